@@ -1,0 +1,45 @@
+#pragma once
+// Helpers shared by the tests: temporary folders, whole-file access and outside tools.
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under the system temporary folder, removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // path() + "/" + name
+    std::string file(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;  // standard output
+};
+// Runs a shell command line; `input` is written to its standard input.
+CommandResult runCommand(const std::string& commandLine, const std::string& input = std::string());
+
+// Shell-quotes one argument.
+std::string shellQuote(const std::string& arg);
+
+// Debian's Python (the first python3 on PATH may not see Debian's packages).
+inline const char* debianPython() { return "/usr/bin/python3"; }
+
+// True when an outside program is installed (looked up on PATH).
+bool haveProgram(const std::string& name);
+
+// Deterministic pseudo-random bytes for comparison tests.
+std::string randomBytes(std::size_t n, unsigned seed);
+
+}  // namespace testsupport
