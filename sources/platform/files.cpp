@@ -1,0 +1,76 @@
+#include "platform/files.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace platform {
+
+std::FILE* openFile(const std::string& path, const char* mode)
+{
+    if (path.empty() || mode == nullptr || *mode == '\0') return nullptr;
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    // A folder is no file: Linux lets one be opened for reading, the runtime does not.
+    struct stat info;
+    if (file != nullptr && ::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
+}
+
+int seekFromEnd(std::FILE* file, std::int64_t offset)
+{
+    if (file == nullptr) return -1;
+    return fseeko(file, static_cast<off_t>(offset), SEEK_END);
+}
+
+EntryKind entryKind(const std::string& path)
+{
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) return EntryKind::missing;
+    return S_ISDIR(info.st_mode) ? EntryKind::directory : EntryKind::other;
+}
+
+bool removeFile(const std::string& path)
+{
+    return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+bool createDirectory(const std::string& path)
+{
+    return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
+}
+
+std::string currentDirectory()
+{
+    std::vector<char> buffer(4096);
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+        if (errno != ERANGE || buffer.size() >= (std::size_t(1) << 20)) return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool isSameFile(const std::string& first, const std::string& second)
+{
+    struct stat a;
+    struct stat b;
+    if (first.empty() || second.empty()) return false;
+    if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool regularFileModificationTime(const std::string& path, std::int64_t& seconds)
+{
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    seconds = static_cast<std::int64_t>(info.st_mtime);
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+// Files and folders as the operating system sees them. Paths are passed to the system exactly as
+// given (bytes, '/' separators); turning the runtime's UTF-8 paths into this form is the caller's
+// job (core/TKI_systemPath.h). No function throws.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// Opens a file with a stdio mode text ("r", "wb", "a+" ...); null on failure, also for a folder.
+// The caller closes the handle with fclose.
+std::FILE* openFile(const std::string& path, const char* mode);
+
+// Positions the file at `offset` bytes from its end (64-bit); 0 on success as fseek gives it.
+int seekFromEnd(std::FILE* file, std::int64_t offset);
+
+// What a path names (symbolic links followed).
+enum class EntryKind { missing, directory, other };
+EntryKind entryKind(const std::string& path);
+
+// Deletes a file (never a folder); true on success.
+bool removeFile(const std::string& path);
+
+// Creates one folder whose parent exists; true on success.
+bool createDirectory(const std::string& path);
+
+// The current working directory; "" when it cannot be read.
+std::string currentDirectory();
+
+// True when both paths exist and name the same file (same device and inode).
+bool isSameFile(const std::string& first, const std::string& second);
+
+// True and the time of last modification (seconds since 1970) when the path names a regular
+// file (symbolic links followed); otherwise false and `seconds` untouched.
+bool regularFileModificationTime(const std::string& path, std::int64_t& seconds);
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#include "platform/system.h"
+
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+namespace platform {
+
+std::string kernelRelease()
+{
+    struct utsname names;
+    if (::uname(&names) != 0) return std::string();
+    return std::string(names.release);
+}
+
+std::string passwordDatabaseUserName()
+{
+    long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 1024);
+    for (;;) {
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        int rc = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (rc == 0) return found != nullptr && found->pw_name ? std::string(found->pw_name) : std::string();
+        if (rc != ERANGE || buffer.size() >= (std::size_t(1) << 20)) return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::int64_t steadyClockNanoseconds()
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+std::int64_t wallClockSeconds()
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+bool toLocalTime(std::int64_t secondsSinceEpoch, std::tm& local)
+{
+    std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
+    return ::localtime_r(&t, &local) != nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+// The machine, the user and the clocks.
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace platform {
+
+// The release of the running kernel (uname); "" when it cannot be read.
+std::string kernelRelease();
+
+// The login name of the effective user in the password database; "" when there is none.
+std::string passwordDatabaseUserName();
+
+// The steady (monotonic) clock in nanoseconds; only differences are meaningful.
+std::int64_t steadyClockNanoseconds();
+
+// The wall clock in whole seconds since the epoch.
+std::int64_t wallClockSeconds();
+
+// Breaks a wall-clock time down into local time; false when the system cannot.
+bool toLocalTime(std::int64_t secondsSinceEpoch, std::tm& local);
+
+}  // namespace platform
