@@ -121,7 +121,7 @@ bool parseInt(const char* text, int& value)
     return *end == '\0' && !overflow;
 }
 
-bool parseReal(const char* text, double& value)
+bool parseReal(const char* text, double& value, bool showSeparatorMessage)
 {
     if (text == nullptr || *text == '\0') {
         return false;
@@ -150,7 +150,7 @@ bool parseReal(const char* text, double& value)
         return true;
     }
     value = converted;
-    if (*end == '.') {
+    if (*end == '.' && showSeparatorMessage) {
         std::cout << kDecimalSeparatorMessage << std::endl;
     }
     return false;

@@ -14,8 +14,9 @@ bool parseInt(const char* text, int& value);
 // "-1.#INF", "1.#QNAN", "1.#SNAN", "-1.#IND" (trailing zeros and an exponent allowed).
 // A null or empty text gives false and leaves value untouched; otherwise the converted value is
 // stored and the result is true only when the whole text was used. When the conversion stopped
-// at a '.', the decimal-separator message is printed to standard output.
-bool parseReal(const char* text, double& value);
+// at a '.', the decimal-separator message is printed to standard output unless
+// showSeparatorMessage is false (for readers that must stay quiet).
+bool parseReal(const char* text, double& value, bool showSeparatorMessage = true);
 
 // Reads "major.minor" or "major.minor.patch" made of decimal digits only. The three outs are
 // set to 0 first; numbers read before a failure stay stored.

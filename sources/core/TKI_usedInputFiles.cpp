@@ -6,7 +6,6 @@
 #include "core/TKI_pathText.h"
 #include "core/TKI_sha2.h"
 #include "deckfiles/TKI_deckFileStore.h"
-#include "platform/locale.h"
 
 namespace {
 
@@ -30,14 +29,10 @@ std::string matrixKey(const std::string& text)
     return text.size() <= kLongestLiteralKey ? text : sha256HexText(text.c_str());
 }
 
-// parseReal without its message: parseReal prints the decimal-separator message only for a text
-// whose conversion stops at a '.', and such a text is invalid anyway.
+// The number rule of parseReal, without its decimal-separator message.
 bool parseElement(const std::string& element, double& value)
 {
-    char* end = nullptr;
-    platform::strtodInCLocale(element.c_str(), &end);
-    if (end != nullptr && *end == '.') return false;
-    return parseReal(element.c_str(), value);
+    return parseReal(element.c_str(), value, false);
 }
 
 bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }

@@ -184,6 +184,19 @@ TEST(NumberTextParse, NullOrEmptyTextLeavesTheValueAlone)
     EXPECT_EQ(real, 4711.0);
 }
 
+TEST(NumberTextParseReal, QuietFormRejectsTheSameTextsWithoutTheMessage)
+{
+    for (const char* text : {"1.5.2", ".", "3e2."}) {
+        double value = 0.0;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(parseReal(text, value, false)) << text;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << text;
+    }
+    double value = 0.0;
+    EXPECT_TRUE(parseReal("2.5", value, false));
+    EXPECT_EQ(value, 2.5);
+}
+
 TEST(NumberTextParseReal, StoppingAtADotPrintsTheDecimalSeparatorMessage)
 {
     struct Case {
