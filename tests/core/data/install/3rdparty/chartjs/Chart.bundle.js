@@ -1,0 +1,2 @@
+/* Test installation: placeholder chart script. */
+var testChartScript = 3;
