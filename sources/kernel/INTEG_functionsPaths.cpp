@@ -1,15 +1,133 @@
-// File names given by model code, turned into the paths to open.
-#include "kernel/INTEG_functions.h"
+// File names given by model code turned into the paths to open, the working folder, the
+// workspace libraries and the deck's record of the input files a run used.
+#include <iostream>
 
+#include "core/INTEG_topClass.h"
+#include "core/TKI_files.h"
+#include "core/TKI_manager.h"
+#include "core/TKI_pathResolution.h"
 #include "core/TKI_pathText.h"
+#include "core/TKI_usedInputFiles.h"
+#include "kernel/INTEG_functions.h"
+#include "xml/TKI_settings.h"
+
+namespace {
+
+const char* const kCannotOpenFile = "ERROR 244, cannot open file ";
+const char* const kRegisterNotFound =
+    "Warning: deckRegisterFile(), file identifier to register not found in disk: ";
+// Catalogue warning "RUV:7:242:01:98 %s\n".
+const int kRegisterNotFoundCode = 242;
+
+// A function-library object lent to an INTEG_topClass for one call of a static form; the
+// object is detached again when the call ends.
+class t_borrowedFunctions : public INTEG_functions {
+public:
+    explicit t_borrowedFunctions(INTEG_topClass* object) : INTEG_functions(object) {}
+    ~t_borrowedFunctions() { setMainModelPtr(nullptr); }
+    t_borrowedFunctions(const t_borrowedFunctions&) = delete;
+    t_borrowedFunctions& operator=(const t_borrowedFunctions&) = delete;
+};
+
+}  // namespace
 
 std::string INTEG_functions::expandFilePath(const std::string& name)
 {
-    // For now every name is taken as it stands, with '/' separators: this is the whole answer
-    // for an object without a main model. Resolution through the main model's manager
-    // (variables between '%', library folders between '@', the destination folder for relative
-    // names) is added together with the path resolution.
-    std::string path = name;
-    normalizePathSeparators(path);
-    return path;
+    std::string normalized = name;
+    normalizePathSeparators(normalized, true);
+
+    INTEG_topClass* model = mainModelPtr();
+    if (model == nullptr || model->topClass() == nullptr)
+        return normalized;
+
+    TKI_manager* manager = model->manager();
+    const std::string destination = manager != nullptr ? manager->destinationPath() : "";
+    std::string resolved;
+    std::string error;
+    if (!resolveFilePath(manager, model->runMode, normalized, resolved, error, destination, ""))
+        std::cout << kCannotOpenFile << normalized << std::endl;
+    return resolved;
+}
+
+std::string INTEG_functions::expandFilePath(INTEG_topClass* object, const std::string& name)
+{
+    t_borrowedFunctions functions(object);
+    return functions.expandFilePath(name);
+}
+
+std::string INTEG_functions::getWorkingDir()
+{
+    std::string folder;
+    if (INTEG_topClass* model = mainModelPtr()) {
+        if (TKI_manager* manager = model->manager())
+            folder = manager->destinationPath();
+    }
+    if (folder.empty())
+        folder = getCurrentDir();
+    if (folder.empty())
+        return folder;
+    folder += '/';
+    normalizePathSeparators(folder, true);
+    return folder;
+}
+
+std::string INTEG_functions::getWorkingDir(INTEG_topClass* object)
+{
+    t_borrowedFunctions functions(object);
+    return functions.getWorkingDir();
+}
+
+std::string INTEG_functions::joinName(const std::string& prefix, const std::string& name)
+{
+    return prefix.empty() ? name : prefix + "." + name;
+}
+
+bool INTEG_functions::getWksLibs(std::set<std::string>& libraries)
+{
+    libraries.clear();
+    INTEG_topClass* model = mainModelPtr();
+    TKI_manager* manager = model != nullptr ? model->manager() : nullptr;
+    if (manager == nullptr || manager->settings() == nullptr)
+        return false;
+    std::set<std::string> names;
+    std::vector<std::string> order;
+    const bool ok = manager->settings()->getWksLibs(names, order);
+    if (ok)
+        libraries = names;
+    return ok;
+}
+
+bool INTEG_functions::getWksLibs(INTEG_topClass* object, std::set<std::string>& libraries)
+{
+    t_borrowedFunctions functions(object);
+    return functions.getWksLibs(libraries);
+}
+
+bool INTEG_functions::deckIsEnabled()
+{
+    INTEG_topClass* model = mainModelPtr();
+    return model != nullptr && model->deck;
+}
+
+bool INTEG_functions::deckRegisterFile(const std::string& name)
+{
+    const std::string path = expandFilePath(name);
+    registerUsedInputFile(name, path);
+    INTEG_topClass* model = mainModelPtr();
+    if (model != nullptr && !model->deck && model->manager() != nullptr && !fileExists(path)) {
+        const std::string text = kRegisterNotFound + std::string("\"") + name + "\"";
+        model->runErrReport(kRegisterNotFoundCode, text.c_str());
+    }
+    return true;
+}
+
+bool INTEG_functions::deckIsPublicMapTable(const std::string& name)
+{
+    if (mainModelPtr() == nullptr)
+        return false;
+    for (const auto& entry : usedInputFileRegistry()) {
+        if (!entry.second.flag && entry.second.name == name)
+            return true;
+    }
+    return false;
 }
