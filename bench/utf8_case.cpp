@@ -7,11 +7,11 @@
 
 namespace {
 
-std::string repeated(const std::string& piece, std::size_t bytes)
+std::string repeated(const std::string& unit, std::size_t bytes)
 {
     std::string s;
     while (s.size() < bytes)
-        s += piece;
+        s += unit;
     return s;
 }
 

@@ -3,10 +3,10 @@
 // division by zero) found an argument without a valid result. The object's error action for bad
 // operations decides whether the event is fatal, a kill point, an error, a warning or only
 // recorded.
-#include <cstdio>
 #include <string>
 
 #include "core/INTEG_topClass.h"
+#include "core/TKI_enumNames.h"
 
 namespace {
 
@@ -20,31 +20,27 @@ const int kSource = 98;
 const int kNoteSeverity = 1;
 
 const char* const kPowOperation = "pow";
+// What stands before the code text in a header.
+const char* const kCodePrefix = "RUV:";
 
+// How each error action reports: the severity of the report and the level its header shows.
 struct t_actionReport {
     int action;
     int severity;
-    const char* word;
     int level;
 };
 
 const t_actionReport kActionReports[] = {
-    {SEV_FATAL, 99, "FATAL", 3},
-    {SEV_KILLPOINT, 9, "KILLPOINT", 2},
-    {SEV_ERROR, 8, "ERROR", 1},
-    {SEV_WARNING, 7, "WARNING", 1},
+    {SEV_FATAL, 99, 3},
+    {SEV_KILLPOINT, 9, 2},
+    {SEV_ERROR, 8, 1},
+    {SEV_WARNING, 7, 1},
 };
 
-// "***  <word> level <level> (code RUV:<severity>:<c>:11:98)  ***" with the code shown: the
-// operation's code for 941 to 944, 917 for any other.
-std::string header(const t_actionReport& report, int code)
+// The code a header shows: the operation's own for 941 to 944, 917 for any other.
+int shownCode(int code)
 {
-    const int shown = code >= kFirstOperationCode && code <= kLastOperationCode ? code
-                                                                                 : kDivisionCode;
-    char text[96];
-    std::snprintf(text, sizeof text, "***  %s level %d (code RUV:%d:%03d:%02d:%02d)  ***",
-                  report.word, report.level, report.severity, shown, kCategory, kSource);
-    return text;
+    return code >= kFirstOperationCode && code <= kLastOperationCode ? code : kDivisionCode;
 }
 
 std::string message(const std::string& operation, int code, const std::string& formula,
@@ -85,8 +81,12 @@ void INTEG_topClass::issueFloatReport(const std::string& operation, int code, co
         if (report.action != badOperAction)
             continue;
         const int recordedCode = report.action == SEV_FATAL ? kFatalCode : code;
+        const std::string header =
+            reportHeader(bannerWord(report.severity), report.level,
+                         kCodePrefix + formatErrorCode(report.severity, shownCode(code),
+                                                       kCategory, kSource));
         reportModelError(recordedCode, report.severity, kCategory, kSource, formulaText,
-                         header(report, code).c_str(), text.c_str());
+                         header.c_str(), text.c_str());
         return;
     }
     setValidityResult(kNoteSeverity, code, kCategory, kSource, formulaText, text.c_str());

@@ -45,32 +45,8 @@ const char* const kTimePrefix = "[TIME: ";
 const char* const kTimeSuffix = "] ";
 const char* const kLineEnd = "\n";
 
-// The attribute texts of the collapsible HTML block.
-const char* const kCollapsibleAttribute = "data-role=\"collapsible\"";
-const char* const kThemeFatal = "data-mini=\"true\" data-theme=\"c\"";
-const char* const kThemeOther = "data-mini=\"true\" data-theme=\"d\"";
-
 // ERROR_INFO status of a fatal report (IS_IDLE).
 const int kFatalStatus = 1;
-
-const char* bannerWord(int severity)
-{
-    if (severity == kSeverityFatal)
-        return "FATAL";
-    if (severity == kSeverityKillpoint)
-        return "KILLPOINT";
-    if (severity == kSeverityError)
-        return "ERROR";
-    if (severity > 0)
-        return "WARNING";
-    return "NOTE";
-}
-
-std::string reportHeader(const char* word, int level, const std::string& code)
-{
-    return std::string("***  ") + word + " level " + std::to_string(level) + " (code " + code +
-           ")  ***";
-}
 
 // printf formatting into a string of any length; empty when the format fails.
 std::string formatMessage(const char* format, va_list arguments)
@@ -91,9 +67,9 @@ std::string formatMessage(const char* format, va_list arguments)
 std::string htmlBlock(int severity, const std::string& header, const std::string& message)
 {
     std::string block = "<div ";
-    block += kCollapsibleAttribute;
+    block += htmlCollapsibleAttributes;
     block += " ";
-    block += severity > kSeverityError ? kThemeFatal : kThemeOther;
+    block += severity > kSeverityError ? htmlSevereThemeAttributes : htmlDefaultThemeAttributes;
     block += ">\n<h1>";
     block += escapeHtmlText(header);
     block += "</h1>\n<p>";
@@ -149,6 +125,25 @@ void showReport(INTEG_topClass* object, int severity, bool withTime, const std::
 }
 
 }  // namespace
+
+const char* INTEG_topClass::bannerWord(int severity)
+{
+    if (severity == kSeverityFatal)
+        return "FATAL";
+    if (severity == kSeverityKillpoint)
+        return "KILLPOINT";
+    if (severity == kSeverityError)
+        return "ERROR";
+    if (severity > 0)
+        return "WARNING";
+    return "NOTE";
+}
+
+std::string INTEG_topClass::reportHeader(const char* word, int level, const std::string& codeText)
+{
+    return std::string("***  ") + word + " level " + std::to_string(level) + " (code " +
+           codeText + ")  ***";
+}
 
 bool INTEG_topClass::runErrReport(int code, ...)
 {

@@ -221,6 +221,13 @@ public:
     // logOverrideSet is true, logProgramme() answers logOverride.
     static bool logOverrideSet;
     static bool logOverride;
+
+private:
+    // The header line of a report: "***  <word> level <level> (code <codeText>)  ***".
+    static std::string reportHeader(const char* word, int level, const std::string& codeText);
+    // The banner word of a severity: 99 "FATAL", 9 "KILLPOINT", 8 "ERROR", other values above 0
+    // "WARNING", 0 or below "NOTE".
+    static const char* bannerWord(int severity);
 };
 
 // The experiment path of a dotted name LIB.COMP.PART.EXP[.SUB...]: when the name holds at least

@@ -1,7 +1,5 @@
 #include "core/TKI_crypto_aes.h"
 
-#include <cstdint>
-
 #include "core/TKI_aesContext.h"
 #include "core/TKI_base64.h"
 
@@ -18,7 +16,7 @@ bool TKI_crypto_aes::setKey(const std::string& keyText)
 bool TKI_crypto_aes::encrypt(const std::string& plain, std::string& cipherText)
 {
     std::string cipherBytes;
-    if (plain.size() > UINT32_MAX - 16 || m_context->encryptText(plain, cipherBytes) != kAesOk) {
+    if (m_context->encryptText(plain, cipherBytes) != kAesOk) {
         cipherText.clear();
         return false;
     }

@@ -6,7 +6,6 @@
 namespace {
 
 const char* const logExtension = ".log.html";
-const char* const linkAttributes = "rel=\"external\" data-ajax='false'";
 
 // Head rows 1 to 7 of every page but the internal-calculation one.
 const char* const pageHeadStart =
@@ -21,10 +20,11 @@ const char* const pageHeadStart =
 const char* const pageTitle = "<title>Simulation Log</title>\n";
 
 // From the end of the head to the opening of the content division.
-const char* const pageBodyStart =
-    "</head><body>\n"
-    "<div data-role=\"page\">\n"
-    "<div data-role=\"main\" class=\"ui-content\">\n";
+std::string pageBodyStart()
+{
+    return std::string("</head><body>\n<div ") + htmlPageDivisionAttributes + ">\n<div " +
+           htmlContentDivisionAttributes + ">\n";
+}
 
 std::string resourceLinks(const std::string& cssFolder)
 {
@@ -42,11 +42,12 @@ std::string resourceLinks(const std::string& cssFolder)
 std::string navigationLinks(const std::string& mainPage, const std::string& summaryPage,
                             const std::string& errorsPage, const std::string& performancePage)
 {
-    const std::string open = std::string("<a class=\"qindex\" ") + linkAttributes + " href=\"";
-    return std::string("<a class=\"qindexHL\" ") + linkAttributes + " href=\"" + mainPage +
-           "\">Simulation Log</a> |\n" + open + summaryPage + "\">Summary</a> |\n" + open +
-           errorsPage + "\">Errors</a> |\n" + open + performancePage + "\">Performance</a>\n" +
-           "</div>";
+    const std::string open =
+        std::string("<a class=\"qindex\" ") + htmlExternalLinkAttributes + " href=\"";
+    return std::string("<a class=\"qindexHL\" ") + htmlExternalLinkAttributes + " href=\"" +
+           mainPage + "\">Simulation Log</a> |\n" + open + summaryPage + "\">Summary</a> |\n" +
+           open + errorsPage + "\">Errors</a> |\n" + open + performancePage +
+           "\">Performance</a>\n" + "</div>";
 }
 
 std::string generatedLine(const std::string& date, const std::string& time)
@@ -89,7 +90,7 @@ std::string htmlMainPageHead(bool deck)
     std::string text = std::string(pageHeadStart) + pageTitle;
     if (!deck)
         text += resourceLinks(sub + "css/");
-    text += pageBodyStart;
+    text += pageBodyStart();
     text += "<div class=\"qindex\">";
     text += navigationLinks(htmlMainPageFileName(), sub + "summary_table" + logExtension,
                             sub + "errors" + logExtension, sub + "performance" + logExtension);
@@ -105,9 +106,10 @@ std::string htmlCalcPageHead(bool deck)
     text += pageTitle;
     if (!deck)
         text += resourceLinks("./css/");
-    text += pageBodyStart;
+    text += pageBodyStart();
     text += "<div class=\"qindex\">\n";
-    text += navigationLinks("../" + htmlMainPageFileName(), std::string("summary_tree") + logExtension,
+    text += navigationLinks("../" + htmlMainPageFileName(),
+                            std::string("summary_tree") + logExtension,
                             std::string("errors") + logExtension,
                             std::string("performance") + logExtension);
     text += "<h2>INTERNAL CALCULATION LOG<br /></h2>\n";
@@ -131,7 +133,7 @@ std::string htmlAuxPage(const char* body, const char* title)
     text += title != nullptr ? title : "Sensitivity Analysis";
     text += "</title>\n";
     text += resourceLinks("./css/");
-    text += pageBodyStart;
+    text += pageBodyStart();
     text += body != nullptr ? body : "";
     text += "\n<br/><br/><br/></div></div></body></html>";
     return text;

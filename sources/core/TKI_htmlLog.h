@@ -10,6 +10,18 @@
 // internal-calculation pages.
 constexpr const char* htmlLogSubfolderName = "log";
 
+// Attribute texts shared by the pages of the log and by the blocks that other writers put into
+// them. The division that holds a whole page, and the one that holds its content:
+constexpr const char* htmlPageDivisionAttributes = "data-role=\"page\"";
+constexpr const char* htmlContentDivisionAttributes = "data-role=\"main\" class=\"ui-content\"";
+// The links between the pages (and to the pages of other report writers).
+constexpr const char* htmlExternalLinkAttributes = "rel=\"external\" data-ajax='false'";
+// A section that the reader can fold, such as the block of an error report.
+constexpr const char* htmlCollapsibleAttributes = "data-role=\"collapsible\"";
+// The look of an error report's block: severe (fatal and kill point) and every other one.
+constexpr const char* htmlSevereThemeAttributes = "data-mini=\"true\" data-theme=\"c\"";
+constexpr const char* htmlDefaultThemeAttributes = "data-mini=\"true\" data-theme=\"d\"";
+
 // "simulation.log.html"
 std::string htmlMainPageFileName();
 // "simulation" + suffix + ".log.html": the suffix is "_" + label for a label that is not empty,

@@ -130,8 +130,10 @@ bool readStreamReal(std::istream* stream, double& value, std::string& message,
     if (!readNumberToken(stream, token, message, context, "double")) {
         return false;
     }
+    // The reader's own message tells what failed; the decimal-separator text of parseReal is
+    // not printed (no reader prints).
     double converted = 0.0;
-    if (parseReal(token.c_str(), converted)) {
+    if (parseReal(token.c_str(), converted, false)) {
         value = converted;
         return true;
     }

@@ -26,6 +26,7 @@ bool readStreamString(std::istream* stream, std::string& text, std::string& mess
 bool readStreamInt(std::istream* stream, int& value, std::string& message,
                    const std::string& context);
 
-// A token converted with parseReal; `value` is 0 unless the conversion succeeds.
+// A token converted with parseReal (its quiet form: nothing is printed); `value` is 0 unless
+// the conversion succeeds.
 bool readStreamReal(std::istream* stream, double& value, std::string& message,
                     const std::string& context);

@@ -216,10 +216,23 @@ bool stripSuffixIgnoreCase(const std::string& text, const std::string& suffix, s
     if (text.empty() || suffix.empty()) {
         return false;
     }
-    // The kept length is measured on the lower-case copies (equal to the originals for ASCII).
-    const std::size_t kept = isAscii(text) && isAscii(suffix)
-                                 ? text.size() - suffix.size()
-                                 : lowerCopy(text).size() - lowerCopy(suffix).size();
+    if (isAscii(text) && isAscii(suffix)) {
+        out = text.substr(0, text.size() - suffix.size());
+        return true;
+    }
+    // Case mapping replaces one code point by one, so the lower-case suffix covers as many code
+    // points at the end of the text as the suffix has. Counting bytes of the lower-case copies
+    // instead would cut the wrong place where a mapping changes the byte length (U+0130 'I' with
+    // dot lower-cases to the one-byte 'i'). Texts that are not valid UTF-8 are compared as they
+    // stand, so there the byte lengths are the right measure.
+    const std::size_t textPoints = utf8Length(text);
+    const std::size_t suffixPoints = utf8Length(suffix);
+    std::size_t kept = 0;
+    if (textPoints > 0 && suffixPoints > 0 && textPoints >= suffixPoints) {
+        kept = static_cast<std::size_t>(utf8CharPointer(text, textPoints - suffixPoints));
+    } else {
+        kept = lowerCopy(text).size() - lowerCopy(suffix).size();
+    }
     out = text.substr(0, kept);
     return true;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces of XML text shared by every writer that builds its documents as text, so that all
+// Fragments of XML text shared by every writer that builds its documents as text, so that all
 // files get the same declaration, attribute quoting and tag forms. Nothing is escaped: callers
 // pass names and values that need no entity replacement, or replace entities first.
 #include <string>

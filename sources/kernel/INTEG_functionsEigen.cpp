@@ -21,16 +21,11 @@ const int kWarningSeverity = 7;
 const int kCategory = 1;
 const int kSource = 98;
 
-// The manager that keeps the handler of `owner`'s tree: the one of the owner's main model, or
-// of that model's own main model when it names another one.
+// The manager that keeps the handler of `owner`'s tree: manager() follows the main-model links
+// to the root of the tree, whose manager it is.
 TKI_manager* handlerManager(INTEG_topClass* owner)
 {
-    if (owner == nullptr)
-        return nullptr;
-    INTEG_topClass* root = owner->mainModel();
-    if (root != nullptr && root != owner)
-        return root->manager();
-    return owner->manager();
+    return owner != nullptr ? owner->manager() : nullptr;
 }
 
 }  // namespace

@@ -19,16 +19,6 @@ const char* const kRegisterNotFound =
 // Catalogue warning "RUV:7:242:01:98 %s\n".
 const int kRegisterNotFoundCode = 242;
 
-// A function-library object lent to an INTEG_topClass for one call of a static form; the
-// object is detached again when the call ends.
-class t_borrowedFunctions : public INTEG_functions {
-public:
-    explicit t_borrowedFunctions(INTEG_topClass* object) : INTEG_functions(object) {}
-    ~t_borrowedFunctions() { setMainModelPtr(nullptr); }
-    t_borrowedFunctions(const t_borrowedFunctions&) = delete;
-    t_borrowedFunctions& operator=(const t_borrowedFunctions&) = delete;
-};
-
 }  // namespace
 
 std::string INTEG_functions::expandFilePath(const std::string& name)
@@ -51,7 +41,8 @@ std::string INTEG_functions::expandFilePath(const std::string& name)
 
 std::string INTEG_functions::expandFilePath(INTEG_topClass* object, const std::string& name)
 {
-    t_borrowedFunctions functions(object);
+    // A function library lent to the object for this call; its destructor detaches it.
+    INTEG_functions functions(object);
     return functions.expandFilePath(name);
 }
 
@@ -73,7 +64,7 @@ std::string INTEG_functions::getWorkingDir()
 
 std::string INTEG_functions::getWorkingDir(INTEG_topClass* object)
 {
-    t_borrowedFunctions functions(object);
+    INTEG_functions functions(object);
     return functions.getWorkingDir();
 }
 
@@ -99,7 +90,7 @@ bool INTEG_functions::getWksLibs(std::set<std::string>& libraries)
 
 bool INTEG_functions::getWksLibs(INTEG_topClass* object, std::set<std::string>& libraries)
 {
-    t_borrowedFunctions functions(object);
+    INTEG_functions functions(object);
     return functions.getWksLibs(libraries);
 }
 
@@ -125,9 +116,7 @@ bool INTEG_functions::deckIsPublicMapTable(const std::string& name)
 {
     if (mainModelPtr() == nullptr)
         return false;
-    for (const auto& entry : usedInputFileRegistry()) {
-        if (!entry.second.flag && entry.second.name == name)
-            return true;
-    }
-    return false;
+    const TKI_usedInputFileMap& registry = usedInputFileRegistry();
+    const auto entry = registry.find(name);
+    return entry != registry.end() && !entry->second.flag;
 }

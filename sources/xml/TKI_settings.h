@@ -269,6 +269,8 @@ public:
 
     // workspace reading helpers
 private:
+    // The node, or the shared empty node for null: a missing root reads as an empty document.
+    static TKI_xmlNode* nodeOrEmpty(TKI_xmlNode* node);
     // The ending of a workspace file's name, recognised without regard to case.
     static constexpr const char* workspaceFileSuffix = ".wsp.xml";
     // One "library" element of a file, registered only after the whole document was read.

@@ -30,21 +30,6 @@ const char* const kUserSeparator = "_";
 const char* const kXmlSuffix = ".cnf.xml";
 const char* const kTextSuffix = ".txt";
 
-// Root elements and versions of the two XML forms.
-const char* const kCurrentRoot = "userconfig";
-const char* const kCurrentVersion = "1.1";
-const char* const kLegacyRoot = "simuConfig";
-const char* const kLegacyVersion = "1.0";
-
-// Elements and attributes written by saveUserConfig.
-const char* const kWorkspaceActiveElement = "workspace_active";
-const char* const kPathAttribute = "path";
-const char* const kWorkingLibAttribute = "workingLib";
-const char* const kSetVariableElement = "setVariable";
-const char* const kNameAttribute = "name";
-const char* const kValueAttribute = "value";
-const char* const kVersionAttribute = "version";
-
 // The working library whose choice writes the user configuration at once.
 const char* const kTestWorkingLib = "SW_TESTS_TARNIX";
 
@@ -69,11 +54,6 @@ std::string xmlFileMissingMessage(const std::string& path)
 std::string notValidMessage(const std::string& path)
 {
     return "User configuration file \"" + path + "\" is not valid.\n";
-}
-
-TKI_xmlNode* orEmpty(TKI_xmlNode* node)
-{
-    return node != nullptr ? node : &TKI_xmlNode::s_nullPointer;
 }
 
 // Sets a flag of the store for one scope and clears it on every way out.
@@ -107,13 +87,14 @@ std::string elementLine(const char* element, const char* firstName, const std::s
 std::string userConfigXmlText(const t_userConfig& config)
 {
     std::string text = xmlDocumentHeader() + "\n";
-    text += elementLine(kWorkspaceActiveElement, kPathAttribute, config.activeWorkspaceFile,
-                        kWorkingLibAttribute, config.workingLib);
+    text += elementLine(settingsWorkspaceActiveElement, settingsPathAttribute,
+                        config.activeWorkspaceFile, settingsWorkingLibAttribute,
+                        config.workingLib);
     for (const auto& variable : config.variables) {
-        text += elementLine(kSetVariableElement, kNameAttribute, variable.first, kValueAttribute,
-                            variable.second);
+        text += elementLine(settingsSetVariableElement, settingsNameAttribute, variable.first,
+                            settingsValueAttribute, variable.second);
     }
-    text += xmlEndTag(kCurrentRoot) + "\n";
+    text += xmlEndTag(settingsUserConfigRoot) + "\n";
     return text;
 }
 
@@ -256,9 +237,9 @@ bool TKI_settings::readUserConfigXml(const std::string& path, t_userConfig& reco
         TKI_xmlWrapper document;
         if (!document.load(path, rootName, expectedVersion, loadErrors))
             return Outcome::otherForm;
-        TKI_xmlNode* root = orEmpty(document.getRoot());
+        TKI_xmlNode* root = nodeOrEmpty(document.getRoot());
         std::string version;
-        if (!root->attributeCheck(kVersionAttribute, version, error, true))
+        if (!root->attributeCheck(settingsVersionAttribute, version, error, true))
             return Outcome::refused;
         if (version != expectedVersion) {
             error = settingsVersionMessage(version, expectedVersion);
@@ -272,14 +253,15 @@ bool TKI_settings::readUserConfigXml(const std::string& path, t_userConfig& reco
         return Outcome::read;
     };
 
-    Outcome outcome = readForm(kCurrentRoot, kCurrentVersion, [&](TKI_xmlNode* root) {
-        return readUserConfig_1_1(root, record, error);
-    });
+    Outcome outcome =
+        readForm(settingsUserConfigRoot, settingsUserConfigVersion, [&](TKI_xmlNode* root) {
+            return readUserConfig_1_1(root, record, error);
+        });
     if (outcome == Outcome::read)
         return true;
     // The older form is tried only when the file is not a document of the current form.
     if (outcome == Outcome::otherForm) {
-        outcome = readForm(kLegacyRoot, kLegacyVersion, [&](TKI_xmlNode* root) {
+        outcome = readForm(settingsOlderRoot, settingsOlderVersion, [&](TKI_xmlNode* root) {
             return readUserConfig_1_0(root, userConfig.activeWorkspaceName, record, error);
         });
         if (outcome == Outcome::read) {

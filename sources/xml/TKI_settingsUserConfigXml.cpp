@@ -7,14 +7,10 @@
 #include "core/TKI_pathText.h"
 #include "core/TKI_stringUtils.h"
 #include "xml/TKI_settings.h"
+#include "xml/TKI_settingsMessages.h"
 #include "xml/TKI_xmlNode.h"
 
 namespace {
-
-TKI_xmlNode* orEmpty(TKI_xmlNode* node)
-{
-    return node != nullptr ? node : &TKI_xmlNode::s_nullPointer;
-}
 
 // A relative workspace path is taken in the user's configuration folder.
 void completeWorkspacePath(TKI_settings& store, std::string& path)
@@ -30,25 +26,25 @@ void completeWorkspacePath(TKI_settings& store, std::string& path)
 bool TKI_settings::readUserConfig_1_1(TKI_xmlNode* root, t_userConfig& record,
                                       std::string& error)
 {
-    for (TKI_xmlNode* child = orEmpty(root)->firstChild(); !child->isNull();
+    for (TKI_xmlNode* child = nodeOrEmpty(root)->firstChild(); !child->isNull();
          child = child->nextSiblingElement()) {
         const std::string& element = child->nodeName();
-        if (element == "workspace_active") {
+        if (element == settingsWorkspaceActiveElement) {
             // A missing path is only reported.
-            child->attributeCheck("path", record.activeWorkspaceFile, error, true);
+            child->attributeCheck(settingsPathAttribute, record.activeWorkspaceFile, error, true);
             completeWorkspacePath(*this, record.activeWorkspaceFile);
             if (fileExists(record.activeWorkspaceFile)) {
                 const std::string fileName = pathFileName(record.activeWorkspaceFile);
                 std::string name = fileName;
                 stripSuffixIgnoreCase(fileName, workspaceFileSuffix, name);
                 record.activeWorkspaceName = name;
-                child->attributeCheck("workingLib", record.workingLib, error, false);
+                child->attributeCheck(settingsWorkingLibAttribute, record.workingLib, error, false);
             } else {
                 // Cleared first: the error text may be the store's own lastError.
                 clearWorkspaces();
                 error = "WARNING: no valid active workspace is defined in " + userConfigPath;
             }
-        } else if (element == "setVariable") {
+        } else if (element == settingsSetVariableElement) {
             std::string name;
             std::string value;
             if (!readNameValue(child, name, value, error)) return false;
@@ -65,14 +61,14 @@ bool TKI_settings::readUserConfig_1_0(TKI_xmlNode* root, const std::string& acti
     std::string defaultName = activeWorkspaceName;
     std::vector<t_pendingLibrary> pending;
 
-    for (TKI_xmlNode* child = orEmpty(root)->firstChild(); !child->isNull();
+    for (TKI_xmlNode* child = nodeOrEmpty(root)->firstChild(); !child->isNull();
          child = child->nextSiblingElement()) {
         const std::string& element = child->nodeName();
-        if (element == "workspace_active") {
+        if (element == settingsWorkspaceActiveElement) {
             std::string name;
-            child->attributeCheck("name", name, error, false);
+            child->attributeCheck(settingsNameAttribute, name, error, false);
             if (!name.empty()) record.activeWorkspaceName = name;
-            child->attributeCheck("path", record.activeWorkspaceFile, error, true);
+            child->attributeCheck(settingsPathAttribute, record.activeWorkspaceFile, error, true);
             completeWorkspacePath(*this, record.activeWorkspaceFile);
             if (record.activeWorkspaceName.empty() && !record.activeWorkspaceFile.empty()) {
                 bool changed = false;
@@ -84,12 +80,12 @@ bool TKI_settings::readUserConfig_1_0(TKI_xmlNode* root, const std::string& acti
                 // An activation leaves the store without an active workspace.
                 defaultName = userConfig.activeWorkspaceName;
             }
-            child->attributeCheck("workingLib", record.workingLib, error, false);
-        } else if (element == "workspace") {
+            child->attributeCheck(settingsWorkingLibAttribute, record.workingLib, error, false);
+        } else if (element == settingsWorkspaceElement) {
             std::string workspaceName = defaultName;
             std::string given;
             // A missing name is only reported.
-            child->attributeCheck("name", given, error, true);
+            child->attributeCheck(settingsNameAttribute, given, error, true);
             if (!given.empty()) workspaceName = given;
             for (TKI_xmlNode* item = child->firstChild(); !item->isNull();
                  item = item->nextSiblingElement()) {
@@ -97,7 +93,7 @@ bool TKI_settings::readUserConfig_1_0(TKI_xmlNode* root, const std::string& acti
                     return false;
                 }
             }
-        } else if (element == "setVariable") {
+        } else if (element == settingsSetVariableElement) {
             std::string name;
             std::string value;
             if (!readNameValue(child, name, value, error)) return false;

@@ -17,12 +17,6 @@
 
 namespace {
 
-// A null root reads as an empty document.
-TKI_xmlNode* orEmpty(TKI_xmlNode* node)
-{
-    return node != nullptr ? node : &TKI_xmlNode::s_nullPointer;
-}
-
 std::string notFoundMessage(const std::string& path)
 {
     return "Workspace file \"" + path + "\" not found";
@@ -42,11 +36,16 @@ std::string incorrectNameMessage(const std::string& path)
 
 // --- helpers shared with the user configuration reader ----------------------------------------
 
+TKI_xmlNode* TKI_settings::nodeOrEmpty(TKI_xmlNode* node)
+{
+    return node != nullptr ? node : &TKI_xmlNode::s_nullPointer;
+}
+
 bool TKI_settings::readNameValue(TKI_xmlNode* node, std::string& name, std::string& value,
                                  std::string& error)
 {
-    return node->attributeCheck("name", name, error, true) &&
-           node->attributeCheck("value", value, error, true);
+    return node->attributeCheck(settingsNameAttribute, name, error, true) &&
+           node->attributeCheck(settingsValueAttribute, value, error, true);
 }
 
 bool TKI_settings::readLibraryElement(TKI_xmlNode* node, const std::string& workspaceName,
@@ -55,11 +54,11 @@ bool TKI_settings::readLibraryElement(TKI_xmlNode* node, const std::string& work
     t_pendingLibrary library;
     library.workspaceName = workspaceName;
     library.version = "0.0";
-    if (!node->attributeCheck("name", library.name, error, true) ||
+    if (!node->attributeCheck(settingsNameAttribute, library.name, error, true) ||
         !node->attributeCheck("dir", library.dir, error, true)) {
         return false;
     }
-    node->attributeCheck("version", library.version, error, false);
+    node->attributeCheck(settingsVersionAttribute, library.version, error, false);
     node->attributeCheck("dirType", library.dirType, error, false);
     pending.push_back(library);
     return true;
@@ -73,7 +72,7 @@ bool TKI_settings::readWorkspaceChild(TKI_xmlNode* child, const std::string& wor
     if (element == "library") return readLibraryElement(child, workspaceName, pending, error);
     if (element == "setLibrariesPath") {
         std::string value;
-        if (!child->attributeCheck("value", value, error, true)) return false;
+        if (!child->attributeCheck(settingsValueAttribute, value, error, true)) return false;
         setLibrariesPath(workspaceName, value);
         return true;
     }
@@ -84,7 +83,7 @@ bool TKI_settings::readWorkspaceChild(TKI_xmlNode* child, const std::string& wor
         // Always the workspace being read, also in the older forms, where the store has no
         // active workspace while a file is activated.
         workspace(workspaceName).environment[name] = value;
-    } else if (element == "setVariable" && variables != nullptr) {
+    } else if (element == settingsSetVariableElement && variables != nullptr) {
         if (!readNameValue(child, name, value, error)) return false;
         setUserConfigVariable(*variables, name, value);
     }
@@ -109,7 +108,7 @@ bool TKI_settings::readWorkspaceDocument(TKI_xmlNode* root, int minorVersion,
                                          const std::string& workspaceName,
                                          const std::string& workspaceFile, std::string& error)
 {
-    root = orEmpty(root);
+    root = nodeOrEmpty(root);
     if (minorVersion >= 3) {
         t_workspace& record = workspace(workspaceName);
         root->attributeCheck("wsVersion", record.wsVersion, error, false);
@@ -168,13 +167,13 @@ bool TKI_settings::readSimuConfigWorkspace_1_0(TKI_xmlNode* root,
                                                const std::string& workspaceName,
                                                t_userConfig& record, std::string& error)
 {
-    TKI_xmlNode* element = orEmpty(root)->firstChild("workspace");
+    TKI_xmlNode* element = nodeOrEmpty(root)->firstChild(settingsWorkspaceElement);
     if (element->isNull()) return true;
 
     std::string name = workspaceName;
     std::string given;
     // A missing name is only reported; the given name is kept.
-    element->attributeCheck("name", given, error, true);
+    element->attributeCheck(settingsNameAttribute, given, error, true);
     if (!given.empty()) {
         name = given;
         record.activeWorkspaceName = given;
@@ -210,7 +209,8 @@ bool TKI_settings::readWorkspaceFile(const std::string& path, t_userConfig& reco
         // The root's version, required; the attribute message when it is missing.
         const auto rootVersion = [&error](TKI_xmlNode* root, std::string& version) {
             std::string messages;
-            if (root->attributeCheck("version", version, messages, true)) return true;
+            if (root->attributeCheck(settingsVersionAttribute, version, messages, true))
+                return true;
             error = messages;
             return false;
         };
@@ -218,8 +218,8 @@ bool TKI_settings::readWorkspaceFile(const std::string& path, t_userConfig& reco
         std::string messages;
         std::string loadErrors;
         TKI_xmlWrapper document;
-        if (document.load(path, "workspace", "1.3", loadErrors)) {
-            TKI_xmlNode* root = orEmpty(document.getRoot());
+        if (document.load(path, settingsWorkspaceElement, "1.3", loadErrors)) {
+            TKI_xmlNode* root = nodeOrEmpty(document.getRoot());
             std::string version;
             if (!rootVersion(root, version)) return false;
             const int minor = version == "1.3"   ? 3
@@ -238,15 +238,15 @@ bool TKI_settings::readWorkspaceFile(const std::string& path, t_userConfig& reco
         } else {
             TKI_xmlWrapper legacy;
             loadErrors.clear();
-            if (!legacy.load(path, "simuConfig", "1.0", loadErrors)) {
+            if (!legacy.load(path, settingsOlderRoot, settingsOlderVersion, loadErrors)) {
                 error = notValidMessage(path, loadErrors);
                 return false;
             }
-            TKI_xmlNode* root = orEmpty(legacy.getRoot());
+            TKI_xmlNode* root = nodeOrEmpty(legacy.getRoot());
             std::string version;
             if (!rootVersion(root, version)) return false;
-            if (version != "1.0") {
-                error = settingsVersionMessage(version, "1.0");
+            if (version != settingsOlderVersion) {
+                error = settingsVersionMessage(version, settingsOlderVersion);
                 return false;
             }
             if (!readSimuConfigWorkspace_1_0(root, record.activeWorkspaceName, record,

@@ -1,5 +1,9 @@
 #include "xml/TKI_xmlNode.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "core/TKI_numberText.h"
 #include "core/TKI_utf8.h"
 #include "xml/TKI_xmlEntityTable.h"
@@ -52,7 +56,19 @@ TKI_xmlNode::TKI_xmlNode(TKI_xmlNode* parent, bool isCData, TKI_xmlWrapper* docu
 
 TKI_xmlNode::~TKI_xmlNode()
 {
-    m_children.clear();
+    // The subtree is released with a work list rather than by recursion, so that no nesting
+    // depth of a file read can exhaust the stack: each node is emptied of its children before it
+    // is deleted.
+    std::vector<std::unique_ptr<TKI_xmlNode>> pending;
+    pending.swap(m_children);
+    while (!pending.empty()) {
+        std::unique_ptr<TKI_xmlNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : node->m_children) {
+            pending.push_back(std::move(child));
+        }
+        node->m_children.clear();
+    }
     m_attributeIndex.clear();
     m_attributes.clear();
     if (isSharedEmptyNode()) {

@@ -25,13 +25,19 @@ bool TKI_xmlWrapper::createRootNode()
     return true;
 }
 
-bool TKI_xmlWrapper::loadString(const std::string& text, const std::string& /*rootName*/,
-                                const std::string& /*version*/, std::string& errors)
+void TKI_xmlWrapper::startLoad()
 {
     // What a document holds and how its values are read is decided by the text read now, not
     // by an earlier one.
+    m_root.reset();
     m_utf8 = true;
     m_enc = false;
+}
+
+bool TKI_xmlWrapper::loadString(const std::string& text, const std::string& /*rootName*/,
+                                const std::string& /*version*/, std::string& errors)
+{
+    startLoad();
     return TKI_xmlTextParser::parseDocument(*this, text, errors);
 }
 
@@ -70,6 +76,8 @@ bool TKI_xmlWrapper::load(const std::string& path, const std::string& rootName,
                           const std::string& version, std::string& errors)
 {
     try {
+        // A file that cannot be read leaves no tree of an earlier load behind either.
+        startLoad();
         std::string text;
         if (!readFileToString(path, text)) {
             errors = "Unable to load '" + path + "'";

@@ -70,6 +70,9 @@ public:
 private:
     friend class TKI_xmlTextParser;
 
+    // Releases the tree and sets the encoding and encryption flags back to those of a new
+    // document, as every load does first.
+    void startLoad();
     // The header and the tree as written; false (with the message) without a root or with a
     // root without name.
     bool documentText(std::string& text, std::string& errors);

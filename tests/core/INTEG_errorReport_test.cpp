@@ -272,3 +272,43 @@ TEST(IntegErrorReport, OpenCalculationPageReceivesTheReport)
     EXPECT_EQ(model.htmlLog().find("inside the calculation"), std::string::npos);
     currentCalcLogName.clear();
 }
+
+TEST(IntegErrorReport, BannerLevelAndThemeFollowTheCatalogueEntry)
+{
+    struct Case {
+        int code;
+        const char* argument;
+        const char* header;
+        const char* theme;
+        bool result;
+    };
+    // Severity 1 is announced as a warning; kill points and fatal errors get the "c" theme.
+    const Case cases[] = {
+        {212, "x > 0", "***  WARNING level 0 (code RUV:1:212:01:98)  ***", "d", true},
+        {242, "note", "***  WARNING level 1 (code RUV:7:242:01:98)  ***", "d", true},
+        {285, "no licence", "***  ERROR level 2 (code RUV:8:285:01:98)  ***", "d", true},
+        {243, "stop", "***  KILLPOINT level 2 (code RUV:9:243:01:98)  ***", "c", false},
+        {244, "end", "***  FATAL level 3 (code RUV:99:244:01:98)  ***", "c", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        TestMathModel model;
+        model.math = false;
+        EXPECT_EQ(model.runErrReport(c.code, c.argument), c.result);
+        EXPECT_NE(capturedScreen().find(std::string("[TIME: 0.5] ") + c.header + "\n"),
+                  std::string::npos);
+        const std::string html = model.htmlLog();
+        EXPECT_NE(html.find(std::string("data-theme=\"") + c.theme + "\">\n<h1>" + c.header),
+                  std::string::npos);
+    }
+}
+
+TEST(IntegErrorReport, AbsentHeaderAndMessageAddNothing)
+{
+    TestMathModel model;
+    EXPECT_TRUE(model.reportModelError(500, 7, 1, 98, "", nullptr, nullptr));
+    EXPECT_EQ(capturedScreen(), "\n\n[TIME: 0.5] \n\n");
+    EXPECT_NE(model.htmlLog().find(block("d", "", "")), std::string::npos);
+    ASSERT_EQ(model.results.size(), 1u);
+    EXPECT_EQ(model.results[0].message, "");
+}

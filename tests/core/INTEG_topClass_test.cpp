@@ -14,6 +14,7 @@
 #include "core/TKI_usedInputFiles.h"
 #include "kernel/INTEG_functions.h"
 #include "test_support.h"
+#include "xml/TKI_settings.h"
 
 namespace {
 
@@ -208,6 +209,43 @@ TEST_F(IntegTopClassSettings, ManagerOwningObjectWithoutConfigurationSaysSo)
     EXPECT_TRUE(model.ownsManager);
     EXPECT_FALSE(created->isDeck());
     EXPECT_EQ(output, "Cannot read config file.\n");
+}
+
+TEST_F(IntegTopClassSettings, ManagerOwningObjectWritesTheErrorOfItsActiveWorkspace)
+{
+    std::string configFolder;
+    {
+        TKI_manager probe(false, "probe", m_install.path().c_str(), nullptr);
+        ASSERT_TRUE(probe.settings_getConfigFolder(configFolder));
+    }
+    // The user configuration names a workspace whose library lacks its required folder.
+    testsupport::writeFile(configFolder + "broken.wsp.xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<workspace version=\"1.3\">\n"
+                           "  <library name=\"PUMP\" version=\"2.1\"/>\n"
+                           "</workspace>\n");
+    testsupport::writeFile(configFolder + "config_topclasstester.cnf.xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+                           "<userconfig version=\"1.1\">\n"
+                           " <workspace_active path=\"broken.wsp.xml\"/>\n"
+                           "</userconfig>\n");
+
+    testing::internal::CaptureStdout();
+    INTEG_topClass model(true, false, "plant", m_install.path().c_str());
+    const std::string output = testing::internal::GetCapturedStdout();
+    std::unique_ptr<TKI_manager> created(model.manager());
+    ASSERT_NE(created, nullptr);
+    EXPECT_TRUE(created->settings()->userConfigLoaded);
+    EXPECT_FALSE(created->settings()->workspaceLoaded);
+    // The workspace's own error text and a line end; construction went on.
+    TKI_settings again(created.get());
+    bool userConfigRead = false;
+    std::string error;
+    EXPECT_FALSE(again.runStartUpSequence(userConfigRead, error));
+    EXPECT_TRUE(userConfigRead);
+    ASSERT_FALSE(error.empty());
+    EXPECT_EQ(output, error + "\n");
+    EXPECT_EQ(model.mainModel(), &model);
 }
 
 TEST_F(IntegTopClassSettings, DeckAndMonitorObjectsLoadTheSettingsWithoutMessages)

@@ -341,3 +341,23 @@ TEST(HtmlLogText, PageFileNames)
     EXPECT_EQ(htmlCalcPageFileName("steady-1", 9), "simulation_steady-1.log.html");
     EXPECT_EQ(htmlCalcPageFileName("", 12), "simulation12.log.html");
 }
+
+TEST(HtmlLogText, SharedAttributeTexts)
+{
+    // Other writers put blocks and links into the pages with these texts; they must stay the
+    // documented ones.
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {htmlPageDivisionAttributes, "data-role=\"page\""},
+        {htmlContentDivisionAttributes, "data-role=\"main\" class=\"ui-content\""},
+        {htmlExternalLinkAttributes, "rel=\"external\" data-ajax='false'"},
+        {htmlCollapsibleAttributes, "data-role=\"collapsible\""},
+        {htmlSevereThemeAttributes, "data-mini=\"true\" data-theme=\"c\""},
+        {htmlDefaultThemeAttributes, "data-mini=\"true\" data-theme=\"d\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.text, c.expected);
+}

@@ -24,8 +24,8 @@ std::string toHex(const unsigned char* bytes, std::size_t n)
     return hex;
 }
 
-// Digest of `message`, absorbed in pieces of the given sizes (cycled), as hexadecimal text.
-std::string digestHex(Sha sha, const std::string& message, const std::vector<std::size_t>& pieces = {})
+// Digest of `message`, absorbed in chunks of the given sizes (cycled), as hexadecimal text.
+std::string digestHex(Sha sha, const std::string& message, const std::vector<std::size_t>& chunks = {})
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(message.data());
     unsigned char out[64];
@@ -33,7 +33,7 @@ std::string digestHex(Sha sha, const std::string& message, const std::vector<std
     std::size_t next = 0;
     auto feed = [&](auto&& update) {
         while (pos < message.size()) {
-            std::size_t n = pieces.empty() ? message.size() : pieces[next++ % pieces.size()];
+            std::size_t n = chunks.empty() ? message.size() : chunks[next++ % chunks.size()];
             if (n > message.size() - pos) n = message.size() - pos;
             update(bytes + pos, static_cast<std::uint32_t>(n));
             pos += n;
@@ -97,7 +97,7 @@ TEST(Sha2Digest, PublishedExampleMessages)
     for (const Vector& v : vectors) {
         SCOPED_TRACE(std::string(toolName(v.sha)) + " of " + std::to_string(v.message.size()) + " bytes");
         EXPECT_EQ(digestHex(v.sha, v.message), v.digest);
-        // The same digest when the message arrives in odd pieces that straddle block boundaries.
+        // The same digest when the message arrives in odd chunks that straddle block boundaries.
         EXPECT_EQ(digestHex(v.sha, v.message, {1, 63, 2, 127, 64, 129, 0, 5000}), v.digest);
     }
     EXPECT_EQ(sha256HexText("abc"), vectors[0].digest);
@@ -124,7 +124,7 @@ void compareWithCoreutils(Sha sha)
         std::string name;
         ASSERT_TRUE(lines >> expected >> name) << "missing line for length " << n;
         EXPECT_EQ(digestHex(sha, messages[n]), expected) << "length " << n;
-        EXPECT_EQ(digestHex(sha, messages[n], {7, 1, 30}), expected) << "length " << n << " in pieces";
+        EXPECT_EQ(digestHex(sha, messages[n], {7, 1, 30}), expected) << "length " << n << " in chunks";
     }
 }
 

@@ -163,12 +163,18 @@ TEST(StreamReaders, Real)
         {"1.5x", false, 0.0, "Cannot convert to double 1.5x"},
         {"abc", false, 0.0, "Cannot convert to double abc"},
         {"", false, 0.0, "Cannot convert to double an empty string"},
+        // The number parser stops at the second '.': the reader's message, and nothing printed.
+        {"1.5.2", false, 0.0, "Cannot convert to double 1.5.2"},
+        {"3,25", false, 0.0, "Cannot convert to double 3,25"},
     };
     for (const Row& row : table) {
         std::istringstream in(row.input);
         double value = -5.0;
         std::string message = "prior";
-        EXPECT_EQ(readStreamReal(&in, value, message, kContext), row.ok) << row.input;
+        testing::internal::CaptureStdout();
+        const bool ok = readStreamReal(&in, value, message, kContext);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << row.input;
+        EXPECT_EQ(ok, row.ok) << row.input;
         EXPECT_EQ(value, row.value) << row.input;
         EXPECT_EQ(message, row.message) << row.input;
     }

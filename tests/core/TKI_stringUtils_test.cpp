@@ -200,6 +200,14 @@ TEST(StringUtilsCase, StripSuffix)
         // A matching empty suffix or text is not a strip: out stays as it was.
         {"abc", "", false, "unchanged"},
         {"", "", false, "unchanged"},
+        // Letters whose lower-case form has another byte length keep the whole name: U+0130
+        // (two bytes) lower-cases to 'i', the Kelvin sign U+212A (three bytes) to 'k', U+023A
+        // (two bytes) to U+2C65 (three bytes).
+        {"\xC4\xB0zmir.WSP.XML", ".wsp.xml", true, "\xC4\xB0zmir"},
+        {"\xE2\x84\xAA" "elvin.wsp.xml", ".wsp.xml", true, "\xE2\x84\xAA" "elvin"},
+        {"\xC8\xBA" "b.wsp.xml", ".WSP.XML", true, "\xC8\xBA" "b"},
+        {"Model\xC4\xB0", "L\xC4\xB0", true, "Mode"},
+        {"\xC3\x84rger.TXT", ".txt", true, "\xC3\x84rger"},
     };
     for (const Case& c : cases) {
         std::string out = "unchanged";

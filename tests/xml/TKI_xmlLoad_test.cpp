@@ -100,6 +100,27 @@ TEST(XmlLoadChecks, UnreadableAndMalformedFiles)
     EXPECT_EQ(document.getRoot(), nullptr);
 }
 
+TEST(XmlLoadChecks, FileThatCannotBeReadLeavesNoEarlierTree)
+{
+    TempDir dir;
+    const std::string path = dir.file("first.xml");
+    writeFile(path, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<cfg version=\"1.3\"/>");
+    TKI_xmlWrapper document;
+    std::string errors;
+    ASSERT_TRUE(document.load(path, "cfg", "1.3", errors)) << errors;
+    ASSERT_NE(document.getRoot(), nullptr);
+    EXPECT_FALSE(document.isUTF_8());
+    document.setEnc(true);
+
+    // The caller that walks the document after a failed load finds nothing of the first file.
+    const std::string missing = dir.file("missing.xml");
+    EXPECT_FALSE(document.load(missing, "cfg", "1.3", errors));
+    EXPECT_EQ(errors, "Unable to load '" + missing + "'");
+    EXPECT_EQ(document.getRoot(), nullptr);
+    EXPECT_TRUE(document.isUTF_8());
+    EXPECT_FALSE(document.enc());
+}
+
 TEST(XmlLoadChecks, UnicodeFileNameAndBackslashSeparators)
 {
     TempDir dir;

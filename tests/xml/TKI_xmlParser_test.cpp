@@ -282,6 +282,42 @@ TEST(XmlNodeTree, ProgramBuiltNodesAndTheSharedEmptyNode)
 
 namespace {
 
+// A file can nest elements as deeply as its size allows: reading it and releasing the tree must
+// not depend on the depth (a recursive release ran out of stack at about 100000 levels).
+TEST(XmlParseRobustness, DeeplyNestedDocumentIsReadAndReleased)
+{
+    const int depth = 150000;
+    std::string text = H;
+    text.reserve(text.size() + 7 * static_cast<std::size_t>(depth));
+    for (int i = 0; i < depth; ++i) {
+        text += "<a>";
+    }
+    for (int i = 0; i < depth; ++i) {
+        text += "</a>";
+    }
+    {
+        TKI_xmlWrapper document;
+        std::string errors;
+        ASSERT_TRUE(document.loadString(text, "", "", errors)) << errors;
+        int levels = 0;
+        for (TKI_xmlNode* node = document.getRoot(); !node->isNull(); node = node->firstChild()) {
+            ++levels;
+        }
+        EXPECT_EQ(levels, depth);
+        // A second load releases the first tree before it reads the next one; so does the end
+        // of the document.
+        text.resize(text.size() - 4);
+        EXPECT_FALSE(document.loadString(text, "", "", errors));
+        EXPECT_EQ(errors, "Root node is not finished\n");
+    }
+    TKI_xmlWrapper built;
+    built.createRootNode();
+    TKI_xmlNode* node = built.getRoot();
+    for (int i = 0; i < depth; ++i) {
+        node = node->addNode();
+    }
+}
+
 // Every prefix and many byte-level mutations of a document that uses every construct: the scan
 // must never read outside the text, and a success always comes with a root.
 TEST(XmlParseRobustness, TruncatedAndMutatedDocuments)

@@ -104,6 +104,62 @@ TEST(XmlWriterSave, RefusesBeforeTouchingTheFile)
     EXPECT_EQ(readFile(path), kUtf8Header + "<r/>\n");
 }
 
+std::string headerText()
+{
+    return "ignored";
+}
+
+TEST(XmlWriterLayout, HookIsKeptOnlyDuringAsStringAndNullStreamsAreRefused)
+{
+    TKI_xmlWrapper document;
+    document.setEncoding(&headerText);
+    EXPECT_EQ(document.encodingHook(), &headerText);
+    std::string out;
+    std::string errors;
+    document.createRootNode();
+    // A failed call keeps the hook it was given; a successful one clears it and never calls it.
+    EXPECT_FALSE(document.asString(false, &headerText, out, errors));
+    EXPECT_EQ(document.encodingHook(), &headerText);
+    document.getRoot()->setNodeName("r");
+    ASSERT_TRUE(document.asString(false, &headerText, out, errors));
+    EXPECT_EQ(document.encodingHook(), nullptr);
+    EXPECT_EQ(out.find("ignored"), std::string::npos);
+
+    int depth = 0;
+    EXPECT_FALSE(document.getRoot()->dump(nullptr, depth));
+    EXPECT_FALSE(document.getRoot()->dumpAttr(nullptr, depth));
+}
+
+TEST(XmlWriterDiagnostics, TestLoadsSavesAndPrints)
+{
+    TempDir dir;
+    std::string in = dir.file("in.xml");
+    std::string out = dir.file("out.xml");
+    writeFile(in, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r a=\"1\"><c/><![CDATA[t]]></r>");
+    std::string rootName = "r";
+    TKI_xmlWrapper document;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(document.test(in, out, rootName));
+    const std::string body = "<r a=\"1\">\n   <c/>\n   <![CDATA[t]]>\n</r>\n\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), body);
+    EXPECT_EQ(readFile(out), kUtf8Header + body);
+
+    // The printed form: one line per tag, end tags only for elements with children.
+    int depth = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(document.test_printNode(document.getRoot(), depth));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "<r a=\"1\">\n   <c/>\n   </>\n</r>\n");
+    EXPECT_EQ(depth, 0);
+    EXPECT_TRUE(document.test_goThroughtNode(document.getRoot(), depth));
+    EXPECT_EQ(depth, 0);
+
+    rootName = "other";
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(document.test(in, out, rootName));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "XML file type is 'r' and should be 'other'\n\n\n");
+}
+
 // Values that a naive writer would turn into broken or different documents.
 const char* const kAwkwardValues[] = {
     "a \"quoted\" word",
