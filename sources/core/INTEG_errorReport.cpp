@@ -4,7 +4,6 @@
 // fatal or at a kill point, thrown as an ERROR_INFO.
 #include <cfloat>
 #include <cstdarg>
-#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "core/TKI_manager.h"
 #include "core/TKI_messageCatalogue.h"
 #include "core/TKI_numberText.h"
+#include "core/TKI_stringUtils.h"
 
 namespace {
 
@@ -47,21 +47,6 @@ const char* const kLineEnd = "\n";
 
 // ERROR_INFO status of a fatal report (IS_IDLE).
 const int kFatalStatus = 1;
-
-// printf formatting into a string of any length; empty when the format fails.
-std::string formatMessage(const char* format, va_list arguments)
-{
-    va_list sizing;
-    va_copy(sizing, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, sizing);
-    va_end(sizing);
-    if (length <= 0)
-        return std::string();
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(&text[0], text.size(), format, arguments);
-    text.resize(static_cast<std::size_t>(length));
-    return text;
-}
 
 // The HTML block of a report; header and message are text, not markup.
 std::string htmlBlock(int severity, const std::string& header, const std::string& message)
@@ -176,7 +161,8 @@ bool INTEG_topClass::runErrReport(int code, ...)
         if (name != nullptr)
             secondaryId = name;
     }
-    std::string message = formatMessage(format.c_str(), arguments);
+    // Quiet: a message that cannot be formatted gets its own text below.
+    std::string message = formatStringV(format.c_str(), arguments, false);
     va_end(arguments);
     if (message.empty())
         message = kEmptyMessage;

@@ -7,11 +7,11 @@
 #include <new>
 #include <streambuf>
 
-#include <utf8.h>
-
 #include "core/TKI_fstream.h"
+#include "core/TKI_pathText.h"
 #include "core/TKI_stringUtils.h"
 #include "core/TKI_systemPath.h"
+#include "core/TKI_utf8.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/modules.h"
@@ -19,18 +19,6 @@
 namespace {
 
 const std::size_t kReadChunk = 1048576;
-
-// The environment name as the system takes it; "" for a name that is not valid UTF-8.
-std::string systemName(const std::string& name)
-{
-    if (name.find('\0') != std::string::npos || !utf8::is_valid(name.begin(), name.end())) return std::string();
-    return name;
-}
-
-bool endsWithSeparator(const std::string& path)
-{
-    return !path.empty() && (path.back() == '/' || path.back() == '\\');
-}
 
 }  // namespace
 
@@ -196,7 +184,7 @@ bool directoryExists(const std::string& path)
 {
     if (path.empty()) return false;
     std::string systemPath;
-    if (!toSystemPath(endsWithSeparator(path) ? path : path + "/", systemPath)) return false;
+    if (!toSystemPath(endsWithPathSeparator(path) ? path : path + "/", systemPath)) return false;
     return platform::entryKind(systemPath) == platform::EntryKind::directory;
 }
 
@@ -230,7 +218,7 @@ bool createDirectoryPath(const std::string& path)
 std::string getCurrentDir()
 {
     const std::string dir = platform::currentDirectory();
-    return utf8::is_valid(dir.begin(), dir.end()) ? dir : std::string();
+    return isValidUtf8(dir) ? dir : std::string();
 }
 
 std::string getModuleFilePath(const void* address)
@@ -241,9 +229,8 @@ std::string getModuleFilePath(const void* address)
 bool getEnvVar(const std::string& name, std::string& value)
 {
     value.clear();
-    const std::string systemName_ = systemName(name);
-    if (systemName_.empty()) return false;
-    return platform::getEnvironmentVariable(systemName_, value);
+    if (name.empty() || !isSystemText(name)) return false;
+    return platform::getEnvironmentVariable(name, value);
 }
 
 std::string getTempFolder()

@@ -3,9 +3,8 @@
 #include <ext/stdio_filebuf.h>
 #include <new>
 
-#include <utf8.h>
-
 #include "core/TKI_systemPath.h"
+#include "core/TKI_utf8.h"
 #include "platform/files.h"
 
 namespace {
@@ -47,7 +46,7 @@ std::string fopenModeString(int mode)
 std::FILE* fopenUtf8(const std::string& path, const std::string& mode)
 {
     std::string systemPath;
-    if (mode.empty() || !utf8::is_valid(mode.begin(), mode.end())) return nullptr;
+    if (mode.empty() || !isValidUtf8(mode)) return nullptr;
     if (!toSystemPath(path, systemPath)) return nullptr;
     return platform::openFile(systemPath, mode.c_str());
 }

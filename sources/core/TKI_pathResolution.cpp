@@ -132,7 +132,7 @@ bool libraryFolderByName(TKI_manager* manager, const std::string& library, std::
             return false;
     }
 
-    if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+    if (endsWithPathSeparator(folder))
         folder.pop_back();
     normalizePathSeparators(folder, true);
     libraryFolderCache.emplace(library, folder);

@@ -49,6 +49,11 @@ bool normalizePathSeparators(std::string& path, bool toForward)
     return true;
 }
 
+bool endsWithPathSeparator(const std::string& path)
+{
+    return !path.empty() && (path.back() == '/' || path.back() == '\\');
+}
+
 std::string pathDirectory(const std::string& path)
 {
     std::string normal = path;

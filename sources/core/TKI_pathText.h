@@ -11,6 +11,8 @@ bool isAbsolutePath(const std::string& path);
 // separators, keeping the two leading ones of a network name given with backslashes.
 // Always returns true.
 bool normalizePathSeparators(std::string& path, bool toForward = true);
+// True when the path ends with '/' or '\'.
+bool endsWithPathSeparator(const std::string& path);
 // The text up to and including the last separator after normalising to '/'; "" when none.
 std::string pathDirectory(const std::string& path);
 // The text after the last '/' or '\'; the whole path when it has neither.

@@ -273,7 +273,7 @@ std::string formatString(const char* format, ...)
     return result;
 }
 
-std::string formatStringV(const char* format, va_list args)
+std::string formatStringV(const char* format, va_list args, bool reportFormatError)
 {
     std::string result;
     if (format == nullptr) {
@@ -298,6 +298,7 @@ std::string formatStringV(const char* format, va_list args)
     } else if (length == 0) {
         return result;
     }
-    std::cout << kFormatErrorIntro << format << '"' << std::endl;
+    if (reportFormatError)
+        std::cout << kFormatErrorIntro << format << '"' << std::endl;
     return result;
 }

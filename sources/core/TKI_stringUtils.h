@@ -56,6 +56,8 @@ bool joinFixedChunks(unsigned int n, unsigned int blockLength, const char* const
                      std::string* out);
 
 // printf-style formatting; numbers always use the "C" locale. A null format gives "". When the
-// format cannot be applied, the format error is printed to standard output and the result is "".
+// format cannot be applied the result is "", and the format error is printed to standard output
+// unless reportFormatError is false (callers with a message of their own).
 std::string formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatStringV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
+std::string formatStringV(const char* format, va_list args, bool reportFormatError = true)
+    __attribute__((format(printf, 1, 0)));

@@ -85,10 +85,15 @@ inline bool isByte(int c) { return c >= 0 && c <= 255; }
 
 }  // namespace
 
+bool isValidUtf8(const std::string& text)
+{
+    return utf8::find_invalid(text.begin(), text.end()) == text.end();
+}
+
 std::u16string utf8ToWide(const std::string& text)
 {
     std::u16string out;
-    if (utf8::find_invalid(text.begin(), text.end()) != text.end())
+    if (!isValidUtf8(text))
         return out;
     out.reserve(text.size());
     utf8::unchecked::utf8to16(text.begin(), text.end(), std::back_inserter(out));

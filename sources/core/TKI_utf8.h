@@ -14,6 +14,9 @@ std::u16string utf8ToWide(const std::string& text);
 // UTF-16 to UTF-8; "" when the input holds an unpaired surrogate anywhere.
 std::string wideToUtf8(const std::u16string& text);
 
+// True when the whole text is valid UTF-8 (the empty text is).
+bool isValidUtf8(const std::string& text);
+
 // Number of code points; 0 when the text is not valid UTF-8.
 std::size_t utf8Length(const std::string& text);
 // Number of code points in [first, last); 0 when either pointer is null or the range is not

@@ -29,7 +29,7 @@ std::string normalized(std::string path)
 // The folder with a trailing '/' unless it is empty or already ends with one.
 std::string withTrailingSlash(std::string folder)
 {
-    if (!folder.empty() && !endsWithIgnoreCase(folder, "/"))
+    if (!folder.empty() && folder.back() != '/')
         folder += '/';
     return folder;
 }
@@ -225,9 +225,7 @@ bool TKI_settings::resolveLibraryFolder_1_1(const std::string& workspaceName,
 
     if (dirType == kRel || dirType == kRelReference) {
         // An empty libraries path gives "/" and the folder, as the joined rules do.
-        const bool separated =
-            !libraries.empty() && (libraries.back() == '/' || libraries.back() == '\\');
-        folder = normalized(libraries + (separated ? "" : "/") + folder);
+        folder = normalized(libraries + (endsWithPathSeparator(libraries) ? "" : "/") + folder);
         return true;
     }
     if (dirType == kRelInstall) {

@@ -67,7 +67,7 @@ std::string userDataFolderFromSetting(std::string value)
 bool TKI_settings::getUserAppDataFolder(std::string& folder)
 {
     if (!userDataFolder.empty() && directoryExists(userDataFolder)) {
-        if (userDataFolder.back() != '\\' && userDataFolder.back() != '/') {
+        if (!endsWithPathSeparator(userDataFolder)) {
             normalizePathSeparators(userDataFolder, true);
             userDataFolder += '/';
         }

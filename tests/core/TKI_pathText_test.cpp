@@ -97,6 +97,12 @@ TEST(PathTextSplit, DirectoryFileNameAndExtension)
     }
 }
 
+TEST(PathTextSplit, TrailingSeparatorOfEitherKind)
+{
+    for (const char* path : {"/", "a/", "a\\", "C:\\dir\\"}) EXPECT_TRUE(endsWithPathSeparator(path)) << path;
+    for (const char* path : {"", "a", "/a", "a/b.txt"}) EXPECT_FALSE(endsWithPathSeparator(path)) << path;
+}
+
 TEST(PathTextEscape, UpperCaseLettersAreEscapedAndRestored)
 {
     struct Case {

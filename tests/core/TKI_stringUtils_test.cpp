@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -283,4 +284,21 @@ TEST(StringUtilsFormat, FailingFormatIsReported)
     const std::string result = formatString("x%lsy", L"\u0100");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), kFormatError + "x%lsy\"\n");
     EXPECT_EQ(result, "");
+}
+
+std::string formatQuietly(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string result = formatStringV(format, args, false);
+    va_end(args);
+    return result;
+}
+
+TEST(StringUtilsFormat, QuietFormFailsWithoutTheReport)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(formatQuietly("x%lsy", L"\u0100"), "");
+    EXPECT_EQ(formatQuietly("%d|%.1f", 7, 2.5), "7|2.5");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

@@ -37,6 +37,7 @@ TEST(Utf8Conversion, RoundTripsThroughUtf16)
         {"a" + bytes({0xF0, 0x9F, 0x98, 0x80}) + "b", {u'a', 0xD83D, 0xDE00, u'b'}},
     };
     for (const Case& c : cases) {
+        EXPECT_TRUE(isValidUtf8(c.utf8)) << c.utf8;
         EXPECT_EQ(utf8ToWide(c.utf8), c.utf16) << c.utf8;
         EXPECT_EQ(wideToUtf8(c.utf16), c.utf8) << c.utf8;
     }
@@ -58,6 +59,7 @@ TEST(Utf8Conversion, MalformedUtf8IsRejectedEverywhere)
     for (const std::string& seq : bad) {
         for (const std::string& text : {seq, "Ab" + seq, seq + "Ab", "x" + seq + "y"}) {
             SCOPED_TRACE(testing::PrintToString(text));
+            EXPECT_FALSE(isValidUtf8(text));
             EXPECT_EQ(utf8ToWide(text), u"");
             EXPECT_EQ(utf8Length(text), 0u);
             EXPECT_EQ(utf8CountChars(text.data(), text.data() + text.size()), 0u);
