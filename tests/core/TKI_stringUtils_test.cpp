@@ -19,7 +19,10 @@ const std::string kFormatError =
 std::string formatCapturing(const std::string& format, std::string& result)
 {
     testing::internal::CaptureStdout();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
     result = formatString(format.c_str());
+#pragma GCC diagnostic pop
     return testing::internal::GetCapturedStdout();
 }
 

@@ -252,7 +252,8 @@ TEST(TypedValue, SelfAssignmentChangesNothing)
     EXPECT_EQ(text.stringValue(), "f");
 
     TKI_value number(3);
-    number = number;
+    const TKI_value& same = number;
+    number = same;
     EXPECT_EQ(number.intValue(), 3);
 }
 
