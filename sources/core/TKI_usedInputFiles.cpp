@@ -37,7 +37,8 @@ bool parseElement(const std::string& element, double& value)
 
 bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
-bool parseMatrix(const std::string& text, ParsedMatrix& matrix)
+// `columns` is the count every row must have, or 0 when the first row sets it.
+bool parseMatrix(const std::string& text, int columns, ParsedMatrix& matrix)
 {
     if (text.size() < 2) return false;
     std::size_t last = text.size();
@@ -46,7 +47,6 @@ bool parseMatrix(const std::string& text, ParsedMatrix& matrix)
     const char lastChar = text[last - 1];
     if (lastChar == ',' || lastChar == ';') return false;
 
-    int columns = 0;
     int rows = 0;
     int inRow = 0;
     std::size_t start = 0;
@@ -112,7 +112,7 @@ bool parseMatrixText(const std::string& text, int& rows, int& columns, std::vect
     auto it = cache.find(key);
     if (it == cache.end()) {
         ParsedMatrix matrix;
-        if (!parseMatrix(text, matrix)) return false;
+        if (!parseMatrix(text, columns, matrix)) return false;
         it = cache.emplace(key, std::move(matrix)).first;
     }
     rows = it->second.rows;

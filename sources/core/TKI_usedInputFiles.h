@@ -22,7 +22,8 @@ bool registerUsedInputFile(const std::string& name, const std::string& path);
 std::string usedInputFileName(int position);
 
 // Parses a matrix written as text: elements separated by ',', rows by ';', blanks allowed around
-// separators and tabs before a number. Every row must have the same number of elements. On
+// separators and tabs before a number. Every row must have the same number of elements, and
+// that number must be the columns passed in unless they are 0 (callers pass 0 for both). On
 // success rows, columns and `values` (row by row; the pointer stays valid for the life of the
 // process) are set and the result is true. Each distinct text is parsed once: it is cached
 // under the text itself (up to 250 characters) or its SHA-256 hex text. On failure nothing is

@@ -89,6 +89,32 @@ TEST(MatrixText, ParsesRowsAndColumnsOrRefusesTheText)
     }
 }
 
+TEST(MatrixText, RowsMustHaveTheColumnCountPassedIn)
+{
+    struct Case {
+        const char* text;  // not parsed before
+        int columnsIn;
+        bool valid;
+    };
+    const Case cases[] = {{"11,12;13,14", 3, false}, {"21,22;23,24", 2, true}, {"31,32", 1, false},
+                          {"41;42", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int rows = 5;
+        int columns = c.columnsIn;
+        std::vector<double>* values = nullptr;
+        EXPECT_EQ(parseMatrixText(c.text, rows, columns, values), c.valid);
+        if (c.valid) {
+            EXPECT_EQ(columns, c.columnsIn);
+            EXPECT_EQ(rows, 2);
+        } else {
+            EXPECT_EQ(rows, 5);
+            EXPECT_EQ(columns, c.columnsIn);
+            EXPECT_EQ(values, nullptr);
+        }
+    }
+}
+
 TEST(MatrixText, CachesShortTextsByThemselvesAndLongTextsByTheirDigest)
 {
     std::string shortText = "9, 8, 7; 6, 5, 4";
