@@ -7,21 +7,13 @@
 #include "core/TKI_utf8.h"
 #include "core/TKI_varNames.h"
 #include "deckfiles/TKI_deckCardpack.h"
-#include "deckfiles/TKI_deckFileReader.h"
+#include "deckfiles/TKI_deckXmlLists.h"
 #include "xml/TKI_xmlNode.h"
 #include "xml/TKI_xmlSettings.h"
 
 namespace {
 
 using Text = std::string TKI_deckConfigData::*;
-
-// A child whose name must be `expected`; otherwise the wrong child is named in the message.
-bool isExpectedChild(TKI_xmlNode* child, const char* expected, std::string& errors)
-{
-    if (child->nodeName() == expected) return true;
-    errors += deckTagNotCorrect(child->nodeName());
-    return false;
-}
 
 // Reads the required attributes named into the texts given, in order; false at the first missing.
 bool readRequired(TKI_xmlNode* node, std::initializer_list<std::pair<const char*, std::string*>> attributes,
@@ -292,27 +284,25 @@ private:
 
     bool readWebInputs(TKI_xmlNode* list)
     {
-        for (TKI_xmlNode* c = list->firstChild(); !c->isNull(); c = c->nextSiblingElement()) {
-            if (!isExpectedChild(c, "input", errors_)) return false;
+        return forEachChild(list, "input", [&](TKI_xmlNode* c) {
             TKI_deckWebInput input;
             if (!readRequired(c, {{"id", &input.id}, {"value", &input.value}}, errors_) ||
                 (layout_.from5(4) && !c->attributeCheck("type", input.type, errors_, true)) ||
                 !c->attributeCheckBool("enabled", input.enabled, errors_, true))
                 return false;
             config_.webappInputs.push_back(input);
-        }
-        return true;
+            return true;
+        });
     }
 
     bool readWebPlots(TKI_xmlNode* list)
     {
-        for (TKI_xmlNode* c = list->firstChild(); !c->isNull(); c = c->nextSiblingElement()) {
-            if (!isExpectedChild(c, "plot", errors_)) return false;
+        return forEachChild(list, "plot", [&](TKI_xmlNode* c) {
             TKI_deckWebPlot plot;
             if (!readPlot(c, plot)) return false;
             config_.webappPlots.push_back(plot);
-        }
-        return true;
+            return true;
+        });
     }
 
     bool readPlot(TKI_xmlNode* c, TKI_deckWebPlot& plot)
@@ -369,12 +359,12 @@ private:
 
     bool readMpiOutputs(TKI_xmlNode* list)
     {
-        for (TKI_xmlNode* c = list->firstChild(); !c->isNull(); c = c->nextSiblingElement()) {
+        return forEachChild(list, "var", [&](TKI_xmlNode* c) {
             std::string id;
-            if (!isExpectedChild(c, "var", errors_) || !c->attributeCheck("id", id, errors_, true)) return false;
+            if (!c->attributeCheck("id", id, errors_, true)) return false;
             config_.mpiOutputs.push_back(id);
-        }
-        return true;
+            return true;
+        });
     }
 
     bool readMpiInputs(TKI_xmlNode* list)
@@ -382,33 +372,30 @@ private:
         bool enabled = false;
         if (!list->attributeCheckBool("enabled", enabled, errors_, true)) return false;
         config_.mpiInputsEnabled = enabled ? "yes" : "no";
-        for (TKI_xmlNode* c = list->firstChild(); !c->isNull(); c = c->nextSiblingElement()) {
+        return forEachChild(list, "var", [&](TKI_xmlNode* c) {
             std::string id, value;
-            if (!isExpectedChild(c, "var", errors_) || !readRequired(c, {{"id", &id}, {"value", &value}}, errors_))
-                return false;
+            if (!readRequired(c, {{"id", &id}, {"value", &value}}, errors_)) return false;
             config_.mpiInputs.emplace_back(id, value);
-        }
-        return true;
+            return true;
+        });
     }
 
     bool readMpiParameters(TKI_xmlNode* list)
     {
-        for (TKI_xmlNode* c = list->firstChild(); !c->isNull(); c = c->nextSiblingElement()) {
+        return forEachChild(list, "parameter", [&](TKI_xmlNode* c) {
             TKI_deckMpiParameter parameter;
-            if (!isExpectedChild(c, "parameter", errors_) ||
-                !readRequired(c, {{"id", &parameter.id}, {"mode", &parameter.mode}, {"submode", &parameter.submode}},
-                              errors_))
+            if (!readRequired(c, {{"id", &parameter.id}, {"mode", &parameter.mode}, {"submode", &parameter.submode}},
+                              errors_) ||
+                !forEachChild(c, "feature", [&](TKI_xmlNode* f) {
+                    std::string id, value;
+                    if (!readRequired(f, {{"id", &id}, {"value", &value}}, errors_)) return false;
+                    parameter.features.emplace_back(id, value);
+                    return true;
+                }))
                 return false;
-            for (TKI_xmlNode* f = c->firstChild(); !f->isNull(); f = f->nextSiblingElement()) {
-                std::string id, value;
-                if (!isExpectedChild(f, "feature", errors_) ||
-                    !readRequired(f, {{"id", &id}, {"value", &value}}, errors_))
-                    return false;
-                parameter.features.emplace_back(id, value);
-            }
             config_.mpiParameters.push_back(parameter);
-        }
-        return true;
+            return true;
+        });
     }
 
     // --- OPC DA ------------------------------------------------------------------------------
@@ -445,17 +432,23 @@ private:
 
     bool readOpcdaVars(TKI_xmlNode* list)
     {
-        for (TKI_xmlNode* c = list->firstChild(); !c->isNull(); c = c->nextSiblingElement()) {
+        return forEachChild(list, "var", [&](TKI_xmlNode* c) {
             TKI_deckOpcdaVar v;
-            if (!isExpectedChild(c, "var", errors_) ||
-                !readRequired(c, {{"id", &v.id}, {"idOpc", &v.idOpc}, {"access", &v.access}, {"type", &v.type},
+            if (!readRequired(c, {{"id", &v.id}, {"idOpc", &v.idOpc}, {"access", &v.access}, {"type", &v.type},
                                   {"euLow", &v.euLow}, {"euHigh", &v.euHigh}},
                               errors_))
                 return false;
             const std::string key = v.id;
             config_.opcda.vars.emplace(key, v);
-        }
-        return true;
+            return true;
+        });
+    }
+
+    // The children of a list section, which must all have the given name.
+    template <class Visit>
+    bool forEachChild(TKI_xmlNode* list, const char* childName, Visit visit)
+    {
+        return forEachListChild(list, childName, TKI_deckTagNamed::child, errors_, visit);
     }
 
     const TKI_deckConfigLayout& layout_;

@@ -1,5 +1,6 @@
 #include "deckfiles/TKI_deckFileReader.h"
 
+#include "deckfiles/TKI_deckXmlLists.h"
 #include "xml/TKI_xmlNode.h"
 
 std::string deckTagNotCorrect(const std::string& name) { return "Tag \"" + name + "\" is not correct.\n"; }
@@ -42,32 +43,24 @@ bool TKI_deckFileReader::readRootTexts(TKI_xmlNode* root, std::string& errors)
 
 bool TKI_deckFileReader::readOutputVariables(TKI_xmlNode* node, std::string& errors)
 {
-    for (TKI_xmlNode* child = node->firstChild(); !child->isNull(); child = child->nextSiblingElement()) {
-        if (child->nodeName() != "variable") {
-            errors += deckTagNotCorrect(child->nodeName());
-            return false;
-        }
+    return forEachListChild(node, "variable", TKI_deckTagNamed::child, errors, [&](TKI_xmlNode* child) {
         TKI_deckOutputItem item;
         if (!readOutput_1_1(child, item, errors)) return false;
         outputsById.emplace(item.id, item);
         outputs.items.push_back(item);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool TKI_deckFileReader::readInputVariables(TKI_xmlNode* node, std::vector<TKI_deckInputItem>& items,
                                             std::string& errors)
 {
-    for (TKI_xmlNode* child = node->firstChild(); !child->isNull(); child = child->nextSiblingElement()) {
-        if (child->nodeName() != "variable") {
-            errors += deckTagNotCorrect(node->nodeName());
-            return false;
-        }
+    return forEachListChild(node, "variable", TKI_deckTagNamed::list, errors, [&](TKI_xmlNode* child) {
         TKI_deckInputItem item;
         if (!readInput_1_1(child, item, errors)) return false;
         items.push_back(item);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool TKI_deckFileReader::readParameters_1_2(TKI_xmlNode* node, std::vector<TKI_deckParameterItem>& items,
@@ -81,16 +74,12 @@ bool TKI_deckFileReader::readParameters_1_2(TKI_xmlNode* node, std::vector<TKI_d
 bool TKI_deckFileReader::readParameterList(TKI_xmlNode* node, std::vector<TKI_deckParameterItem>& items,
                                            std::string& errors, const ParameterReader& readOne)
 {
-    for (TKI_xmlNode* child = node->firstChild(); !child->isNull(); child = child->nextSiblingElement()) {
-        if (child->nodeName() != "parameter") {
-            errors += deckTagNotCorrect(node->nodeName());
-            return false;
-        }
+    return forEachListChild(node, "parameter", TKI_deckTagNamed::list, errors, [&](TKI_xmlNode* child) {
         TKI_deckParameterItem item;
         if (!readOne(child, item, errors)) return false;
         items.push_back(item);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool TKI_deckFileReader::readOutput_1_1(TKI_xmlNode* node, TKI_deckOutputItem& item, std::string& errors)
@@ -108,16 +97,12 @@ bool TKI_deckFileReader::readParameter_1_2(TKI_xmlNode* node, TKI_deckParameterI
     if (!node->attributeCheck("id", item.id, errors, true) || !node->attributeCheck("mode", item.mode, errors, true) ||
         !node->attributeCheck("submode", item.submode, errors, true))
         return false;
-    for (TKI_xmlNode* child = node->firstChild(); !child->isNull(); child = child->nextSiblingElement()) {
-        if (child->nodeName() != "feature") {
-            errors += deckTagNotCorrect(child->nodeName());
-            return false;
-        }
+    return forEachListChild(node, "feature", TKI_deckTagNamed::child, errors, [&](TKI_xmlNode* child) {
         TKI_deckParameterFeature feature;
         if (!readParameterFeature_1_2(child, feature, errors)) return false;
         item.features.push_back(feature);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool TKI_deckFileReader::readParameterFeature_1_2(TKI_xmlNode* node, TKI_deckParameterFeature& feature,
