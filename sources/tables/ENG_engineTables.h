@@ -45,6 +45,48 @@ ZELINT_API void FCLOSEREDIRECT(void);
 ZELINT_API void JTHERRP(const char* name, int64_t nameLength, const char* message, int64_t messageLength,
                         const int32_t* errorNumber, const int32_t* status);
 
+/* One-dimensional Akima tables: TAB holds X(1..N), Y(1..N), the slopes S(1..N), the second and
+ * the first cursor's cubic (4 reals each) and the physical minimum and maximum of X at TAB(L-1)
+ * and TAB(L); ITAB(1) = N. IOK: 1 right and 2 left extrapolation, 3 below and 4 above the
+ * physical bounds. CNAME (6 characters) names the caller in the physical-range messages. */
+ZELINT_API void J00010P(const double* XX, double* YY, double* DYDX, int32_t* LINTAB, int32_t* LINDOM,
+                        int32_t* IOK, const char* CNAME, int64_t CNAMELength, int32_t* ITAB,
+                        const int32_t* L, int32_t* LFLAG, double* TAB);
+ZELINT_API void J00020P(const double* XX, double* YY, double* DYDX, int32_t* LINTAB, int32_t* LINDOM,
+                        int32_t* IOK, const char* CNAME, int64_t CNAMELength, int32_t* ITAB,
+                        const int32_t* L, int32_t* LFLAG, double* TAB);
+/* Akima value at XX of the N points (X, Y), prepared for this call; dy/dx through DYDX. */
+ZELINT_API double AKIMAMETHODP(const double* X, const double* Y, const int32_t* N, const double* XX,
+                               double* DYDX);
+
+/* Two-dimensional tables: TAB holds the first axis (N1 = ITAB(1) values), the second axis
+ * (N2 = ITAB(8) values), the values with the second-axis index fastest, the second and the
+ * first cursor's cell state (18 reals each) and the physical bounds of the first axis at
+ * TAB(L-3), TAB(L-2) and of the second axis at TAB(L-1), TAB(L). P1 is on the first axis, P2
+ * on the second; DZDP1 and DZDP2 are the derivatives along them. IOK 1 to 8 names the side
+ * of an extrapolation or of a physical-range violation. */
+ZELINT_API void J00014P(const double* P1, const double* P2, double* Z, double* DZDP1, double* DZDP2,
+                        int32_t* LINTAB, int32_t* LINDOM, int32_t* IOK, const char* CNAME,
+                        int64_t CNAMELength, int32_t* ITAB, const int32_t* L, int32_t* LFLAG, double* TAB);
+/* Writes "dummy" and blanks (12 characters at most) into CNAME. */
+ZELINT_API void J00024P(const double* P1, const double* P2, double* Z, double* DZDP1, double* DZDP2,
+                        int32_t* LINTAB, int32_t* LINDOM, int32_t* IOK, char* CNAME, int64_t CNAMELength,
+                        int32_t* ITAB, const int32_t* L, int32_t* LFLAG, double* TAB);
+ZELINT_API double AKIMAMETHODP2(const double* A1, const double* A2, const int32_t* N1, const int32_t* N2,
+                                const double* V, const double* P1, const double* P2, double* DZDP1,
+                                double* DZDP2);
+
+/* Two-dimensional bilinear tables: the layout of the 2-D Akima tables; CNAME is not read. */
+ZELINT_API void J00015(const double* P1, const double* P2, double* Z, double* DZDP1, double* DZDP2,
+                       int32_t* LINTAB, int32_t* LINDOM, int32_t* IOK, const char* CNAME, int64_t CNAMELength,
+                       int32_t* ITAB, const int32_t* L, int32_t* LFLAG, double* TAB);
+ZELINT_API void J00025(const double* P1, const double* P2, double* Z, double* DZDP1, double* DZDP2,
+                       int32_t* LINTAB, int32_t* LINDOM, int32_t* IOK, const char* CNAME, int64_t CNAMELength,
+                       int32_t* ITAB, const int32_t* L, int32_t* LFLAG, double* TAB);
+ZELINT_API double LINEAMETHODP2(const double* A1, const double* A2, const int32_t* N1, const int32_t* N2,
+                                const double* V, const double* P1, const double* P2, double* DZDP1,
+                                double* DZDP2);
+
 #ifdef __cplusplus
 }
 #endif

@@ -202,7 +202,8 @@ TEST(EngineTableExports, NamesAndTheSwitchBlockInTheSharedRuntime)
         }
         return std::string();
     };
-    for (const char* routine : {"FREDIRECT", "FCLOSEREDIRECT", "JTHERRP"}) {
+    for (const char* routine : {"FREDIRECT", "FCLOSEREDIRECT", "JTHERRP", "J00010P", "J00020P", "J00014P", "J00024P",
+                                "J00015", "J00025", "AKIMAMETHODP", "AKIMAMETHODP2", "LINEAMETHODP2"}) {
         SCOPED_TRACE(routine);
         const std::string line = symbolLine(routine);
         ASSERT_FALSE(line.empty());
@@ -218,14 +219,38 @@ TEST(EngineTableExports, NamesAndTheSwitchBlockInTheSharedRuntime)
     EXPECT_GE(size, 40u);
 }
 
-TEST(EngineTableExports, TheHeaderIsPlainC)
+// Generated code's view: a C program built against the header and the shared runtime.
+TEST(EngineTableExports, ACallerInCWritesTheFortranProgramsBytes)
 {
+    ASSERT_TRUE(testsupport::haveProgram("gfortran")) << "gfortran is installed by scripts/install-deps";
     TempDir dir;
-    writeFile(dir.file("caller.c"), "#include \"tables/ENG_engineTables.h\"\nint main(void) { return CONVEDP[9]; }\n");
-    const auto compiled = runCommand("gcc -std=c99 -Wall -Wextra -Werror -pedantic -fsyntax-only -I " +
-                                     shellQuote(std::string(TEST_SOURCE_ROOT) + "/sources") + " " +
-                                     shellQuote(dir.file("caller.c")) + " 2>&1");
-    EXPECT_EQ(compiled.exitCode, 0) << compiled.output;
+    const std::string runtime = ZELINT_RUNTIME_LIBRARY;
+    const std::string folder = runtime.substr(0, runtime.rfind('/'));
+    const std::string sanitize = ZELINT_TEST_SANITIZED ? " -fsanitize=address,undefined" : "";
+    const auto built = runCommand("gcc -std=c99 -Wall -Wextra -Werror -pedantic" + sanitize + " -I " +
+                                  shellQuote(std::string(TEST_SOURCE_ROOT) + "/sources") + " -o " +
+                                  shellQuote(dir.file("caller")) + " " +
+                                  shellQuote(std::string(TEST_DATA_DIR) + "/engine_caller.c") + " " + shellQuote(runtime) +
+                                  " -Wl,-rpath," + shellQuote(folder) + " 2>&1");
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+
+    // Printing on: the header, the right-extrapolation message of the evaluation, the closing.
+    const std::string log = dir.file("f.log");
+    auto ran = runCommand(shellQuote(dir.file("caller")) + " " + shellQuote(log) + " 1");
+    ASSERT_EQ(ran.exitCode, 0);
+    // Y(5) = 16 and the end slope (3·7 - 5)/2 = 8 continue the table: 16 + 2·8.
+    EXPECT_EQ(ran.output, "32 8 1 0 0\n");
+    EXPECT_EQ(readFile(log), fortranReference(dir, {"DIMPTC", "2", "EXTRAPOLATION LINEAIRE DROITE", "1"}));
+    EXPECT_EQ(readFile(log), kHeader + "\n\n\n ***  JTHERRP : FONCTIONNEMENT INCORRECT DANS LE SOUS-PROGRAMME DIMPTC  ( 2)  ***\n" +
+                                 std::string(15, ' ') + "EXTRAPOLATION LINEAIRE DROITE" + std::string(31, ' ') + "\n" +
+                                 std::string(15, ' ') + "(IOK =  1)\n" + kClosing);
+
+    // Printing off: nothing between the header and the closing line, whatever word 7 says.
+    ran = runCommand(shellQuote(dir.file("caller")) + " " + shellQuote(log) + " 0");
+    ASSERT_EQ(ran.exitCode, 0);
+    EXPECT_EQ(ran.output, "32 8 1 0 0\n");
+    EXPECT_EQ(readFile(log), fortranReference(dir, {}));
+    EXPECT_EQ(readFile(log), kHeader + kClosing);
 }
 
 TEST(EngineTableSwitches, ReadAsLogicalsFromTheirWords)
