@@ -9,8 +9,9 @@
  * bounds in its last 2 or 4 places), its length L, the descriptor ITAB (8 integers for 1-D
  * tables, 10 for 2-D ones) and the flag pair LFLAG: LFLAG(1) asks for the second cursor to be
  * copied from the first, LFLAG(2) for the table to be prepared. Set both true after filling the
- * table; the routines clear them. Routines ending in 1x use the first cursor (and honour the
- * keep-cell switch), those ending in 2x the second one.
+ * table; the routines clear them. J00010P, J00014P and J00015 use the first cursor (and honour
+ * the keep-cell switch); J00020P, J00024P and J00025 the second one, a copy of the first at
+ * its first call. Each cursor remembers its last cell.
  *
  * IOK receives the status of each call (0: inside); LINTAB and LINDOM are only ever cleared:
  * LINTAB on an extrapolation, LINDOM also on a point outside the physical bounds. Nothing here

@@ -17,19 +17,9 @@
 namespace {
 
 using engtest::Call;
+using engtest::numberLine;
 using engtest::Switches;
 using engtest::Table1D;
-
-std::string joined(const std::vector<double>& values)
-{
-    std::string text;
-    char buffer[32];
-    for (double v : values) {
-        std::snprintf(buffer, sizeof buffer, "%.17g ", v);
-        text += buffer;
-    }
-    return text;
-}
 
 struct Reference {
     double firstSlope = 0.0, lastSlope = 0.0;
@@ -40,7 +30,7 @@ Reference scipyAkima(const std::vector<double>& x, const std::vector<double>& y,
 {
     const auto result = testsupport::runCommand(
         std::string(testsupport::debianPython()) + " " + testsupport::shellQuote(std::string(TEST_DATA_DIR) + "/akima1d.py"),
-        joined(x) + "\n" + joined(y) + "\n" + joined(points) + "\n");
+        numberLine(x) + numberLine(y) + numberLine(points));
     EXPECT_EQ(result.exitCode, 0) << "Debian's python3-scipy is installed by scripts/install-deps";
     Reference r;
     std::istringstream in(result.output);
@@ -78,7 +68,7 @@ TEST(Akima1D, EveryEntryEqualsScipyInsideAndContinuesTheEndSlopesOutside)
         for (double& p : points) p = where(random);
         points.insert(points.end(), x.begin(), x.end());
         const Reference ref = scipyAkima(x, y, points);
-        SCOPED_TRACE(joined(x));
+        SCOPED_TRACE(numberLine(x));
 
         Table1D table(x, y, -1e300, 1e300);
         Table1D other(x, y, -1e300, 1e300);

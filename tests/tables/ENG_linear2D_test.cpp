@@ -16,18 +16,8 @@
 namespace {
 
 using engtest::Call;
+using engtest::numberLine;
 using engtest::Table2D;
-
-std::string joined(const std::vector<double>& values)
-{
-    std::string text;
-    char buffer[32];
-    for (double v : values) {
-        std::snprintf(buffer, sizeof buffer, "%.17g ", v);
-        text += buffer;
-    }
-    return text + "\n";
-}
 
 TEST(Linear2D, EveryEntryEqualsScipyInsideAndOutside)
 {
@@ -46,7 +36,7 @@ TEST(Linear2D, EveryEntryEqualsScipyInsideAndOutside)
     for (int k = 0; k < 2000; ++k) points.emplace_back(over1(random), over2(random));
     for (double p1 : a1)
         for (double p2 : a2) points.emplace_back(p1, p2);
-    std::string input = joined(a1) + joined(a2) + joined(v);
+    std::string input = numberLine(a1) + numberLine(a2) + numberLine(v);
     char buffer[64];
     for (const auto& p : points) {
         std::snprintf(buffer, sizeof buffer, "%.17g %.17g\n", p.first, p.second);

@@ -1,6 +1,7 @@
 #pragma once
 // Engine tables laid out as generated deck code keeps them, for the tests of the J routines.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -116,6 +117,19 @@ struct Table2D {
     Call linearFirst(double p1, double p2) { return call(J00015, p1, p2); }
     Call linearSecond(double p1, double p2) { return call(J00025, p1, p2); }
 };
+
+// The values with all their digits, separated by blanks, and a line feed: a line of input for
+// the reference scripts.
+inline std::string numberLine(const std::vector<double>& values)
+{
+    std::string text;
+    char buffer[32];
+    for (double v : values) {
+        std::snprintf(buffer, sizeof buffer, "%.17g ", v);
+        text += buffer;
+    }
+    return text + "\n";
+}
 
 // Values of f on the grid, second-axis index fastest.
 template <class F>
