@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace daenum {
 
@@ -53,6 +54,7 @@ public:
         return append(field, n);
     }
     const char* data() const { return buf_; }
+    std::string text() const { return std::string(buf_, static_cast<std::size_t>(length_)); }
     int length() const { return length_; }
     void clear() { length_ = 0; }
 

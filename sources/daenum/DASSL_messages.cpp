@@ -1,8 +1,10 @@
 // Message and unit routines of the DAE integrator. XERMSG and XSETUA compose their lines and hand
 // each one to dasslPrintMessage; no level stops the process. XERRWD is a second, independent
-// channel that prints on the print channel (channel 6).
+// channel that prints on the print channel (channel 6: standard output, or the file connected by
+// FREDIRECT).
 #include "daenum/DAE_text.h"
 #include "daenum/DASSL.h"
+#include "tables/ENG_printChannel.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,14 +32,6 @@ void sink(const FixedLine<N>& line)
 }
 
 void sink(const char* text) { sink(text, static_cast<int>(std::strlen(text))); }
-
-// One line on channel 6, followed by a line feed.
-void writeChannel6Line(const std::string& line)
-{
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 // Everything of a valid message after the validation: origin, level, text, numbers, end.
 void composeValidMessage(const char* librar, int nlibrar, const char* subrou, int nsubrou,
@@ -215,8 +209,9 @@ void XERRWD(const char* MSG, const int* NMSG, const int* /*NMES*/, const int* /*
     if (g_messageFlag == 0) {
         return;
     }
-    // The text goes out in one piece, however long.
-    writeChannel6Line(" " + std::string(MSG, static_cast<std::size_t>(*NMSG > 0 ? *NMSG : 0)));
+    // Whatever the message unit, the lines go to the print channel, the one output unit of the
+    // runtime. The text goes out in one piece, however long.
+    printChannelWriteLine(" " + std::string(MSG, static_cast<std::size_t>(*NMSG > 0 ? *NMSG : 0)));
 
     FixedLine<128> line;
     if (*NI == 1 || *NI == 2) {
@@ -224,22 +219,22 @@ void XERRWD(const char* MSG, const int* NMSG, const int* /*NMES*/, const int* /*
         if (*NI == 2) {
             line.appendBlanks(3).append("I2 =").appendInt(*I2, 10);
         }
-        writeChannel6Line(std::string(line.data(), static_cast<std::size_t>(line.length())));
+        printChannelWriteLine(line.text());
     }
     if (*NR == 1) {
         line.clear();
         line.appendBlanks(6).append("In above message,  R1 =");
         appendDField(line, *R1, 21, 13);
-        writeChannel6Line(std::string(line.data(), static_cast<std::size_t>(line.length())));
+        printChannelWriteLine(line.text());
     } else if (*NR == 2) {
         line.clear();
         line.appendBlanks(6).append("In above,  R1 =");
         appendDField(line, *R1, 21, 13);
         line.appendBlanks(3).append("R2 =");
         appendDField(line, *R2, 21, 13);
-        writeChannel6Line(std::string(line.data(), static_cast<std::size_t>(line.length())));
+        printChannelWriteLine(line.text());
     }
-    // A fatal level used to stop the process here; the caller decides what a fatal error ends.
+    // LEVEL 2 returns as well: what a fatal error ends is the caller's decision.
 }
 
 double DUMACH(const int* /*SELECTOR*/)

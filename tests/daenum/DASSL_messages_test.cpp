@@ -2,6 +2,8 @@
 // flags, XERRWD's printed layout, and the unit roundoff.
 #include "DASSL_capture.h"
 #include "daenum/DASSL.h"
+#include "tables/ENG_engineTables.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,26 @@ TEST(DasslMessages, XerrwdPrintsTextIntegersAndReals)
               "");
     const int on = 1;
     XSETF(&on);
+}
+
+TEST(DasslMessages, XerrwdFollowsTheRedirectedPrintChannel)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("numeric.txt");
+    FREDIRECT(path.c_str(), static_cast<int64_t>(path.size()));
+    const std::string msg = "REDIRECTED";
+    const int nmsg = static_cast<int>(msg.size());
+    const int zero = 0;
+    const int one = 1;
+    const int i1 = 5;
+    const double r = 0.0;
+    const std::string out = dasslcapture::captureStdout(
+        [&] { XERRWD(msg.data(), &nmsg, &zero, &zero, &one, &one, &i1, &i1, &one, &r, &r); });
+    FCLOSEREDIRECT();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(testsupport::readFile(path),
+              " Fortran routines output: \n REDIRECTED\n      In above message,  I1 =         5\n"
+              "      In above message,  R1 =  0.0000000000000D+00\n Close fortran routines output.\n");
 }
 
 TEST(DasslMessages, UnitRoundoff)
