@@ -20,6 +20,9 @@ namespace {
 
 const std::size_t kReadChunk = 1048576;
 
+// An object of the runtime itself: its address tells which module file holds the runtime.
+const char runtimeAnchor = 0;
+
 }  // namespace
 
 bool fileExists(const std::string& path)
@@ -224,6 +227,18 @@ std::string getCurrentDir()
 std::string getModuleFilePath(const void* address)
 {
     return platform::moduleFilePathOfAddress(address);
+}
+
+bool getRuntimeModuleFolder(std::string& folder)
+{
+    folder = replaceChar(getModuleFilePath(&runtimeAnchor), '\\', '/');
+    const std::size_t slash = folder.rfind('/');
+    if (slash == std::string::npos) {
+        folder.clear();
+        return false;
+    }
+    folder.erase(slash);
+    return true;
 }
 
 bool getEnvVar(const std::string& name, std::string& value)

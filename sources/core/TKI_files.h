@@ -41,6 +41,10 @@ bool createDirectoryPath(const std::string& path);
 std::string getCurrentDir();
 // The full file name, '/' separators, of the loaded module that holds the address; "" when none.
 std::string getModuleFilePath(const void* address);
+// The folder of the runtime's own module file (the shared runtime library, or the program the
+// runtime is linked into): the text before the file name's last '/'. False and `folder` empty
+// when the file name has no '/'.
+bool getRuntimeModuleFolder(std::string& folder);
 
 // Empties `value`; true and the variable's value when it exists.
 bool getEnvVar(const std::string& name, std::string& value);

@@ -51,6 +51,14 @@ std::FILE* fopenUtf8(const std::string& path, const std::string& mode)
     return platform::openFile(systemPath, mode.c_str());
 }
 
+std::FILE* createPrivateFileUtf8(const std::string& path, bool& exists)
+{
+    exists = false;
+    std::string systemPath;
+    if (!toSystemPath(path, systemPath)) return nullptr;
+    return platform::createPrivateFile(systemPath, exists);
+}
+
 int seekToEnd(std::FILE* file, std::int64_t offset)
 {
     return platform::seekFromEnd(file, offset);

@@ -28,6 +28,12 @@ std::string fopenModeString(int mode);
 // or the mode is not valid UTF-8, the mode is empty, or the open fails. The caller fcloses it.
 std::FILE* fopenUtf8(const std::string& path, const std::string& mode);
 
+// Creates a file that did not exist by UTF-8 path, for binary writing and readable and writable
+// by its owner only; an existing path (a symbolic link included) is never opened. Null when the
+// path is not valid UTF-8 or the file cannot be created; `exists` tells whether the path was
+// taken already. The caller fcloses it.
+std::FILE* createPrivateFileUtf8(const std::string& path, bool& exists);
+
 // Positions the file at `offset` bytes from its end; the stdio result (0 on success).
 int seekToEnd(std::FILE* file, std::int64_t offset);
 

@@ -23,10 +23,6 @@ const char* const kUnknownVariableSuffix = "%. Environment variable not found";
 const char* const kNoModuleFolder =
     "ERROR when trying to find the folder of the runtime library for ";
 
-// An object of the runtime library itself: its address tells which module file holds the
-// runtime.
-const char moduleAnchor = 0;
-
 TKI_settings* settingsOf(TKI_manager* manager)
 {
     return manager != nullptr ? manager->settings() : nullptr;
@@ -173,14 +169,13 @@ bool resolveFilePath(TKI_manager* manager, int runMode, const std::string& name,
     // Inside a co-simulation instance the working folder is the host's: relative names are taken
     // next to the runtime library.
     if (key.deck && runMode == TKI_RUN_MODE_FMI && !isAbsolutePath(resolved)) {
-        const std::string module = forwardSlashes(getModuleFilePath(&moduleAnchor));
-        const std::size_t slash = module.rfind('/');
-        if (slash == std::string::npos) {
+        std::string moduleFolder;
+        if (!getRuntimeModuleFolder(moduleFolder)) {
             error = kNoModuleFolder + resolved;
             resolved = key.name;
             return false;
         }
-        resolved = module.substr(0, slash + 1) + resolved;
+        resolved = moduleFolder + kSeparator + resolved;
         normalizePathSeparators(resolved, true);
     }
 

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -27,6 +28,23 @@ int seekFromEnd(std::FILE* file, std::int64_t offset)
 {
     if (file == nullptr) return -1;
     return fseeko(file, static_cast<off_t>(offset), SEEK_END);
+}
+
+std::FILE* createPrivateFile(const std::string& path, bool& exists)
+{
+    exists = false;
+    if (path.empty()) return nullptr;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        exists = errno == EEXIST;
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        ::close(fd);
+        ::unlink(path.c_str());
+    }
+    return file;
 }
 
 EntryKind entryKind(const std::string& path)

@@ -15,6 +15,11 @@ std::FILE* openFile(const std::string& path, const char* mode);
 // Positions the file at `offset` bytes from its end (64-bit); 0 on success as fseek gives it.
 int seekFromEnd(std::FILE* file, std::int64_t offset);
 
+// Creates a file that did not exist, for binary writing, readable and writable by its owner
+// only; a path that exists already (a symbolic link included) is never opened. Null on failure,
+// with `exists` telling whether the path was taken. The caller fcloses the handle.
+std::FILE* createPrivateFile(const std::string& path, bool& exists);
+
 // What a path names (symbolic links followed).
 enum class EntryKind { missing, directory, other };
 EntryKind entryKind(const std::string& path);

@@ -10,9 +10,6 @@
 
 namespace platform {
 
-namespace {
-
-// The program's own file, as the kernel knows it.
 std::string programFilePath()
 {
     std::vector<char> buffer(PATH_MAX);
@@ -24,6 +21,8 @@ std::string programFilePath()
         buffer.resize(buffer.size() * 2);
     }
 }
+
+namespace {
 
 // The base address at which the program itself is mapped (its program headers lie in it).
 const void* programBase()

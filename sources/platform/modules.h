@@ -9,6 +9,9 @@ namespace platform {
 // address, without touching the module's load count; "" when no module holds it.
 std::string moduleFilePathOfAddress(const void* address);
 
+// The full file name of the running program; "" when it cannot be read.
+std::string programFilePath();
+
 // Loads a module by path (symbols resolved at once, kept local to the module); null on failure,
 // see lastModuleError.
 void* openModule(const std::string& path);

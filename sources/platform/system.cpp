@@ -38,6 +38,16 @@ std::int64_t steadyClockNanoseconds()
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+void sleepNanoseconds(std::int64_t nanoseconds)
+{
+    if (nanoseconds <= 0) return;
+    struct timespec left;
+    left.tv_sec = static_cast<std::time_t>(nanoseconds / 1000000000);
+    left.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
 std::int64_t wallClockSeconds()
 {
     return static_cast<std::int64_t>(std::time(nullptr));

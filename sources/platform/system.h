@@ -15,6 +15,9 @@ std::string passwordDatabaseUserName();
 // The steady (monotonic) clock in nanoseconds; only differences are meaningful.
 std::int64_t steadyClockNanoseconds();
 
+// Sleeps for at least the given time (nothing for zero or less).
+void sleepNanoseconds(std::int64_t nanoseconds);
+
 // The wall clock in whole seconds since the epoch.
 std::int64_t wallClockSeconds();
 

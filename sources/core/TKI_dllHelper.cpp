@@ -1,0 +1,141 @@
+#include "core/TKI_dllHelper.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "core/INTEG_topClass.h"
+#include "core/TKI_dates.h"
+#include "core/TKI_files.h"
+#include "core/TKI_stringUtils.h"
+#include "platform/modules.h"
+
+namespace {
+
+const char* const kUnableToLoad = "Unable to load library ";
+const char* const kNoModuleLoaded = "No dll loaded!";
+const char* const kEntryMissingHead = "Function ";
+const char* const kEntryMissingMiddle = " doesn't exist in dll ";
+const char* const kUnexpectedError = "Unexpected error loading ";
+const char* const kModuleSuffix = ".so";
+const char* const kParentFolder = "../";
+const char* const kPlatformFolder = "../platform/";
+const char* const kLoadedModuleTag = "DBG1";
+const char* const kLoadedModule = "Module loaded: ";
+
+bool isSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+}  // namespace
+
+TKI_dllHelper::TKI_dllHelper(const std::string& path, bool searchFolder)
+    : m_path(path), m_searchFolderFlag(searchFolder)
+{
+    load();
+}
+
+TKI_dllHelper::~TKI_dllHelper()
+{
+    unload();
+}
+
+std::string TKI_dllHelper::libraryPath() const
+{
+    return m_path;
+}
+
+void TKI_dllHelper::load()
+{
+    if (m_module != nullptr) return;
+    if (m_searchFolderFlag) m_searchFolder = moduleSearchFolder(m_path);
+    m_module = platform::openModule(m_path);
+    if (m_module == nullptr) throw std::logic_error(kUnableToLoad + m_path);
+    ++m_loadNumber;
+}
+
+void TKI_dllHelper::unload()
+{
+    if (m_module == nullptr) return;
+    platform::closeModule(m_module);
+    m_module = nullptr;
+}
+
+void* TKI_dllHelper::entryAddress(TKI_dllEntry& entry, const char* name)
+{
+    if (m_module == nullptr) throw std::logic_error(kNoModuleLoaded);
+    if (!entry.bound || entry.loadNumber != m_loadNumber) {
+        entry.address = platform::findModuleSymbol(m_module, name);
+        entry.bound = true;
+        entry.loadNumber = m_loadNumber;
+    }
+    if (entry.address == nullptr)
+        throw std::logic_error(kEntryMissingHead + std::string(name) + kEntryMissingMiddle + m_path);
+    return entry.address;
+}
+
+std::string TKI_dllHelper::moduleSearchFolder(const std::string& path)
+{
+    std::size_t separator = std::string::npos;
+    for (std::size_t i = path.size(); i-- > 1;) {
+        if (isSeparator(path[i])) {
+            separator = i;
+            break;
+        }
+    }
+    if (separator == std::string::npos) return std::string();
+    std::string folder = path.substr(0, separator);
+    if (path[0] == '.') {
+        const std::string program = platform::programFilePath();
+        std::size_t programSeparator = program.size();
+        while (programSeparator > 0 && !isSeparator(program[programSeparator - 1])) --programSeparator;
+        if (programSeparator > 0) folder = program.substr(0, programSeparator) + folder;
+    }
+    folder = replaceChar(std::move(folder), '\\', '/');
+    for (std::size_t pair = folder.find("//", 2); pair != std::string::npos; pair = folder.find("//", 2))
+        folder.erase(pair + 1, 1);
+    return folder;
+}
+
+std::string outsideModuleFileName(const std::string& base)
+{
+    return base + "_" + getPlatformTag() + kModuleSuffix;
+}
+
+std::vector<std::string> outsideModuleCandidates(const std::string& base, bool platformFolder)
+{
+    const std::string file = outsideModuleFileName(base);
+    const std::string tag = getPlatformTag();
+    std::string runtimeFolder;
+    if (!getRuntimeModuleFolder(runtimeFolder)) runtimeFolder = ".";
+    std::vector<std::string> candidates{file, runtimeFolder + "/" + file,
+                                        kParentFolder + tag + "/" + file};
+    if (platformFolder) candidates.push_back(kPlatformFolder + tag + "/" + file);
+    return candidates;
+}
+
+TKI_dllHelper* loadFirstCandidate(const std::vector<std::string>& candidates, std::string& message,
+                                  TKI_dllHelper* (*create)(const std::string& path))
+{
+    for (const std::string& candidate : candidates) {
+        message.clear();
+        try {
+            return create(candidate);
+        } catch (const std::exception& error) {
+            message = error.what();
+        } catch (...) {
+            message = unexpectedLoadError(candidate);
+        }
+    }
+    return nullptr;
+}
+
+std::string unexpectedLoadError(const std::string& what)
+{
+    return kUnexpectedError + what;
+}
+
+void logLoadedModule(INTEG_topClass* reporter, const std::string& path)
+{
+    if (reporter != nullptr) reporter->logLine(kLoadedModuleTag, kLoadedModule + path);
+}
