@@ -23,7 +23,8 @@ target_compile_definitions(zelint_static PUBLIC ZELINT_TOOLSET="${ZELINT_TOOLSET
   PRIVATE ZELINT_BUILDING_RUNTIME
   ZELINT_PRODUCT_WEB_ADDRESS="${ZELINT_PRODUCT_WEB_ADDRESS}"
   ZELINT_MAKER_WEB_ADDRESS="${ZELINT_MAKER_WEB_ADDRESS}")
-target_link_libraries(zelint_static PUBLIC ${CMAKE_DL_LIBS})
+find_package(LAPACK REQUIRED)
+target_link_libraries(zelint_static PUBLIC ${CMAKE_DL_LIBS} LAPACK::LAPACK)
 
 # BLAS level 1 (daxpy_, dscal_, idamax_, ddot_) for the dense and banded LU of the DAE code.
 find_library(ZELINT_BLAS_LIBRARY NAMES blas REQUIRED)
