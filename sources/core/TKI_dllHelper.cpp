@@ -6,6 +6,7 @@
 #include "core/INTEG_topClass.h"
 #include "core/TKI_dates.h"
 #include "core/TKI_files.h"
+#include "core/TKI_pathText.h"
 #include "core/TKI_stringUtils.h"
 #include "platform/modules.h"
 
@@ -86,10 +87,8 @@ std::string TKI_dllHelper::moduleSearchFolder(const std::string& path)
     if (separator == std::string::npos) return std::string();
     std::string folder = path.substr(0, separator);
     if (path[0] == '.') {
-        const std::string program = platform::programFilePath();
-        std::size_t programSeparator = program.size();
-        while (programSeparator > 0 && !isSeparator(program[programSeparator - 1])) --programSeparator;
-        if (programSeparator > 0) folder = program.substr(0, programSeparator) + folder;
+        const std::string programFolder = pathDirectory(platform::programFilePath());
+        if (!programFolder.empty()) folder = programFolder + folder;
     }
     folder = replaceChar(std::move(folder), '\\', '/');
     for (std::size_t pair = folder.find("//", 2); pair != std::string::npos; pair = folder.find("//", 2))
