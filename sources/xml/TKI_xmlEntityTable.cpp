@@ -1,6 +1,9 @@
 #include "xml/TKI_xmlEntityTable.h"
 
+#include <cstdint>
 #include <cstring>
+
+#include "core/TKI_utf8.h"
 
 namespace {
 
@@ -18,6 +21,63 @@ const TKI_xmlEntityRow kRows[] = {
     {0x9A, "&#218;"}, {0xB9, "&#249;"}, {0x99, "&#217;"}, {0xBC, "&#252;"}, {0x9C, "&#220;"},
     {0xBB, "&#251;"}, {0x9B, "&#219;"},
 };
+
+// Reads the numeric character reference that starts at text[pos] ('&'): "&#" and decimal digits,
+// or "&#x" and hexadecimal digits, then ';'. True when it names a character (U+0001 to U+10FFFF,
+// no surrogate), with its code point and its length in bytes.
+bool readNumericReference(const std::string& text, std::size_t pos, std::uint32_t& codePoint,
+                          std::size_t& length)
+{
+    std::size_t i = pos + 2;
+    if (text.compare(pos, 2, "&#") != 0 || i >= text.size()) {
+        return false;
+    }
+    const bool hex = text[i] == 'x';
+    if (hex) {
+        ++i;
+    }
+    const std::size_t firstDigit = i;
+    std::uint32_t value = 0;
+    bool tooLarge = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (hex && c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (hex && c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            break;
+        }
+        value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+        if (value > 0x10FFFF) {
+            tooLarge = true;
+            value = 0x110000;  // stays above the limit however many digits follow
+        }
+    }
+    if (i == firstDigit || i >= text.size() || text[i] != ';' || tooLarge || value == 0 ||
+        (value >= 0xD800 && value <= 0xDFFF)) {
+        return false;
+    }
+    codePoint = value;
+    length = i + 1 - pos;
+    return true;
+}
+
+// The entity of a row stands for its byte when it is a named one, or a numeric reference to
+// that same (ASCII) code point.
+bool rowStandsForItsByte(const TKI_xmlSpecialCharacters& row)
+{
+    std::uint32_t codePoint = 0;
+    std::size_t length = 0;
+    if (!readNumericReference(row.entity, 0, codePoint, length)) {
+        return row.entity.compare(0, 2, "&#") != 0;
+    }
+    // Above 0x7F a code point's UTF-8 form is two bytes or more.
+    return codePoint < 0x80 && codePoint == static_cast<unsigned char>(row.character);
+}
 
 }  // namespace
 
@@ -49,6 +109,20 @@ std::string decodeXmlEntities(const std::string& text,
             ++pos;
             continue;
         }
+        if (text.compare(pos, 2, "&#") == 0) {
+            // A numeric reference gives the UTF-8 form of its code point; one that names no
+            // character stays as it is written.
+            std::uint32_t codePoint = 0;
+            std::size_t length = 0;
+            if (readNumericReference(text, pos, codePoint, length)) {
+                appendCodePoint(out, codePoint);
+                pos += length;
+            } else {
+                out.push_back(c);
+                ++pos;
+            }
+            continue;
+        }
         bool replaced = false;
         for (const TKI_xmlSpecialCharacters& row : table) {
             const std::string& entity = row.entity;
@@ -75,7 +149,7 @@ std::string encodeXmlEntities(const std::string& text,
     for (const char c : text) {
         const std::string* entity = nullptr;
         for (const TKI_xmlSpecialCharacters& row : table) {
-            if (row.character == c && !row.entity.empty()) {
+            if (row.character == c && !row.entity.empty() && rowStandsForItsByte(row)) {
                 entity = &row.entity;
                 break;
             }

@@ -2,8 +2,12 @@
 // The entity table of the XML layer: 57 fixed rows that turn entity texts into single bytes (the
 // XML entities of the double quote, ampersand and angle brackets, numeric forms of these and of
 // the apostrophe, "&dol;" for '$', and numeric references to accented letters and Spanish
-// punctuation, which become bytes 0x80 to 0xBF), and the escaping of markup characters that
-// the writer applies.
+// punctuation), and the escaping of markup characters that the writer applies.
+//
+// Numeric references ("&#241;", "&#x20AC;") are read as the code points they name and become
+// their UTF-8 form, whatever byte a numeric row of the table holds; a reference to 0, to a
+// surrogate or beyond U+10FFFF names no character and stays as written. Named entities are read
+// by their rows.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -20,14 +24,14 @@ struct TKI_xmlEntityRow {
 const TKI_xmlEntityRow* xmlEntityRows();
 std::size_t xmlEntityRowCount();
 
-// Entities to bytes in one pass: at each '&' the first row (in table order) whose entity starts
-// there is replaced by its byte, and the scan goes on after it, so "&amp;lt;" gives "&lt;".
-// A '&' that starts no entity of the table stays as it is.
+// Entities to bytes in one pass: at each '&' a numeric reference, or else the first row (in
+// table order) whose entity starts there, is replaced, and the scan goes on after it, so
+// "&amp;lt;" gives "&lt;". A '&' that starts neither stays as it is.
 std::string decodeXmlEntities(const std::string& text,
                               const std::vector<TKI_xmlSpecialCharacters>& table);
 
-// Bytes to entities in one pass: every byte that a row names becomes the entity of its first
-// row; the result decodes back to the text.
+// Bytes to entities in one pass: every byte that a row's entity decodes back to becomes the
+// entity of its first such row; the result decodes back to the text.
 std::string encodeXmlEntities(const std::string& text,
                               const std::vector<TKI_xmlSpecialCharacters>& table);
 

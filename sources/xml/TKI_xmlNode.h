@@ -139,9 +139,12 @@ public:
     std::string decValue(const std::string& value);
 
     // --- writing -------------------------------------------------------------------------
-    // The node and its subtree, indented by three blanks per level; false for a null stream.
+    // The node and its subtree, indented by three blanks per level down to 32 levels (deeper
+    // levels keep that indentation); false for a null stream and for a name that cannot be
+    // written (see TKI_xmlWriter.h).
     bool dump(std::ostringstream* stream, int& depth);
-    // The node's attributes in list order; false for a null stream.
+    // The node's attributes in list order; false for a null stream and for an attribute name
+    // that cannot be written.
     bool dumpAttr(std::ostringstream* stream, int& depth);
 
 protected:
@@ -154,6 +157,11 @@ private:
     friend class TKI_xmlTextParser;
 
     static void addSpecialCharacters();
+    // The writer's steps (TKI_xmlWriter.cpp). Each fails, with its message in errors, on a name
+    // that cannot be written; the depth of this node is `depth`.
+    bool writeSubtree(std::ostream& stream, int depth, std::string& errors);
+    bool writeStartTag(std::ostream& stream, int depth, std::string& errors);
+    bool writeAttributes(std::ostream& stream, int depth, std::string& errors);
     bool isSharedEmptyNode() const { return this == &s_nullPointer; }
     TKI_xmlAttributeNode* appendAttribute(const std::string& name, const std::string& value);
     // The attribute at the cursor, or null.

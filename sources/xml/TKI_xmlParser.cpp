@@ -14,6 +14,11 @@ std::string positionSuffix(int line, int column)
     return " (line: " + std::to_string(line) + ", column: " + std::to_string(column) + ")\n";
 }
 
+std::string emptyNameMessage(int line, int column)
+{
+    return "Node name can not be empty" + positionSuffix(line, column);
+}
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r';
@@ -95,8 +100,20 @@ bool TKI_xmlTextParser::parseTag(TKI_xmlNode& node, const std::string& text, std
                 ++i;
                 continue;
             }
+            if (inName && token.empty() && (c == '!' || c == '?')) {
+                // Right after '<' the document's scan reads these as a declaration or a header;
+                // only a line feed, a comment or an end tag's '/' brings them here. No name
+                // begins with them.
+                errors += std::string("Character '") + c + "' is not allowed before name node" +
+                          positionSuffix(line, column);
+                return false;
+            }
             if (c == '>') {
                 if (inName) {
+                    if (token.empty()) {
+                        errors += emptyNameMessage(line, column);
+                        return false;
+                    }
                     node.m_nodeName = token;
                 }
                 pos = i;
@@ -105,6 +122,10 @@ bool TKI_xmlTextParser::parseTag(TKI_xmlNode& node, const std::string& text, std
             if (c == '/') {
                 if (i + 1 < n && text[i + 1] == '>') {
                     if (inName) {
+                        if (token.empty()) {
+                            errors += emptyNameMessage(line, column);
+                            return false;
+                        }
                         node.m_nodeName = token;
                     }
                     node.m_nodeType = TKI_xmlNode::nodeEmpty;

@@ -40,9 +40,11 @@ public:
     bool isUTF_8() const { return m_utf8; }
 
     // --- writing -------------------------------------------------------------------------
-    // The whole document as text; sets the document's encOut flag to the argument.
+    // The whole document as text (layout and refusals in TKI_xmlWriter.h); sets the document's
+    // encOut flag to the argument. On failure `out` is empty.
     bool asString(bool encOut, TKI_xmlEncodingHook hook, std::string& out, std::string& errors);
-    // Writes the same text into a file, with the document's current encOut flag.
+    // Writes the same text into a file, with the document's current encOut flag; a document
+    // that cannot be written leaves the file untouched.
     bool save(const std::string& path, std::string& errors);
     void setEncoding(TKI_xmlEncodingHook hook) { m_encodingHook = hook; }
     TKI_xmlEncodingHook encodingHook() const { return m_encodingHook; }
@@ -73,8 +75,8 @@ private:
     // Releases the tree and sets the encoding and encryption flags back to those of a new
     // document, as every load does first.
     void startLoad();
-    // The header and the tree as written; false (with the message) without a root or with a
-    // root without name.
+    // The header and the tree as written; false (with the message) without a root, with a root
+    // without name, or with a name that cannot be written.
     bool documentText(std::string& text, std::string& errors);
 
     std::unique_ptr<TKI_xmlNode> m_root;

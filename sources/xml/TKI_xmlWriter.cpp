@@ -1,7 +1,10 @@
 #include "xml/TKI_xmlWriter.h"
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "core/TKI_fstream.h"
 #include "xml/TKI_xmlEntityTable.h"
@@ -11,12 +14,28 @@
 namespace {
 
 const char* const kIndent = "   ";
+// Below this many levels the indentation stops growing: at 200,000 levels three blanks per level
+// would write about 120 GB of blanks.
+const int kDeepestIndentedLevel = 32;
 
 void writeIndent(std::ostream& stream, int depth)
 {
-    for (int i = 0; i < depth; ++i) {
+    const int levels = std::min(depth, kDeepestIndentedLevel);
+    for (int i = 0; i < levels; ++i) {
         stream << kIndent;
     }
+}
+
+const char* const kUnwritableNameReason = "' can not be written: it holds '\"', '&' or '<'.\n";
+
+std::string unwritableNodeName(const std::string& name)
+{
+    return "XML node name '" + name + kUnwritableNameReason;
+}
+
+std::string unwritableAttributeName(const std::string& name, const std::string& node)
+{
+    return "XML attribute name '" + name + "' of node '" + node + kUnwritableNameReason;
 }
 
 }  // namespace
@@ -29,6 +48,32 @@ std::string xmlWriterHeader(bool utf8)
            (utf8 ? "UTF-8\" standalone=\"no\"" : "ISO-8859-1\" ") + "?>\n";
 }
 
+std::string xmlAttributeValueText(const std::string& value)
+{
+    std::string text = escapeXmlMarkup(value);
+    if (text.find('\n') != std::string::npos) {
+        std::string withReferences;
+        withReferences.reserve(text.size() + 16);
+        for (const char c : text) {
+            if (c == '\n') {
+                withReferences += "&#10;";
+            } else {
+                withReferences.push_back(c);
+            }
+        }
+        text.swap(withReferences);
+    }
+    if (!text.empty() && text.back() == '\\') {
+        text.push_back('\n');
+    }
+    return text;
+}
+
+bool isWritableXmlName(const std::string& name)
+{
+    return name.find_first_of("\"&<") == std::string::npos;
+}
+
 // ------------------------------------------------------------------------------------------
 // Nodes
 
@@ -37,34 +82,8 @@ bool TKI_xmlNode::dump(std::ostringstream* stream, int& depth)
     if (stream == nullptr) {
         return false;
     }
-    writeIndent(*stream, depth);
-    *stream << '<' << m_nodeName;
-    if (depth == 0 && m_document != nullptr && m_document->encOut()) {
-        *stream << " enc= \"true\" ";
-    }
-    dumpAttr(stream, depth);
-    if (m_isCDataNode) {
-        *stream << "![CDATA[";
-    }
-    if (!m_cDataValue.empty()) {
-        *stream << escapeXmlMarkup(m_cDataValue);
-    }
-    if (m_isCDataNode) {
-        *stream << "]]>";
-    } else {
-        *stream << (m_children.empty() ? "/>" : ">");
-    }
-    *stream << '\n';
-    for (const auto& child : m_children) {
-        ++depth;
-        child->dump(stream, depth);
-        --depth;
-    }
-    if (!m_children.empty()) {
-        writeIndent(*stream, depth);
-        *stream << "</" << m_nodeName << ">\n\n";
-    }
-    return true;
+    std::string errors;
+    return writeSubtree(*stream, depth, errors);
 }
 
 bool TKI_xmlNode::dumpAttr(std::ostringstream* stream, int& depth)
@@ -72,6 +91,74 @@ bool TKI_xmlNode::dumpAttr(std::ostringstream* stream, int& depth)
     if (stream == nullptr) {
         return false;
     }
+    std::string errors;
+    return writeAttributes(*stream, depth, errors);
+}
+
+bool TKI_xmlNode::writeSubtree(std::ostream& stream, int depth, std::string& errors)
+{
+    // A work list of open elements and the next child of each, so that no nesting depth can
+    // exhaust the stack.
+    struct OpenElement {
+        TKI_xmlNode* node;
+        std::size_t nextChild;
+    };
+    if (!writeStartTag(stream, depth, errors)) {
+        return false;
+    }
+    std::vector<OpenElement> open{{this, 0}};
+    while (!open.empty()) {
+        OpenElement& top = open.back();
+        const int level = depth + static_cast<int>(open.size()) - 1;
+        TKI_xmlNode* node = top.node;
+        if (top.nextChild < node->m_children.size()) {
+            TKI_xmlNode* child = node->m_children[top.nextChild++].get();
+            if (!child->writeStartTag(stream, level + 1, errors)) {
+                return false;
+            }
+            open.push_back({child, 0});
+            continue;
+        }
+        if (!node->m_children.empty()) {
+            writeIndent(stream, level);
+            stream << "</" << node->m_nodeName << ">\n\n";
+        }
+        open.pop_back();
+    }
+    return true;
+}
+
+bool TKI_xmlNode::writeStartTag(std::ostream& stream, int depth, std::string& errors)
+{
+    if (!isWritableXmlName(m_nodeName)) {
+        errors = unwritableNodeName(m_nodeName);
+        return false;
+    }
+    writeIndent(stream, depth);
+    stream << '<' << m_nodeName;
+    if (depth == 0 && m_document != nullptr && m_document->encOut()) {
+        stream << " enc= \"true\" ";
+    }
+    if (!writeAttributes(stream, depth, errors)) {
+        return false;
+    }
+    if (m_isCDataNode) {
+        stream << "![CDATA[";
+    }
+    if (!m_cDataValue.empty()) {
+        stream << escapeXmlMarkup(m_cDataValue);
+    }
+    if (m_isCDataNode) {
+        stream << "]]>";
+    } else {
+        stream << (m_children.empty() ? "/>" : ">");
+    }
+    stream << '\n';
+    return true;
+}
+
+bool TKI_xmlNode::writeAttributes(std::ostream& stream, int depth, std::string& errors)
+{
     TKI_xmlWrapper* document = m_document;
     const bool encOut = document != nullptr && document->encOut();
     // On the root of an encrypted output the marker stands for every "enc" attribute, so that
@@ -81,6 +168,10 @@ bool TKI_xmlNode::dumpAttr(std::ostringstream* stream, int& depth)
         if (attribute->name() == "enc" && (!encOut || markerWritten)) {
             continue;
         }
+        if (!isWritableXmlName(attribute->name())) {
+            errors = unwritableAttributeName(attribute->name(), m_nodeName);
+            return false;
+        }
         std::string text = attribute->value();
         if (document != nullptr) {
             if (document->enc() && !encOut) {
@@ -89,13 +180,7 @@ bool TKI_xmlNode::dumpAttr(std::ostringstream* stream, int& depth)
                 text = document->encr(text);
             }
         }
-        std::string escaped = escapeXmlMarkup(text);
-        if (!escaped.empty() && escaped.back() == '\\') {
-            // The reader takes a quote after a backslash as part of the value; a line feed,
-            // which it drops from values, keeps the closing quote a closing quote.
-            escaped.push_back('\n');
-        }
-        *stream << ' ' << attribute->name() << "=\"" << escaped << '"';
+        stream << ' ' << attribute->name() << "=\"" << xmlAttributeValueText(text) << '"';
     }
     return true;
 }
@@ -113,6 +198,7 @@ bool TKI_xmlWrapper::asString(bool encOut, TKI_xmlEncodingHook hook, std::string
     m_encOut = encOut;
     m_encodingHook = hook;
     if (!documentText(out, errors)) {
+        out.clear();
         return false;
     }
     m_encodingHook = nullptr;
@@ -131,8 +217,9 @@ bool TKI_xmlWrapper::documentText(std::string& text, std::string& errors)
     }
     std::ostringstream stream;
     stream << xmlWriterHeader(m_utf8);
-    int depth = 0;
-    m_root->dump(&stream, depth);
+    if (!m_root->writeSubtree(stream, 0, errors)) {
+        return false;
+    }
     text = stream.str();
     return true;
 }
@@ -182,24 +269,40 @@ bool TKI_xmlWrapper::test_printNode(TKI_xmlNode* node, int& depth)
     if (node == nullptr) {
         return true;
     }
-    std::ostringstream line;
-    writeIndent(line, depth);
-    line << '<' << node->nodeName();
-    node->dumpAttr(&line, depth);
-    const bool hasChildren = !node->firstChild()->isNull();
-    line << (hasChildren ? ">" : "/>") << '\n';
-    std::cout << line.str();
-    for (TKI_xmlNode* child = node->firstChild(); !child->isNull();
-         child = child->nextSiblingElement()) {
-        ++depth;
-        test_printNode(child, depth);
-        --depth;
-    }
-    if (hasChildren) {
-        std::ostringstream end;
-        writeIndent(end, depth);
-        end << "</" << node->nodeName() << ">\n";
-        std::cout << end.str();
+    // Depth first with a work list of open elements: the start tag of each node when it is
+    // reached, the end tag of an element when its last child is done.
+    struct OpenElement {
+        TKI_xmlNode* node;
+        TKI_xmlNode* nextChild;
+    };
+    const int start = depth;
+    const auto printStart = [&](TKI_xmlNode* n, int level) {
+        std::ostringstream line;
+        writeIndent(line, level);
+        line << '<' << n->nodeName();
+        n->dumpAttr(&line, level);
+        line << (n->firstChild()->isNull() ? "/>" : ">") << '\n';
+        std::cout << line.str();
+    };
+    printStart(node, start);
+    std::vector<OpenElement> open{{node, node->firstChild()}};
+    while (!open.empty()) {
+        OpenElement& top = open.back();
+        const int level = start + static_cast<int>(open.size()) - 1;
+        if (!top.nextChild->isNull()) {
+            TKI_xmlNode* child = top.nextChild;
+            top.nextChild = child->nextSiblingElement();
+            printStart(child, level + 1);
+            open.push_back({child, child->firstChild()});
+            continue;
+        }
+        if (!top.node->firstChild()->isNull()) {
+            std::ostringstream end;
+            writeIndent(end, level);
+            end << "</" << top.node->nodeName() << ">\n";
+            std::cout << end.str();
+        }
+        open.pop_back();
     }
     return true;
 }
@@ -209,11 +312,20 @@ bool TKI_xmlWrapper::test_goThroughtNode(TKI_xmlNode* node, int& depth)
     if (node == nullptr) {
         return true;
     }
-    for (TKI_xmlNode* child = node->firstChild(); !child->isNull();
-         child = child->nextSiblingElement()) {
+    // Visits the subtree depth first; `depth` follows the level and ends where it started.
+    std::vector<TKI_xmlNode*> nextChild{node->firstChild()};
+    while (!nextChild.empty()) {
+        TKI_xmlNode* child = nextChild.back();
+        if (child->isNull()) {
+            nextChild.pop_back();
+            if (!nextChild.empty()) {
+                --depth;
+            }
+            continue;
+        }
+        nextChild.back() = child->nextSiblingElement();
         ++depth;
-        test_goThroughtNode(child, depth);
-        --depth;
+        nextChild.push_back(child->firstChild());
     }
     return true;
 }

@@ -101,6 +101,47 @@ TEST(XmlParseErrors, MessagesWithLineAndColumn)
     }
 }
 
+// A line feed is skipped wherever it stands in a tag, but the first byte of a name is checked
+// after it all the same, and a name cannot be empty: each of these would load as an element that
+// the writer cannot write back ("<!x/>", "<?x/>", "</>").
+TEST(XmlParseErrors, NamesThatCouldNotBeWrittenBack)
+{
+    const ErrorCase cases[] = {
+        {"'!' after a line feed", H + "<r><\n!x/></r>",
+         "Error parsing node ''.\nCharacter '!' is not allowed before name node (line: 3, column: 1)\n"},
+        {"'?' after a line feed", H + "<r><\n?x/></r>",
+         "Error parsing node ''.\nCharacter '?' is not allowed before name node (line: 3, column: 1)\n"},
+        {"'!' after two line feeds in an end tag", H + "<r></\n\n!r></r>",
+         "Error parsing node ''.\nCharacter '!' is not allowed before name node (line: 4, column: 1)\n"},
+        {"'=' after a line feed", H + "<r><\n=x/></r>",
+         "Error parsing node ''.\nCharacter '=' is not allowed before name node (line: 3, column: 1)\n"},
+        {"empty start and end tag", H + "<></>",
+         "Error parsing node ''.\nNode name can not be empty (line: 2, column: 2)\n"},
+        {"empty element after a line feed", H + "<r><\n/></r>",
+         "Error parsing node ''.\nNode name can not be empty (line: 3, column: 1)\n"},
+        {"'<' '/' '/'", H + "<r><//></r>",
+         "Error parsing node ''.\nNode name can not be empty (line: 2, column: 6)\n"},
+        {"smallest case", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><//></r>",
+         "Error parsing node ''.\nNode name can not be empty (line: 1, column: 44)\n"},
+        {"empty end tag", H + "<r></></r>",
+         "Error parsing node ''.\nNode name can not be empty (line: 2, column: 6)\n"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TKI_xmlWrapper document;
+        std::string errors;
+        EXPECT_FALSE(document.loadString(c.text, "", "", errors));
+        EXPECT_EQ(errors, c.expected);
+    }
+    // A line feed inside a name still joins its parts, and one before an ordinary first byte is
+    // still skipped.
+    TKI_xmlWrapper document;
+    std::string errors;
+    ASSERT_TRUE(document.loadString(H + "<r><\nx\n!/><y!\n?/></r>", "", "", errors)) << errors;
+    EXPECT_EQ(document.getRoot()->firstChild()->nodeName(), "x!");
+    EXPECT_EQ(document.getRoot()->firstChild()->nextSiblingElement()->nodeName(), "y!?");
+}
+
 TEST(XmlParseErrors, CharacterBetweenNodesIsAppendedOtherMessagesReplace)
 {
     TKI_xmlWrapper document;

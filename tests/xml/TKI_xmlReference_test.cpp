@@ -159,6 +159,7 @@ const std::string kCorpus[] = {
     H + "<r\n  a=\"1\"\n  b=\"2\"\n><c\n/></r\n>",
     H + "<r>\t\n  <a></a  >\r\n</r>",
     H + "<r a-b=\"1\" c.d=\"2\" e_f=\"3\" _g=\"4\"><x-y.z/></r>",
+    H + "<r v=\"&#241;&#65;&#x20AC;&#161;&#193;\" w=\"&#10;\"><![CDATA[x]]></r>",
 };
 
 TEST(XmlReferenceCorpus, SameTreeAsAnIndependentParser)
@@ -199,10 +200,6 @@ TEST(XmlReferenceCorpus, DeliberateDifferences)
          "E 0 r\nA v=one two\n"},
         // Tabs and carriage returns in values are kept as they are.
         {"tab in a value", H + "<r v=\"a\tb\"/>", "E 0 r\nA v=a\\x09b\n", "E 0 r\nA v=a b\n"},
-        // Numeric references name bytes of the table (ISO-8859-1 style), not code points, and
-        // references outside the table stay as text.
-        {"numeric references", H + "<r v=\"&#241;&#65;\"/>", "E 0 r\nA v=\xB1&#65;\n",
-         "E 0 r\nA v=\xC3\xB1" "A\n"},
         // "&apos;" has no row in the table.
         {"apostrophe entity", H + "<r v=\"&apos;\"/>", "E 0 r\nA v=&apos;\n", "E 0 r\nA v='\n"},
         // A backslash before a double quote keeps the quote in the value.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/TKI_utf8.h"
 #include "test_support.h"
 #include "xml/TKI_xmlNode.h"
 #include "xml/TKI_xmlWrapper.h"
@@ -221,6 +222,151 @@ TEST(XmlWriterSave, AwkwardValuesStayWellFormedAndReadBack)
     ASSERT_TRUE(document.asString(false, nullptr, first, errors));
     ASSERT_TRUE(back.asString(false, nullptr, second, errors));
     EXPECT_EQ(first, second);
+}
+
+// Numeric references are read as the code points they name, so that what is read is UTF-8 and
+// what is written again is a file that any XML tool reads with the same characters.
+TEST(XmlWriterSave, NumericReferencesReadAsTheirCodePoints)
+{
+    const std::string in = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<r n=\"&#241;and&#250;\" euro=\"&#x20AC;\" odd=\"&#19;&#193;&#20;\" "
+                           "keep=\"&#0;&#xD800;&#1114112;&#x;&#12\" lf=\"a&#10;b\">"
+                           "<![CDATA[&#161;Ol&#225;!]]></r>";
+    TKI_xmlWrapper document;
+    std::string errors;
+    ASSERT_TRUE(document.loadString(in, "", "", errors)) << errors;
+    TKI_xmlNode* root = document.getRoot();
+    const struct {
+        const char* name;
+        std::string value;
+    } expected[] = {
+        {"n", "\xC3\xB1" "and" "\xC3\xBA"},
+        {"euro", "\xE2\x82\xAC"},
+        {"odd", "\x13\xC3\x81\x14"},  // rows 19, 21 and 29 as their numbers say
+        {"keep", "&#0;&#xD800;&#1114112;&#x;&#12"},
+        {"lf", "a\nb"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(root->attribute(e.name), e.value) << e.name;
+    EXPECT_EQ(root->firstChild()->cDataValue(), "\xC2\xA1" "Ol" "\xC3\xA1" "!");
+
+    TempDir dir;
+    const std::string path = dir.file("references.xml");
+    ASSERT_TRUE(document.save(path, errors)) << errors;
+    const std::string written = readFile(path);
+    EXPECT_TRUE(isValidUtf8(written));
+    // The control characters of rows 19 and 29 are no XML characters; everything else must pass.
+    root->setAttribute("odd", "");
+    const std::string lintPath = dir.file("lint.xml");
+    ASSERT_TRUE(document.save(lintPath, errors)) << errors;
+    const auto lint = runCommand("xmllint --noout " + shellQuote(lintPath) + " 2>&1");
+    EXPECT_EQ(lint.exitCode, 0) << lint.output << readFile(lintPath);
+    EXPECT_EQ(runCommand("xmllint --xpath 'string(/r/@euro)' " + shellQuote(lintPath)).output,
+              "\xE2\x82\xAC\n");
+    EXPECT_EQ(runCommand("xmllint --xpath 'string(/r/@lf)' " + shellQuote(lintPath)).output,
+              "a\nb\n");
+
+    TKI_xmlWrapper back;
+    ASSERT_TRUE(back.load(path, "r", "", errors)) << errors;
+    for (const auto& e : expected)
+        EXPECT_EQ(back.getRoot()->attribute(e.name), e.value) << e.name;
+    EXPECT_EQ(back.getRoot()->firstChild()->cDataValue(), root->firstChild()->cDataValue());
+}
+
+// A file may nest elements as deeply as its size allows; writing it must not depend on the
+// depth, and the indentation stops growing at 32 levels.
+TEST(XmlWriterSave, DeepTreeIsWrittenAndReadBack)
+{
+    const int depth = 200000;
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    text += "<leaf v=\"1\"/>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    TKI_xmlWrapper document;
+    std::string errors;
+    ASSERT_TRUE(document.loadString(text, "", "", errors)) << errors;
+    std::string out;
+    ASSERT_TRUE(document.asString(false, nullptr, out, errors)) << errors;
+
+    const std::string indent32(32 * 3, ' ');
+    EXPECT_NE(out.find("\n" + std::string(31 * 3, ' ') + "<a>\n" + indent32 + "<a>\n" + indent32 +
+                       "<a>\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("\n" + indent32 + "<leaf v=\"1\"/>\n" + indent32 + "</a>\n\n"),
+              std::string::npos);
+    EXPECT_EQ(out.find(indent32 + " "), std::string::npos);
+
+    TempDir dir;
+    const std::string path = dir.file("deep.xml");
+    writeFile(path, out);
+    const auto lint = runCommand("xmllint --huge --noout " + shellQuote(path) + " 2>&1");
+    EXPECT_EQ(lint.exitCode, 0) << lint.output.substr(0, 2000);
+
+    TKI_xmlWrapper back;
+    ASSERT_TRUE(back.load(path, "a", "", errors)) << errors;
+    int levels = 0;
+    TKI_xmlNode* node = back.getRoot();
+    for (; node->nodeName() == "a"; node = node->firstChild())
+        ++levels;
+    EXPECT_EQ(levels, depth);
+    EXPECT_EQ(node->nodeName(), "leaf");
+    EXPECT_EQ(node->attribute("v"), "1");
+
+    // The diagnostic walk copes with the same depth.
+    int walked = 0;
+    EXPECT_TRUE(back.test_goThroughtNode(back.getRoot(), walked));
+    EXPECT_EQ(walked, 0);
+}
+
+// Names that the reader takes but that no XML file can hold as they are: writing them would
+// give a file that xmllint (and, for '"', our own reader) refuses.
+TEST(XmlWriterSave, NamesThatCannotBeWrittenAreRefused)
+{
+    const std::string H = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const struct {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {H + "<r><a\"b/></r>", "XML node name 'a\"b' can not be written: it holds '\"', '&' or '<'.\n"},
+        {H + "<r><a&b/></r>", "XML node name 'a&b' can not be written: it holds '\"', '&' or '<'.\n"},
+        {H + "<r><x><a<b/></x></r>",
+         "XML node name 'a<b' can not be written: it holds '\"', '&' or '<'.\n"},
+        {H + "<r&/>", "XML node name 'r&' can not be written: it holds '\"', '&' or '<'.\n"},
+        {H + "<r><e k=\"1\" a\"b=\"1\"/></r>",
+         "XML attribute name 'a\"b' of node 'e' can not be written: it holds '\"', '&' or '<'.\n"},
+        {H + "<r a&b=\"1\"/>",
+         "XML attribute name 'a&b' of node 'r' can not be written: it holds '\"', '&' or '<'.\n"},
+        {H + "<r a<b=\"1\"/>",
+         "XML attribute name 'a<b' of node 'r' can not be written: it holds '\"', '&' or '<'.\n"},
+    };
+    TempDir dir;
+    const std::string path = dir.file("kept.xml");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TKI_xmlWrapper document;
+        std::string errors;
+        ASSERT_TRUE(document.loadString(c.text, "", "", errors)) << errors;
+        std::string out = "old";
+        EXPECT_FALSE(document.asString(false, nullptr, out, errors));
+        EXPECT_EQ(errors, c.expected);
+        EXPECT_EQ(out, "");
+        writeFile(path, "precious");
+        errors.clear();
+        EXPECT_FALSE(document.save(path, errors));
+        EXPECT_EQ(errors, c.expected);
+        EXPECT_EQ(readFile(path), "precious");
+    }
+    // Names made by program code are held to the same rule.
+    TKI_xmlWrapper built;
+    built.createRootNode();
+    built.getRoot()->setNodeName("r");
+    built.getRoot()->addNode()->setNodeName("fish&chips");
+    std::string out;
+    std::string errors;
+    EXPECT_FALSE(built.asString(false, nullptr, out, errors));
+    EXPECT_EQ(errors, "XML node name 'fish&chips' can not be written: it holds '\"', '&' or '<'.\n");
 }
 
 }  // namespace
