@@ -13,10 +13,9 @@ const char* const kFatalActionSetting = "FATAL_ACTION";
 const char* const kFatalActionContinue = "continue";
 const char* const kFatalActionAbort = "abort";
 
-// The installation directory that was taken is logged at this tag. The manager has no debug
-// level of its own, so the line goes into the HTML log whenever the log is on.
-const char* const kInstallationDirTag = "DBG1";
-const int kInstallationDirLevel = 1;
+// Notes of the runtime itself are logged at this tag and level.
+const char* const kRuntimeNoteTag = "DBG1";
+const int kRuntimeNoteLevel = 1;
 const char* const kInstallationDirMessage = "Installation directory: ";
 const char* const kInstallationDirFromMarker = " (taken from ./KVT_installdir.txt)";
 
@@ -77,14 +76,18 @@ void TKI_manager::logInstallationDirChoice(bool fromMarker)
 {
     if (m_installationDir.empty())
         return;
+    logRuntimeNote(kInstallationDirMessage + m_installationDir +
+                   (fromMarker ? kInstallationDirFromMarker : ""));
+}
+
+void TKI_manager::logRuntimeNote(const std::string& text)
+{
     std::ostringstream message;
-    message << kInstallationDirMessage << m_installationDir;
-    if (fromMarker)
-        message << kInstallationDirFromMarker;
+    message << text;
     const bool off = false;
     const bool on = true;
-    logEvent(false, TKI_NO_LOG_TIME, kInstallationDirTag, message, off, off, on,
-             kInstallationDirLevel, 6, std::string(), 0);
+    logEvent(false, TKI_NO_LOG_TIME, kRuntimeNoteTag, message, off, off, on, kRuntimeNoteLevel, 6,
+             std::string(), 0);
 }
 
 bool TKI_manager::getInstallationDir(std::string& dir) const

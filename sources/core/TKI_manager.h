@@ -146,6 +146,9 @@ public:
     // The HTML writer's answer; false without an error handler.
     bool log(bool pointLog, double time, const char* tag, std::ostringstream& text,
              int headingStyle);
+    // A note of the runtime itself (not of a model) at "DBG1": the manager has no debug level of
+    // its own, so the line goes into the HTML log whenever the log is on; never to the screen.
+    void logRuntimeNote(const std::string& text);
     // Writes the message unchanged (raw HTML) into the HTML log when the tag passes and
     // `active` is set. Always true.
     bool logDirect(bool pointLog, double time, const char* tag, std::ostringstream& message,

@@ -17,10 +17,10 @@
 #include "xml/TKI_settings.h"
 #include "xml/TKI_settingsExpFile.h"
 #include "xml/TKI_settingsMessages.h"
-#include "xml/TKI_xmlEntityTable.h"
 #include "xml/TKI_xmlNode.h"
 #include "xml/TKI_xmlToolkit.h"
 #include "xml/TKI_xmlWrapper.h"
+#include "xml/TKI_xmlWriter.h"
 
 namespace {
 
@@ -68,11 +68,11 @@ private:
     bool& m_flag;
 };
 
-// One attribute with its value escaped, so that the file stays well-formed and reads back the
-// same value.
+// One attribute with its value written by the XML layer's rule, so that the file stays
+// well-formed and reads back the same value.
 std::string escapedAttribute(const std::string& name, const std::string& value)
 {
-    return xmlAttribute(name, escapeXmlMarkup(value));
+    return xmlAttribute(name, xmlAttributeValueText(value));
 }
 
 // One line of the file: a blank, an empty element with two attributes, a line feed.
@@ -96,6 +96,44 @@ std::string userConfigXmlText(const t_userConfig& config)
     }
     text += xmlEndTag(settingsUserConfigRoot) + "\n";
     return text;
+}
+
+// The name under which an older-form file is kept before the conversion rewrites it: "<path>.legacy",
+// or the first free "<path>.legacy.<n>"; empty when none is free.
+std::string freeLegacyCopyName(const std::string& path)
+{
+    const std::string base = path + ".legacy";
+    const auto taken = [](const std::string& name) {
+        return fileExists(name) || directoryExists(name);
+    };
+    if (!taken(base))
+        return base;
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string name = base + "." + std::to_string(n);
+        if (!taken(name))
+            return name;
+    }
+    return std::string();
+}
+
+// Before the conversion writes the user's own file (candidate 1) over the older-form file it
+// read, that file is copied beside it: the current form cannot hold all it held. False when the
+// copy could not be made; the file must then not be rewritten.
+bool keepOlderFormFile(TKI_settings& store, const std::string& path)
+{
+    bool found = false;
+    store.locateUserConfig(found);
+    if (store.userConfigPath != path)
+        return true;
+    const std::string copy = freeLegacyCopyName(path);
+    const bool kept = !copy.empty() && copyFile(path, copy);
+    if (store.manager != nullptr) {
+        store.manager->logRuntimeNote(
+            "User configuration file " + path + " is in an older form; " +
+            (kept ? "kept as " + copy + " before its conversion"
+                  : "no copy of it could be made, so it is not converted"));
+    }
+    return kept;
 }
 
 // Writes the store's user configuration to the user's own XML file (candidate 1). With
@@ -267,7 +305,8 @@ bool TKI_settings::readUserConfigXml(const std::string& path, t_userConfig& reco
         if (outcome == Outcome::read) {
             // Converted at once; the configuration counts as read whether or not the new file
             // could be written.
-            writeUserConfigFile(*this, false);
+            if (keepOlderFormFile(*this, path))
+                writeUserConfigFile(*this, false);
             return true;
         }
         if (outcome == Outcome::otherForm)

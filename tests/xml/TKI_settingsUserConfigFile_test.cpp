@@ -303,6 +303,39 @@ TEST_F(UserConfigFileTest, OlderFormIsRewrittenInTheCurrentForm)
     EXPECT_EQ(next->getSetting("FATAL_ACTION"), "continue");
 }
 
+TEST_F(UserConfigFileTest, OlderFormInTheUsersOwnFileIsKeptBesideIt)
+{
+    // The conversion rewrites the user's own file: what the current form cannot hold (the
+    // libraries path, inline settings of the older form) must survive in a copy.
+    const std::string legacy = readFile(kFixtures + "legacy_simuConfig.cnf.xml");
+    writeFile(candidate(1), legacy);
+    writeFile(configFolder_ + "plant.wsp.xml", readFile(kFixtures + "plant.wsp.xml"));
+    // A copy of an earlier conversion is never overwritten.
+    writeFile(candidate(1) + ".legacy", "an earlier copy");
+    const std::string logFolder = temp_.file("run");
+    manager_->errors_setLogIsActive(true, logFolder);
+
+    ASSERT_TRUE(store_->loadUserConfig()) << store_->lastError;
+    EXPECT_EQ(store_->userConfig.kind, "simuConfig");
+    EXPECT_EQ(readFile(candidate(1) + ".legacy"), "an earlier copy");
+    const std::string copy = candidate(1) + ".legacy.1";
+    EXPECT_EQ(readFile(copy), legacy);
+    EXPECT_EQ(xpath(candidate(1), "name(/*)"), "userconfig");
+
+    // The log says where the older file went.
+    manager_->errors_close();
+    const std::string page = readFile(logFolder + "/simulation.log.html");
+    EXPECT_THAT(page, HasSubstr("<p>User configuration file " + candidate(1) +
+                                " is in an older form; kept as " + copy +
+                                " before its conversion</p>"));
+
+    // A second conversion takes the next free name.
+    writeFile(candidate(1), legacy);
+    std::unique_ptr<TKI_settings> next = makeStore();
+    ASSERT_TRUE(next->loadUserConfig()) << next->lastError;
+    EXPECT_EQ(readFile(candidate(1) + ".legacy.2"), legacy);
+}
+
 TEST_F(UserConfigFileTest, WorkspaceActivatedWhileTheOlderFormIsRead)
 {
     // Without a workspace name the older form activates the workspace file during the read;
@@ -382,6 +415,29 @@ TEST_F(UserConfigFileTest, ValuesWithMarkupCharactersReadBackUnchanged)
     EXPECT_EQ(next->activeWorkspaceFile(), workspaceFile);
     EXPECT_EQ(next->activeWorkspaceName(), "r&d 'plant'");
     EXPECT_EQ(next->userConfig.workingLib, "LIB \"<&>\"");
+}
+
+TEST_F(UserConfigFileTest, ValueEndingInABackslashSurvivesASave)
+{
+    // A Windows folder ends in a backslash; written before the closing quote it would escape it,
+    // and the whole file would no longer read.
+    writeFile(candidate(2), "#SET DATA_DIR C:\\exp\\\n#SET TWO \\\\\n#SET AFTER x\n");
+    ASSERT_TRUE(store_->loadUserConfig()) << store_->lastError;
+    ASSERT_EQ(store_->getSetting("DATA_DIR"), "C:\\exp\\");
+    writeFile(configFolder_ + "plant.wsp.xml", readFile(kFixtures + "plant.wsp.xml"));
+    store_->userConfig.activeWorkspaceFile = configFolder_ + "plant.wsp.xml";
+    store_->userConfig.workingLib = "LIB\\";
+    ASSERT_TRUE(store_->saveUserConfig());
+    // (Outside XML tools read the line feed that ends such a value as a blank.)
+    EXPECT_TRUE(xmllintAccepts(candidate(1))) << readFile(candidate(1));
+
+    std::unique_ptr<TKI_settings> next = makeStore();
+    ASSERT_TRUE(next->loadUserConfig()) << next->lastError;
+    EXPECT_EQ(next->userConfigPath, candidate(1));
+    EXPECT_EQ(next->userConfig.variables, store_->userConfig.variables);
+    EXPECT_EQ(next->getSetting("TWO"), "\\\\");
+    EXPECT_EQ(next->getSetting("AFTER"), "x");
+    EXPECT_EQ(next->userConfig.workingLib, "LIB\\");
 }
 
 TEST_F(UserConfigFileTest, SaveBeforeLoadWritesNothing)
