@@ -102,9 +102,15 @@ bool TKI_error_handler::writeTextLog(bool, double, const char*, const char* text
     if (!m_logActive)
         return true;
     if (!m_textLog) {
-        // Made once: a log that cannot be opened stays a failed stream that drops every text.
-        m_textLog = std::make_unique<TKI_ofstream>(inLogFolder(textLogFileName),
-                                                   TKI_modeOut | TKI_modeTrunc);
+        // The folder may not exist yet: nothing else makes it before the first HTML message.
+        if (!m_logFolder.empty() && !directoryExists(m_logFolder))
+            createDirectoryPath(m_logFolder);
+        // A log that cannot be opened stays a failed stream that drops every text. Opened again
+        // after close, the log goes on after what it holds.
+        m_textLog = std::make_unique<TKI_ofstream>(
+            inLogFolder(textLogFileName),
+            TKI_modeOut | (m_textLogStarted ? TKI_modeApp : TKI_modeTrunc));
+        m_textLogStarted = true;
     }
     *m_textLog << textOf(text);
     m_textLog->flush();
@@ -140,22 +146,25 @@ void TKI_error_handler::openMainPage()
         }
     }
 
-    m_htmlMain = std::make_unique<TKI_ofstream>(inLogFolder(htmlMainPageFileName()),
-                                                TKI_modeOut | TKI_modeTrunc);
-    *m_htmlMain << htmlMainPageHead(deck);
+    // Opened again after close, the page goes on after what it holds, with a body of its own.
+    m_htmlMain = std::make_unique<TKI_ofstream>(
+        inLogFolder(htmlMainPageFileName()),
+        TKI_modeOut | (m_htmlMainStarted ? TKI_modeApp : TKI_modeTrunc));
+    *m_htmlMain << (m_htmlMainStarted ? htmlMainPageContinuation() : htmlMainPageHead(deck));
+    m_htmlMainStarted = true;
 }
 
 bool TKI_error_handler::openPointPage()
 {
     const std::string label = currentCalcLogName;
+    // A calculation without a label gets a fresh page with its own number each time: its record
+    // is replaced by the newer one. A label seen before keeps its first record and its page,
+    // which opening the page again would empty.
+    if (!label.empty() && m_calcLogs.count(label) != 0)
+        return false;
     const std::string fileName = htmlCalcPageFileName(label, label.empty() ? ++calcPageCounter : 0);
     m_htmlPoint = std::make_unique<TKI_ofstream>(
         inLogFolder(htmlLogSubfolderName) + "/" + fileName, TKI_modeOut | TKI_modeTrunc);
-
-    // A calculation without a label gets a fresh page with its own number each time: its record
-    // is replaced by the newer one. A label seen before keeps its first record.
-    if (!label.empty() && m_calcLogs.count(label) != 0)
-        return false;
 
     t_calcLogRecord& record = m_calcLogs[label];
     record.label = label;

@@ -58,9 +58,12 @@ public:
 
     // Writes an HTML text to the main page, or to the open internal-calculation page when
     // `pointLog` is set; creates the pages on demand. False only when an internal-calculation
-    // page is opened under a label that has a record already. Time and tag are not used.
+    // page is asked for under a label that has a record already: the text is not written and
+    // that label's page stays as it is. Time and tag are not used. After close, the next text
+    // opens the main page again and continues it.
     virtual bool writeHtmlLog(bool pointLog, double time, const char* tag, const char* text);
-    // Appends a text to simulation.log.txt (created on the first text while logging is on) and
+    // Appends a text to simulation.log.txt (created, with the log folder and its parents, on the
+    // first text while logging is on; after close, the next text is appended to it) and
     // flushes; always true.
     virtual bool writeTextLog(bool pointLog, double time, const char* tag, const char* text);
     // Writes a whole auxiliary HTML page to `file`; nothing while logging is off or for a null
@@ -123,8 +126,8 @@ private:
     // A name placed in the log folder.
     std::string inLogFolder(const std::string& name) const;
     void openMainPage();
-    // Opens the internal-calculation page of currentCalcLogName; false when its label has a
-    // record already (the page then stays open without head).
+    // Opens the internal-calculation page of currentCalcLogName; false, opening nothing, when
+    // its label has a record already.
     bool openPointPage();
 
     using t_fileMap = std::map<std::string, std::unique_ptr<TKI_ofstream>>;
@@ -137,6 +140,10 @@ private:
     std::unique_ptr<TKI_ofstream> m_htmlMain;
     std::unique_ptr<TKI_ofstream> m_htmlPoint;
     std::unique_ptr<TKI_ofstream> m_textLog;
+    // Set once the main page and the text log have been opened by this handler: opened again
+    // (after close), they are continued rather than emptied.
+    bool m_htmlMainStarted = false;
+    bool m_textLogStarted = false;
     std::string m_logFolder;
     TKI_ofstream* m_currentFile = nullptr;
     std::string m_currentFileName;

@@ -19,11 +19,17 @@ const char* const pageHeadStart =
 
 const char* const pageTitle = "<title>Simulation Log</title>\n";
 
+// The openings of the page division and of the content division.
+std::string pageDivisionsStart()
+{
+    return std::string("<div ") + htmlPageDivisionAttributes + ">\n<div " +
+           htmlContentDivisionAttributes + ">\n";
+}
+
 // From the end of the head to the opening of the content division.
 std::string pageBodyStart()
 {
-    return std::string("</head><body>\n<div ") + htmlPageDivisionAttributes + ">\n<div " +
-           htmlContentDivisionAttributes + ">\n";
+    return "</head><body>\n" + pageDivisionsStart();
 }
 
 std::string resourceLinks(const std::string& cssFolder)
@@ -96,6 +102,11 @@ std::string htmlMainPageHead(bool deck)
                             sub + "errors" + logExtension, sub + "performance" + logExtension);
     text += "<h2>SIMULATION LOG<br /></h2>\n";
     return text;
+}
+
+std::string htmlMainPageContinuation()
+{
+    return "<body>\n" + pageDivisionsStart();
 }
 
 std::string htmlCalcPageHead(bool deck)

@@ -41,6 +41,9 @@ const std::vector<TKI_htmlResource>& htmlLogResources();
 
 // The head of the main page; without links and scripts in deck mode.
 std::string htmlMainPageHead(bool deck);
+// What continues a finished main page when it is opened again: a new body part with the page's
+// divisions, which the main page's footer closes like the first one.
+std::string htmlMainPageContinuation();
 // The head of an internal-calculation page; without links and scripts in deck mode.
 std::string htmlCalcPageHead(bool deck);
 // The closing texts of the main page and of an internal-calculation page, with the product's

@@ -236,14 +236,21 @@ TEST_F(ErrorHandlerStreams, RestartReturnsToAnEarlierStringStream)
 
 TEST_F(ErrorHandlerStreams, PrecisionAndTheStreamOfNowhere)
 {
-    // With no current stream the text goes nowhere and nothing breaks.
-    m_handler.handleCout() << "lost";
+    // With no current stream the text goes nowhere: no file appears, no stream becomes current,
+    // and the precision set meanwhile reaches no stream that is made later.
+    std::ostream& nowhere = m_handler.handleCout();
+    nowhere << "lost" << std::flush;
+    EXPECT_FALSE(nowhere.good());
     m_handler.setPrecisionInActualStream(4);
+    EXPECT_TRUE(m_handler.hasNoCurrentStream());
+    EXPECT_EQ(&m_handler.handleCout(), &nowhere);
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir.path()));
 
     m_handler.initCoutStream("S");
+    m_handler.handleCout() << 2.0 / 3.0 << ' ';
     m_handler.setPrecisionInActualStream(3);
     m_handler.handleCout() << 2.0 / 3.0;
-    EXPECT_EQ(m_handler.str(), "0.667");
+    EXPECT_EQ(m_handler.str(), "0.66666666666666663 0.667");
 }
 
 TEST_F(ErrorHandlerStreams, CloseFinishesEveryStreamButKeepsTheStack)
@@ -316,9 +323,28 @@ TEST_F(ErrorHandlerTextLog, WrittenOnlyWhileLoggingIsOn)
     const std::string text = testsupport::readFile(log);
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
 
-    // close forgets the log: the next text starts it again.
-    EXPECT_TRUE(m_handler.writeTextLog(false, 0.0, "DBG0", "restarted"));
-    EXPECT_EQ(testsupport::readFile(log), "restarted");
+    // close forgets the log; the next text opens it again and goes after what it held.
+    EXPECT_TRUE(m_handler.writeTextLog(false, 0.0, "DBG0", "continued\n"));
+    EXPECT_EQ(testsupport::readFile(log), text + "continued\n");
+    m_handler.close();
+    const std::string twice = testsupport::readFile(log);
+    EXPECT_EQ(twice.rfind(text + "continued\n(Document generated automatically with ", 0), 0u)
+        << twice;
+
+    // A new handler starts the log afresh.
+    TKI_error_handler next(&m_manager, &m_output);
+    next.setLogIsActive(true, folder);
+    EXPECT_TRUE(next.writeTextLog(false, 0.0, "DBG0", "new run"));
+    EXPECT_EQ(testsupport::readFile(log), "new run");
+}
+
+TEST_F(ErrorHandlerTextLog, TheLogFolderIsMadeWithItsParents)
+{
+    // Texts written before any HTML message must not be lost because nothing made the folder.
+    const std::string folder = file("results/run 1");
+    m_handler.setLogIsActive(true, folder);
+    EXPECT_TRUE(m_handler.writeTextLog(false, 0.0, "DBG0", "early\n"));
+    EXPECT_EQ(testsupport::readFile(folder + "/simulation.log.txt"), "early\n");
 }
 
 TEST_F(ErrorHandlerTextLog, EmptyLogFolderMeansTheWorkingFolder)
@@ -330,11 +356,13 @@ TEST_F(ErrorHandlerTextLog, EmptyLogFolderMeansTheWorkingFolder)
 
 TEST_F(ErrorHandlerTextLog, ALogThatCannotBeOpenedLosesItsTextsQuietly)
 {
-    m_handler.setLogIsActive(true, file("no/such/folder"));
+    // A file stands where the log folder's parent should be: the folder cannot be made.
+    testsupport::writeFile(file("blocker"), "a file");
+    m_handler.setLogIsActive(true, file("blocker/run"));
     EXPECT_TRUE(m_handler.writeTextLog(false, 0.0, "DBG0", "lost"));
     EXPECT_TRUE(m_handler.writeTextLog(false, 0.0, "DBG0", "lost"));
     m_handler.close();
-    EXPECT_FALSE(std::filesystem::exists(file("no")));
+    EXPECT_EQ(testsupport::readFile(file("blocker")), "a file");
 }
 
 namespace {

@@ -259,19 +259,28 @@ TEST_F(HtmlSimulationLog, EveryUnlabeledCalculationGetsItsOwnPage)
     expectPage(file("run/" + secondLink), calcHead(false), "second", "<br/>");
 }
 
-TEST_F(HtmlSimulationLog, ALabelWithARecordOpensAPageWithoutHead)
+TEST_F(HtmlSimulationLog, ARepeatedLabelLeavesItsEarlierPageAlone)
 {
     TKI_error_handler& log = handler(false, file("run"));
     std::filesystem::create_directory(file("run"));
     currentCalcLogName = "transient-1";
     EXPECT_TRUE(log.writeHtmlLog(true, 0.0, "DBG1", "first"));
     log.closePoint();
+    const std::string page = file("run/log/simulation_transient-1.log.html");
+    const std::string earlier = testsupport::readFile(page);
+    // A second calculation under the same label is refused, and its page is not opened over
+    // the earlier one.
     EXPECT_FALSE(log.writeHtmlLog(true, 0.0, "DBG1", "refused"));
-    EXPECT_TRUE(log.isPointLogOpen());
-    EXPECT_TRUE(log.writeHtmlLog(true, 0.0, "DBG1", "later"));
+    EXPECT_FALSE(log.isPointLogOpen());
+    EXPECT_FALSE(log.writeHtmlLog(true, 0.0, "DBG1", "refused too"));
     log.closePoint();
-    const std::string text = testsupport::readFile(file("run/log/simulation_transient-1.log.html"));
-    EXPECT_EQ(text.rfind("later<br/><p>", 0), 0u) << text;
+    log.close();
+    EXPECT_EQ(testsupport::readFile(page), earlier);
+    expectPage(page, calcHead(false), "first", "<br/>");
+    std::string link;
+    std::string second;
+    EXPECT_TRUE(log.getLogFileInfo("transient-1", link, second));
+    EXPECT_EQ(link, "log/simulation_transient-1.log.html");
 }
 
 TEST_F(HtmlSimulationLog, CloseLeavesTheInternalCalculationPageOpen)
@@ -285,6 +294,41 @@ TEST_F(HtmlSimulationLog, CloseLeavesTheInternalCalculationPageOpen)
     EXPECT_TRUE(log.isPointLogOpen());
     log.closePoint();
     expectPage(file("run/log/simulation_steady-2.log.html"), calcHead(false), "calc", "<br/>");
+}
+
+TEST_F(HtmlSimulationLog, AMessageAfterCloseContinuesThePage)
+{
+    TKI_error_handler& log = handler(false, file("run"));
+    EXPECT_TRUE(log.writeHtmlLog(false, 0.0, "DBG0", "<p>one</p>"));
+    log.close();
+    const std::string path = file("run/simulation.log.html");
+    const std::string first = testsupport::readFile(path);
+    EXPECT_TRUE(log.writeHtmlLog(false, 0.0, "DBG0", "<p>two</p>"));
+    log.close();
+    EXPECT_TRUE(log.writeHtmlLog(false, 0.0, "DBG0", "<p>three</p>"));
+    log.close();
+
+    // What the page held stays; each later part is a body of its own.
+    const std::string text = testsupport::readFile(path);
+    ASSERT_EQ(text.substr(0, first.size()), first);
+    const std::string part = std::string("<body>\n<div data-role=\"page\">\n") +
+                             "<div data-role=\"main\" class=\"ui-content\">\n";
+    const std::string rest = text.substr(first.size());
+    EXPECT_TRUE(std::regex_match(rest, std::regex(part + "<p>two</p>" + generatedPattern + part +
+                                                  "<p>three</p>" + generatedPattern)))
+        << rest;
+
+    const auto lint = testsupport::runCommand("xmllint --html --noout " +
+                                              testsupport::shellQuote(path) + " 2>&1");
+    EXPECT_EQ(lint.exitCode, 0);
+    EXPECT_EQ(lint.output, "");
+
+    // A new handler starts the page afresh.
+    TKI_error_handler next(m_manager.get(), nullptr);
+    next.setLogIsActive(true, file("run"));
+    next.writeHtmlLog(false, 0.0, "DBG0", "<p>new run</p>");
+    next.close();
+    expectPage(path, mainHead(false), "<p>new run</p>", "");
 }
 
 TEST_F(HtmlSimulationLog, AuxiliaryPage)

@@ -226,51 +226,7 @@ public:
 
 }  // namespace
 
-TEST_F(ManagerComponents, ConstructionMakesChannelsThenSettingsThenHandler)
-{
-    // The store empties the library folder cache and the handler the internal-calculation label
-    // when they are made.
-    libraryFolderCache["STALE"] = "/stale";
-    currentCalcLogName = "stale label";
-
-    TKI_manager manager(false, "m", "/inst", nullptr);
-    ASSERT_NE(manager.settings(), nullptr);
-    ASSERT_NE(manager.errors(), nullptr);
-    EXPECT_EQ(manager.settings()->manager, &manager);
-    EXPECT_TRUE(libraryFolderCache.empty());
-    EXPECT_TRUE(currentCalcLogName.empty());
-
-    // The handler was given the output channels that existed before it: its reports arrive
-    // through the function registered with the manager.
-    ASSERT_TRUE(manager.outputs_setFunction(&recordScreen));
-    manager.handleSoftwareError(SW_ERROR, "model.cpp", 42, "index out of range", "solve");
-    EXPECT_EQ(recorded, (std::vector<std::string>{
-                            "Assertion violation: index out of range\nFile: model.cpp\nLine: 42\n"}));
-}
-
-TEST_F(ManagerComponents, DestructionClosesTheLogsFirst)
-{
-    const std::string folder = m_folder.file("run");
-    ASSERT_TRUE(createDirectoryPath(folder));
-    {
-        TKI_manager manager(true, "deck", nullptr, nullptr);
-        manager.errors_setLogIsActive(true, folder);
-        EXPECT_TRUE(manager.errors_logIsActive());
-        std::ostringstream html;
-        html << "<hr/>";
-        const bool on = true;
-        EXPECT_TRUE(manager.logDirect(false, TKI_NO_LOG_TIME, "DBG0", html, on, 0));
-        std::ostringstream text;
-        text << "residues\n";
-        EXPECT_TRUE(manager.logDirectAscii(false, TKI_NO_LOG_TIME, "DBG0", text, on, 0));
-    }
-    // Both logs were finished by the handler before the rest of the manager went.
-    const std::string page = testsupport::readFile(folder + "/simulation.log.html");
-    EXPECT_NE(page.find("<hr/>"), std::string::npos);
-    EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
-    const std::string text = testsupport::readFile(folder + "/simulation.log.txt");
-    EXPECT_EQ(text.rfind("residues\n(Document generated automatically with ", 0), 0u) << text;
-}
+// The order in which the components are made and destroyed: tests/core_components.
 
 TEST_F(ManagerComponents, SettingsFamilyForwardsToTheStore)
 {

@@ -117,18 +117,28 @@ TEST(MatrixText, RowsMustHaveTheColumnCountPassedIn)
 
 TEST(MatrixText, CachesShortTextsByThemselvesAndLongTextsByTheirDigest)
 {
-    std::string shortText = "9, 8, 7; 6, 5, 4";
+    // A valid matrix text of exactly n characters: "7.5; 2000...0".
+    const auto textOfLength = [](std::size_t n) { return "7.5; 2" + std::string(n - 6, '0'); };
     std::string longText;
     while (longText.size() < 300) longText += "1.25, 2.5, 3.75, 5; ";
     longText += "1.25, 2.5, 3.75, 5";
-    ASSERT_GT(longText.size(), 250u);
 
-    for (const std::string* text : {&shortText, &longText}) {
-        SCOPED_TRACE(text->size());
+    struct Case {
+        std::string text;
+        bool literalKey;  // cached under the text itself, else under its SHA-256 hex text
+    };
+    const Case cases[] = {
+        {"9, 8, 7; 6, 5, 4", true},
+        {textOfLength(250), true},
+        {textOfLength(251), false},
+        {longText, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
         int rows = 0;
         int columns = 0;
         std::vector<double>* first = nullptr;
-        ASSERT_TRUE(parseMatrixText(*text, rows, columns, first));
+        ASSERT_TRUE(parseMatrixText(c.text, rows, columns, first));
         const int firstRows = rows;
         const int firstColumns = columns;
 
@@ -136,24 +146,25 @@ TEST(MatrixText, CachesShortTextsByThemselvesAndLongTextsByTheirDigest)
         rows = 77;
         columns = 99;
         std::vector<double>* second = nullptr;
-        ASSERT_TRUE(parseMatrixText(*text, rows, columns, second));
+        ASSERT_TRUE(parseMatrixText(c.text, rows, columns, second));
         EXPECT_EQ(second, first);
         EXPECT_EQ(rows, firstRows);
         EXPECT_EQ(columns, firstColumns);
 
-        const std::string key = text->size() <= 250 ? *text : sha256HexText(text->c_str());
-        std::vector<double>* found = nullptr;
-        ASSERT_TRUE(findParsedMatrix(key, rows, columns, found));
-        EXPECT_EQ(found, first);
+        // Exactly one of the two keys finds it.
+        const std::string digest = sha256HexText(c.text.c_str());
+        ASSERT_EQ(digest.size(), 64u);
+        std::vector<double> placeholder;
+        std::vector<double>* byText = &placeholder;
+        std::vector<double>* byDigest = &placeholder;
+        EXPECT_EQ(findParsedMatrix(c.text, rows, columns, byText), c.literalKey);
+        EXPECT_EQ(findParsedMatrix(digest, rows, columns, byDigest), !c.literalKey);
+        EXPECT_EQ(c.literalKey ? byText : byDigest, first);
+        EXPECT_EQ(c.literalKey ? byDigest : byText, nullptr);
     }
-    // The digest key is exactly the SHA-256 hex text; the long text itself is no key.
-    std::vector<double> placeholder;
-    std::vector<double>* found = &placeholder;
     int rows = 0;
     int columns = 0;
-    EXPECT_FALSE(findParsedMatrix(longText, rows, columns, found));
-    EXPECT_EQ(found, nullptr);
-    EXPECT_EQ(sha256HexText(longText.c_str()).size(), 64u);
+    std::vector<double>* found = nullptr;
 
     // A text with a zero byte is refused and never cached.
     const std::string withZero("1,2\0,3", 6);
