@@ -75,6 +75,13 @@ TKI_value::TKI_value(TKI_value&& other) noexcept : m_type(other.m_type)
 
 TKI_value::~TKI_value() { deleteIfString(); }
 
+TKI_value TKI_value::enumValue(int code)
+{
+    TKI_value value(code);
+    value.m_type = ENUM;
+    return value;
+}
+
 TKI_value& TKI_value::operator=(const TKI_value& other)
 {
     if (this == &other) {
@@ -179,7 +186,8 @@ double TKI_value::realValue() const
 {
     switch (m_type) {
     case REAL: return m_value.real;
-    case INTEGER: return static_cast<double>(m_value.integer);
+    case INTEGER:
+    case ENUM: return static_cast<double>(m_value.integer);
     case STRING:
     case FILEPATH: return 0.0;
     default: {
@@ -194,7 +202,8 @@ double TKI_value::realValue() const
 int TKI_value::intValue() const
 {
     switch (m_type) {
-    case INTEGER: return m_value.integer;
+    case INTEGER:
+    case ENUM: return m_value.integer;
     case BOOLEAN: return m_value.boolean ? 1 : 0;
     case STRING:
     case FILEPATH: return 0;

@@ -39,6 +39,9 @@ public:
     TKI_value(TKI_value&& other) noexcept;
     virtual ~TKI_value();
 
+    // An ENUM value holding the element code.
+    static TKI_value enumValue(int code);
+
     TKI_value& operator=(const TKI_value& other);
     TKI_value& operator=(TKI_value&& other) noexcept;
     TKI_value& operator=(const int& value);
@@ -57,7 +60,7 @@ public:
     bool ok() const;
 
     // Callers test the type first. For the text types realValue and intValue give 0,
-    // boolValue false, stringValue an empty text.
+    // boolValue false, stringValue an empty text; for ENUM both give the element code.
     double realValue() const;
     // A REAL is truncated toward zero (NaN gives 0, out-of-range values the nearest limit).
     int intValue() const;

@@ -324,3 +324,20 @@ TEST(TypedValue, WriteValueToStream)
 }
 
 }  // namespace
+
+TEST(TypedValue, EnumValueReadsItsElementCode)
+{
+    const TKI_value code = TKI_value::enumValue(3);
+    EXPECT_EQ(code.type(), ENUM);
+    EXPECT_EQ(code.intValue(), 3);
+    EXPECT_EQ(code.realValue(), 3.0);
+    EXPECT_TRUE(code.boolValue());
+    const TKI_value copy(code);
+    TKI_value assigned(1.5);
+    assigned = code;
+    for (const TKI_value* value : {&copy, static_cast<const TKI_value*>(&assigned)}) {
+        EXPECT_EQ(value->type(), ENUM);
+        EXPECT_EQ(value->intValue(), 3);
+    }
+    EXPECT_EQ(TKI_value::enumValue(-7).realValue(), -7.0);
+}
