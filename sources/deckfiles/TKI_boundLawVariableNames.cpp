@@ -1,0 +1,3 @@
+#include "deckfiles/TKI_boundLawVariableNames.h"
+
+std::set<std::string> boundLawVariableNames;
