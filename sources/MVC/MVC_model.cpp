@@ -3,7 +3,7 @@
 // is in MVC_modelSymbols.cpp.
 #include "MVC/MVC_model.h"
 
-#include <exception>
+#include <initializer_list>
 #include <unordered_set>
 
 #include "MVC/INTEG_interfaceComm.h"
@@ -27,11 +27,6 @@ const int kFileError = 244;
 
 const char* const kAllViews = "#ALL";
 const char* const kStopMessage = "Button STOP activated";
-
-INTEG_interfaceComm* communicationObject(INTEG_topClass* owner)
-{
-    return owner != nullptr ? static_cast<INTEG_interfaceComm*>(owner->commFunctor) : nullptr;
-}
 
 // Destroys every entry of the maps once. An entry that another entry replaced (its
 // previousEntry) belongs to that entry and goes with it.
@@ -119,48 +114,43 @@ bool MVC_model::setReportActive(const std::string& name, bool active)
 
 // --- STOP button ---------------------------------------------------------------------------
 
+// True without a communication object. An ERROR_INFO (a pressed STOP or the host's own) leaves
+// the call; any other exception of the host gives false.
+template <typename Ask>
+bool MVC_model::askCommunicationObject(Ask ask)
+{
+    INTEG_topClass* owner = topClass();
+    auto* comm = owner != nullptr ? static_cast<INTEG_interfaceComm*>(owner->commFunctor) : nullptr;
+    if (comm == nullptr) return true;
+    try {
+        ask(*comm);
+    } catch (const ERROR_INFO&) {
+        throw;
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 bool MVC_model::checkStopButton(INTEG_calculation_stamp* stamp)
 {
     if (stamp != nullptr && (stamp->kind == "steady-internal" || stamp->kind == "alg-internal"))
         return true;
-    INTEG_interfaceComm* comm = communicationObject(topClass());
-    if (comm == nullptr) return true;
-    try {
-        if (comm->stopPressed(stamp) != 0) throw ERROR_INFO(true, kStopMessage);
-    } catch (const ERROR_INFO&) {
-        throw;
-    } catch (...) {
-        return false;
-    }
-    return true;
+    return askCommunicationObject([stamp](INTEG_interfaceComm& comm) {
+        if (comm.stopPressed(stamp) != 0) throw ERROR_INFO(true, kStopMessage);
+    });
 }
 
 bool MVC_model::checkStopButtonAtBodyStart()
 {
-    INTEG_interfaceComm* comm = communicationObject(topClass());
-    if (comm == nullptr) return true;
-    try {
-        if (comm->stopPressedAtStart(0) != 0) throw ERROR_INFO(true, kStopMessage);
-    } catch (const ERROR_INFO&) {
-        throw;
-    } catch (...) {
-        return false;
-    }
-    return true;
+    return askCommunicationObject([](INTEG_interfaceComm& comm) {
+        if (comm.stopPressedAtStart(0) != 0) throw ERROR_INFO(true, kStopMessage);
+    });
 }
 
 bool MVC_model::notifyBodyEnd()
 {
-    INTEG_interfaceComm* comm = communicationObject(topClass());
-    if (comm == nullptr) return true;
-    try {
-        comm->bodyEnded(0);
-    } catch (const ERROR_INFO&) {
-        throw;
-    } catch (...) {
-        return false;
-    }
-    return true;
+    return askCommunicationObject([](INTEG_interfaceComm& comm) { comm.bodyEnded(0); });
 }
 
 // --- files ---------------------------------------------------------------------------------

@@ -310,6 +310,11 @@ private:
     // The first list, internal list or array list entry of a full index.
     MVC_symbol_info* symbolAtFullIndex(int fullIndex);
     void reportSoftwareError(const char* message, int line);
+    template <typename Ask>
+    bool askCommunicationObject(Ask ask);
+    // Where a full index points: 1 first list, 2 internal list, 3 array list (with the position
+    // in that list), 0 nowhere.
+    int locateFullIndex(int fullIndex, std::size_t& position) const;
 
     // Registered name (a key of symbolMap or arrayMap) -> full index, made by buildSymbols from
     // the three index maps, so that getVarIndex costs one hash look-up.

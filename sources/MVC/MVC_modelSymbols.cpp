@@ -152,16 +152,26 @@ int MVC_model::callerIndexOf(int fullIndex) const
     return selectionActive ? selection.positionOf(fullIndex) : fullIndex;
 }
 
+int MVC_model::locateFullIndex(int full, std::size_t& position) const
+{
+    if (full < 1) return 0;
+    position = static_cast<std::size_t>(full) - 1;
+    if (position < varNames.size()) return 1;
+    position -= varNames.size();
+    if (position < internalNames.size()) return 2;
+    position -= internalNames.size();
+    return position < arrayList.size() ? 3 : 0;
+}
+
 MVC_symbol_info* MVC_model::symbolAtFullIndex(int full)
 {
-    if (full < 1) return nullptr;
-    std::size_t position = static_cast<std::size_t>(full) - 1;
-    if (position < varSymbols.size()) return varSymbols[position];
-    position -= varSymbols.size();
-    if (position < internalSymbols.size()) return internalSymbols[position];
-    position -= internalSymbols.size();
-    if (position < arrayList.size()) return arrayList[position]->symbolEntry();
-    return nullptr;
+    std::size_t position = 0;
+    switch (locateFullIndex(full, position)) {
+    case 1: return varSymbols[position];
+    case 2: return internalSymbols[position];
+    case 3: return arrayList[position]->symbolEntry();
+    default: return nullptr;
+    }
 }
 
 MVC_symbol_info* MVC_model::getSymbolByIndex(int index)
@@ -171,30 +181,24 @@ MVC_symbol_info* MVC_model::getSymbolByIndex(int index)
 
 MVC_symbol_prop* MVC_model::getSymbolPropByIndex(int index)
 {
-    const int full = fullIndexOf(index);
-    if (full < 1) return nullptr;
-    std::size_t position = static_cast<std::size_t>(full) - 1;
-    if (position < varProps.size()) return varProps[position];
-    position -= varProps.size();
-    if (position < internalProps.size()) return internalProps[position];
-    position -= internalProps.size();
-    if (position < arrayList.size()) return arrayList[position]->propertyRecord();
-    return nullptr;
+    std::size_t position = 0;
+    switch (locateFullIndex(fullIndexOf(index), position)) {
+    case 1: return varProps[position];
+    case 2: return internalProps[position];
+    case 3: return arrayList[position]->propertyRecord();
+    default: return nullptr;
+    }
 }
 
 const std::string& MVC_model::getSymbolNameByIndex(int index)
 {
-    const int full = fullIndexOf(index);
-    if (full >= 1) {
-        std::size_t position = static_cast<std::size_t>(full) - 1;
-        if (position < varNames.size()) return varNames[position];
-        position -= varNames.size();
-        if (position < internalNames.size()) return internalNames[position];
-        position -= internalNames.size();
-        if (position < arrayNames.size()) return *arrayNames[position];
+    std::size_t position = 0;
+    switch (locateFullIndex(fullIndexOf(index), position)) {
+    case 1: return varNames[position];
+    case 2: return internalNames[position];
+    case 3: return *arrayNames[position];
+    default: scratchName.clear(); return scratchName;
     }
-    scratchName.clear();
-    return scratchName;
 }
 
 const char* MVC_model::getSymbolNameByIndexText(int index)

@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdint>
 #include <string>
 
@@ -9,27 +8,11 @@
 #include "MVC/MVC_symbol_info.h"
 #include "MVC_testModel.h"
 #include "deckfiles/TKI_deckVar.h"
+#include "test_support.h"
 
 using ::testing::HasSubstr;
 
 namespace {
-
-// Sets the whole process locale for one test and puts the previous one back.
-class ProcessLocale {
-public:
-    explicit ProcessLocale(const char* name)
-    {
-        const char* current = std::setlocale(LC_ALL, nullptr);
-        m_previous = current != nullptr ? current : "C";
-        m_active = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~ProcessLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
-    bool active() const { return m_active; }
-
-private:
-    std::string m_previous;
-    bool m_active = false;
-};
 
 const char* const kSeparatorMessage =
     "ERROR:You must change in your Operating System to use '.' as decimal separator (instead of "
@@ -147,7 +130,7 @@ TEST(SymbolEntry, AssignmentAndValueTextsAsOneTable)
 
 TEST(SymbolEntry, RealTextsDoNotDependOnTheProcessLocale)
 {
-    ProcessLocale german("de_DE.UTF-8");
+    testsupport::ProcessLocale german("de_DE.UTF-8");
     if (!german.active()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     TestModel model;
     MVC_symbol_info* entry = model.add("x");

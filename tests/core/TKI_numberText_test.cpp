@@ -64,24 +64,9 @@ void expectRoundTripsExactly(unsigned seed, int count)
     }
 }
 
-// Sets the process locale for one test and puts the previous one back.
-class ProcessLocale {
-public:
-    explicit ProcessLocale(const char* name)
-    {
-        const char* current = std::setlocale(LC_ALL, nullptr);
-        previous_ = current != nullptr ? current : "C";
-        active_ = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~ProcessLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
-    bool active() const { return active_; }
-
-private:
-    std::string previous_;
-    bool active_ = false;
-};
-
 }  // namespace
+
+using testsupport::ProcessLocale;
 
 TEST(NumberTextParseInt, ConvertsLikeStrtolAndNeedsTheWholeText)
 {

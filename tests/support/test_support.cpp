@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,15 @@
 #include <unistd.h>
 
 namespace testsupport {
+
+ProcessLocale::ProcessLocale(const char* name)
+{
+    const char* current = std::setlocale(LC_ALL, nullptr);
+    previous_ = current != nullptr ? current : "C";
+    active_ = std::setlocale(LC_ALL, name) != nullptr;
+}
+
+ProcessLocale::~ProcessLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
 
 TempDir::TempDir()
 {

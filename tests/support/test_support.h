@@ -39,6 +39,21 @@ inline const char* debianPython() { return "/usr/bin/python3"; }
 // True when an outside program is installed (looked up on PATH).
 bool haveProgram(const std::string& name);
 
+// Sets the whole process locale (LC_ALL) for one scope and puts the previous one back; active()
+// tells whether the locale exists on this machine.
+class ProcessLocale {
+public:
+    explicit ProcessLocale(const char* name);
+    ~ProcessLocale();
+    ProcessLocale(const ProcessLocale&) = delete;
+    ProcessLocale& operator=(const ProcessLocale&) = delete;
+    bool active() const { return active_; }
+
+private:
+    std::string previous_;
+    bool active_ = false;
+};
+
 // Deterministic pseudo-random bytes for comparison tests.
 std::string randomBytes(std::size_t n, unsigned seed);
 
