@@ -26,10 +26,6 @@ target_compile_definitions(zelint_static PUBLIC ZELINT_TOOLSET="${ZELINT_TOOLSET
 find_package(LAPACK REQUIRED)
 target_link_libraries(zelint_static PUBLIC ${CMAKE_DL_LIBS} LAPACK::LAPACK)
 
-# BLAS level 1 (daxpy_, dscal_, idamax_, ddot_) for the dense and banded LU of the DAE code.
-find_library(ZELINT_BLAS_LIBRARY NAMES blas REQUIRED)
-target_link_libraries(zelint_static PUBLIC ${ZELINT_BLAS_LIBRARY})
-
 add_library(zelint SHARED ${PROJECT_SOURCE_DIR}/sources/ZELINT_library.cpp)
 set_target_properties(zelint PROPERTIES OUTPUT_NAME "zelint_${ZELINT_TOOLSET}")
 target_link_libraries(zelint PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,zelint_static>")

@@ -362,6 +362,8 @@ Outcome firstCallStartUp(Call& c, double& h0)
         c.rwork(c.lphi + i) = c.y[i];
         c.rwork(c.lphi + c.neq + i) = c.h * c.yprime[i];
     }
+    // No order yet: the step routine has not started this problem (it sets K = 1 when it does).
+    c.iwork(LK) = 0;
     return Outcome::Step;
 }
 
@@ -460,6 +462,12 @@ Outcome stepLoop(Call& c)
         }
         const double hmin = 4.0 * c.uround * std::max(std::fabs(c.tn), std::fabs(c.tout));
         c.boundByHmax();
+        if (c.info(1) == 1 && c.iwork(LK) == 0) {
+            // A continuation after a failure that came before the first step (IDID -2 or -3 on
+            // the first call): the step routine must still start the problem, or it would step
+            // with coefficients it never computed.
+            c.info(1) = 0;
+        }
 
         DDASTP(&c.tn, c.y, c.yprime, &c.neq, c.res, c.jac, &c.h, c.rwork.at(c.lwt), c.info.at(1),
                c.idid, c.rpar, c.ipar, c.rwork.at(c.lphi), c.rwork.at(LDELTA), c.rwork.at(le),

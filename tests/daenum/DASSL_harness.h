@@ -71,9 +71,14 @@ public:
 
     int neq() const { return options_.neq; }
 
-    // One DDASSL call as the runtime makes it: RWORK(1) = TOUT, INFO(4) = 1.
+    // One DDASSL call as the runtime makes it: a harness that is not the current host resets the
+    // routines and takes over; RWORK(1) = TOUT, INFO(4) = 1.
     int call(double tout)
     {
+        if (currentDasslHost() != this) {
+            DDARESET();
+            setCurrentDasslHost(this);
+        }
         rwork[0] = tout;
         info[3] = 1;
         const int n = neq();
