@@ -64,13 +64,12 @@ void runDassl(benchmark::State& state, const Case& c)
         h.yp = c.start.yp0;
         h.rtol = c.rtol;
         h.atol = c.atol;
-        for (double tout : c.times) {
-            if (h.integrateTo(tout) < 0) {
-                state.SkipWithError("DDASSL failed");
-                return;
-            }
+        std::vector<std::vector<double>> rows;
+        if (h.integrateThrough(c.times, rows) < 0) {
+            state.SkipWithError("DDASSL failed");
+            return;
         }
-        benchmark::DoNotOptimize(h.y.data());
+        benchmark::DoNotOptimize(rows.data());
         setCounts(state, h.nst(), h.nre(), h.nje(), h.netf(), h.ncfn());
     }
 }

@@ -3,6 +3,7 @@
 // of one matrix entry, and the consistent initial derivatives.
 #include "daenum/DAE_array.h"
 #include "daenum/DASSL.h"
+#include "daenum/DASSL_newton.h"
 #include "daenum/DASSL_sparseMode.h"
 
 #include <algorithm>
@@ -294,21 +295,10 @@ void DDAINI(double* X, double* Y, double* YPRIME, const int* NEQ, DASSL_res RES,
                 YPRIME[i] -= cj * DELTA[i];
             }
             const double delnrm = DDANRM(NEQ, DELTA, WT, RPAR, IPAR);
-            if (delnrm <= 100.0 * *UROUND * ynorm) {
-                converged = true;
-                break;
-            }
-            if (m == 0) {
-                oldnrm = delnrm;
-            } else {
-                const double rate = std::pow(delnrm / oldnrm, 1.0 / m);
-                if (rate > 0.9) {
-                    break;
-                }
-                s = rate / (1.0 - rate);
-            }
-            if (s * delnrm <= 0.33) {
-                converged = true;
+            const daenum::NewtonTest test =
+                daenum::newtonConvergence(delnrm, 100.0 * *UROUND * ynorm, m, oldnrm, s);
+            if (test != daenum::NewtonTest::Continue) {
+                converged = test == daenum::NewtonTest::Converged;
                 break;
             }
             m += 1;

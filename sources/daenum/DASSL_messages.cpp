@@ -119,6 +119,20 @@ void appendDField(FixedLine<N>& line, double value, int width, int digits)
     line.append(field, n);
 }
 
+// x = 1, halved while 1 + x differs from 1 in T; the result is 2x (2^-52 and 2^-23 in IEEE
+// arithmetic). volatile keeps every sum in T.
+template <class T>
+T unitRoundoff()
+{
+    volatile T x = 1;
+    volatile T sum = 2;
+    while (sum != T(1)) {
+        x = x / T(2);
+        sum = T(1) + x;
+    }
+    return T(2) * x;
+}
+
 }  // namespace
 
 extern "C" {
@@ -237,26 +251,8 @@ void XERRWD(const char* MSG, const int* NMSG, const int* /*NMES*/, const int* /*
     // LEVEL 2 returns as well: what a fatal error ends is the caller's decision.
 }
 
-double DUMACH(const int* /*SELECTOR*/)
-{
-    volatile double x = 1.0;
-    volatile double sum = 2.0;
-    while (sum != 1.0) {
-        x = x / 2.0;
-        sum = 1.0 + x;
-    }
-    return 2.0 * x;
-}
+double DUMACH(const int* /*SELECTOR*/) { return unitRoundoff<double>(); }
 
-float RUMACH(void)
-{
-    volatile float x = 1.0f;
-    volatile float sum = 2.0f;
-    while (sum != 1.0f) {
-        x = x / 2.0f;
-        sum = 1.0f + x;
-    }
-    return 2.0f * x;
-}
+float RUMACH(void) { return unitRoundoff<float>(); }
 
 }  // extern "C"

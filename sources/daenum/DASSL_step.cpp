@@ -5,6 +5,7 @@
 // matrix or fail the corrector through its inequality flag, and hears of every step reduction.
 #include "daenum/DAE_array.h"
 #include "daenum/DASSL.h"
+#include "daenum/DASSL_newton.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,21 +197,10 @@ void DDASTP(double* X, double* Y, double* YPRIME, const int* NEQ, DASSL_res RES,
                     yp(i) = yp(i) - cj * delta(i);
                 }
                 const double delnrm = DDANRM(NEQ, DELTA, WT, RPAR, IPAR);
-                if (delnrm <= 100.0 * uround * pnorm) {
-                    converged = true;
-                    break;
-                }
-                if (m == 0) {
-                    oldnrm = delnrm;
-                } else {
-                    const double rate = std::pow(delnrm / oldnrm, 1.0 / m);
-                    if (rate > 0.9) {
-                        break;
-                    }
-                    s = rate / (1.0 - rate);
-                }
-                if (s * delnrm <= 0.33) {
-                    converged = true;
+                const daenum::NewtonTest test =
+                    daenum::newtonConvergence(delnrm, 100.0 * uround * pnorm, m, oldnrm, s);
+                if (test != daenum::NewtonTest::Continue) {
+                    converged = test == daenum::NewtonTest::Converged;
                     break;
                 }
                 m += 1;

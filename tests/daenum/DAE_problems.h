@@ -15,6 +15,17 @@ struct Problem {
     std::vector<double> yp0;
 };
 
+// F = y' - rates(y) for an ODE of N components.
+template <int N, class Rates>
+void odeResidual(Rates rates, const double* y, const double* yp, double* f)
+{
+    double d[N];
+    rates(y, d);
+    for (int i = 0; i < N; ++i) {
+        f[i] = yp[i] - d[i];
+    }
+}
+
 // ---- Robertson: y1' = -0.04 y1 + 1e4 y2 y3, y2' = 0.04 y1 - 1e4 y2 y3 - 3e7 y2^2,
 //      0 = y1 + y2 + y3 - 1.
 inline void robertson(double /*t*/, const double* y, const double* yp, double* f)
@@ -41,11 +52,7 @@ inline void hiresRates(const double* y, double* d)
 }
 inline void hires(double /*t*/, const double* y, const double* yp, double* f)
 {
-    double d[8];
-    hiresRates(y, d);
-    for (int i = 0; i < 8; ++i) {
-        f[i] = yp[i] - d[i];
-    }
+    odeResidual<8>(hiresRates, y, yp, f);
 }
 inline Problem hiresStart()
 {
@@ -112,11 +119,7 @@ inline void pollutionRates(const double* y, double* d)
 }
 inline void pollution(double /*t*/, const double* y, const double* yp, double* f)
 {
-    double d[20];
-    pollutionRates(y, d);
-    for (int i = 0; i < 20; ++i) {
-        f[i] = yp[i] - d[i];
-    }
+    odeResidual<20>(pollutionRates, y, yp, f);
 }
 inline Problem pollutionStart()
 {
@@ -153,11 +156,7 @@ struct Akzo {
 };
 inline void akzo(double /*t*/, const double* y, const double* yp, double* f)
 {
-    double d[5];
-    Akzo::rates(y, d);
-    for (int i = 0; i < 5; ++i) {
-        f[i] = yp[i] - d[i];
-    }
+    odeResidual<5>(Akzo::rates, y, yp, f);
     f[5] = Akzo::Ks * y[0] * y[3] - y[5];
 }
 inline Problem akzoStart()

@@ -99,6 +99,21 @@ public:
         }
     }
 
+    // integrateTo for every output time in turn, keeping Y at each; stops at the first failure
+    // and returns its IDID (else the last one).
+    int integrateThrough(const std::vector<double>& times, std::vector<std::vector<double>>& rows)
+    {
+        int result = 0;
+        for (double tout : times) {
+            result = integrateTo(tout);
+            if (result != 2 && result != 3) {
+                break;
+            }
+            rows.push_back(y);
+        }
+        return result;
+    }
+
     // Counters of the run (IWORK 11 .. 15).
     int nst() const { return iwork[10]; }
     int nre() const { return iwork[11]; }

@@ -32,14 +32,8 @@ DasslRun runDassl(const daeproblems::Problem& p, F residual, const std::vector<d
     h.rtol = rtol;
     h.atol = atol;
     DasslRun run;
-    for (double tout : times) {
-        const int idid = h.integrateTo(tout);
-        EXPECT_TRUE(idid == 2 || idid == 3) << "IDID " << idid << " at t = " << h.t;
-        if (idid != 2 && idid != 3) {
-            break;
-        }
-        run.y.push_back(h.y);
-    }
+    const int idid = h.integrateThrough(times, run.y);
+    EXPECT_TRUE(idid == 2 || idid == 3) << "IDID " << idid << " at t = " << h.t;
     run.nst = h.nst();
     run.nre = h.nre();
     run.nje = h.nje();

@@ -131,8 +131,8 @@ TEST(DasslJacobian, IncrementFollowsTheSignOfHTimesYprime)
 TEST(DasslJacobian, BandedDifferencesEqualTheDenseMatrixWithFewerResiduals)
 {
     // A tridiagonal nonlinear system: F_i = y_i' + y_i^2 - y_{i-1} + 0.5 y_{i+1}^3.
-    const int n = 11;
-    const auto tri = [n](double, const double* y, const double* yp, double* f, int&) {
+    constexpr int n = 11;
+    const auto tri = [](double, const double* y, const double* yp, double* f, int&) {
         for (int i = 0; i < n; ++i) {
             f[i] = yp[i] + y[i] * y[i] - (i > 0 ? y[i - 1] : 0.0) +
                    (i + 1 < n ? 0.5 * std::pow(y[i + 1], 3) : 0.0);

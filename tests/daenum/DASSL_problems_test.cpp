@@ -28,15 +28,9 @@ Solution runDassl(const daeproblems::Problem& p, F residual, const std::vector<d
     h.rtol = rtol;
     h.atol = atol;
     Solution out;
-    for (double tout : times) {
-        const int idid = h.integrateTo(tout);
-        EXPECT_TRUE(idid == 2 || idid == 3) << "IDID " << idid << " at t = " << h.t;
-        if (idid != 2 && idid != 3) {
-            break;
-        }
-        EXPECT_EQ(h.t, tout);
-        out.push_back(h.y);
-    }
+    const int idid = h.integrateThrough(times, out);
+    EXPECT_TRUE(idid == 2 || idid == 3) << "IDID " << idid << " at t = " << h.t;
+    EXPECT_EQ(h.t, times.back());
     return out;
 }
 
