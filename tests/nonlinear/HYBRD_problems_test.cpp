@@ -1,0 +1,152 @@
+// The published test problems solved by HYBRD1, by cminpack's hybrd1 and by scipy's
+// root(method='hybr'): the same roots to 1e-8, with the evaluation counts side by side in the
+// output. cminpack's hybrd with HYBRD1's own settings (step-bound factor 0.1) is shown beside
+// them: the factor decides which root a problem with several roots ends at.
+#include <cminpack.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HYBRD_problems.h"
+#include "HYBRD_system.h"
+#include "nonlinear/HYBRD.h"
+#include "test_support.h"
+
+namespace {
+
+using hybrdtest::Problem;
+using hybrdtest::RecordingSystem;
+using Vector = std::vector<double>;
+
+constexpr double kTol = 1e-12;
+
+struct Outcome {
+    int info = 0, nfev = 0;
+    Vector x;
+};
+
+int cminpackResidues(void*, int n, const double* x, double* f, int iflag)
+{
+    int flag = iflag;
+    RecordingSystem::current()->evaluate(n, x, f, &flag);
+    return 0;
+}
+
+RecordingSystem::Function of(const Problem& p)
+{
+    return [f = p.f](int n, const double* x, double* out) { f(n, x, out); };
+}
+
+Outcome cminpackHybrd1(const Problem& p)
+{
+    RecordingSystem system(of(p));
+    Outcome o{0, 0, p.start(p.n)};
+    Vector fvec(o.x.size()), wa(static_cast<std::size_t>(hybrdWorkSize(p.n)));
+    o.info = hybrd1(cminpackResidues, nullptr, p.n, o.x.data(), fvec.data(), kTol, wa.data(), static_cast<int>(wa.size()));
+    o.nfev = system.count();
+    return o;
+}
+
+// cminpack's hybrd with the settings HYBRD1 uses.
+Outcome cminpackSameSettings(const Problem& p)
+{
+    RecordingSystem system(of(p));
+    const int n = p.n, lr = n * (n + 1) / 2;
+    const auto nn = static_cast<std::size_t>(n);
+    Outcome o{0, 0, p.start(n)};
+    Vector fvec(nn), diag(nn, 1.0), fjac(nn * nn), r(static_cast<std::size_t>(lr)), qtf(nn), w1(nn), w2(nn), w3(nn),
+        w4(nn);
+    int nfev = 0;
+    o.info = hybrd(cminpackResidues, nullptr, n, o.x.data(), fvec.data(), kTol, 200 * (n + 1), n - 1, n - 1, 0.0,
+                   diag.data(), 2, 0.1, 0, &nfev, fjac.data(), n, r.data(), lr, qtf.data(), w1.data(), w2.data(),
+                   w3.data(), w4.data());
+    o.nfev = system.count();
+    return o;
+}
+
+// scipy's results for every problem, from one run of Debian's Python.
+std::vector<Outcome> scipyOutcomes(const std::vector<Problem>& list)
+{
+    std::string command = std::string(testsupport::debianPython()) + " " +
+                          testsupport::shellQuote(std::string(TEST_DATA_DIR) + "/hybr_reference.py") + " 1e-12 100";
+    for (const auto& p : list) command += " " + p.name;
+    const auto result = testsupport::runCommand(command);
+    EXPECT_EQ(result.exitCode, 0) << "Debian's python3-scipy is installed by scripts/install-deps";
+    std::istringstream in(result.output);
+    std::vector<Outcome> outcomes;
+    for (const auto& p : list) {
+        std::string name;
+        Outcome o;
+        in >> name >> o.info >> o.nfev;
+        EXPECT_EQ(name, p.name);
+        o.x.resize(static_cast<std::size_t>(p.n));
+        for (double& v : o.x) {
+            std::string text;
+            in >> text;
+            v = std::strtod(text.c_str(), nullptr);
+        }
+        outcomes.push_back(o);
+    }
+    EXPECT_FALSE(in.fail());
+    return outcomes;
+}
+
+// Largest difference, relative to max(1, |reference|).
+double difference(const Vector& x, const Vector& reference)
+{
+    double d = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        d = std::max(d, std::fabs(x[i] - reference[i]) / std::max(1.0, std::fabs(reference[i])));
+    }
+    return d;
+}
+
+TEST(HybridProblems, RootsAgreeWithCminpackAndScipy)
+{
+    // The trigonometric problem is left out: from its standard start no implementation reaches
+    // a root (ours ends with 2, cminpack with 4, scipy with 5).
+    std::vector<Problem> list;
+    for (const auto& p : hybrdtest::problems()) {
+        if (p.name != "trigonometric") list.push_back(p);
+    }
+    const auto scipy = scipyOutcomes(list);
+    ASSERT_EQ(scipy.size(), list.size());
+
+    std::printf("%-29s %17s | %13s | %13s | %13s | %s\n", "problem (n)", "HYBRD1 info/it/ev", "hybrd1 inf/ev",
+                "f=0.1 inf/ev", "scipy st/ev", "difference to hybrd1, f=0.1, scipy");
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const Problem& p = list[k];
+        SCOPED_TRACE(p.name);
+        RecordingSystem counter(of(p));
+        const auto run = hybrdtest::runHybrd1(p.start(p.n), kTol);
+        const Outcome a{run.info, counter.count(), run.x};
+        const Outcome b = cminpackHybrd1(p), c = cminpackSameSettings(p);
+        const Outcome& s = scipy[k];
+        const double db = difference(a.x, b.x), dc = difference(a.x, c.x), ds = difference(a.x, s.x);
+        std::printf("%-26s(%2d) %5d %4d %6d | %6d %6d | %6d %6d | %6d %6d | %.1e %.1e %.1e\n", p.name.c_str(), p.n,
+                    a.info, run.iterations, a.nfev, b.info, b.nfev, c.info, c.nfev, s.info, s.nfev, db, dc, ds);
+
+        EXPECT_EQ(a.info, 1);
+        EXPECT_EQ(b.info, 1);
+        EXPECT_EQ(c.info, 1);
+        EXPECT_EQ(s.info, 1);
+        EXPECT_LE(dc, 1e-8);
+        if (p.name == "brown_almost_linear") {
+            // Roots (1, ..., 1) and (a, ..., a, a^(1-n)): the step-bound factor 100 leads to the
+            // first, 0.1 to the second.
+            const double alpha = a.x[0];
+            EXPECT_NEAR(alpha, 0.9794303033, 1e-9);
+            EXPECT_NEAR(a.x.back(), std::pow(alpha, 1 - p.n), 1e-8);
+            EXPECT_LE(difference(b.x, s.x), 1e-8);
+            continue;
+        }
+        EXPECT_LE(db, 1e-8);
+        EXPECT_LE(ds, 1e-8);
+    }
+}
+
+}  // namespace
