@@ -3,6 +3,7 @@
 // with their standard start points, for the hybrid Powell tests. The same problems are written
 // in Python in data/hybr_reference.py for scipy; a name here is a name there.
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,14 @@ inline void rosenbrock(int, const double* x, double* f)
 {
     f[0] = 1.0 - x[0];
     f[1] = 10.0 * (x[1] - x[0] * x[0]);
+}
+
+inline void powellSingular(int, const double* x, double* f)
+{
+    f[0] = x[0] + 10.0 * x[1];
+    f[1] = std::sqrt(5.0) * (x[2] - x[3]);
+    f[2] = (x[1] - 2.0 * x[2]) * (x[1] - 2.0 * x[2]);
+    f[3] = std::sqrt(10.0) * (x[0] - x[3]) * (x[0] - x[3]);
 }
 
 inline void powellBadlyScaled(int, const double* x, double* f)
@@ -153,6 +162,7 @@ inline const std::vector<Problem>& problems()
 {
     static const std::vector<Problem> list = {
         {"rosenbrock", 2, rosenbrock, [](int) { return std::vector<double>{-1.2, 1.0}; }},
+        {"powell_singular", 4, powellSingular, [](int) { return std::vector<double>{3.0, -1.0, 0.0, 1.0}; }},
         {"powell_badly_scaled", 2, powellBadlyScaled, [](int) { return std::vector<double>{0.0, 1.0}; }},
         {"wood", 4, wood, [](int) { return std::vector<double>{-3.0, -1.0, -3.0, -1.0}; }},
         {"helical_valley", 3, helicalValley, [](int) { return std::vector<double>{-1.0, 0.0, 0.0}; }},
@@ -176,6 +186,14 @@ inline const std::vector<Problem>& problems()
         {"broyden_banded", 10, broydenBanded, [](int n) { return constant(n, -1.0); }},
     };
     return list;
+}
+
+inline const Problem& problemNamed(const std::string& name)
+{
+    for (const auto& p : problems()) {
+        if (p.name == name) return p;
+    }
+    throw std::invalid_argument("no test problem " + name);
 }
 
 }  // namespace hybrdtest

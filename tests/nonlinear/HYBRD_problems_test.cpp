@@ -131,9 +131,16 @@ TEST(HybridProblems, RootsAgreeWithCminpackAndScipy)
                     a.info, run.iterations, a.nfev, b.info, b.nfev, c.info, c.nfev, s.info, s.nfev, db, dc, ds);
 
         EXPECT_EQ(a.info, 1);
-        EXPECT_EQ(b.info, 1);
-        EXPECT_EQ(c.info, 1);
-        EXPECT_EQ(s.info, 1);
+        // At the singular root of Powell's function the references' step test never passes:
+        // they end at the root with "no further progress" (4, or 5 for slow progress), where
+        // the residue test converges.
+        for (int info : {b.info, c.info, s.info}) {
+            if (p.name == "powell_singular") {
+                EXPECT_TRUE(info == 4 || info == 5) << info;
+            } else {
+                EXPECT_EQ(info, 1);
+            }
+        }
         EXPECT_LE(dc, 1e-8);
         if (p.name == "brown_almost_linear") {
             // Roots (1, ..., 1) and (a, ..., a, a^(1-n)): the step-bound factor 100 leads to the

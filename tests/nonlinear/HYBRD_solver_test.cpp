@@ -219,12 +219,7 @@ void noRootAnywhere(int, const double* x, double* f)
 
 TEST(HybridSolver, EveryTerminationCode)
 {
-    using hybrdtest::problems;
-    const auto problem = [](const std::string& name) {
-        for (const auto& p : problems())
-            if (p.name == name) return p;
-        return problems().front();
-    };
+    using hybrdtest::problemNamed;
     const auto fromProblem = [](const hybrdtest::Problem& p) {
         return [f = p.f](int n, const double* x, double* out) { f(n, x, out); };
     };
@@ -236,7 +231,8 @@ TEST(HybridSolver, EveryTerminationCode)
         int info;
         bool atRoot;
     };
-    const auto rosenbrock = problem("rosenbrock"), helical = problem("helical_valley"), trig = problem("trigonometric");
+    const auto &rosenbrock = problemNamed("rosenbrock"), &helical = problemNamed("helical_valley"),
+               &trig = problemNamed("trigonometric");
     const std::vector<Case> cases = {
         {"converged", fromProblem(rosenbrock), rosenbrock.start(2), 1e-12, 1, true},
         // With tol 0 only an exactly zero residue after 20 weak steps converges.
@@ -288,8 +284,7 @@ TEST(HybridSolver, EveryTerminationCode)
 
 TEST(HybridSolver, MonitorSeesEveryAcceptedStepOnlyFromNprintTwo)
 {
-    const auto wood = hybrdtest::problems()[2];
-    ASSERT_EQ(wood.name, "wood");
+    const auto& wood = hybrdtest::problemNamed("wood");
     for (int nprint : {0, 1, 2, 5}) {
         SCOPED_TRACE("nprint " + std::to_string(nprint));
         RecordingSystem system([&wood](int n, const double* x, double* f) { wood.f(n, x, f); });

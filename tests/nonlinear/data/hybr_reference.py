@@ -17,6 +17,11 @@ def rosenbrock(x):
     return [1.0 - x[0], 10.0 * (x[1] - x[0] ** 2)]
 
 
+def powell_singular(x):
+    return [x[0] + 10.0 * x[1], math.sqrt(5.0) * (x[2] - x[3]), (x[1] - 2.0 * x[2]) ** 2,
+            math.sqrt(10.0) * (x[0] - x[3]) ** 2]
+
+
 def powell_badly_scaled(x):
     return [1e4 * x[0] * x[1] - 1.0, math.exp(-x[0]) + math.exp(-x[1]) - 1.0001]
 
@@ -121,6 +126,7 @@ def grid_start(n):
 
 PROBLEMS = {
     "rosenbrock": (rosenbrock, [-1.2, 1.0]),
+    "powell_singular": (powell_singular, [3.0, -1.0, 0.0, 1.0]),
     "powell_badly_scaled": (powell_badly_scaled, [0.0, 1.0]),
     "wood": (wood, [-3.0, -1.0, -3.0, -1.0]),
     "helical_valley": (helical_valley, [-1.0, 0.0, 0.0]),
