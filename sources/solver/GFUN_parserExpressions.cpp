@@ -61,6 +61,7 @@ bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
+bool isSeparator(char c) { return isBlank(c) || c == ','; }
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool isNameCharacter(char c)
@@ -209,7 +210,7 @@ bool ParserExpressions::parse(const std::string& expression, std::string& postfi
     std::size_t position = 0;
     while (position < text.size()) {
         const char c = text[position];
-        if (isBlank(c) || c == ',') {
+        if (isSeparator(c)) {
             ++position;
             continue;
         }
@@ -299,13 +300,13 @@ bool ParserExpressions::evaluate(const std::string& expression, double& value,
     }
     // Map entries stay where they are when others are added (a look-up may evaluate too).
     const std::string* postfix = nullptr;
+    std::string parsed;
     const auto cached = expressionCache.find(expression);
     if (cached != expressionCache.end()) {
         postfix = &cached->second;
     } else {
-        std::string parsed;
         if (!parse(expression, parsed, message)) return false;
-        postfix = &expressionCache.find(expression)->second;
+        postfix = &parsed;
     }
 
     std::vector<double> stack;
@@ -314,7 +315,7 @@ bool ParserExpressions::evaluate(const std::string& expression, double& value,
     std::size_t position = 0;
     while (position < text.size()) {
         const char c = text[position];
-        if (isBlank(c) || c == ',') {
+        if (isSeparator(c)) {
             ++position;
             continue;
         }
