@@ -3,7 +3,7 @@
 # both link it. New files are picked up at configure time without editing this file.
 
 set(ZELINT_SUBSYSTEMS platform core xml MVC kernel tables nonlinear solver reports deckfiles deck
-    integrators daenum remote)
+    integrators daenum remote remote/ua)
 set(ZELINT_SOURCES)
 foreach(sub IN LISTS ZELINT_SUBSYSTEMS)
   file(GLOB _srcs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/sources/${sub}/*.cpp")
