@@ -50,14 +50,14 @@ std::size_t objectSizeOf(TypeId t)
 
 void Encoder::operator()(const std::string& v)
 {
-    (*this)(static_cast<std::int32_t>(v.size()));
-    out_.append(v);
+    if (v.empty()) (*this)(std::int32_t(-1));
+    else text(v);
 }
 
-void Encoder::nullableString(const std::string& v)
+void Encoder::text(const std::string& v)
 {
-    if (v.empty()) (*this)(std::int32_t(-1));
-    else (*this)(v);
+    (*this)(static_cast<std::int32_t>(v.size()));
+    out_.append(v);
 }
 
 void Encoder::operator()(const Guid& v)
@@ -174,6 +174,8 @@ void Encoder::operator()(const Variant& v)
                     if constexpr (std::is_same<Item, std::uint8_t>::value) {
                         if (v.type() == TypeId::Boolean) (*this)(item != 0);
                         else (*this)(item);
+                    } else if constexpr (std::is_same<Item, std::string>::value) {
+                        text(item);
                     } else {
                         (*this)(item);
                     }

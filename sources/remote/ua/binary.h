@@ -37,10 +37,11 @@ public:
     void operator()(std::uint64_t v) { raw(&v, 8); }
     void operator()(float v) { raw(&v, 4); }
     void operator()(double v) { raw(&v, 8); }
-    // String and ByteString: an empty text is written with length 0.
+    // String and ByteString fields of structures: an empty text is written as null (length -1),
+    // which peers read as "absent" (an empty index range, for instance, would select nothing).
     void operator()(const std::string& v);
-    // Null (length -1) for an empty text: for optional header fields.
-    void nullableString(const std::string& v);
+    // A text written with its length, 0 for the empty text: the elements of a Variant.
+    void text(const std::string& v);
     void operator()(const Guid& v);
     void operator()(const NodeId& v);
     void operator()(const ExpandedNodeId& v);

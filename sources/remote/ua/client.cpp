@@ -428,6 +428,9 @@ void Client::handleMessage(const ReceivedMessage& m)
             std::uint32_t lifetime = response.securityToken.revisedLifetime;
             if (lifetime == 0) lifetime = config_.secureChannelLifetimeMs;
             renewAtMs_ = nowMs() + static_cast<std::int64_t>(lifetime) * 3 / 4;
+            logTo(config_.logger, LogLevel::Info, LogCategory::SecureChannel,
+                  "Secure channel %u %s (token %u, lifetime %u ms)", channelId_,
+                  previous != 0 ? "renewed" : "opened", tokenId_, lifetime);
         }
         if (m.requestId == openRequestId_) {
             openDone_ = true;

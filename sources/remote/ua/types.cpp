@@ -123,6 +123,23 @@ void Variant::assign(TypeId t, bool isArray, Storage storage, std::vector<std::i
     dimensions_ = std::move(dimensions);
 }
 
+bool Variant::operator==(const Variant& o) const
+{
+    return type_ == o.type_ && isArray() == o.isArray() && dimensions_ == o.dimensions_ && storage_ == o.storage_;
+}
+
+bool DataValue::operator==(const DataValue& o) const
+{
+    return hasValue == o.hasValue && (!hasValue || value == o.value) && hasStatus == o.hasStatus &&
+           (!hasStatus || status == o.status) && hasSourceTimestamp == o.hasSourceTimestamp &&
+           (!hasSourceTimestamp || sourceTimestamp == o.sourceTimestamp) &&
+           hasServerTimestamp == o.hasServerTimestamp && (!hasServerTimestamp || serverTimestamp == o.serverTimestamp) &&
+           hasSourcePicoseconds == o.hasSourcePicoseconds &&
+           (!hasSourcePicoseconds || sourcePicoseconds == o.sourcePicoseconds) &&
+           hasServerPicoseconds == o.hasServerPicoseconds &&
+           (!hasServerPicoseconds || serverPicoseconds == o.serverPicoseconds);
+}
+
 DateTime dateTimeNow()
 {
     // 11644473600 s lie between 1601-01-01 and 1970-01-01.

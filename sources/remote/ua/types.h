@@ -67,6 +67,10 @@ struct ExpandedNodeId {
     NodeId nodeId;
     std::string namespaceUri;  // empty: none
     std::uint32_t serverIndex = 0;
+    bool operator==(const ExpandedNodeId& o) const
+    {
+        return nodeId == o.nodeId && namespaceUri == o.namespaceUri && serverIndex == o.serverIndex;
+    }
 };
 
 struct QualifiedName {
@@ -86,6 +90,10 @@ struct ExtensionObject {
     NodeId typeId;  // the binary encoding id of the body's structure
     Encoding encoding = Encoding::None;
     std::string body;  // the encoded structure
+    bool operator==(const ExtensionObject& o) const
+    {
+        return typeId == o.typeId && encoding == o.encoding && body == o.body;
+    }
 };
 
 struct DataValue;
@@ -169,6 +177,10 @@ public:
 
     void clear() { *this = Variant(); }
 
+    // Same type, form, dimensions and elements.
+    bool operator==(const Variant& o) const;
+    bool operator!=(const Variant& o) const { return !(*this == o); }
+
     const Storage& storage() const { return storage_; }
     // Used by the decoder: takes a filled storage for type t.
     void assign(TypeId t, bool isArray, Storage storage, std::vector<std::int32_t> dimensions);
@@ -221,6 +233,7 @@ struct DataValue {
     bool hasServerTimestamp = false;
     bool hasSourcePicoseconds = false;
     bool hasServerPicoseconds = false;
+    bool operator==(const DataValue& o) const;
 };
 
 // The current time as a DateTime.
