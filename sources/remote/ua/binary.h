@@ -189,12 +189,13 @@ template <class T> std::string encodeToBytes(const T& value)
 }
 
 // Decodes a whole byte string into a structure; the decoder's status (BadDecodingError also when
-// bytes are left over).
+// bytes are left over). On failure the value is reset.
 template <class T> StatusCode decodeFromBytes(const std::string& bytes, T& value)
 {
     Decoder d(bytes);
     d(value);
     if (!d.failed() && d.left() != 0) d.fail(status::BadDecodingError);
+    if (d.failed()) value = T();
     return d.status();
 }
 
