@@ -615,7 +615,9 @@ void Server::Impl::handleMessage(Connection& c, const ReceivedMessage& m)
     std::uint32_t handle = header.requestHandle;
     std::uint32_t typeNumber = type.ns == 0 && type.kind == NodeId::Kind::Numeric ? type.number : 0;
 
-    auto malformed = [&]() { t.fail(status::BadDecodingError, "malformed request"); };
+    auto malformed = [&]() {
+        t.fail(d.failed() ? d.status() : status::BadDecodingError, "malformed request");
+    };
 
     // Services without a session.
     switch (typeNumber) {
@@ -667,14 +669,13 @@ void Server::Impl::handleMessage(Connection& c, const ReceivedMessage& m)
                  typeNumber == id::CallRequest_Encoding;
     if (!known) return respondFault(c, m, handle, status::BadServiceUnsupported);
 
+    // The request is decoded first: a malformed message closes the connection, session or not.
     Session* session = findSession(header.authenticationToken);
-    if (session == nullptr || session->channelId != c.channelId)
-        return respondFault(c, m, handle, status::BadSessionIdInvalid);
-    if (!session->activated) return respondFault(c, m, handle, status::BadSessionNotActivated);
-    session->lastActivityMs = nowMs();
-
     std::size_t cap = config.maxOperationsPerRequest;
     auto tooMany = [&](std::size_t n) -> StatusCode {
+        if (session == nullptr || session->channelId != c.channelId) return status::BadSessionIdInvalid;
+        if (!session->activated) return status::BadSessionNotActivated;
+        session->lastActivityMs = nowMs();
         if (n == 0) return status::BadNothingToDo;
         if (cap != 0 && n > cap) return status::BadTooManyOperations;
         return status::Good;

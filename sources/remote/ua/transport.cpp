@@ -174,7 +174,8 @@ bool Transport::receive()
         platform::SocketError err;
         long got = platform::socketReceive(socket_, buffer, sizeof buffer, err);
         if (got < 0) {
-            fail(status::BadConnectionClosed, "the peer closed the connection");
+            // What arrived before the close (an ERR, for instance) is still handed out.
+            peerClosed_ = true;
             return false;
         }
         if (got == 0) break;

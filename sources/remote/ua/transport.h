@@ -86,8 +86,10 @@ public:
     bool hasPendingOutput() const { return !pending_.empty(); }
     std::size_t pendingBytes() const { return pendingBytes_; }
 
-    // Reads what the socket has; false when the peer closed the connection or on failure.
+    // Reads what the socket has; false when the peer closed the connection or on failure (the
+    // messages that arrived before stay available to nextMessage).
     bool receive();
+    bool peerClosed() const { return peerClosed_; }
     // The next whole message, when one has arrived; false when none is complete yet (or the
     // transport failed: check failed()).
     bool nextMessage(ReceivedMessage& message);
@@ -120,6 +122,7 @@ private:
     std::uint32_t receiveSequence_ = 0;
     bool receivedAny_ = false;
     bool errorSent_ = false;
+    bool peerClosed_ = false;
 
     std::string input_;        // received bytes not yet taken as chunks
     std::size_t inputStart_ = 0;

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/sockets.h"
+
+using namespace platform;
+
+namespace {
+
+TEST(PlatformSockets, ListenOnAFreePortConnectSendReceiveClose)
+{
+    SocketError err;
+    int port = 0;
+    int listener = tcpListen("127.0.0.1", 0, port, err);
+    ASSERT_GE(listener, 0) << err.text();
+    EXPECT_GT(port, 0);
+    EXPECT_EQ(tcpAccept(listener, err), -1);  // nobody waits yet: no block, no error
+    EXPECT_TRUE(err.ok());
+
+    int client = tcpConnect("localhost", port, 1000, err);
+    ASSERT_GE(client, 0) << err.text();
+    std::vector<PollEntry> watch(1);
+    watch[0].socket = listener;
+    ASSERT_EQ(pollSockets(watch, 1000, err), 1);
+    EXPECT_TRUE(watch[0].readable);
+    int server = tcpAccept(listener, err);
+    ASSERT_GE(server, 0);
+
+    char buffer[16];
+    EXPECT_EQ(socketReceive(server, buffer, sizeof buffer, err), 0);  // nothing there yet
+    EXPECT_EQ(socketSend(client, "hello", 5, err), 5);
+    watch[0].socket = server;
+    ASSERT_EQ(pollSockets(watch, 1000, err), 1);
+    ASSERT_EQ(socketReceive(server, buffer, sizeof buffer, err), 5);
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+
+    socketClose(client);
+    ASSERT_EQ(pollSockets(watch, 1000, err), 1);
+    EXPECT_EQ(socketReceive(server, buffer, sizeof buffer, err), -1);  // the peer closed
+    EXPECT_TRUE(err.ok());
+    // Sending to a closed peer fails instead of raising SIGPIPE.
+    long sent = 0;
+    for (int i = 0; i < 100 && sent >= 0; ++i) sent = socketSend(server, buffer, sizeof buffer, err);
+    EXPECT_EQ(sent, -1);
+    socketClose(server);
+    socketClose(listener);
+    socketClose(-1);
+}
+
+TEST(PlatformSockets, RefusedConnectionsAndBadAddressesFailAtOnce)
+{
+    SocketError err;
+    int port = 0;
+    int listener = tcpListen("127.0.0.1", 0, port, err);
+    ASSERT_GE(listener, 0);
+    socketClose(listener);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(tcpConnect("127.0.0.1", port, 3000, err), -1);
+    EXPECT_FALSE(err.ok());
+    EXPECT_FALSE(err.text().empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(tcpConnect("no-such-host.invalid", 4840, 1000, err), -1);
+    EXPECT_EQ(tcpConnect("127.0.0.1", 70000, 1000, err), -1);
+    EXPECT_EQ(tcpListen("127.0.0.1", -1, port, err), -1);
+    // A port in use cannot be taken twice.
+    int first = tcpListen("127.0.0.1", 0, port, err);
+    ASSERT_GE(first, 0);
+    int bound = 0;
+    EXPECT_EQ(tcpListen("127.0.0.1", port, bound, err), -1);
+    EXPECT_FALSE(err.ok());
+    socketClose(first);
+}
+
+}  // namespace
