@@ -12,8 +12,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
 namespace uatest {
 
 namespace {
@@ -22,8 +20,7 @@ std::string peerFolder() { return std::string(TEST_SOURCE_ROOT) + "/tests/remote
 
 std::string peerHome()
 {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "peer";
+    std::string name = peerHomeName();
     for (char& c : name)
         if (c == '/') c = '_';
     std::string home = std::filesystem::current_path().string() + "/ua-peer-home/" + name;

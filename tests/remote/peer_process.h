@@ -46,4 +46,8 @@ private:
 // True when node and the peer's packages are installed (tests are skipped otherwise).
 bool peerAvailable();
 
+// The name of the peer's HOME folder under ./ua-peer-home: one per test, so that peers started
+// at the same time never create their certificates in one folder (peer_home.cpp for the tests).
+std::string peerHomeName();
+
 }  // namespace uatest
