@@ -19,6 +19,7 @@
 namespace {
 
 using hybrdtest::Problem;
+using hybrdtest::cminpackResidues;
 using hybrdtest::RecordingSystem;
 using Vector = std::vector<double>;
 
@@ -28,13 +29,6 @@ struct Outcome {
     int info = 0, nfev = 0;
     Vector x;
 };
-
-int cminpackResidues(void*, int n, const double* x, double* f, int iflag)
-{
-    int flag = iflag;
-    RecordingSystem::current()->evaluate(n, x, f, &flag);
-    return 0;
-}
 
 RecordingSystem::Function of(const Problem& p)
 {

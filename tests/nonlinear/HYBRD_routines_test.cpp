@@ -5,6 +5,8 @@
 // dense Jacobian, its step for components near zero.
 #include "nonlinear/HYBRD.h"
 
+#include "HYBRD_system.h"
+
 #include <cminpack.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 
 namespace {
 
+using hybrdtest::RecordingSystem;
 using Vector = std::vector<double>;
 
 constexpr double kTolerance = 1e-13;
@@ -255,34 +258,22 @@ TEST(HybridRoutines, DoglegStepEqualsCminpackForEveryStepBound)
 }
 
 // A smooth system of 8 equations, coupled through a random matrix: f = B sin(x) + x^3/3 + c.
-struct SmoothSystem {
-    Vector b, c;
-    std::vector<Vector> evaluatedAt;
-    void evaluate(int n, const double* x, double* f)
-    {
-        evaluatedAt.emplace_back(x, x + n);
+RecordingSystem::Function smoothSystem(const Vector& b, const Vector& c)
+{
+    return [b, c](int n, const double* x, double* f) {
         for (int i = 0; i < n; ++i) {
             double sum = c[static_cast<std::size_t>(i)] + x[i] * x[i] * x[i] / 3.0;
             for (int j = 0; j < n; ++j) sum += b[static_cast<std::size_t>(j * n + i)] * std::sin(x[j]);
             f[i] = sum;
         }
-    }
-};
-SmoothSystem* g_system = nullptr;
-
-void oursResidues(int* n, double* x, double* f, int* /*iflag*/) { g_system->evaluate(*n, x, f); }
-int theirResidues(void* /*p*/, int n, const double* x, double* f, int /*iflag*/)
-{
-    g_system->evaluate(n, x, f);
-    return 0;
+    };
 }
 
 TEST(HybridRoutines, DifferenceJacobianEqualsCminpackDenseAndBanded)
 {
     Random random(114);
     const int n = 8;
-    SmoothSystem system{random.vector(n * n), random.vector(n), {}};
-    g_system = &system;
+    RecordingSystem system(smoothSystem(random.vector(n * n), random.vector(n)));
     struct Case {
         int ml, mu;
         bool small;  // components near zero (the banded step is the same rule in both)
@@ -295,20 +286,18 @@ TEST(HybridRoutines, DifferenceJacobianEqualsCminpackDenseAndBanded)
             SCOPED_TRACE("ml " + std::to_string(c.ml) + " mu " + std::to_string(c.mu) + " #" + std::to_string(trial));
             Vector x(n);
             for (double& e : x) e = c.small ? (random.pick(0, 3) == 0 ? 0.0 : random.magnitude(1e-6, 0.5)) : random.magnitude(1.0, 3.0);
-            Vector fvec(n);
-            system.evaluate(n, x.data(), fvec.data());
+            const Vector fvec = system.at(x);
             Vector xOurs = x, xTheirs = x, jOurs(n * n, -7.0), jTheirs(n * n, -7.0), wa1(n), wa2(n);
             int iflag = 2;
-            FDJAC1(oursResidues, &n, xOurs.data(), fvec.data(), jOurs.data(), &n, &iflag, &c.ml, &c.mu, &epsfcn,
+            FDJAC1(RecordingSystem::residues, &n, xOurs.data(), fvec.data(), jOurs.data(), &n, &iflag, &c.ml, &c.mu, &epsfcn,
                    wa1.data(), wa2.data());
             EXPECT_EQ(iflag, 2);
-            fdjac1(theirResidues, nullptr, n, xTheirs.data(), fvec.data(), jTheirs.data(), n, c.ml, c.mu, epsfcn,
+            fdjac1(hybrdtest::cminpackResidues, nullptr, n, xTheirs.data(), fvec.data(), jTheirs.data(), n, c.ml, c.mu, epsfcn,
                    wa1.data(), wa2.data());
             expectSame(jOurs, jTheirs, "fjac");
             EXPECT_EQ(xOurs, x) << "x is restored";
         }
     }
-    g_system = nullptr;
 }
 
 TEST(HybridRoutines, DenseDifferenceStepNeverFallsBelowEps)
@@ -317,35 +306,32 @@ TEST(HybridRoutines, DenseDifferenceStepNeverFallsBelowEps)
     // column with it: the step max(eps, eps*|x(j)|) keeps every column close to the derivative.
     Random random(115);
     const int n = 8;
-    SmoothSystem system{random.vector(n * n), random.vector(n), {}};
-    g_system = &system;
+    const Vector b = random.vector(n * n);
     const Vector x = {0.0, 1e-300, -1e-9, 0.5, -0.999, 1.0, -4.0, 10.0};
-    Vector fvec(n);
-    system.evaluate(n, x.data(), fvec.data());
     for (double epsfcn : {0.0, 1e-10}) {
         SCOPED_TRACE("epsfcn " + std::to_string(epsfcn));
         const double eps = std::sqrt(std::max(epsfcn, 2.22044604926e-16));
-        system.evaluatedAt.clear();
+        RecordingSystem system(smoothSystem(b, random.vector(n)));
+        const Vector fvec = system.at(x);
         Vector xs = x, fjac(n * n), wa1(n), wa2(n);
         int iflag = 2;
         const int band = n - 1;
-        FDJAC1(oursResidues, &n, xs.data(), fvec.data(), fjac.data(), &n, &iflag, &band, &band, &epsfcn, wa1.data(),
+        FDJAC1(RecordingSystem::residues, &n, xs.data(), fvec.data(), fjac.data(), &n, &iflag, &band, &band, &epsfcn, wa1.data(),
                wa2.data());
-        ASSERT_EQ(system.evaluatedAt.size(), static_cast<std::size_t>(n));
+        ASSERT_EQ(system.count(), n);
         for (int j = 0; j < n; ++j) {
             const auto uj = static_cast<std::size_t>(j);
             Vector expected = x;
             expected[uj] = x[uj] + std::max(eps, eps * std::fabs(x[uj]));
-            EXPECT_EQ(system.evaluatedAt[uj], expected) << "column " << j + 1;
+            EXPECT_EQ(system.evaluations()[uj].x, expected) << "column " << j + 1;
             for (int i = 0; i < n; ++i) {
                 const auto k = static_cast<std::size_t>(j * n + i);
-                const double derivative = system.b[k] * std::cos(x[uj]) + (i == j ? x[uj] * x[uj] : 0.0);
+                const double derivative = b[k] * std::cos(x[uj]) + (i == j ? x[uj] * x[uj] : 0.0);
                 const double scale = 1.0 + std::fabs(x[uj]) * std::fabs(x[uj]);
                 EXPECT_NEAR(fjac[k], derivative, 1e-4 * scale) << "row " << i + 1 << ", column " << j + 1;
             }
         }
     }
-    g_system = nullptr;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 namespace {
 
+using hybrdtest::cminpackResidues;
 using hybrdtest::RecordingSystem;
 using hybrdtest::runHybrd1;
 using Vector = std::vector<double>;
@@ -388,14 +389,6 @@ TEST(HybridSolver, InitialStepBoundOfAStartNearTheOrigin)
         ASSERT_EQ(trial.iflag, 1);
         EXPECT_NEAR(trial.x[0] - c.x0, c.bound, 1e-12 * c.bound);
     }
-}
-
-// cminpack's residue routine over the current recording system.
-int cminpackResidues(void*, int n, const double* x, double* f, int iflag)
-{
-    int flag = iflag;
-    RecordingSystem::current()->evaluate(n, x, f, &flag);
-    return 0;
 }
 
 TEST(HybridSolver, IterationFollowsCminpackStepForStepWhereTheRulesAgree)

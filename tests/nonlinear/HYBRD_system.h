@@ -62,6 +62,15 @@ private:
     int stopAt_ = 0, stopValue_ = 0;
 };
 
+// cminpack's form of the residue routine (user pointer, values, iflag by value, a result) over
+// the current recording system.
+inline int cminpackResidues(void*, int n, const double* x, double* f, int iflag)
+{
+    int flag = iflag;
+    RecordingSystem::current()->evaluate(n, x, f, &flag);
+    return 0;
+}
+
 // One HYBRD1 call with a work array of exactly the size it needs.
 struct Hybrd1Run {
     std::vector<double> x, fvec;
