@@ -1,5 +1,5 @@
-// The DASSL routines allocate nothing: counting replacements of operator new and (outside the
-// sanitizer builds, whose allocator must stay in charge) of malloc, calloc and realloc see no
+// The DASSL routines allocate nothing: the counting replacements of DAE_allocationCounter.h
+// (operator new and, outside the sanitizer builds, malloc, calloc and realloc) see no
 // allocation during whole runs, dense and banded, with failures, messages and the initial
 // derivatives.
 #include "DAE_problems.h"
@@ -7,93 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define DASSL_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DASSL_TEST_SANITIZED 1
-#endif
-#endif
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-void count()
-{
-    if (g_counting.load(std::memory_order_relaxed)) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-}
-}  // namespace
-
-// The replacements pair operator new with malloc and operator delete with free on purpose.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size)
-{
-    count();
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    count();
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-#ifndef DASSL_TEST_SANITIZED
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* malloc(std::size_t size)
-{
-    count();
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t n, std::size_t size)
-{
-    count();
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, std::size_t size)
-{
-    count();
-    return __libc_realloc(p, size);
-}
-}
-#endif
+#include "DAE_allocationCounter.h"
 
 namespace {
 
-class Counting {
-public:
-    Counting()
-    {
-        g_allocations = 0;
-        g_counting = true;
-    }
-    ~Counting() { g_counting = false; }
-    long allocations() const { return g_allocations.load(); }
-};
+using daetest::Counting;
 
 TEST(DasslAllocation, TheHooksCount)
 {

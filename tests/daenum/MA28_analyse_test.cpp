@@ -278,6 +278,25 @@ TEST_F(SparseAnalysis, EdgeCasesOfTheAnalysis)
     EXPECT_LT(relativeDifference(solve(one, b), umfpackSolve(t, b, false)), 1e-10);
 }
 
+TEST_F(SparseAnalysis, SearchLimitAtMostNUsesTheShorterWorkLayout)
+{
+    // With SRCHMAX <= n no column lists are kept (colstart, colprev and colnext share one
+    // column of iwork); one row examined per pass at the smallest limit.
+    const Triplets t = readMatrixMarket(generatedMatrix("block_triangular"));
+    const std::vector<double> b = multiply(t, randomVector(t.n, 12u), false);
+    for (int limit : {1, t.n}) {
+        SCOPED_TRACE(limit);
+        RecordsGuard restore;
+        MA28REFINE.SRCHMAX = limit;
+        Factors f = factorise(t);
+        ASSERT_EQ(f.iflag, 0);
+        for (int k = 0; k < 10; ++k) EXPECT_EQ(MA30PIVOTSTATS.PIVHIST[k], 0);
+        for (int mode : {1, 2}) {
+            EXPECT_LT(relativeDifference(solve(f, b, mode), umfpackSolve(t, b, mode != 1)), 1e-10);
+        }
+    }
+}
+
 struct MessageCase {
     std::string name;
     std::function<void(Factors&)> setUp;  // after prepare(), before MA28AD
