@@ -167,11 +167,12 @@ void MA28AD(const int* n, const int* nz, double* ap, const int* licn, int* irnp,
         return;
     }
 
-    int* rowlenp = keep;
-    int* rowpermp = keep + nn;
-    int* colpermp = keep + 2 * nn;
-    int* llenp = keep + 3 * nn;
-    int* offlenp = keep + 4 * nn;
+    const t_MA28keepColumns columns = ma28KeepColumns(keep, nn);
+    int* rowlenp = columns.rowlen;
+    int* rowpermp = columns.rowperm;
+    int* colpermp = columns.colperm;
+    int* llenp = columns.llen;
+    int* offlenp = columns.offlen;
     const Vec1<int> rowperm(rowpermp), colperm(colpermp), offlen(offlenp);
     int* factpos = MA28DISP.FACTPOS;
     auto iworkColumn = [iwork, nn](int k) { return iwork + (k - 1) * nn; };

@@ -27,6 +27,19 @@
 // -9 nz <= 0; -10 licn < nz; -11 lirn < nz; -12 an index outside 1..n; -14 success, but
 // duplicate entries were summed.
 
+// The five columns of keep, n integers each.
+struct t_MA28keepColumns {
+    int* rowlen;
+    int* rowperm;
+    int* colperm;
+    int* llen;
+    int* offlen;
+};
+inline t_MA28keepColumns ma28KeepColumns(int* keep, int n)
+{
+    return {keep, keep + n, keep + 2 * n, keep + 3 * n, keep + 4 * n};
+}
+
 extern "C" {
 
 // keep: 5n integers; iwork: 8n integers; work: n doubles. u (the pivot threshold) is not

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "daenum/DAE_array.h"
+#include "daenum/MA28_analyse.h"
 #include "daenum/MA28_orderings.h"
 #include "daenum/MA28_records.h"
 #include "daenum/NUM_fieldText.h"
@@ -90,11 +91,12 @@ void MA28BD(const int* n, const int* nz, double* a, const int* licn, const int* 
         return;
     }
 
-    int* rowlen = keep;
-    int* rowperm = keep + nn;
-    int* colperm = keep + 2 * nn;
-    int* llen = keep + 3 * nn;
-    int* offlen = keep + 4 * nn;
+    const t_MA28keepColumns columns = ma28KeepColumns(keep, nn);
+    int* rowlen = columns.rowlen;
+    int* rowperm = columns.rowperm;
+    int* colperm = columns.colperm;
+    int* llen = columns.llen;
+    int* offlen = columns.offlen;
     int* factpos = MA28DISP.FACTPOS;
 
     int placed = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "daenum/DAE_array.h"
+#include "daenum/MA28_analyse.h"
 #include "daenum/MA28_records.h"
 #include "daenum/NUM_fieldText.h"
 #include "tables/ENG_printChannel.h"
@@ -148,8 +149,9 @@ void solveTransposed(int n, Vec1<const int> icn, Vec1<const double> a,
 void solveWithFactors(int n, const double* a, int licn, const int* icn, int* keep, double* x,
                       double* w, int mode)
 {
-    MA30SOLVE(&n, icn, a, &licn, keep, keep + 3 * n, keep + 4 * n, MA28DISP.FACTPOS, keep + n,
-              keep + 2 * n, x, w, &mode);
+    const t_MA28keepColumns columns = ma28KeepColumns(keep, n);
+    MA30SOLVE(&n, icn, a, &licn, columns.rowlen, columns.llen, columns.offlen, MA28DISP.FACTPOS,
+              columns.rowperm, columns.colperm, x, w, &mode);
     MA28INFO.SINGRES = MA30RESIDUAL.SINGRES;
 }
 

@@ -243,12 +243,7 @@ TEST_F(SparseRefactorisation, RefusedAfterDroppedEntries)
 TEST_F(SparseRefactorisation, SingularTailRows)
 {
     // Proportional rows: analysed with STOPNUMER false the second step has no usable pivot.
-    Triplets t;
-    t.n = 2;
-    t.add(1, 1, 2.0);
-    t.add(1, 2, 4.0);
-    t.add(2, 1, 1.0);
-    t.add(2, 2, 2.0);
+    const Triplets t = proportionalRows();
     MA28INFO.STOPNUMER = MA28_FALSE;
     Factors f = factorise(t);
     ASSERT_EQ(f.iflag, 2);

@@ -84,14 +84,8 @@ TEST_F(SparseSolve, RowsWithoutPivotComeOutZeroAndTheirResidualIsKept)
     }
 
     // Numerically singular 2 x 2 (rows proportional): the second step has no usable pivot.
-    Triplets numerical;
-    numerical.n = 2;
-    numerical.add(1, 1, 2.0);
-    numerical.add(1, 2, 4.0);
-    numerical.add(2, 1, 1.0);
-    numerical.add(2, 2, 2.0);
     MA28INFO.STOPNUMER = MA28_FALSE;
-    Factors g = factorise(numerical);
+    Factors g = factorise(proportionalRows());
     ASSERT_EQ(g.iflag, 2);
     const std::vector<double> x = solve(g, {3.0, 5.0});
     EXPECT_EQ(MA28INFO.SINGRES, 3.5);  // |5 - 3/2|

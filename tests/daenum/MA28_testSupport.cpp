@@ -224,6 +224,17 @@ Triplets randomMatrix(int n, double perRow, unsigned seed, double diagonal)
     return t;
 }
 
+Triplets proportionalRows()
+{
+    Triplets t;
+    t.n = 2;
+    t.add(1, 1, 2.0);
+    t.add(1, 2, 4.0);
+    t.add(2, 1, 1.0);
+    t.add(2, 2, 2.0);
+    return t;
+}
+
 std::vector<std::string> captureChannel(const std::function<void()>& f)
 {
     testsupport::TempDir dir;

@@ -65,6 +65,10 @@ std::vector<double> randomVector(int n, unsigned seed);
 // position at most once.
 Triplets randomMatrix(int n, double perRow, unsigned seed, double diagonal = 4.0);
 
+// [[2, 4], [1, 2]]: proportional rows, so that a factorisation with STOPNUMER false has no usable
+// pivot at its second step.
+Triplets proportionalRows();
+
 // Runs f with channel 6 connected to a file; returns the lines written in between (without the
 // channel's own header and closing lines).
 std::vector<std::string> captureChannel(const std::function<void()>& f);
