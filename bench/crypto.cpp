@@ -1,5 +1,5 @@
-// Throughput of the runtime's AES and SHA-256 beside OpenSSL's, and the cost of decrypting one
-// small value through the front end (what a map does for every value it reads).
+// Throughput of the runtime's AES beside OpenSSL's, and the cost of decrypting one small value
+// through the front end (what a map does for every value it reads). The SHA-2 digests: sha2.cpp.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,7 +9,6 @@
 
 #include "core/TKI_aesContext.h"
 #include "core/TKI_crypto_aes.h"
-#include "core/TKI_sha2.h"
 
 #ifdef HAVE_OPENSSL
 #include <openssl/evp.h>
@@ -59,18 +58,6 @@ void BM_AesDecrypt(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_AesDecrypt)->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
-
-void BM_Sha256(benchmark::State& state)
-{
-    const auto bytes = payload(static_cast<std::size_t>(state.range(0)));
-    unsigned char digest[32];
-    for (auto _ : state) {
-        sha256Digest(bytes.data(), bytes.size(), digest);
-        benchmark::DoNotOptimize(digest);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-}
-BENCHMARK(BM_Sha256)->Arg(64)->Arg(64 * 1024)->Arg(1024 * 1024);
 
 // One 16-byte value through the front end: Base64 decoding, key schedule and decryption.
 void BM_FrontEndDecrypt16(benchmark::State& state)
@@ -132,19 +119,6 @@ BENCHMARK(BM_OpensslAesCbcEncrypt)->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
 
 void BM_OpensslAesCbcDecrypt(benchmark::State& state) { opensslCbc(state, false); }
 BENCHMARK(BM_OpensslAesCbcDecrypt)->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
-
-void BM_OpensslSha256(benchmark::State& state)
-{
-    const auto bytes = payload(static_cast<std::size_t>(state.range(0)));
-    unsigned char digest[32];
-    unsigned int length = 0;
-    for (auto _ : state) {
-        EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-        benchmark::DoNotOptimize(digest);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-}
-BENCHMARK(BM_OpensslSha256)->Arg(64)->Arg(64 * 1024)->Arg(1024 * 1024);
 
 #endif
 

@@ -1,5 +1,6 @@
 #pragma once
-// SHA-256, SHA-384 and SHA-512 digests.
+// SHA-256, SHA-384 and SHA-512 digests (FIPS 180-4), computed with the fastest form of the
+// compression that this processor runs (TKI_sha2Blocks.h); every form gives the same digests.
 #include <cstdint>
 #include <string>
 

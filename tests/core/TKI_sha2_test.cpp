@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/TKI_sha2Blocks.h"
 #include "test_support.h"
 
 namespace {
@@ -148,6 +150,53 @@ TEST(Sha2Digest, OneShotDigestRefusesEmptyOrMissingInput)
     // The hex form of an empty text is empty, not the digest of the empty message.
     EXPECT_EQ(sha256HexText(""), "");
     EXPECT_EQ(sha256HexText(nullptr), "");
+}
+
+// Every form of the compression that this processor runs gives the hash words of the form the
+// digests use (which the published vectors and coreutils check above), on runs of blocks of
+// every count up to 40 from random hash words.
+TEST(Sha2Compression, EveryFormGivesTheSameHashWords)
+{
+    const TKI_sha2Engine engines[] = {TKI_sha2Engine::portable, TKI_sha2Engine::avx2,
+                                      TKI_sha2Engine::avx512, TKI_sha2Engine::shaInstructions};
+    ASSERT_NE(sha256BlockFunction(TKI_sha2Engine::portable), nullptr);
+    ASSERT_NE(sha512BlockFunction(TKI_sha2Engine::portable), nullptr);
+    EXPECT_EQ(sha512BlockFunction(TKI_sha2Engine::shaInstructions), nullptr);
+    const TKI_sha256BlockFunction used256 = sha256BlockFunction(sha256Engine());
+    const TKI_sha512BlockFunction used512 = sha512BlockFunction(sha512Engine());
+    ASSERT_NE(used256, nullptr);
+    ASSERT_NE(used512, nullptr);
+    std::printf("SHA-256 uses %s, SHA-512 %s\n", sha2EngineName(sha256Engine()),
+                sha2EngineName(sha512Engine()));
+
+    const std::string data = testsupport::randomBytes(41 * 128, 77);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    for (const TKI_sha2Engine engine : engines) {
+        SCOPED_TRACE(sha2EngineName(engine));
+        const TKI_sha256BlockFunction f256 = sha256BlockFunction(engine);
+        const TKI_sha512BlockFunction f512 = sha512BlockFunction(engine);
+        for (std::size_t count = 1; count <= 40; ++count) {
+            const std::string start = testsupport::randomBytes(64, static_cast<unsigned>(count));
+            if (f256 != nullptr) {
+                std::uint32_t expected[8];
+                std::uint32_t got[8];
+                std::memcpy(expected, start.data(), sizeof expected);
+                std::memcpy(got, start.data(), sizeof got);
+                used256(expected, bytes + count, count);
+                f256(got, bytes + count, count);
+                EXPECT_EQ(std::memcmp(expected, got, sizeof got), 0) << count << " blocks";
+            }
+            if (f512 != nullptr) {
+                std::uint64_t expected[8];
+                std::uint64_t got[8];
+                std::memcpy(expected, start.data(), sizeof expected);
+                std::memcpy(got, start.data(), sizeof got);
+                used512(expected, bytes + count, count);
+                f512(got, bytes + count, count);
+                EXPECT_EQ(std::memcmp(expected, got, sizeof got), 0) << count << " blocks";
+            }
+        }
+    }
 }
 
 }  // namespace
