@@ -110,7 +110,7 @@ bool TKI_error_handler::writeTextLog(bool, double, const char*, const char* text
         m_textLog = std::make_unique<TKI_ofstream>(
             inLogFolder(textLogFileName),
             TKI_modeOut | (m_textLogStarted ? TKI_modeApp : TKI_modeTrunc));
-        m_textLogStarted = true;
+        m_textLogStarted = m_textLogStarted || m_textLog->is_open();
     }
     *m_textLog << textOf(text);
     m_textLog->flush();
@@ -151,7 +151,8 @@ void TKI_error_handler::openMainPage()
         inLogFolder(htmlMainPageFileName()),
         TKI_modeOut | (m_htmlMainStarted ? TKI_modeApp : TKI_modeTrunc));
     *m_htmlMain << (m_htmlMainStarted ? htmlMainPageContinuation() : htmlMainPageHead(deck));
-    m_htmlMainStarted = true;
+    // A page that could not be opened has no head yet: the next attempt writes it.
+    m_htmlMainStarted = m_htmlMainStarted || m_htmlMain->is_open();
 }
 
 bool TKI_error_handler::openPointPage()

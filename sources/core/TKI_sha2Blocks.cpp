@@ -139,25 +139,29 @@ TKI_sha512BlockFunction sha512BlockFunction(TKI_sha2Engine engine)
     return nullptr;
 }
 
+namespace {
+
+// The first engine in order of preference that has a block function.
+template <class Lookup>
+TKI_sha2Engine fastestEngine(Lookup blockFunction)
+{
+    for (const TKI_sha2Engine engine : kPreference) {
+        if (blockFunction(engine) != nullptr) return engine;
+    }
+    return TKI_sha2Engine::portable;
+}
+
+}  // namespace
+
 TKI_sha2Engine sha256Engine()
 {
-    static const TKI_sha2Engine chosen = [] {
-        for (const TKI_sha2Engine engine : kPreference) {
-            if (sha256BlockFunction(engine) != nullptr) return engine;
-        }
-        return TKI_sha2Engine::portable;
-    }();
+    static const TKI_sha2Engine chosen = fastestEngine(&sha256BlockFunction);
     return chosen;
 }
 
 TKI_sha2Engine sha512Engine()
 {
-    static const TKI_sha2Engine chosen = [] {
-        for (const TKI_sha2Engine engine : kPreference) {
-            if (sha512BlockFunction(engine) != nullptr) return engine;
-        }
-        return TKI_sha2Engine::portable;
-    }();
+    static const TKI_sha2Engine chosen = fastestEngine(&sha512BlockFunction);
     return chosen;
 }
 

@@ -171,29 +171,28 @@ TEST(Sha2Compression, EveryFormGivesTheSameHashWords)
 
     const std::string data = testsupport::randomBytes(41 * 128, 77);
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    // Both forms start from the same random hash words and take the same (unaligned) blocks.
+    const auto agree = [bytes](auto used, auto form, auto word, std::size_t count) {
+        using Word = decltype(word);
+        const std::string start = testsupport::randomBytes(64, static_cast<unsigned>(count));
+        Word expected[8];
+        Word got[8];
+        std::memcpy(expected, start.data(), sizeof expected);
+        std::memcpy(got, start.data(), sizeof got);
+        used(expected, bytes + count, count);
+        form(got, bytes + count, count);
+        return std::memcmp(expected, got, sizeof got) == 0;
+    };
     for (const TKI_sha2Engine engine : engines) {
         SCOPED_TRACE(sha2EngineName(engine));
         const TKI_sha256BlockFunction f256 = sha256BlockFunction(engine);
         const TKI_sha512BlockFunction f512 = sha512BlockFunction(engine);
         for (std::size_t count = 1; count <= 40; ++count) {
-            const std::string start = testsupport::randomBytes(64, static_cast<unsigned>(count));
             if (f256 != nullptr) {
-                std::uint32_t expected[8];
-                std::uint32_t got[8];
-                std::memcpy(expected, start.data(), sizeof expected);
-                std::memcpy(got, start.data(), sizeof got);
-                used256(expected, bytes + count, count);
-                f256(got, bytes + count, count);
-                EXPECT_EQ(std::memcmp(expected, got, sizeof got), 0) << count << " blocks";
+                EXPECT_TRUE(agree(used256, f256, std::uint32_t(), count)) << count << " blocks";
             }
             if (f512 != nullptr) {
-                std::uint64_t expected[8];
-                std::uint64_t got[8];
-                std::memcpy(expected, start.data(), sizeof expected);
-                std::memcpy(got, start.data(), sizeof got);
-                used512(expected, bytes + count, count);
-                f512(got, bytes + count, count);
-                EXPECT_EQ(std::memcmp(expected, got, sizeof got), 0) << count << " blocks";
+                EXPECT_TRUE(agree(used512, f512, std::uint64_t(), count)) << count << " blocks";
             }
         }
     }

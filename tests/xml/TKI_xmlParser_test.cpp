@@ -18,6 +18,19 @@ struct ErrorCase {
     std::string expected;
 };
 
+// Each text is refused with exactly its message.
+template <std::size_t N>
+void expectRefusals(const ErrorCase (&cases)[N])
+{
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TKI_xmlWrapper document;
+        std::string errors;
+        EXPECT_FALSE(document.loadString(c.text, "", "", errors));
+        EXPECT_EQ(errors, c.expected);
+    }
+}
+
 TEST(XmlParseErrors, MessagesWithLineAndColumn)
 {
     const std::string noHeader =
@@ -92,13 +105,7 @@ TEST(XmlParseErrors, MessagesWithLineAndColumn)
          "Error parsing node ''.\nCharacter '=' is not allowed before name node (line: 2, column: 2)\n"},
         {"'?' as the last byte of a tag", H + "<a ?", "Error parsing node 'a'.\nLast character can not be '?'"},
     };
-    for (const ErrorCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        TKI_xmlWrapper document;
-        std::string errors;
-        EXPECT_FALSE(document.loadString(c.text, "", "", errors));
-        EXPECT_EQ(errors, c.expected);
-    }
+    expectRefusals(cases);
 }
 
 // A line feed is skipped wherever it stands in a tag, but the first byte of a name is checked
@@ -126,13 +133,7 @@ TEST(XmlParseErrors, NamesThatCouldNotBeWrittenBack)
         {"empty end tag", H + "<r></></r>",
          "Error parsing node ''.\nNode name can not be empty (line: 2, column: 6)\n"},
     };
-    for (const ErrorCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        TKI_xmlWrapper document;
-        std::string errors;
-        EXPECT_FALSE(document.loadString(c.text, "", "", errors));
-        EXPECT_EQ(errors, c.expected);
-    }
+    expectRefusals(cases);
     // A line feed inside a name still joins its parts, and one before an ordinary first byte is
     // still skipped.
     TKI_xmlWrapper document;
