@@ -41,18 +41,22 @@ def rober_dae_reduced_rhs(t, y):
             k1 * y[0] - k2 * y[1] * y3 - k3 * y[1] * y[1]]
 
 
+def _radau_at(rhs, y0, times, rtol, atol):
+    """The solution at every time, integrated interval by interval so that every value is an end point of the
+    integration, not an interpolated one."""
+    out = [np.array(y0, dtype=float)]
+    for t0, t1 in zip(times, times[1:]):
+        sol = solve_ivp(rhs, (t0, t1), out[-1], method="Radau", rtol=rtol, atol=atol)
+        if sol.status != 0:
+            raise RuntimeError("Robertson integration failed: " + sol.message)
+        out.append(sol.y[:, -1])
+    return out
+
+
 def rober(times, rtol=1e-12, atol=1e-20):
     """Y1, Y2, Y3 and their derivatives at the given times, from (1, 0, 0) at the first time."""
-    # Integrate interval by interval, so that every output is an end point of the integration, not an
-    # interpolated value.
     rows = []
-    y = np.array([1.0, 0.0, 0.0])
-    for k, t in enumerate(times):
-        if k > 0:
-            sol = solve_ivp(rober_rhs, (times[k - 1], t), y, method="Radau", rtol=rtol, atol=atol)
-            if sol.status != 0:
-                raise RuntimeError("Robertson integration failed: " + sol.message)
-            y = sol.y[:, -1]
+    for t, y in zip(times, _radau_at(rober_rhs, [1.0, 0.0, 0.0], times, rtol, atol)):
         d = rober_rhs(t, y)
         rows.append({"TIME": t, "Y1": y[0], "Y2": y[1], "Y3": y[2], "Y1'": d[0], "Y2'": d[1], "Y3'": d[2]})
     return rows
@@ -60,16 +64,8 @@ def rober(times, rtol=1e-12, atol=1e-20):
 
 def rober_dae(times, rtol=1e-12, atol=1e-20):
     """The DAE form's Y1, Y2, Y3 at the given times (for the cross-check with the ODE form)."""
-    out = []
-    y = np.array([1.0, 0.0])
-    for k, t in enumerate(times):
-        if k > 0:
-            sol = solve_ivp(rober_dae_reduced_rhs, (times[k - 1], t), y, method="Radau", rtol=rtol, atol=atol)
-            if sol.status != 0:
-                raise RuntimeError("Robertson DAE integration failed: " + sol.message)
-            y = sol.y[:, -1]
-        out.append((y[0], y[1], 1.0 - y[0] - y[1]))
-    return out
+    return [(y[0], y[1], 1.0 - y[0] - y[1])
+            for y in _radau_at(rober_dae_reduced_rhs, [1.0, 0.0], times, rtol, atol)]
 
 
 # ---------------------------------------------------------------------------------------------------------------
