@@ -48,9 +48,9 @@ using MVC_symbolMap = std::map<std::string, MVC_symbol_info*>;
 using MVC_entryIndex = std::unordered_map<const std::string*, int>;
 
 // The component form of a name: its first "__" becomes "." ("MOTOR__SPEED" -> "MOTOR.SPEED",
-// "__X" -> ".X"), a final "." of the result is dropped ("MOTOR__" -> "MOTOR"); `rest` receives
-// the text after the "__" without its last character. False (the name unchanged, rest empty)
-// when the name has no "__".
+// "__X" -> ".X"), a final "." of the result is dropped ("MOTOR__" -> "MOTOR", "A__B." -> "A.B",
+// "N'." -> "N'"); `rest` receives the text after the "__", without that final "." ("SPEED",
+// "B"): the short name of a component's variable. False (rest empty) when the name has no "__".
 bool splitComponentName(const std::string& name, std::string& componentName, std::string& rest);
 std::string componentName(const std::string& name);
 
@@ -231,6 +231,9 @@ public:
     // state's name and "'"); otherwise the first name in name order with that storage.
     // "UNKNOWN_VAR" when there is none.
     std::string getVarNameByKind(const std::string& kind, int index, bool fastLookup);
+    // The keys of the symbol map (in name order, joined by ", ") whose entries live at that
+    // position of that storage vector.
+    std::string getSymbolNamesByKind(const std::string& storageArray, int storageIndex);
     // The entry whose value (or deck handle's value) lies at the address; cached.
     MVC_symbol_info* findSymbolByAddress(const void* address);
     MVC_symbol_info* findSymbolByOrdinal(int ordinal);

@@ -47,16 +47,20 @@ MVC_symbol_info* entryOf(MVC_symbolMap& map, const std::string& name)
 bool splitComponentName(const std::string& name, std::string& component, std::string& rest)
 {
     const std::size_t at = name.find("__");
-    if (at == std::string::npos) {
+    const bool split = at != std::string::npos;
+    if (split) {
+        rest = name.substr(at + 2);
+        component = name.substr(0, at) + "." + rest;
+    } else {
         component = name;
         rest.clear();
-        return false;
     }
-    rest = name.substr(at + 2);
-    component = name.substr(0, at) + "." + rest;
-    if (endsWith(component, '.')) component.pop_back();
-    if (!rest.empty()) rest.pop_back();
-    return true;
+    // A final '.' (the mark of a derivative reference) leaves both forms.
+    if (endsWith(component, '.')) {
+        component.pop_back();
+        if (!rest.empty()) rest.pop_back();
+    }
+    return split;
 }
 
 std::string componentName(const std::string& name)
@@ -393,6 +397,19 @@ std::string MVC_model::getVarNameByKind(const std::string& kind, int index, bool
             return item.first;
     }
     return kUnknownVar;
+}
+
+std::string MVC_model::getSymbolNamesByKind(const std::string& storageArray, int storageIndex)
+{
+    std::string names;
+    for (const auto& item : symbolMap) {
+        if (item.second->storageArray() != storageArray ||
+            item.second->storageIndex() != storageIndex)
+            continue;
+        if (!names.empty()) names += ", ";
+        names += item.first;
+    }
+    return names;
 }
 
 MVC_symbol_info* MVC_model::findSymbolByAddress(const void* address)

@@ -142,3 +142,48 @@ std::string zeroPadPrefix(int a, int b, const char* text)
     }
     return result;
 }
+
+bool replaceDoubleUnderscoreWithDot(std::string& name)
+{
+    std::size_t at = name.find("__");
+    if (at == std::string::npos) {
+        return false;
+    }
+    while (at != std::string::npos) {
+        name.replace(at, 2, ".");
+        at = name.find("__", at + 1);
+    }
+    return true;
+}
+
+std::string removeDerivativeUnderscores(const std::string& name)
+{
+    if (name.empty() || name.back() != kQuote) {
+        return name;
+    }
+    const std::size_t bracket = name.rfind('[');
+    if (bracket == std::string::npos || bracket == 0 || name[bracket - 1] != '_') {
+        return name;
+    }
+    const std::size_t lastOther = name.find_last_not_of(kQuote);
+    const std::size_t quotes = name.size() - (lastOther == std::string::npos ? 0 : lastOther + 1);
+    const std::size_t removed = quotes < bracket ? quotes : bracket;
+    return name.substr(0, bracket - removed) + name.substr(bracket);
+}
+
+std::string derivativeBaseName(const std::string& name, bool stripDot)
+{
+    if (stripDot && !name.empty() && name.back() == '.') {
+        return name.substr(0, name.size() - 1);
+    }
+    if (name.size() >= 2 && name.compare(name.size() - 2, 2, "]_") == 0) {
+        return name.substr(0, name.size() - 1);
+    }
+    // The pair must lie before the last character.
+    const std::size_t at =
+        name.empty() ? std::string::npos : name.substr(0, name.size() - 1).find("__");
+    if (at == std::string::npos || at == 0) {
+        return name;
+    }
+    return name.substr(0, at) + "." + name.substr(at + 2);
+}

@@ -24,3 +24,18 @@ bool splitNameSuffix(const std::string& name, std::string& base, std::string& su
 // As many '0' characters as b has more decimal digits than a (numbers above 99999999 count as
 // having none), followed by text when it is given.
 std::string zeroPadPrefix(int a, int b, const char* text);
+
+// Every "__" becomes ".", from left to right (a__b__c -> a.b.c, a___b -> a._b); false, and the
+// name unchanged, when it holds none.
+bool replaceDoubleUnderscoreWithDot(std::string& name);
+
+// The inverse of insertDerivativeUnderscores for a derivative of an indexed name: when the name
+// ends in k quotes and its last '[' follows a '_', the k characters before that '[' are removed
+// (x__[2]'' -> x[2]''); at most as many as stand before it. Other names come back unchanged.
+std::string removeDerivativeUnderscores(const std::string& name);
+
+// The name of the variable behind a derivative or component reference: with stripDot a final
+// '.' is removed (x'. -> x'); else a final '_' after ']' is removed (a[1]_ -> a[1]); else the
+// first "__" before the last character, unless it starts the name, becomes '.'
+// (body__part__x -> body.part__x). Any other name comes back unchanged.
+std::string derivativeBaseName(const std::string& name, bool stripDot);

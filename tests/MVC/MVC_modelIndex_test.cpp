@@ -341,11 +341,13 @@ TEST(VariableIndex, ComponentFormOfNames)
         const char* rest;
     };
     const Case cases[] = {
-        {"MOTOR__SPEED", true, "MOTOR.SPEED", "SPEE"},
+        {"MOTOR__SPEED", true, "MOTOR.SPEED", "SPEED"},
         {"MOTOR__", true, "MOTOR", ""},
-        {"__X", true, ".X", ""},
-        {"A__B__C", true, "A.B__C", "B__"},
+        {"MOTOR__SPEED.", true, "MOTOR.SPEED", "SPEED"},
+        {"__X", true, ".X", "X"},
+        {"A__B__C", true, "A.B__C", "B__C"},
         {"plain.name", false, "plain.name", ""},
+        {"N'.", false, "N'", ""},
         {"", false, "", ""},
     };
     for (const Case& c : cases) {

@@ -138,3 +138,39 @@ TEST(VarNameForms, ZeroPadPrefix)
 }
 
 }  // namespace
+
+TEST(VarNameForms, LookUpForms)
+{
+    struct Row {
+        const char* name;
+        bool replaced;
+        const char* dotted;
+        const char* withoutUnderscores;
+        const char* base;  // derivativeBaseName with the dot stripped
+    };
+    const Row table[] = {
+        {"a__b__c", true, "a.b.c", "a__b__c", "a.b__c"},
+        {"a___b", true, "a._b", "a___b", "a._b"},
+        {"x__[2]''", true, "x.[2]''", "x[2]''", "x.[2]''"},
+        {"x_[2]'", false, "x_[2]'", "x[2]'", "x_[2]'"},
+        {"_[1]''", false, "_[1]''", "[1]''", "_[1]''"},  // fewer characters than quotes
+        {"x[2]''", false, "x[2]''", "x[2]''", "x[2]''"},
+        {"x__[2]", true, "x.[2]", "x__[2]", "x.[2]"},        // not a derivative
+        {"N'.", false, "N'.", "N'.", "N'"},
+        {"a[1]_", false, "a[1]_", "a[1]_", "a[1]"},
+        {"__lead", true, ".lead", "__lead", "__lead"},
+        {"tail__", true, "tail.", "tail__", "tail__"},     // only before the last character
+        {"tail___", true, "tail._", "tail___", "tail._"},
+        {"", false, "", "", ""},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        std::string name = row.name;
+        EXPECT_EQ(replaceDoubleUnderscoreWithDot(name), row.replaced);
+        EXPECT_EQ(name, row.dotted);
+        EXPECT_EQ(removeDerivativeUnderscores(row.name), row.withoutUnderscores);
+        EXPECT_EQ(derivativeBaseName(row.name, true), row.base);
+    }
+    EXPECT_EQ(derivativeBaseName("x.", false), "x.");
+    EXPECT_EQ(derivativeBaseName("body__part__x", false), "body.part__x");
+}

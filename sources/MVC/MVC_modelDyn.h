@@ -1,0 +1,216 @@
+#pragma once
+// The model layer's view of one running model: the base of the equation solver (INTEG_solver),
+// which every model object (INTEG_simula, its `owner`) creates on first use and owns. It builds
+// the model's symbol tables when it is constructed and then answers for the owner: the
+// experiment variables TIME, CINT and TSTOP, the freeze flags, the counters, the information
+// texts and the run of the experiment body.
+//
+// Rules a caller must know:
+// - Construction reads the symbols table, then registers the twelve built-in enumeration types
+//   ("SYSTEM_MDL_LIB.<type>") and the forty-six experiment variables (category INTERNAL_VAR,
+//   addresses of the owner's fields). A model without a partition name has no table and gets
+//   the built-ins only. Any failure ends construction with std::logic_error "Error building
+//   symbols table." and releases what was built.
+// - findSymbol accepts every written form of a name: with or without the library name in
+//   front, "__" for ".", leading zeros in indices, derivatives (quotes) of an aliased state,
+//   component-local short names. Forms it had to resolve through a derivative or a short name
+//   are remembered in a cache of their own, never as names of the symbol map, so listings and
+//   the variable index do not depend on earlier look-ups.
+// - Registering a scalar or array element under a name already held replaces the entry there;
+//   the old one lives on as the new one's previousEntry. A table or enumeration type of a name
+//   already held is dropped.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "MVC/MVC_model.h"
+#include "MVC/MVC_symbolEntry.h"
+#include "deckfiles/TKI_deckConfig.h"
+#include "kernel/EResiduesLogInfo.h"
+
+class INTEG_simula;
+class MVC_view;
+
+class MVC_modelDyn : public MVC_model {
+public:
+    // Builds the symbol tables of the owner (see the rules above).
+    explicit MVC_modelDyn(INTEG_simula* owner);
+
+    // --- MVC_model operations replaced here (its slot order) ---------------------------------
+    MVC_symbol_info* findSymbol(const std::string& name) override;
+    // The owner.
+    INTEG_topClass* topClass() override;
+    // The owner's manager (that of its main model when the main model is another object).
+    TKI_manager* manager() override;
+    double getTIME() override;
+    void setTIME(double time) override;
+    double getCINT() override;
+    void setCINT(double interval) override;
+    double getTSTOP() override;
+    void setTSTOP(double time) override;
+    // The owner's freeze flag of the state whose value lies at the address (index = (address -
+    // start of dyn) / 8); addresses outside the first nStates unknowns are ignored.
+    void freeze(double* address) override;
+    void unfreeze(double* address) override;
+    bool isFrozen(double* address) override;
+    // The owner's three evaluation counters become 0.
+    void resetCounters() override;
+    // Clears the owner's error log, runs its experiment, leaves silent mode and records the used
+    // input files. An exception of the experiment is dropped when the main model is a deck;
+    // otherwise silent mode is left, the files are recorded and the exception passes on.
+    void runBody() override;
+    // The owner's names in their short forms (infoText1..3: the full component and partition
+    // names and the dotted experiment folder).
+    const char* infoLibraryName() override;
+    const char* infoComponentName() override;
+    const char* infoText1() override;
+    const char* infoPartitionName() override;
+    const char* infoText2() override;
+    const char* experimentName() override;
+    const char* infoText3() override;
+    // The keys of the symbol map in name order, without enumeration types and entries of
+    // category 0 or INTERNAL_VAR, without keys that are not the entry's own name (ownNamesOnly),
+    // and without keys whose property record is not editable.
+    std::vector<std::string> listVariableNames(bool ownNamesOnly) override;
+    ~MVC_modelDyn() override;
+    // (createDumpView, RESET, printCounters, deckBegin, deckEnd, integrateCint and the variable
+    // file and memory-buffer operations are replaced here with their own parts.)
+
+    // --- operations added here, in slot order ------------------------------------------------
+    // (setAliasValueFromString and setSymbolValueFromString come here.)
+    // Registers the symbols table and the built-ins; any failure leaves as the text exception
+    // "(stop experiment)". Called once, by the constructor.
+    virtual void readSymbolsTable();
+    // (assignSymbolValue, setValueByIndex, setValueByName, writeVars, writeVariable,
+    // saveVarsHDF5 and restoreStateFile come here.)
+    // Replaced by the solver: time events, WHEN deactivation and expressions.
+    virtual bool addTimeEvent(double time, double eventTime, const std::string& target,
+                              const std::string& value, int type, const std::string& label,
+                              const std::string& expression);
+    virtual bool deactivateWhen(int when);
+    virtual bool evalExpression(const std::string& text, double& result);
+
+    // --- registration of entries (MVC_modelDynEntries.cpp) ----------------------------------
+    // Registers a variable the runtime defines: its name with "__" in derivative-base form, its
+    // type text, units, value address and category (storage array: the name as given). A name
+    // already held keeps its entry.
+    void addSymbol(const char* name, const char* typeText, const char* units, void* address,
+                   int category);
+    // One symbols-table record: a table, an enumeration type, a scalar or an array by its type
+    // text.
+    void addSymbolEntry(const t_symbolEntry& record, void* address);
+    // The component form of the name; a name with "__" also becomes known by its short name
+    // (the text behind the "__"), unless that is taken.
+    std::string normaliseSymbolName(const std::string& name);
+    MVC_symbol_info* createScalarEntry(const std::string& name, const t_symbolEntry& record,
+                                       int type, void* address, int storageIndex,
+                                       const std::string& enumTypeText);
+    // Puts the entry under the name (see the rules above), with its canonical alias and the
+    // storage-index names of "dyn", "unkR" and "unkI". True.
+    bool registerEntry(const std::string& name, MVC_symbol_info* entry);
+    // The elements of an array in row-major order of their labels, linked in that order, and
+    // its array record. A dimension that is neither a whole decimal number nor a registered
+    // enumeration type rejects the record: nothing is registered.
+    void createArrayEntries(const std::string& name, const t_symbolEntry& record, void* address,
+                            int elementType, const std::string& enumTypeText,
+                            const std::string& dimensionText);
+    // The labels of one dimension: 1..n (zero-padded to the digits of n from n = 10 on) for a
+    // number, the element names of an enumeration type. False when the text is neither.
+    bool dimensionLabels(const std::string& dimension, std::vector<std::string>& labels);
+    bool dimensionSizes(const std::vector<std::string>& dimensions, std::vector<int>& sizes);
+    // Commas inside inner brackets become '@' (set `protectedAny`); nesting is not counted.
+    static std::string protectNestedCommas(const std::string& text, bool& protectedAny);
+
+    // --- small operations (MVC_modelDyn.cpp) -------------------------------------------------
+    // Releases the shadow and table entries, the short names and the lists of the symbols table.
+    void releaseSymbolTables();
+    // rangedSymbols := every entry of the symbol map (once) whose range is not [0, 0].
+    void collectRangedSymbols();
+    // Writes the used-input-files record of the run; true (the record itself joins here with
+    // the batch deck).
+    bool recordUsedInputFiles();
+    // Whether a category matches a selector: JACOBIAN_VARS DYNAMIC and ALGEBRAIC, ALL_TYPES_VAR
+    // every category, PARTITION_VARS all but EXPERIMENT_VAR, T_INITIAL BOUNDARY, DYNAMIC and
+    // ALGEBRAIC; any other selector only itself.
+    static bool categoryMatches(int category, int selector);
+    // The residue count of the first residue box of that number; 0 for a negative number or an
+    // unknown box.
+    int residueIdCount(int box) const;
+    TKI_deckConfig* deckConfigAddress() { return &deckConfig; }
+    std::map<std::string, TKI_deckVar>* deckVarMapAddress() { return &deckConfig.vars; }
+    // Finds the next "#" at or after `position`: the word behind it (up to a blank, tab, double
+    // quote, further "#" or the end), `position` at the "#", `end` behind the word and `length`
+    // the word's length plus one. False, with `position` -1, when there is none (or `position`
+    // lies outside the text).
+    static bool nextHashWord(const std::string& text, std::string& word, int& position, int& end,
+                             int& length);
+
+    // --- members ----------------------------------------------------------------------------
+    // The symbols table; counts 2147483647 until a table is read, the arrays absent.
+    std::unique_ptr<t_symbolEntry[]> typeEntries;
+    std::int32_t typeEntryCount;
+    std::unique_ptr<t_symbolEntry[]> varEntries;
+    std::int32_t varEntryCount;
+    std::unique_ptr<t_boundaryEntry[]> boundaryEntries;
+    std::int32_t boundaryCount;
+    std::unique_ptr<t_boxEntry[]> boxEntries;
+    std::int32_t boxCount;
+    std::int32_t equationCount;
+    // Shadow names of the table; owns its entries.
+    MVC_symbolMap shadowSymbols;
+    // Short name (the text behind the first "__") -> the registered dotted name.
+    std::map<std::string, std::string> shortNames;
+    // Interpolation tables; owns its entries; absent until the first table.
+    std::unique_ptr<MVC_symbolMap> tableSymbols;
+    // The HDF5 post-process view; absent until created.
+    MVC_view* postProcessView = nullptr;
+    // Delay views of delayed variables (the solver owns the views); absent until the first.
+    std::unique_ptr<std::map<std::string, MVC_view*>> delayViews;
+    // The texts the symbols-table records point into.
+    std::set<std::string> textPool;
+    // (name, calculation position) of the explicit variables, in table order.
+    std::vector<std::pair<std::string, int>> debugVariables;
+    // Residue boxes of the partition.
+    std::vector<t_residueBox> residueBoxes;
+    // The entries that declare a range; not owned.
+    std::vector<MVC_symbol_info*> rangedSymbols;
+    // The supplier configuration with the deck variables.
+    TKI_deckConfig deckConfig;
+    // (The named text and binary memory buffers join here.)
+    // The explicit variables by calculation position; not owned.
+    std::multimap<int, MVC_symbol_info*> explicitInCalculationOrder;
+    // Ordinals by name from the partition symbol table; absent without one.
+    std::unique_ptr<std::map<std::string, int>> ordinals;
+    std::map<std::string, int> debugBoxes;
+    // The CSV separator: the user locale's list separator.
+    std::string listSeparator = ",";
+    // (The solver's lists and work fields join here.)
+    EResiduesLogInfo residuesLog;
+    // The model object; not owned.
+    INTEG_simula* owner;
+
+private:
+    // The symbols-table steps (MVC_symbolsTableReader.cpp).
+    bool readPartitionSymbolTable(std::string& reason);
+    void registerBuiltinEnumTypes();
+    void registerBuiltinVariables();
+    void logLine(const char* text);
+    void createArrayElements(std::size_t dimension, const std::string& prefix,
+                             const std::vector<std::vector<std::string>>& labels,
+                             const t_symbolEntry& record, void* address, int elementType,
+                             const std::string& enumTypeText, int& counter,
+                             MVC_symbol_info*& first, MVC_symbol_info*& last);
+    // The entry under the name in the symbol map, or null.
+    MVC_symbol_info* symbolNamed(const std::string& name);
+    // registerEntry; false when the entry was deleted (an experiment constant of a name already
+    // held).
+    bool placeEntry(const std::string& name, MVC_symbol_info* entry);
+
+    // Written forms that findSymbol resolved through a derivative or a short name.
+    std::unordered_map<std::string, MVC_symbol_info*> m_resolvedForms;
+};

@@ -1,0 +1,358 @@
+#pragma once
+// The model object: generated model code derives its model class from INTEG_simula, fills the
+// identity texts and value vectors below and overrides the hooks (the virtual operations from
+// destroy on). Exported whole, fields included; this header is the contract with generated code.
+//
+// Rules generated code and callers must know:
+// - The built-in experiment variables (TIME ... MT_VECTOR_ENABLE, and DEBUG_LEVEL and RDIGITS,
+//   which are the INTEG_topClass fields m_debugLevel and digits) are plain fields; the symbol
+//   table publishes each field's address under the variable's name, so writing the field is
+//   writing the variable. Enumerated variables hold their 1-based element code.
+// - The owned vectors (value vectors, default arrays, freeze flags, box force flags, zone
+//   branches, bound-law selections, enumeration definitions) must come from the allocation
+//   functions below: destroy releases them with the matching release. The constant vectors
+//   (cteR, cteI, cteS) and the identity texts belong to generated code and are never freed.
+// - One model tree has one main model: the object whose INTEG_topClass main-model pointer points
+//   to itself. Kill-point and point ids of the tree live in the root main model; sub-models
+//   forward to it.
+// - destroy releases what the model owns and clears each pointer as it goes, so it may run
+//   twice; the destructor runs it again. Neither frees the object or its TKI_manager.
+//
+// The first base must stay INTEG_topClass: callers that receive the model untyped treat the
+// pointer as an INTEG_topClass*.
+#include <cfloat>
+#include <cstdint>
+#include <string>
+
+#include "core/INTEG_topClass.h"
+#include "core/INTEG_variable.h"
+#include "core/ZELINT_export.h"
+#include "kernel/INTEG_functions.h"
+#include "kernel/INTEG_modelCallbacks.h"
+
+class INTEG_solver;
+class MVC_integControl;
+
+class ZELINT_API INTEG_simula : public INTEG_topClass, public INTEG_functions {
+public:
+    // One event condition returned by initEvents.
+    struct t_initEvent {
+        // Copied by the event handler into its condition record (6 ZONE, 7 WHEN condition).
+        std::int32_t kind;
+        // Applied to the condition's value computed by constraints: 19 = 0, 20 != 0, 21 < 0,
+        // 22 > 0, 23 <= 0, 24 >= 0.
+        std::int32_t relation;
+        // 0 means 1e-7.
+        double tolerance;
+        // The WHEN clause the condition belongs to (0-based).
+        std::int32_t whenIndex;
+        // Kept with the condition by the event handler; not read by the runtime.
+        void* data;
+    };
+
+    // With ownManager the object creates its TKI_manager and is its own main model (for a model
+    // that is not a deck the user configuration and active workspace are loaded). The last
+    // argument is not used. The solver and the experiment control are not created here.
+    INTEG_simula(bool ownManager = false, bool deck = false, const char* name = nullptr,
+                 const char* installDir = nullptr, bool unused = false);
+    INTEG_simula(const INTEG_simula&) = delete;
+    INTEG_simula& operator=(const INTEG_simula&) = delete;
+
+    // --- INTEG_topClass operations replaced here (its slot order) -----------------------------
+    // Runs INTEG_simula::destroy (whatever the dynamic type), then releases the remaining
+    // members; s_current no longer points here afterwards.
+    ~INTEG_simula() override;
+    // Sets the silent flag. (Switching the "#MONITOR" and "#PROGRAMATIC" plot views with it
+    // joins here with the report views.)
+    void setSilentMode(bool on) override;
+    // Passes the result to the main model when that is another object; the solver, when it
+    // exists, records it (joins here with the solver).
+    void setValidityResult(int severity, int code, int category, int source,
+                           const std::string& secondaryId, const char* message) override;
+    // "Range of variable <name> violated, actual value is <value>, valid range is [<min>,<max>]"
+    // (numbers at 17 digits) reported under 257 at the severity of rangeAction, through the main
+    // model (or this object when it has none); see INTEG_simula.cpp.
+    void reportOutOfRangeViolation(int code, const std::string& name, double value, double low,
+                                   double high) override;
+    // The main model's kill-point id when the main model is another object, else this
+    // object's (DBL_MIN when none is set).
+    double eKillpointId() override;
+    // 1.0: reports of fatal entries and kill points throw on a started model.
+    double isMathModel() override;
+    // TIME.
+    double modelTime() override;
+    // (versionReport, getSolverState, mustStopWhenBadOperation and reportTransientReduction are
+    // replaced by the run header, the solver and the step-reduction report.)
+
+    // --- the model hooks, in slot order -------------------------------------------------------
+    // Releases what the model owns (see the rules above); false, with the main-model and
+    // owner-model pointers kept, when a release throws.
+    virtual bool destroy();
+    virtual void runExperiment() {}
+    virtual void initDefaultsExp() {}
+    // Calls the bounds law with the time when one is set.
+    virtual void evalBoundsExp(double time);
+    virtual void initDelaysExpt() {}
+    virtual void initInternalModels(void* /*mainModel*/) {}
+    virtual void copyBack(double* /*states*/, double* /*derivatives*/) {}
+    virtual void copyDynToUnkR(double* /*values*/) {}
+    virtual void initBlocks(double*, double*, double*) {}
+    virtual void checkAsserts(double* /*time*/) {}
+    // Writes the value of each event condition into values[0 .. conditions-1].
+    virtual void constraints(double* /*time*/, double* /*values*/, double* /*x*/, double* /*v*/) {}
+    virtual void evalWhen(double* /*time*/, bool* /*whenTrue*/, bool* /*conditionState*/) {}
+    // Runs the body of WHEN `when` (0-based).
+    virtual void executeWhen(double* /*time*/, int /*when*/) {}
+    virtual void evalZones(double* /*time*/, int* /*branches*/, bool* /*conditionState*/) {}
+    // The event conditions with their counts and texts (all owned by generated code); null and
+    // the arguments untouched for a model without events.
+    virtual t_initEvent* initEvents(int& nConditions, int& nWhen, int& nZones, int& nFlags,
+                                    const char**& whenTexts, const char**& zoneTexts,
+                                    int*& zoneOffsets);
+    virtual void initDelays() {}
+    // Copies the default arrays into the value vectors (dynDefaults into dyn, derDefaults into
+    // der and ldr, nUnknowns each; unkRDefaults, unkIDefaults, unkSDefaults into unkR, unkI,
+    // unkS by their counts; arrays that are absent are skipped) and sets every bound-law
+    // selection to 0. (Obtaining the solver and clearing the sensitivity blocks of dyn, der and
+    // ldr join here with the solver.)
+    virtual void initDefaults();
+    virtual void initDefaultsLibraryGlobalsInExp() {}
+    virtual void addExptVariables() {}
+    // The next point id of the tree: -2147483647, -2147483646, ...; after 2147483644 the ids
+    // start again at -2147483647.
+    virtual double eCreatePointId();
+    // full: libraryNameFull when set, else libraryName when set, else libraryNameFull.
+    virtual const char* infoLibraryName(bool full);
+    // Not full and componentName set: componentName; otherwise componentNameFull.
+    virtual const char* infoComponentName(bool full);
+    // Not full and partitionName set: partitionName; otherwise partitionNameFull.
+    virtual const char* infoPartitionName(bool full);
+    virtual std::string defaultReportSeparator();
+    virtual void setDefaultReportSeparator(std::string separator);
+    // Evaluates the residues r of unknowns x with derivatives d at *time.
+    virtual void fres(double* /*time*/, double* /*x*/, double* /*d*/, double* /*r*/) {}
+    virtual int sparseGetEquiv(int, int*) { return -1; }
+    // The embedded symbol table, sparsity information and cardpack, each in chunks: total length
+    // in bytes, the length of every chunk but the last, the chunk array. False (nothing set)
+    // when the model carries none.
+    virtual bool gst(unsigned* length, unsigned* chunkLength, const char*** chunks);
+    virtual bool gsi(unsigned* length, unsigned* chunkLength, const char*** chunks);
+    virtual bool gcs(unsigned* length, unsigned* chunkLength, const char*** chunks);
+
+    // --- kill point, flags, names -------------------------------------------------------------
+    // On the root main model: with reset the id first becomes unset; then with set, an unset id
+    // takes `id` (true) and a set one stays (false); without set, an id equal to `id` becomes
+    // unset (true), another stays (false).
+    bool eSetKillpointId(double id, bool set, bool reset);
+    void setInternalModel(bool on) { m_internalModel = on; }
+    bool internalModel() const { return m_internalModel; }
+    void eSetActivateExtraResCall(bool on) { extraResCall = on; }
+    bool eActivateExtraResCall() const { return extraResCall; }
+    // The partition name with its upper-case escapes undone ("+e" -> "E"); empty without one.
+    std::string partName();
+    // Whether the solver has been created; never creates it.
+    bool solverExists() const { return m_solver != nullptr; }
+    // The three evaluation counters and their remembered values become 0.
+    void resetCounters();
+    // Empties the run's error lists; they live in the solver (joins here with the solver's
+    // error lists).
+    void resetErrorsLog(bool currentRunOnly);
+    // INTEG_topClass's answer (this object's own bad-operation action).
+    using INTEG_topClass::stopWhenBadOperation;
+
+    // --- allocation of the vectors destroy releases --------------------------------------------
+    // n elements, zero-filled (texts empty, enumeration definitions cleared); null for n < 1.
+    static double* allocReals(int n);
+    static std::int32_t* allocInts(int n);
+    static std::string* allocTexts(int n);
+    static INTEG_enumType* allocEnumTypes(int n);
+
+    // --- process-wide ----------------------------------------------------------------------
+    // The current model: set by every constructor (and later by the thin-model start-up and the
+    // steady solve); cleared when that model is destroyed.
+    static INTEG_simula* s_current;
+    // Outputs a caller does not want: a derivative (s_dummyReal), the code and the message of an
+    // experiment statement.
+    static double s_dummyReal;
+    static int s_dummyInt;
+    static std::string s_dummyString;
+
+    // --- built-in experiment variables --------------------------------------------------------
+    double TIME = 0.0;
+    double TSTOP = 0.0;
+    double CINT = 0.0;
+    double TIMEP = 0.0;
+    std::int32_t NSTEPS = 1;
+    std::int32_t MAXITER = 10000;
+    std::int32_t MAXFEVAL = 40000;
+    std::int32_t MAXJACEVAL = 60;
+    std::int32_t MAXBROYDEN = 60;
+    // t_tolTypes: 1 RELTOL, 2 ABSTOL, 3 FRACTOL, 4 RELTOL_DELTA.
+    std::int32_t TOLTYPE = 1;
+    double TOLERANCE = 1e-6;
+    double ABS_ERROR = -1.0;
+    double REL_ERROR = -1.0;
+    bool FOLLOW_RT = false;
+    double FOLLOW_RT_FACTOR = 1.0;
+    bool FIND_EVENTS = true;
+    double LAST_INTEG_STEP = 0.0;
+    // Zero or less leaves the step to the method.
+    double INIT_INTEG_STEP = -1.0;
+    double MAX_INTEG_STEP = -1.0;
+    double NL_DX_ABS = 1.5e-8;
+    double NL_DX_REL = 1.5e-8;
+    double NL_STEP_ABS = DBL_MAX;
+    double NL_STEP_REL = DBL_MAX;
+    // Also looked up as TR_FIX_INIT_VAL.
+    bool IDAS_FIX_INIT_VAL = false;
+    std::int32_t MT_LU_THRESHOLD = 100000;
+    std::int32_t MT_JAC_THRESHOLD = 100000;
+    bool ENABLE_LOG_RT = false;
+    std::int32_t TR_MAX_ORDER = 0;
+    std::int32_t TR_MAX_CONV_FAILS = 0;
+    std::int32_t TR_MAX_NON_LIN_ITERS = 0;
+    std::int32_t TR_STABILITY_DETECTION = -1;
+    std::int32_t TR_MAX_ERR_TEST_FAILS = 0;
+    double TR_NON_LIN_CONV_COEF = 0.0;
+    bool MT_VECTOR_ENABLE = false;
+    std::int32_t MAX_ATTEMPTS_TO_CONVERGE = 5000;
+    // t_integMethods 1 DASSL .. 25 BACKEULER_SPARSE_EXT; 18 is IDAS_SPARSE.
+    std::int32_t IMETHOD = 18;
+    // t_steadyMethods: 1 NR, 2 MINPACK.
+    std::int32_t SMETHOD = 1;
+    // t_jacMethods: 1 JAC_INT .. 4 JAC_EXT_AD.
+    std::int32_t JMETHOD = 1;
+    // t_lsMethods: 1 LS_INT1, 2 LS_INT2, 3 LS_EXT_PRL.
+    std::int32_t LMETHOD = 2;
+    // t_statusIntegration; 9 is IS_EVENT.
+    std::int32_t REPORT_MODE = 9;
+    bool FMI_FORCE_BINARY_STATE = false;
+    // The status, RUV code text and number of the last experiment statement.
+    std::int32_t CODE_STATUS = 1;
+    std::string CODE_RUV;
+    std::int32_t CODE_ERROR = 0;
+
+    // Settings of the transient step-reduction report: how many of the biggest residues are
+    // listed, and which variables.
+    std::int32_t TR_DBG_MAX_RESI = 15;
+    std::string TR_DBG_VARS;
+    // The variant of the fractional residue norm last used (1, 2 or 3).
+    std::int32_t fractionalNormMode = 3;
+
+    // --- value vectors and their counts (filled by generated code) -----------------------------
+    // dyn: the unknowns of the equation system (states first, then algebraic unknowns, then
+    // extra unknowns); der, ldr (derivatives as fres last computed them) and res have the same
+    // length nUnknowns; the first nStates unknowns are states.
+    double* dyn = nullptr;
+    double* der = nullptr;
+    double* ldr = nullptr;
+    double* res = nullptr;
+    std::int32_t nUnknowns = 0;
+    std::int32_t nStates = 0;
+    double* unkR = nullptr;
+    std::int32_t nUnkR = 0;
+    std::int32_t* unkI = nullptr;
+    std::int32_t nUnkI = 0;
+    std::string* unkS = nullptr;
+    std::int32_t nUnkS = 0;
+    double* cteR = nullptr;
+    std::int32_t nCteR = 0;
+    std::int32_t* cteI = nullptr;
+    std::int32_t nCteI = 0;
+    std::string* cteS = nullptr;
+    std::int32_t nCteS = 0;
+    // (The table vectors unkT and cteT join here with the table object.)
+    // The model's enumeration definitions.
+    INTEG_enumType* typ = nullptr;
+    std::int32_t nTyp = 0;
+    // Defaults copied by initDefaults.
+    double* dynDefaults = nullptr;
+    double* derDefaults = nullptr;
+    double* unkRDefaults = nullptr;
+    std::int32_t* unkIDefaults = nullptr;
+    std::string* unkSDefaults = nullptr;
+    // One flag per state: 1 frozen (its derivative becomes the unknown of a steady solve).
+    std::int32_t* frozenStates = nullptr;
+    // Box force flags, entry b for box b = 1 .. nBoxes (entry 0 belongs to no box).
+    std::int32_t* forcedBox = nullptr;
+    std::int32_t nBoxes = 0;
+    // The active branch of each ZONE (-1 before the first initialisation).
+    std::int32_t* zoneBranches = nullptr;
+    std::int32_t nZones = 0;
+    // One use-equation switch per bounded variable: 0 computed by its law, -1 the value set is
+    // kept.
+    std::int32_t* boundLawSelections = nullptr;
+    std::int32_t nBoundLawSelections = 0;
+    // The sparsity counts: pattern entries of the full iteration matrix and of its derivative
+    // part.
+    std::int32_t sparseNonZeros = 0;
+    std::int32_t sparseAuxSize = 0;
+    // (The copies of saveState join here.)
+
+    // --- identity texts (generated code's; never freed) ---------------------------------------
+    const char* libraryName = nullptr;
+    const char* componentName = nullptr;
+    const char* partitionName = nullptr;
+    const char* libraryNameFull = nullptr;
+    const char* componentNameFull = nullptr;
+    const char* partitionNameFull = nullptr;
+    // Upper-case letters escaped with '+'; the symbol table is read only when it is set.
+    const char* partNameEscaped = nullptr;
+    const char* experimentLibrary = nullptr;
+    const char* experimentComponent = nullptr;
+    const char* experimentFile = nullptr;
+    const char* experimentName = nullptr;
+    // library.component.partition.experiment
+    const char* experimentDir = nullptr;
+    const char* programmeVersionText = nullptr;
+    const char* libsVersionText = nullptr;
+
+    // --- links and bookkeeping ----------------------------------------------------------------
+    // The model that owns this internal model; not owned.
+    INTEG_simula* ownerModel = nullptr;
+    // The point id at which the run stops; DBL_MIN when none is set.
+    double killpointId = DBL_MIN;
+    // The last point id handed out.
+    std::int32_t pointIdCounter = -2147483647 - 1;
+    // The evaluation counters and the values remembered by their increment queries.
+    std::int32_t iterations = 0;
+    std::int32_t residueEvals = 0;
+    std::int32_t jacobianEvals = 0;
+    std::int32_t iterationsMark = 0;
+    std::int32_t residueEvalsMark = 0;
+    std::int32_t jacobianEvalsMark = 0;
+    // After a converged steady solve the residues are evaluated once more.
+    bool extraResCall = true;
+    // The unknown a finite-difference Jacobian is perturbing; -1 outside Jacobians.
+    std::int32_t jacPerturbedVar = -1;
+    // Whether the INIT blocks run.
+    bool initActive = true;
+    // The number of sensitivity parameters.
+    std::int32_t sensitivityCount = 0;
+    // Tuning of the equation solver.
+    double solverFactors[3] = {0.1, 0.25, 0.4};
+    bool solverFlags[5] = {true, true, true, true, true};
+    // Callbacks given by model code; not owned.
+    INTEG_interfaceGenericFcn* callAfterReset = nullptr;
+    INTEG_interfaceEvalResNorm* residueNormFcn = nullptr;
+    INTEG_interfaceBoundLawFcn* boundsLaw = nullptr;
+    INTEG_interfaceGenericFcn* postProcessLaw = nullptr;
+    INTEG_interfaceExtraEqtFcn* extraEquationFcn = nullptr;
+    INTEG_interfaceExtraEqtFcn* extraEquationFcn2 = nullptr;
+    // (The statement flags, residue-layer switches, event maps, time limits, outside-solver
+    // information and the property-table list join here with their operations.)
+
+protected:
+    // Created on first use by getSolver and getCtrl; owned.
+    INTEG_solver* m_solver = nullptr;
+    MVC_integControl* m_ctrl = nullptr;
+    bool m_internalModel = false;
+    // The column separator of reports.
+    std::string m_reportSeparator = "\t";
+
+private:
+    // The object the tree's kill-point id and point ids live in: the end of the main-model chain.
+    INTEG_simula* rootMainModel();
+    // What destroy releases of this class; throws what a release throws.
+    void releaseOwnedData();
+};
