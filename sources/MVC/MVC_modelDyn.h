@@ -38,7 +38,7 @@ class MVC_view;
 
 class MVC_modelDyn : public MVC_model {
 public:
-    // Builds the symbol tables of the owner (see the rules above).
+    // Builds the symbol tables of the owner (see the rules above); the owner must not be null.
     explicit MVC_modelDyn(INTEG_simula* owner);
 
     // --- MVC_model operations replaced here (its slot order) ---------------------------------

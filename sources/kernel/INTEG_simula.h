@@ -249,6 +249,8 @@ public:
     double* res = nullptr;
     std::int32_t nUnknowns = 0;
     std::int32_t nStates = 0;
+    // The algebraic unknowns a transient solves with the states (0: an ODE model).
+    std::int32_t nTransientAlgebraics = 0;
     double* unkR = nullptr;
     std::int32_t nUnkR = 0;
     std::int32_t* unkI = nullptr;
