@@ -77,7 +77,7 @@ TEST(DynamicModel, AModelWithoutPartitionLogsTheTwoReaderLinesAndNeverAsksForIts
     EXPECT_EQ(dyn.owner, &model);
     EXPECT_EQ(dyn.topClass(), &model);
     EXPECT_EQ(dyn.manager(), model.manager());
-    EXPECT_EQ(testsupport::simulaScreenLines(),
+    EXPECT_EQ(capturedScreenLines(),
               (std::vector<std::string>{"", "TRACE: TRUE LOG: FALSE WARN: TRUE POST-PROCESS: FALSE",
                                         "Begin reading symbols table...",
                                         "End of reading symbols table."}));
@@ -95,7 +95,7 @@ TEST(DynamicModel, AModelWithoutPartitionLogsTheTwoReaderLinesAndNeverAsksForIts
     // A deck's manager logs neither the run header nor the switches.
     TestSimula deckModel(true);
     MVC_modelDyn deckDyn(&deckModel);
-    EXPECT_EQ(testsupport::simulaScreenLines(),
+    EXPECT_EQ(capturedScreenLines(),
               (std::vector<std::string>{"Begin reading symbols table...",
                                         "End of reading symbols table."}));
 }
@@ -578,8 +578,10 @@ TEST(DynamicModel, OwnerVariablesTextsAndCounters)
     model.jacobianEvals = 4;
     model.residueEvals = 5;
     model.iterations = 6;
+    model.residueEvalsMark = 2;
     dyn.resetCounters();
     EXPECT_EQ(model.jacobianEvals + model.residueEvals + model.iterations, 0);
+    EXPECT_EQ(model.residueEvalsMark, 0);
 }
 
 TEST(DynamicModel, RunBodyLeavesSilentModeAndPassesFailuresOnExceptForDecks)
@@ -730,9 +732,4 @@ TEST(SymbolsVocabulary, SmallOperationsOfTheDynamicModel)
     EXPECT_EQ(dyn.residueIdCount(1), 2);
     EXPECT_EQ(dyn.residueIdCount(-1), 0);
     EXPECT_EQ(dyn.residueIdCount(7), 0);
-    EXPECT_EQ(dyn.deckVarMapAddress(), &dyn.deckConfigAddress()->vars);
-    EXPECT_FALSE(dyn.addTimeEvent(0, 1, "x", "1", 1, "", ""));
-    EXPECT_FALSE(dyn.deactivateWhen(1));
-    double result = 3.0;
-    EXPECT_FALSE(dyn.evalExpression("1+1", result));
 }

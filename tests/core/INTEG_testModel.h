@@ -10,6 +10,7 @@
 
 #include "core/INTEG_topClass.h"
 #include "core/TKI_manager.h"
+#include "screen_capture.h"
 #include "test_support.h"
 
 struct t_recordedResult {
@@ -21,17 +22,6 @@ struct t_recordedResult {
     std::string message;
 };
 
-inline std::string& capturedScreen()
-{
-    static std::string text;
-    return text;
-}
-
-inline bool captureScreen(const char* text, bool)
-{
-    capturedScreen() += text;
-    return true;
-}
 
 class TestMathModel : public INTEG_topClass {
 public:

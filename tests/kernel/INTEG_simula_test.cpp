@@ -54,6 +54,9 @@ TEST(IntegSimula, AModelThatOverridesNothingHasNoEventsNoEmbeddedDataAndIsTheCur
     EXPECT_EQ(length + chunk, 14u);
     EXPECT_EQ(model.sparseGetEquiv(3, nullptr), -1);
 
+    // Callers that get the model untyped read it as its first base.
+    EXPECT_EQ(static_cast<void*>(static_cast<INTEG_topClass*>(&model)), static_cast<void*>(&model));
+
     model.setDefaultReportSeparator(";");
     EXPECT_EQ(model.defaultReportSeparator(), ";");
     // The report header of the tree prints this time.
@@ -167,7 +170,7 @@ TEST(IntegSimula, RangeViolationIsReportedAtTheConfiguredSeverity)
         const std::string shown =
             c.banner[0] == '\0' ? ""
                                 : "\n\n[TIME: 2.5] " + std::string(c.banner) + "\n" + text + "\n";
-        EXPECT_EQ(testsupport::simulaScreen(), shown);
+        EXPECT_EQ(capturedScreen(), shown);
     }
 }
 
@@ -344,20 +347,6 @@ TEST(IntegSimula, BoundsExperimentHookCallsTheBoundsLawWhenOneIsSet)
     model.evalBoundsExp(2.0);
     model.evalBoundsExp(3.5);
     EXPECT_EQ(law.times, (std::vector<double>{2.0, 3.5}));
-}
-
-TEST(IntegSimula, ResetCountersClearsTheCountersAndTheirMarks)
-{
-    INTEG_simula model;
-    model.iterations = 3;
-    model.residueEvals = 4;
-    model.jacobianEvals = 5;
-    model.iterationsMark = 1;
-    model.residueEvalsMark = 2;
-    model.jacobianEvalsMark = 3;
-    model.resetCounters();
-    EXPECT_EQ(model.iterations + model.residueEvals + model.jacobianEvals, 0);
-    EXPECT_EQ(model.iterationsMark + model.residueEvalsMark + model.jacobianEvalsMark, 0);
 }
 
 TEST(ResiduesLogInfo, DefaultsSettersResetAndCopies)

@@ -1,8 +1,9 @@
 #pragma once
 // A model object for the kernel and model-layer tests (header only: the test executables link
 // the runtime, the support library does not). It is its own main model with a manager of its
-// own (released with it), whose screen lines are caught; it records every validity result and
-// counts the calls of its symbol-table hook. A hook can be made to throw.
+// own (released with it), whose screen goes to capturedScreen(); it records every validity
+// result, counts the calls of its symbol-table hook and of its experiment, and can make its
+// library-name hook and its experiment throw.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -10,37 +11,9 @@
 
 #include "core/TKI_manager.h"
 #include "kernel/INTEG_simula.h"
+#include "screen_capture.h"
 
 namespace testsupport {
-
-inline std::string& simulaScreen()
-{
-    static std::string text;
-    return text;
-}
-
-inline bool catchSimulaScreen(const char* text, bool)
-{
-    simulaScreen() += text;
-    return true;
-}
-
-// The caught screen text as lines (without their line ends).
-inline std::vector<std::string> simulaScreenLines()
-{
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : simulaScreen()) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line.push_back(c);
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
 
 struct t_validityResult {
     int severity;
@@ -58,8 +31,8 @@ public:
     {
         setManager(m_manager.get());
         setMainModel(this);
-        simulaScreen().clear();
-        m_manager->outputs_setFunction(&catchSimulaScreen);
+        capturedScreen().clear();
+        m_manager->outputs_setFunction(&captureScreen);
     }
 
     void setValidityResult(int severity, int code, int category, int source,
