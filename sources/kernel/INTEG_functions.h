@@ -13,6 +13,7 @@
 #include <string>
 
 class INTEG_interfaceErrorEigen;
+class INTEG_table;
 class INTEG_topClass;
 
 class ZELINT_API INTEG_functions {
@@ -68,6 +69,11 @@ public:
     // The handler stored for the tree; null without a main model or manager.
     INTEG_interfaceErrorEigen* getEigenErrorHandler();
     static INTEG_interfaceErrorEigen* getEigenErrorHandler(INTEG_topClass* owner);
+
+    // --- tables (INTEG_functionsTables.cpp) -------------------------------------------------
+    // Assigns from[i] to to[i] (the table's copy assignment) for i from 0 to count - 1, the count
+    // taken as a signed 32-bit number (0 or negative copies nothing); nothing for a null array.
+    void tablecopy(unsigned long long count, INTEG_table* to, INTEG_table* from);
 
 protected:
     INTEG_topClass* m_mainModelPtr;

@@ -7,6 +7,7 @@
 
 #include "core/TKI_numberText.h"
 #include "core/TKI_pathText.h"
+#include "tables/INTEG_table.h"
 
 INTEG_simula* INTEG_simula::s_current = nullptr;
 double INTEG_simula::s_dummyReal = 0.0;
@@ -93,7 +94,9 @@ void INTEG_simula::releaseOwnedData()
     nBoundLawSelections = 0;
     release(typ);
     nTyp = 0;
-    // The saved-state copies, the table vectors and the property-table list are released here
+    release(unkT);
+    nUnkT = 0;
+    // The saved-state copies and the property-table list are released here
     // with their owners' operations; then the experiment control, the method prototypes' use
     // count and the solver.
 }

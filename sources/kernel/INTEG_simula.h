@@ -31,6 +31,7 @@
 #include "kernel/INTEG_modelCallbacks.h"
 
 class INTEG_solver;
+class INTEG_table;
 class MVC_integControl;
 
 class ZELINT_API INTEG_simula : public INTEG_topClass, public INTEG_functions {
@@ -263,7 +264,19 @@ public:
     std::int32_t nCteI = 0;
     std::string* cteS = nullptr;
     std::int32_t nCteS = 0;
-    // (The table vectors unkT and cteT join here with the table object.)
+    // The table vectors: unkT is owned (allocTables; destroy destroys every table), cteT belongs
+    // to generated code and is never freed.
+    INTEG_table* unkT = nullptr;
+    std::int32_t nUnkT = 0;
+    INTEG_table* cteT = nullptr;
+    std::int32_t nCteT = 0;
+    // n empty tables owned by `owner` (the model, passed untyped; null for none); null for n < 1.
+    static INTEG_table* allocTables(int n, void* owner = nullptr);
+    // The print channel of the numeric routines (engine tables, DAE integrator, sparse LU):
+    // fredirect replaces or creates the file (a null name counts as empty) and writes its header
+    // line; fcloseRedirect writes the closing line and goes back to standard output.
+    void fredirect(const char* name);
+    void fcloseRedirect();
     // The model's enumeration definitions.
     INTEG_enumType* typ = nullptr;
     std::int32_t nTyp = 0;
