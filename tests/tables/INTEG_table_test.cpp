@@ -460,6 +460,7 @@ TEST(IntegTable, CorrectWrongValuesEndsAndRefuses)
     INTEG_table stuck(3, a, 3, a, 0, nullptr, u, "S");
     EVectorBool both = mask({0, 0, 0, 0, 1, 1, 0, 0, 0});
     EXPECT_TRUE(stuck.correctWrongValues2D(&both));
+    EXPECT_TRUE(std::isnan(stuck.v(5)) && std::isnan(stuck.v(6)));
 
     // Refusals: 1-D, 3-D, a mask of another length, none, values missing.
     const double v3[] = {1, 2, 3};
