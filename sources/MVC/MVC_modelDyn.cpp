@@ -83,10 +83,10 @@ void MVC_modelDyn::releaseSymbolTables()
     ordinals.reset();
     m_resolvedForms.clear();
     textPool.clear();
-    typeEntries.reset();
-    varEntries.reset();
-    boundaryEntries.reset();
-    boxEntries.reset();
+    typeEntries = {};
+    varEntries = {};
+    boundaryEntries = {};
+    boxEntries = {};
     // (The memory buffers go here, and the deck's pointer to the deck-variable map is withdrawn
     // when the deck still holds it.)
 }

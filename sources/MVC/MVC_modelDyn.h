@@ -8,9 +8,13 @@
 // Rules a caller must know:
 // - Construction reads the symbols table, then registers the twelve built-in enumeration types
 //   ("SYSTEM_MDL_LIB.<type>") and the forty-six experiment variables (category INTERNAL_VAR,
-//   addresses of the owner's fields). A model without a partition name has no table and gets
-//   the built-ins only. Any failure ends construction with std::logic_error "Error building
-//   symbols table." and releases what was built.
+//   addresses of the owner's fields). The table is the partition symbol table that the owner's
+//   gst hook hands over: Base64 of the AES-encrypted XML document "partitionStab" 6.0, each
+//   value bound to its place in the owner's vectors (getVarAddr). A model without a partition
+//   name has no table and gets the built-ins only. A table that cannot be decrypted is
+//   reported with 203, one that cannot be read with 215 and its reason. Any failure ends
+//   construction with std::logic_error "Error building symbols table." and releases what was
+//   built.
 // - findSymbol accepts every written form of a name: with or without the library name in
 //   front, "__" for ".", leading zeros in indices, derivatives (quotes) of an aliased state,
 //   component-local short names. Forms it had to resolve through a derivative or a short name
@@ -35,6 +39,8 @@
 
 class INTEG_simula;
 class MVC_view;
+class TKI_value;
+class TKI_xmlNode;
 
 class MVC_modelDyn : public MVC_model {
 public:
@@ -82,12 +88,35 @@ public:
     // file and memory-buffer operations are replaced here with their own parts.)
 
     // --- operations added here, in slot order ------------------------------------------------
-    // (setAliasValueFromString and setSymbolValueFromString come here.)
+    // Sets every element of an array from one text: a list in braces ("{1,2,3}", nested for
+    // more dimensions, one level per dimension with the array's extents), or a single value for
+    // all elements. Elements are set in link order; a failure leaves those before it set. Unless
+    // quiet: 202 without an array, 639 for a list that does not fit, 228 for an element.
+    virtual bool setAliasValueFromString(MVC_arrayInfo* array, const std::string& name,
+                                         const std::string& text, bool quiet,
+                                         bool releaseBoundary);
+    // Parses the text for the entry's type (a REAL or INTEGER text that does not parse goes to
+    // evalExpression; a non-finite result is refused) and assigns it. Unless quiet: 202 without
+    // an entry, 228 for a text that gives no value.
+    virtual bool setSymbolValueFromString(MVC_symbol_info* symbol, const std::string& name,
+                                          const std::string& text, bool quiet,
+                                          bool releaseBoundary);
     // Registers the symbols table and the built-ins; any failure leaves as the text exception
     // "(stop experiment)". Called once, by the constructor.
     virtual void readSymbolsTable();
-    // (assignSymbolValue, setValueByIndex, setValueByName, writeVars, writeVariable,
-    // saveVarsHDF5 and restoreStateFile come here.)
+    // Assigns the value unforced (202 without an entry, 977 when refused, neither when quiet);
+    // with releaseBoundary a BOUNDARY variable keeps the value: its use-equation switch in the
+    // owner's boundLawSelections becomes -1.
+    virtual bool assignSymbolValue(MVC_symbol_info* symbol, const std::string& name,
+                                   const TKI_value& value, bool releaseBoundary,
+                                   bool quiet = false);
+    // By 1-based variable index (the name for messages is the index's name); 242 "When using
+    // setValue(), variable <index> not found" for an index without a variable.
+    virtual bool setValueByIndex(const int& index, const TKI_value& value, bool releaseBoundary);
+    // By any written form of the name; 242 "When using setValue(), variable <name> not found".
+    virtual bool setValueByName(const std::string& name, const TKI_value& value,
+                                bool releaseBoundary);
+    // (writeVars, writeVariable, saveVarsHDF5 and restoreStateFile come here.)
     // Replaced by the solver: time events, WHEN deactivation and expressions.
     virtual bool addTimeEvent(double time, double eventTime, const std::string& target,
                               const std::string& value, int type, const std::string& label,
@@ -111,7 +140,9 @@ public:
                                        int type, void* address, int storageIndex,
                                        const std::string& enumTypeText);
     // Puts the entry under the name (see the rules above), with its canonical alias and the
-    // storage-index names of "dyn", "unkR" and "unkI". True.
+    // storage-index names of "dyn", "unkR" and "unkI". A name the entry holds already, and a
+    // take-over that would give an entry a second chain of replaced entries or make a chain
+    // circular, change nothing. True.
     bool registerEntry(const std::string& name, MVC_symbol_info* entry);
     // The elements of an array in row-major order of their labels, linked in that order, and
     // its array record. A dimension that is neither a whole decimal number nor a registered
@@ -151,14 +182,16 @@ public:
                              int& length);
 
     // --- members ----------------------------------------------------------------------------
-    // The symbols table; counts 2147483647 until a table is read, the arrays absent.
-    std::unique_ptr<t_symbolEntry[]> typeEntries;
+    // The symbols table; counts 2147483647 until a table is read. A list is absent while it is
+    // empty; it holds the records the table wrote, never more than its count, and the walks
+    // over it stop at its end as well as at the count and the list's end mark.
+    std::vector<t_symbolEntry> typeEntries;
     std::int32_t typeEntryCount;
-    std::unique_ptr<t_symbolEntry[]> varEntries;
+    std::vector<t_symbolEntry> varEntries;
     std::int32_t varEntryCount;
-    std::unique_ptr<t_boundaryEntry[]> boundaryEntries;
+    std::vector<t_boundaryEntry> boundaryEntries;
     std::int32_t boundaryCount;
-    std::unique_ptr<t_boxEntry[]> boxEntries;
+    std::vector<t_boxEntry> boxEntries;
     std::int32_t boxCount;
     std::int32_t equationCount;
     // Shadow names of the table; owns its entries.
@@ -195,8 +228,30 @@ public:
     INTEG_simula* owner;
 
 private:
-    // The symbols-table steps (MVC_symbolsTableReader.cpp).
+    // The partition symbol table (MVC_partitionSymbolTable.cpp): true when the table was read
+    // or the model has none; false with the reason (or after report 203) otherwise.
     bool readPartitionSymbolTable(std::string& reason);
+    bool loadPartitionSymbolTable(const std::string& xml, std::string& reason);
+    bool readPartitionSymbolTable_6_0(TKI_xmlNode* root, std::string& errors);
+    bool readTypes(TKI_xmlNode* element, std::string& errors);
+    bool readVariables(TKI_xmlNode* element, std::string& errors);
+    bool readBoundaries(TKI_xmlNode* element, std::string& errors);
+    bool readEquations(TKI_xmlNode* element, std::string& errors);
+    bool readResidueBoxes(TKI_xmlNode* element, std::string& errors);
+    bool readDebugVariables(TKI_xmlNode* element, std::string& errors);
+    bool readDebugBoxes(TKI_xmlNode* element, std::string& errors);
+    // The characters of the pooled copy of the text (textPool); valid while the model lives.
+    const char* internText(const std::string& text);
+
+    // The symbols-table steps (MVC_symbolsTableReader.cpp).
+    void registerTableEntries(const std::vector<t_symbolEntry>& entries, std::int32_t count,
+                              bool variables, std::map<std::string, std::string>& pending,
+                              bool& pendingResolved);
+    void resolvePendingAliases(std::map<std::string, std::string>& pending);
+    void applyShadowSymbols();
+    void assignBoxesAndCalculationOrder();
+    void assignBoundaries();
+    void linkDerivativeNames();
     void registerBuiltinEnumTypes();
     void registerBuiltinVariables();
     void logLine(const char* text);

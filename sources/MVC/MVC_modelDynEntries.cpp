@@ -37,6 +37,15 @@ std::size_t elementStride(int type)
 
 bool isTableType(int type) { return type == TABLE_1D || type == TABLE_2D || type == TABLE_3D; }
 
+// Whether the entry is `entry` or one of the entries it replaced.
+bool chainHolds(MVC_symbol_info* first, const MVC_symbol_info* entry)
+{
+    for (MVC_symbol_info* e = first; e != nullptr; e = e->previousEntry()) {
+        if (e == entry) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void MVC_modelDyn::addSymbol(const char* name, const char* typeText, const char* units,
@@ -134,7 +143,12 @@ bool MVC_modelDyn::placeEntry(const std::string& name, MVC_symbol_info* entry)
     }
     const auto held = symbolMap.find(name);
     if (held != symbolMap.end()) {
-        entry->setPreviousEntry(held->second);
+        MVC_symbol_info* holder = held->second;
+        if (holder == entry) return true;
+        // An entry already in the tables (the target of an alias) takes a name over only when
+        // that keeps its chain of replaced entries a plain list that it alone owns.
+        if (entry->previousEntry() != nullptr || chainHolds(holder, entry)) return true;
+        entry->setPreviousEntry(holder);
         symbolMap.erase(held);
     }
     if (underscored == name &&

@@ -264,6 +264,12 @@ bool joinFixedChunks(unsigned int n, unsigned int blockLength, const char* const
     return true;
 }
 
+void overwriteText(std::string& text, char fill)
+{
+    volatile char* bytes = text.empty() ? nullptr : &text[0];
+    for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = fill;
+}
+
 std::string formatString(const char* format, ...)
 {
     va_list args;

@@ -55,6 +55,10 @@ bool isPunctuationChar(unsigned int c);
 bool joinFixedChunks(unsigned int n, unsigned int blockLength, const char* const* blocks,
                      std::string* out);
 
+// Writes `fill` over every byte of the text (its length stays), in a way the compiler keeps even
+// when the text is released right afterwards: for decrypted texts before they are let go.
+void overwriteText(std::string& text, char fill);
+
 // printf-style formatting; numbers always use the "C" locale. A null format gives "". When the
 // format cannot be applied the result is "", and the format error is printed to standard output
 // unless reportFormatError is false (callers with a message of their own).

@@ -161,6 +161,13 @@ public:
     // INTEG_topClass's answer (this object's own bad-operation action).
     using INTEG_topClass::stopWhenBadOperation;
 
+    // --- variable access (INTEG_simulaVariables.cpp) -------------------------------------------
+    // The address of element `position` (from 0) of the value vector with that tag: "unkR",
+    // "der", "ldr", "dyn", "cteR" (doubles), "unkI", "cteI" (32-bit integers), "typ"
+    // (enumeration definitions), "unkS", "cteS" (texts); null for any other tag. A position
+    // outside the vector's count answers null after report 244 (fatal).
+    void* getVarAddr(std::string tag, int position);
+
     // --- allocation of the vectors destroy releases --------------------------------------------
     // n elements, zero-filled (texts empty, enumeration definitions cleared); null for n < 1.
     static double* allocReals(int n);

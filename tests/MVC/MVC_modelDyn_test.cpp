@@ -86,7 +86,7 @@ TEST(DynamicModel, AModelWithoutPartitionLogsTheTwoReaderLinesAndNeverAsksForIts
     EXPECT_EQ(dyn.boundaryCount, 2147483647);
     EXPECT_EQ(dyn.boxCount, 2147483647);
     EXPECT_EQ(dyn.equationCount, 2147483647);
-    EXPECT_FALSE(dyn.typeEntries);
+    EXPECT_TRUE(dyn.typeEntries.empty());
     EXPECT_EQ(dyn.listSeparator, getLocaleListSeparator());
     // 12 enumeration types and 46 variables.
     EXPECT_EQ(dyn.symbolMap.size(), 58u);
@@ -274,12 +274,13 @@ TEST(DynamicModel, AModelWhoseTableCannotBeReadIsNotConstructed)
     } catch (const std::logic_error& error) {
         EXPECT_STREQ(error.what(), "Error building symbols table.");
     }
+    // The model hands over no table at all.
     ASSERT_EQ(model.results.size(), 1u);
-    EXPECT_EQ(model.results[0].code, 215);
+    EXPECT_EQ(model.results[0].code, 203);
     EXPECT_EQ(model.results[0].severity, 99);
-    EXPECT_EQ(model.results[0].message.rfind(
-                  "ASSERT FATAL failed: Error reading the symbols table. Reason: ", 0),
-              0u);
+    EXPECT_EQ(model.results[0].message,
+              "Cannot open file Engine.stab (maybe either it does not exist or it has no write "
+              "permission)\n");
 
     // A model that is not started: the report returns, construction still fails.
     INTEG_simula alone;
