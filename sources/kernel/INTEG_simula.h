@@ -164,8 +164,8 @@ public:
     // --- variable access (INTEG_simulaVariables.cpp) -------------------------------------------
     // The address of element `position` (from 0) of the value vector with that tag: "unkR",
     // "der", "ldr", "dyn", "cteR" (doubles), "unkI", "cteI" (32-bit integers), "typ"
-    // (enumeration definitions), "unkS", "cteS" (texts); null for any other tag. A position
-    // outside the vector's count answers null after report 244 (fatal).
+    // (enumeration definitions), "unkS", "cteS" (texts), "unkT", "cteT" (tables); null for any
+    // other tag. A position outside the vector's count answers null after report 244 (fatal).
     void* getVarAddr(std::string tag, int position);
 
     // --- allocation of the vectors destroy releases --------------------------------------------

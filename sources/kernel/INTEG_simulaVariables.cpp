@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "tables/INTEG_table.h"
+
 namespace {
 
 // "RUV:99:244:01:98 %s\n"
@@ -20,8 +22,7 @@ struct t_valueVector {
 
 void* INTEG_simula::getVarAddr(std::string tag, int position)
 {
-    // In the order the tags are compared. (The table vectors "unkT" and "cteT" join here with
-    // the table object.)
+    // In the order the tags are compared.
     const t_valueVector vectors[] = {
         {"unkR", unkR, sizeof(double), nUnkR},
         {"der", der, sizeof(double), nUnknowns},
@@ -33,6 +34,8 @@ void* INTEG_simula::getVarAddr(std::string tag, int position)
         {"typ", typ, sizeof(INTEG_enumType), nTyp},
         {"unkS", unkS, sizeof(std::string), nUnkS},
         {"cteS", cteS, sizeof(std::string), nCteS},
+        {"unkT", unkT, sizeof(INTEG_table), nUnkT},
+        {"cteT", cteT, sizeof(INTEG_table), nCteT},
     };
     for (const t_valueVector& vector : vectors) {
         if (tag != vector.tag) continue;

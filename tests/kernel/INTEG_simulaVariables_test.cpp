@@ -6,6 +6,7 @@
 
 #include "core/ERROR_INFO.h"
 #include "kernel/INTEG_simula.h"
+#include "tables/INTEG_table.h"
 #include "simula_fixture.h"
 
 using testsupport::TestSimula;
@@ -25,6 +26,11 @@ TEST(VariableAccess, AddressOfAVectorElementByTag)
     model.unkS = INTEG_simula::allocTexts(2);
     model.nTyp = 2;
     model.typ = INTEG_simula::allocEnumTypes(2);
+    model.nUnkT = 2;
+    model.unkT = INTEG_simula::allocTables(2, &model);
+    INTEG_table tables[3];
+    model.nCteT = 3;
+    model.cteT = tables;
     double reals[2] = {};
     std::int32_t ints[6] = {};
     std::string texts[1];
@@ -50,6 +56,8 @@ TEST(VariableAccess, AddressOfAVectorElementByTag)
         {"typ", 1, &model.typ[1]},
         {"unkS", 1, &model.unkS[1]},
         {"cteS", 0, &texts[0]},
+        {"unkT", 1, &model.unkT[1]},
+        {"cteT", 2, &tables[2]},
         // Tags of no vector here.
         {"xyz", 0, nullptr},
         {"res", 0, nullptr},

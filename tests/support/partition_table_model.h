@@ -11,6 +11,7 @@
 
 #include "../core/TKI_environmentGuard.h"
 #include "kernel/INTEG_simula.h"
+#include "tables/INTEG_table.h"
 #include "simula_fixture.h"
 #include "test_support.h"
 
@@ -48,6 +49,10 @@ public:
         cteI = m_cteI;
         nCteS = 1;
         cteS = m_cteS;
+        nUnkT = 1;
+        unkT = allocTables(nUnkT, this);
+        nCteT = 1;
+        cteT = m_cteT;
         nBoundLawSelections = 2;
         boundLawSelections = allocInts(nBoundLawSelections);
         nTyp = 1;
@@ -81,6 +86,7 @@ private:
     double m_cteR[2] = {101325.0, 0.0};
     std::int32_t m_cteI[2] = {0, 4};
     std::string m_cteS[1];
+    INTEG_table m_cteT[1];
 };
 
 }  // namespace testsupport
