@@ -1,0 +1,38 @@
+// The calculation stamp: clearing and the names and labels made from its texts.
+#include "kernel/INTEG_calculation_stamp.h"
+
+#include "core/TKI_numberText.h"
+
+namespace {
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+}  // namespace
+
+void INTEG_calculation_stamp::clear()
+{
+    *this = INTEG_calculation_stamp();
+}
+
+std::string INTEG_calculation_stamp::genFullCalcName() const
+{
+    return calcName.empty() ? identifier : calcName + "-" + identifier;
+}
+
+std::string INTEG_calculation_stamp::labelDeckCase() const
+{
+    return quoted(caseName);
+}
+
+std::string INTEG_calculation_stamp::labelDeckMetacaseFinal() const
+{
+    return quoted(!deckCaseName.empty() ? deckCaseName : formatInt(deckCaseIndex + 1));
+}
+
+std::string INTEG_calculation_stamp::labelDeckCalc() const
+{
+    return quoted(fullName);
+}
