@@ -105,6 +105,11 @@ std::string enumTypeText(const char* type)
 
 }  // namespace
 
+const char* integMethodName(int imethod)
+{
+    return imethod >= 1 && imethod <= 25 ? integMethodLiterals[imethod - 1] : nullptr;
+}
+
 int parseTypeText(const std::string& typeText, std::string& baseText, std::string& indexText)
 {
     baseText = typeText;

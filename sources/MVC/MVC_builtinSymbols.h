@@ -58,3 +58,6 @@ struct t_builtinVariable {
 };
 // The forty-six variables in registration order.
 std::vector<t_builtinVariable> builtinVariables(INTEG_simula& model);
+
+// The name of an IMETHOD value (1 "DASSL" .. 25 "BACKEULER_SPARSE_EXT"); null outside 1..25.
+const char* integMethodName(int imethod);

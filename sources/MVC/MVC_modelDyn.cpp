@@ -109,6 +109,8 @@ void MVC_modelDyn::setCINT(double interval) { owner->CINT = interval; }
 double MVC_modelDyn::getTSTOP() { return owner->TSTOP; }
 void MVC_modelDyn::setTSTOP(double time) { owner->TSTOP = time; }
 
+void MVC_modelDyn::RESET() { owner->RESET(); }
+
 void MVC_modelDyn::freeze(double* address)
 {
     const int index = stateIndexOf(owner, address);

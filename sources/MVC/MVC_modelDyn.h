@@ -59,6 +59,8 @@ public:
     void setCINT(double interval) override;
     double getTSTOP() override;
     void setTSTOP(double time) override;
+    // The owner's RESET.
+    void RESET() override;
     // The owner's freeze flag of the state whose value lies at the address (index = (address -
     // start of dyn) / 8); addresses outside the first nStates unknowns are ignored.
     void freeze(double* address) override;
@@ -84,7 +86,7 @@ public:
     // and without keys whose property record is not editable.
     std::vector<std::string> listVariableNames(bool ownNamesOnly) override;
     ~MVC_modelDyn() override;
-    // (createDumpView, RESET, printCounters, deckBegin, deckEnd, integrateCint and the variable
+    // (createDumpView, printCounters, deckBegin, deckEnd, integrateCint and the variable
     // file and memory-buffer operations are replaced here with their own parts.)
 
     // --- operations added here, in slot order ------------------------------------------------

@@ -12,9 +12,14 @@ public:
     virtual void evalBounds(double time) = 0;
 };
 
-// The interfaces of the reset hook and post-process law (INTEG_interfaceGenericFcn), the extra
-// equations (INTEG_interfaceExtraEqtFcn) and the residue norm (INTEG_interfaceEvalResNorm) join
-// here with the operations that call them.
+// A function without arguments: the function called after a reset, and the post-process law.
+class ZELINT_API INTEG_interfaceGenericFcn {
+public:
+    virtual ~INTEG_interfaceGenericFcn() = default;
+    virtual void call() = 0;
+};
+
+// The interfaces of the extra equations (INTEG_interfaceExtraEqtFcn) and the residue norm
+// (INTEG_interfaceEvalResNorm) join here with the operations that call them.
 class INTEG_interfaceEvalResNorm;
 class INTEG_interfaceExtraEqtFcn;
-class INTEG_interfaceGenericFcn;

@@ -7,6 +7,7 @@
 
 #include "core/TKI_numberText.h"
 #include "core/TKI_pathText.h"
+#include "solver/INTEG_solver.h"
 #include "tables/INTEG_table.h"
 
 INTEG_simula* INTEG_simula::s_current = nullptr;
@@ -32,6 +33,10 @@ const std::int32_t kPointIdStart = -2147483647 - 1;
 
 // RDIGITS of a new model.
 const int kModelDigits = 9;
+
+// The solver's residue-call mode during the extra evaluation after a converged solve; bad
+// operations stop the model then, as when no calculation runs (mode 0).
+const int kExtraEvaluationMode = 4;
 
 template <typename T>
 void release(T*& vector)
@@ -96,9 +101,11 @@ void INTEG_simula::releaseOwnedData()
     nTyp = 0;
     release(unkT);
     nUnkT = 0;
-    // The saved-state copies and the property-table list are released here
-    // with their owners' operations; then the experiment control, the method prototypes' use
-    // count and the solver.
+    // (The saved-state copies and the property-table list are released here with their owners'
+    // operations, then the experiment control.)
+    // The solver releases its use of the method prototypes itself, once.
+    delete m_solver;
+    m_solver = nullptr;
 }
 
 bool INTEG_simula::destroy()
@@ -145,6 +152,19 @@ void INTEG_simula::setValidityResult(int severity, int code, int category, int s
 {
     if (m_mainModel != nullptr && m_mainModel != this)
         m_mainModel->setValidityResult(severity, code, category, source, secondaryId, message);
+    if (m_solver != nullptr)
+        m_solver->setValidityResult(severity, code, category, source, secondaryId, message);
+}
+
+int INTEG_simula::getSolverState()
+{
+    return getSolver()->getResidueCallMode();
+}
+
+bool INTEG_simula::mustStopWhenBadOperation()
+{
+    const int state = getSolverState();
+    return state == 0 || state == kExtraEvaluationMode || allBadOper;
 }
 
 void INTEG_simula::reportOutOfRangeViolation(int, const std::string& name, double value,
@@ -213,6 +233,13 @@ INTEG_simula::t_initEvent* INTEG_simula::initEvents(int&, int&, int&, int&, cons
 
 void INTEG_simula::initDefaults()
 {
+    if (m_solver != nullptr && !m_solver->sensitivityParams.empty() && nUnknowns > 0) {
+        const std::size_t blocks = m_solver->sensitivityParams.size() + 1;
+        const std::size_t count = blocks * static_cast<std::size_t>(nUnknowns);
+        for (double* vector : {dyn, der, ldr}) {
+            if (vector != nullptr) std::fill(vector, vector + count, 0.0);
+        }
+    }
     copyDefaults(dyn, dynDefaults, nUnknowns);
     copyDefaults(der, derDefaults, nUnknowns);
     copyDefaults(ldr, derDefaults, nUnknowns);
@@ -318,6 +345,33 @@ void INTEG_simula::resetCounters()
     jacobianEvalsMark = 0;
 }
 
-void INTEG_simula::resetErrorsLog(bool)
+void INTEG_simula::resetErrorsLog(bool currentRunOnly)
 {
+    if (m_solver != nullptr) m_solver->clearErrorsLog(currentRunOnly);
+}
+
+// --- the solver ------------------------------------------------------------------------------
+
+INTEG_solver* INTEG_simula::getSolver()
+{
+    if (m_solver != nullptr) return m_solver;
+    // Stored before the set-up runs, so that what the set-up calls finds it.
+    m_solver = new INTEG_solver(this);
+    try {
+        m_solver->initSolver();
+    } catch (...) {
+        delete m_solver;
+        m_solver = nullptr;
+        throw;
+    }
+    initDelays();
+    initDelaysExpt();
+    initInternalModels(m_mainModelPtr);
+    return m_solver;
+}
+
+bool INTEG_simula::fres_root(double* t, double* x, double* d, double* r)
+{
+    fres(t, x, d, r);
+    return true;
 }

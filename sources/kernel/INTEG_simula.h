@@ -66,8 +66,8 @@ public:
     // Sets the silent flag. (Switching the "#MONITOR" and "#PROGRAMATIC" plot views with it
     // joins here with the report views.)
     void setSilentMode(bool on) override;
-    // Passes the result to the main model when that is another object; the solver, when it
-    // exists, records it (joins here with the solver).
+    // Passes the result to the main model when that is another object; then the solver, when
+    // it exists (it is not created here), files it in its error lists.
     void setValidityResult(int severity, int code, int category, int source,
                            const std::string& secondaryId, const char* message) override;
     // "Range of variable <name> violated, actual value is <value>, valid range is [<min>,<max>]"
@@ -82,12 +82,16 @@ public:
     double isMathModel() override;
     // TIME.
     double modelTime() override;
-    // (versionReport, getSolverState, mustStopWhenBadOperation and reportTransientReduction are
-    // replaced by the run header, the solver and the step-reduction report.)
+    // The solver's residue-call mode; the solver is created when needed.
+    int getSolverState() override;
+    // True when the solver's residue-call mode is 0 or 4, or when allBadOper is set.
+    bool mustStopWhenBadOperation() override;
+    // (versionReport and reportTransientReduction are replaced by the run header and the
+    // step-reduction report.)
 
     // --- the model hooks, in slot order -------------------------------------------------------
-    // Releases what the model owns (see the rules above); false, with the main-model and
-    // owner-model pointers kept, when a release throws.
+    // Releases what the model owns (see the rules above), the solver last; false, with the
+    // main-model and owner-model pointers kept, when a release throws.
     virtual bool destroy();
     virtual void runExperiment() {}
     virtual void initDefaultsExp() {}
@@ -111,11 +115,12 @@ public:
                                     const char**& whenTexts, const char**& zoneTexts,
                                     int*& zoneOffsets);
     virtual void initDelays() {}
-    // Copies the default arrays into the value vectors (dynDefaults into dyn, derDefaults into
-    // der and ldr, nUnknowns each; unkRDefaults, unkIDefaults, unkSDefaults into unkR, unkI,
-    // unkS by their counts; arrays that are absent are skipped) and sets every bound-law
-    // selection to 0. (Obtaining the solver and clearing the sensitivity blocks of dyn, der and
-    // ldr join here with the solver.)
+    // When the solver exists and holds sensitivity parameters, zeroes the first (parameters + 1)
+    // x nUnknowns elements of dyn, der and ldr (one block per parameter after the model's own).
+    // Then copies the default arrays into the value vectors (dynDefaults into dyn, derDefaults
+    // into der and ldr, nUnknowns each; unkRDefaults, unkIDefaults, unkSDefaults into unkR,
+    // unkI, unkS by their counts; arrays that are absent are skipped) and sets every bound-law
+    // selection to 0. The solver is not created here: a model's constructor may call this.
     virtual void initDefaults();
     virtual void initDefaultsLibraryGlobalsInExp() {}
     virtual void addExptVariables() {}
@@ -151,13 +156,47 @@ public:
     bool eActivateExtraResCall() const { return extraResCall; }
     // The partition name with its upper-case escapes undone ("+e" -> "E"); empty without one.
     std::string partName();
+    // The model's solver, created on first use: constructed over the model, stored, set up
+    // (INTEG_solver::initSolver), then the hooks initDelays, initDelaysExpt and
+    // initInternalModels (with the main-model pointer of the INTEG_functions part) run. A
+    // constructor or set-up that throws leaves no solver behind.
+    INTEG_solver* getSolver();
     // Whether the solver has been created; never creates it.
     bool solverExists() const { return m_solver != nullptr; }
     // The three evaluation counters and their remembered values become 0.
     void resetCounters();
-    // Empties the run's error lists; they live in the solver (joins here with the solver's
-    // error lists).
+    // Empties the solver's list of the current run, and with currentRunOnly false its list of
+    // all errors too; nothing without a solver.
     void resetErrorsLog(bool currentRunOnly);
+
+    // --- initialisation and reset statements (INTEG_simulaReset.cpp) --------------------------
+    // Log lines go to the main model's manager without time; nothing is logged without one.
+    // Back to the initial state: RESET_VARIABLES, EXEC_INIT_EXP, EXEC_INIT(true), the
+    // algebraic-box request cleared. On an exception logs "RESET() fails, probably cannot be
+    // satisfy initially the residues" (DBG2) and passes it on; earlier steps keep their effects.
+    // (Re-detecting the active WHENs joins here with the events reset.)
+    void RESET();
+    // initDefaults, then the function registered by setCallAfterReset, then initInternalModels.
+    // (Resetting the delay histories joins here with the delay views.)
+    void RESET_VARIABLES();
+    // The experiment's INIT block (initDefaultsExp), unless it is running already (a reset from
+    // inside it does not run it again).
+    void EXEC_INIT_EXP();
+    // With force, INIT becomes active; then initComponents.
+    void EXEC_INIT(bool force);
+    void SET_INIT_ACTIVE(bool active);
+    // The components' INIT blocks (initBlocks) while INIT is active, under a kill point of their
+    // own; an ERROR_INFO they raise is dropped unless it is fatal, a kill point of another point
+    // or a stop. INIT is no longer active afterwards.
+    void initComponents();
+    // The function called after the defaults are restored; not owned.
+    void setCallAfterReset(INTEG_interfaceGenericFcn* function) { callAfterReset = function; }
+    void unsetCallAfterReset() { callAfterReset = nullptr; }
+
+    // Evaluates the model at *t for the unknowns x, derivatives d and residues r (the hook fres);
+    // true. (The kill-point scope, counters, error filter, time limit and period-report request
+    // join here with the residue layer.)
+    bool fres_root(double* t, double* x, double* d, double* r);
     // INTEG_topClass's answer (this object's own bad-operation action).
     using INTEG_topClass::stopWhenBadOperation;
 
@@ -347,8 +386,20 @@ public:
     bool extraResCall = true;
     // The unknown a finite-difference Jacobian is perturbing; -1 outside Jacobians.
     std::int32_t jacPerturbedVar = -1;
-    // Whether the INIT blocks run.
+    // Whether the components' INIT blocks are due.
     bool initActive = true;
+    // The experiment's INIT block is running.
+    bool initExpRunning = false;
+    // The integration method's request to solve the algebraic boxes at the next
+    // re-initialisation; RESET clears it.
+    bool solveAlgebraicBoxesRequest = false;
+    // A STEADY or an integration statement is running.
+    bool inSteady = false;
+    bool inInteg = false;
+    // The extra equations added to the partition (at the end of the unknowns and residues).
+    std::int32_t nExtraEquations = 0;
+    // The internal algebraics could not be solved during the integration step.
+    bool algebraicsNotSolved = false;
     // The number of sensitivity parameters.
     std::int32_t sensitivityCount = 0;
     // Tuning of the equation solver.
@@ -361,11 +412,11 @@ public:
     INTEG_interfaceGenericFcn* postProcessLaw = nullptr;
     INTEG_interfaceExtraEqtFcn* extraEquationFcn = nullptr;
     INTEG_interfaceExtraEqtFcn* extraEquationFcn2 = nullptr;
-    // (The statement flags, residue-layer switches, event maps, time limits, outside-solver
+    // (The other statement flags, residue-layer switches, event maps, time limits, outside-solver
     // information and the property-table list join here with their operations.)
 
 protected:
-    // Created on first use by getSolver and getCtrl; owned.
+    // Created on first use by getSolver and (with the experiment control) getCtrl; owned.
     INTEG_solver* m_solver = nullptr;
     MVC_integControl* m_ctrl = nullptr;
     bool m_internalModel = false;

@@ -1,0 +1,89 @@
+#pragma once
+// The WHEN clauses and ZONE statements of one model, built from the relational conditions the
+// model describes once through its initEvents hook. Each condition owns two root functions (three
+// for the relations "= 0" and "!= 0") with a tolerance band, numbered consecutively in the
+// model's order; the root finder watches them, and the handler keeps each condition's truth, the
+// arming of the WHENs and the zone branches. The equation solver creates one in initSolver and
+// owns it.
+//
+// Rules a caller must know:
+// - The model's description must be consistent: the root functions it counts equal those its
+//   conditions give, and every WHEN condition names a WHEN below the WHEN count (no count below
+//   0, no missing records). A model that breaks this is refused with report 244 and, when the
+//   report returns, gets the tables of a model without events: nothing is ever written outside
+//   the tables.
+// - The text tables (WHEN conditions, zone branch names and their offsets) stay the model's.
+#include <map>
+#include <memory>
+
+class INTEG_simula;
+class INTEG_solver;
+class INTEG_topClass;
+class TKI_manager;
+
+class INTEG_event_handler {
+public:
+    // One relational condition.
+    struct t_condition {
+        // 6 belongs to a ZONE, 7 to a WHEN; other kinds take part in crossing detection only.
+        int kind = 0;
+        // 19 "= 0", 20 "!= 0", 21 "< 0", 22 "> 0", 23 "<= 0", 24 ">= 0".
+        int relation = 0;
+        // The truth under hysteresis.
+        bool isTrue = false;
+        int firstRoot = -1;
+        int secondRoot = -1;
+        // Relations 19 and 20 only; -1 otherwise.
+        int thirdRoot = -1;
+        // The width of the band; a 0 from the model becomes 1e-7.
+        double tolerance = 0.0;
+        // The WHEN (from 0) the condition belongs to.
+        int whenIndex = 0;
+    };
+
+    // Reads the model's event description (see the rules above) and builds the tables.
+    explicit INTEG_event_handler(INTEG_solver* solver);
+    INTEG_event_handler(const INTEG_event_handler&) = delete;
+    INTEG_event_handler& operator=(const INTEG_event_handler&) = delete;
+
+    // --- virtual operations, in slot order ----------------------------------------------------
+    virtual ~INTEG_event_handler();
+    // The solver's.
+    virtual INTEG_topClass* topClass();
+    virtual TKI_manager* manager();
+
+    // Every root function enabled, no WHEN firing, every WHEN armed, every condition state
+    // false, the condition values and zone branches 0; the restore marks and the conditions'
+    // truth stay.
+    void reset();
+    // Fills condition i and numbers its root functions from *nextRoot on.
+    void registerCondition(int i, int kind, int relation, double tolerance, int* nextRoot,
+                           int whenIndex, void* data);
+    // The condition that owns a root function; null for a root function of none.
+    const t_condition* conditionOfRoot(int root) const;
+    // (The evaluation, hysteresis, WHEN execution, zone switching and the saved-WHEN lines join
+    // here with the events.)
+
+    // --- members, in this order -----------------------------------------------------------------
+    INTEG_solver* solver;
+    std::unique_ptr<t_condition[]> conditions;
+    // Root function -> its condition; created with the first condition.
+    std::unique_ptr<std::map<int, int>> rootToCondition;
+    int nConditions = 0;
+    // The truth of each condition as the model's hooks receive it.
+    std::unique_ptr<bool[]> conditionState;
+    int nRoots = 0;
+    std::unique_ptr<bool[]> rootEnabled;
+    int nWhens = 0;
+    std::unique_ptr<bool[]> whenFires;
+    std::unique_ptr<bool[]> whenArmed;
+    // False for a WHEN that a state restore marked as spent, until the next initZones.
+    std::unique_ptr<bool[]> whenRestoreMark;
+    const char** whenConditionTexts = nullptr;
+    int nZones = 0;
+    std::unique_ptr<int[]> zoneNewBranch;
+    const char** zoneBranchNames = nullptr;
+    int* zoneNameOffset = nullptr;
+    // Each condition's expression value as the model's constraints hook last wrote it.
+    std::unique_ptr<double[]> conditionValues;
+};

@@ -1,0 +1,117 @@
+// The initialisation and reset statements of the model object: RESET, RESET_VARIABLES,
+// EXEC_INIT_EXP, EXEC_INIT, SET_INIT_ACTIVE and the components' INIT blocks.
+#include "core/ERROR_INFO.h"
+#include "kernel/INTEG_simula.h"
+
+namespace {
+
+const char* const kTag1 = "DBG1";
+const char* const kTag2 = "DBG2";
+
+// The kill point of one run of the components' INIT blocks: claimed for a new point id when
+// none is claimed, released when the run ends, however it ends.
+class KillpointScope {
+public:
+    explicit KillpointScope(INTEG_simula& model) : m_model(model), m_id(model.eCreatePointId())
+    {
+        if (hasOtherMainModel())
+            m_model.eSetKillpointId(m_id, true, false);
+        else if (m_model.killpointId == ERROR_INFO::noKillpoint)
+            m_model.killpointId = m_id;
+    }
+    KillpointScope(const KillpointScope&) = delete;
+    KillpointScope& operator=(const KillpointScope&) = delete;
+    ~KillpointScope()
+    {
+        if (hasOtherMainModel())
+            m_model.eSetKillpointId(m_id, false, false);
+        else if (m_model.killpointId == m_id)
+            m_model.killpointId = ERROR_INFO::noKillpoint;
+    }
+    double id() const { return m_id; }
+
+private:
+    bool hasOtherMainModel() const
+    {
+        return m_model.mainModel() != nullptr && m_model.mainModel() != &m_model;
+    }
+
+    INTEG_simula& m_model;
+    double m_id;
+};
+
+}  // namespace
+
+void INTEG_simula::RESET()
+{
+    logLine(kTag1, "Begin model reset...");
+    try {
+        RESET_VARIABLES();
+        EXEC_INIT_EXP();
+        EXEC_INIT(true);
+        solveAlgebraicBoxesRequest = false;
+        // (The events are reset here: the active WHENs are detected again.)
+    } catch (...) {
+        logLine(kTag2, "RESET() fails, probably cannot be satisfy initially the residues");
+        throw;
+    }
+    logLine(kTag1, "Set component's INIT block execution flag to FALSE");
+    logLine(kTag1, "End of model reset");
+}
+
+void INTEG_simula::RESET_VARIABLES()
+{
+    logLine(kTag1, "[INITIAL] Resetting variables to the initial values...");
+    initDefaults();
+    // (The delay histories of the solver are reset here, in the order of their names.)
+    if (callAfterReset != nullptr) callAfterReset->call();
+    initInternalModels(m_mainModelPtr);
+}
+
+void INTEG_simula::EXEC_INIT_EXP()
+{
+    if (initExpRunning) return;
+    logLine(kTag1, "[INITIAL] Executing the INIT block of experiment...");
+    initExpRunning = true;
+    try {
+        initDefaultsExp();
+    } catch (...) {
+        initExpRunning = false;
+        throw;
+    }
+    initExpRunning = false;
+}
+
+void INTEG_simula::EXEC_INIT(bool force)
+{
+    if (force) initActive = true;
+    if (initActive) logLine(kTag1, "[INITIAL] Executing the INIT blocks of components...");
+    initComponents();
+}
+
+void INTEG_simula::SET_INIT_ACTIVE(bool active)
+{
+    logLine(kTag2, std::string("Set component's INIT block execution flag to ") +
+                       (active ? "TRUE" : "FALSE"));
+    initActive = active;
+}
+
+void INTEG_simula::initComponents()
+{
+    if (!initActive) {
+        logLine(kTag2,
+                "[INITIAL] INIT block of components wasn't executed because it is deactivated...");
+        return;
+    }
+    {
+        KillpointScope killpoint(*this);
+        try {
+            initBlocks(dyn, der, &TIME);
+        } catch (const ERROR_INFO& error) {
+            // Recorded in the error lists when it was reported; only what must reach an
+            // enclosing calculation goes on.
+            if (error.needsPropagateException(killpoint.id())) throw;
+        }
+    }
+    initActive = false;
+}

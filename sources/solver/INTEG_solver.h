@@ -1,0 +1,247 @@
+#pragma once
+// The equation solver of one running model: the model's dynamic model (symbol table, value
+// files, report views) with the numerical machinery on top: the integration methods, the event
+// objects, the steady solve, the calculation stamps, the solver settings per residue and per
+// variable, the expression parser and the two error lists through which every report of the
+// model is filed and queried.
+//
+// Rules a caller must know:
+// - INTEG_simula::getSolver is the only creator: it constructs the solver over the model,
+//   stores it, then runs initSolver; the event handler, root finder and timed-assignment
+//   controller exist only after initSolver. The model owns the solver (INTEG_simula::destroy).
+// - Construction registers one user of the integration-method prototypes and creates the
+//   method of the model's IMETHOD; an IMETHOD without a prototype gives a null method, which
+//   the solver keeps as it is. The destructor releases the user once.
+// - The error lists: every report is filed into allErrors (the experiment) and runErrors (the
+//   running statement), one record per error code and secondary id, whose count grows and whose
+//   severity only rises; each list keeps the position of its most severe record (severity
+//   first, then error code; the earlier record on a full tie). Positions seen by callers count
+//   from 1. The lists change only through setValidityResult and clearErrorsLog.
+// - The same report raises the error record of the current calculation stamp when it is more
+//   severe than what the stamp holds.
+//
+// Members and operations that later parts add are marked in place with "(... join here)".
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MVC/MVC_modelDyn.h"
+#include "kernel/INTEG_calculation_stamp.h"
+#include "kernel/INTEG_statistics.h"
+#include "nonlinear/INTEG_debugInfoNewton.h"
+#include "solver/GFUN_parserExpressions.h"
+#include "solver/INTEG_alg_info_backup.h"
+#include "solver/INTEG_errorList.h"
+
+class INTEG_event_handler;
+class INTEG_inequalities;
+class INTEG_method;
+class INTEG_NewtonRaphson;
+class INTEG_root_finder;
+class INTEG_simula;
+class INTEG_timed_assign_controller;
+class MVC_symbol_info;
+
+class INTEG_solver : public MVC_modelDyn, public INTEG_debugInfoNewton {
+public:
+    // The settings of one residue: tolerance, its type (t_tolTypes) and scale.
+    struct t_residueSetting {
+        double tolerance;
+        int toleranceType;
+        double scale;
+    };
+    // The eight Jacobian settings of one variable (the perturbation bounds are values 5 and 6,
+    // the constraint code value 7, the absolute tolerance value 8).
+    using t_jacobianSetting = std::array<double, 8>;
+
+    // Builds the dynamic model over the model (which reads its symbols table), registers as a
+    // user of the method prototypes and creates the method of the model's IMETHOD.
+    explicit INTEG_solver(INTEG_simula* model);
+    // Runs once, right after construction: the experiment variables and integration state of a
+    // new solver, the three event objects and their root arrays, the settings maps, the model's
+    // RESET_VARIABLES, EXEC_INIT_EXP and initDefaultsLibraryGlobalsInExp, the experiment's
+    // BOUNDS block (every exception it raises is dropped) and the chart library.
+    void initSolver();
+
+    // --- MVC_model and MVC_modelDyn operations replaced here (their slot order) ---------------
+    // (printCountersH5, buildSymbols, integrate, integrateStep, integrateFromTo,
+    // integrateContinue, checkEndOfIntegration and requestNewPeriod (the markIntegrationStart
+    // slot) join here with their parts.)
+    // Deletes the event objects, the root arrays, the settings maps and every method, releases
+    // its use of the method prototypes, then the members and the dynamic model.
+    ~INTEG_solver() override;
+    // (restoreTimeEvent (the addTimeEvent slot), deactivateWhen and evalExpression join here.)
+
+    // --- operations added here, in slot order -------------------------------------------------
+    // (solveSteady, reinitAfterEvent, interpolate, reportPeriodResults, checkAfterStep,
+    // collectSparsityInfo, saveState and resetMethod join here, in this order.)
+
+    // --- INTEG_debugInfoNewton --------------------------------------------------------------
+    // No variable is traced yet: the names are emptied, no value is appended. (The selection of
+    // the traced variables joins here with the Newton solver's debug output.)
+    void getDebugVariableNames(std::vector<std::string>& names, int box) override;
+    void getDebugVariableValues(std::vector<TKI_value>& values, int box) override;
+
+    // --- the current calculation's texts (kept by the model base from CALC_BEGIN) -------------
+    std::string getCalcName() const { return calcName; }
+    std::string getCalcDescription() const { return calcDescription; }
+    std::string getCalcParameters() const { return calcParameters; }
+
+    // --- error lists (INTEG_solverErrors.cpp) -------------------------------------------------
+    // Files one report into both lists and raises the current stamp's error record. A null
+    // message is filed as the empty text.
+    void setValidityResult(int severity, int errorCode, int category, int source,
+                           const std::string& secondaryId, const char* message);
+    // The most severe record of the current run, with its code and message (each when given);
+    // with an empty run, 1, the empty text and the empty record.
+    ERROR_INFO getCurrentErrorInfo(int* code, std::string* message);
+    // A copy of record n (from 1) of runErrors (current) or allErrors; the empty record outside
+    // 1..size.
+    ERROR_INFO getErrorInfo(int n, bool current);
+    // The position (from 1) of the most severe record; -1 for an empty list.
+    int getErrorIndexWithMaxSeverity(bool current);
+    int numberOfErrors(bool current);
+    // Empties runErrors, and with runOnly false allErrors too.
+    void clearErrorsLog(bool runOnly);
+
+    // --- calculation stamps ------------------------------------------------------------------
+    INTEG_calculation_stamp& calcStamp() { return currentStamp; }
+    void setCalcStamp(INTEG_calculation_stamp stamp) { currentStamp = std::move(stamp); }
+    // Appends a copy to `calculations` when the model's own DEBUG_LEVEL (not debugLevel(),
+    // which silent mode makes 0) is above 0.
+    void registerCalcStamp(const INTEG_calculation_stamp& stamp);
+    std::vector<INTEG_calculation_stamp>& calcStampList() { return calculations; }
+
+    // --- other state ----------------------------------------------------------------------------
+    // Copies the twenty counters; true.
+    bool getConvergenceStatistics(INTEG_statistics& out);
+    void setResidueCallMode(int mode) { residueCallMode = mode; }
+    int getResidueCallMode() const { return residueCallMode; }
+    // Sets inequalityGroupChanged. (Setting the group-changed flag of the running Newton solve
+    // joins here with the Newton solver.)
+    void markInequalityGroupSolved();
+    // The iterations of the running Newton solve; -1 when none runs. (The running solve's count
+    // joins here with the Newton solver.)
+    int newtonIterations();
+    // For a residue with settings: its tolerance type, and its tolerance in `value`; otherwise
+    // the model's TOLTYPE and 1.0.
+    int getResidueInfo(int residue, double& value);
+    // Forwards to the current method; false without one.
+    bool getSensitivityGradients(int quantity, void (*function)(double*, double*),
+                                 double* const first, double* const second);
+    // Runs the current method's init again when the model's IMETHOD is 1 (DASSL).
+    void reinitDasslMethod();
+    // The sensitivity set-up: entries, entries that are not initial values, option, the model's
+    // unknowns, data, the model's states, method. True.
+    bool getSensitivityInfo(int& entries, int& parameters, int& option, int& unknowns,
+                            double*& data, int& states, int& method);
+
+    // --- the chart library ----------------------------------------------------------------------
+    // <installation folder>/3rdparty/chartjs/Chart.js with '/' separators; false and an empty
+    // path for a deck model, without a manager or without an installation folder. The file
+    // need not exist.
+    bool getChartLibraryFile(std::string& path);
+    bool locateChartLibrary();
+
+    // --- members, in declaration order ------------------------------------------------------
+    // The event objects, created by initSolver; owned.
+    INTEG_root_finder* rootFinder = nullptr;
+    INTEG_event_handler* eventHandler = nullptr;
+    INTEG_timed_assign_controller* timedAssigns = nullptr;
+    // The Newton solve in progress (set only while an algebraic system is solved); not owned.
+    INTEG_NewtonRaphson* currentNewton = nullptr;
+    // Every integration method created so far by IMETHOD value; owns the methods (a value
+    // without a prototype holds null).
+    std::unique_ptr<std::map<int, INTEG_method*>> methodsByIndex;
+    // The method of lastImethod (owned through the map); may be null.
+    INTEG_method* currentMethod = nullptr;
+    // The method choices the solver is set up for.
+    int lastImethod = 0;
+    int lastJmethod = 0;
+    int lastLmethod = 0;
+    // Settings by variable name and by residue number, created empty by initSolver.
+    std::unique_ptr<std::map<std::string, t_jacobianSetting>> jacobianSettings;
+    std::unique_ptr<std::map<int, t_residueSetting>> residueSettings;
+    // The variables shown in the Newton debug output (entries not owned); created empty by
+    // initSolver. (Named apart from the dynamic model's debugVariables, the explicit variables
+    // of the symbols table.)
+    std::unique_ptr<std::map<std::string, MVC_symbol_info*>> newtonDebugVariables;
+    // End of the current communication interval and the time the method is asked to reach.
+    double periodEnd = -1.0;
+    double stepTarget = -1.0;
+    // TIME after the last step or steady solve, and TIME reached by the last step
+    // (-2147483648.0: the next integration is a new one).
+    double lastIntegratedTime = -2147483648.0;
+    double lastReachedTime = -2147483648.0;
+    // TIME at the start of the last steady solve; -1.0 none.
+    double lastSteadyTime = -1.0;
+    bool newIntegration = true;
+    // Zero-crossing values at the end and at the start of a step, and the crossing marks; one
+    // per zero-crossing function of the event handler, allocated (uninitialised) by initSolver.
+    std::unique_ptr<double[]> rootValues;
+    std::unique_ptr<double[]> previousRootValues;
+    std::unique_ptr<int[]> rootCrossings;
+    // Integration-drive state (whose meaning is the drive's): a flag and a counter, real-time
+    // pacing and the count of finished communication intervals.
+    bool driveFlag = true;
+    int driveCounter = 0;
+    bool realTimeActive = false;
+    double realTimeStart = 0.0;
+    bool realTimeInSync = true;
+    int periodCount = 0;
+    // The finished calculations, in the order they finished.
+    std::vector<INTEG_calculation_stamp> calculations;
+    INTEG_statistics statistics;
+    // The reports of the experiment and of the running statement.
+    INTEG_errorList allErrors;
+    INTEG_errorList runErrors;
+    // The stamp of the calculation in progress.
+    INTEG_calculation_stamp currentStamp;
+    // Running numbers that name the log sections.
+    int steadyCount = 0;
+    int externalSteadyCount = 0;
+    int internalAlgCount = 0;
+    int transientCount = 0;
+    // Position of the first residue of the box being solved in the model's residue array.
+    int boxBaseIndex = 0;
+    // TIME of the last reported interval end.
+    double lastPeriodEndTime = 2.2250738585072014e-308;
+    // The sensitivity set-up: the parameter variables followed by the initial-value variables
+    // (not owned), their values when registered, how many are initial values; the data (not
+    // owned), option and method given with the registration.
+    std::vector<MVC_symbol_info*> sensitivityParams;
+    std::vector<double> sensitivityNominals;
+    int sensitivityInitialCount = 0;
+    double* sensitivityData = nullptr;
+    int sensitivityOption = 0;
+    int sensitivityMethod = -1;
+    // The mode word of residue evaluations (INTEG_simula::getSolverState answers it).
+    int residueCallMode = 0;
+    // An inequality group was re-resolved during a residue evaluation.
+    bool inequalityGroupChanged = false;
+    // Set while extra-equation states are perturbed.
+    bool probingExtraEquations = false;
+    // The inequality problem in progress; not owned.
+    INTEG_inequalities* inequalities = nullptr;
+    INTEG_alg_info_backup algInfoBackup;
+    // The algebraic boxes are being solved outside an integration.
+    bool solvingBoxes = false;
+    // Charts may be drawn in the HTML logs (decided by initSolver).
+    bool chartsAvailable = false;
+    // Expression evaluation. (Its variable look-up, expressionVariableValue with this solver as
+    // the context, is installed here with the expression look-up.)
+    GFUN::ParserExpressions expressionParser;
+    // previousRootValues were restored from a saved state.
+    bool rootValuesRestored = false;
+    // Chart ids whose script is still due.
+    std::vector<std::string> pendingCharts;
+
+private:
+    // initSolver's steps 3 to 5: the event objects, the root arrays and the settings maps.
+    void createEventObjects();
+    // initSolver's step 7; every exception is dropped.
+    void runBoundsBlock();
+};
