@@ -9,8 +9,6 @@ namespace {
 
 const double kDefaultTolerance = 1e-6;
 const int kDefaultMaxOrder = 5;
-// The solver state code of the extra residue evaluation after a converged step.
-const int kExtraEvaluationMode = 4;
 
 // A model tolerance below 0 means "not set": the method takes the default and writes it back.
 double toleranceFrom(double& modelValue)
@@ -90,7 +88,7 @@ bool INTEG_method::checkAlgebraicsFailure(double t)
 
 INTEG_topClass* INTEG_method::topClass()
 {
-    return solver->topClass();
+    return solver != nullptr ? solver->topClass() : nullptr;
 }
 
 TKI_manager* INTEG_method::manager()
@@ -136,7 +134,7 @@ bool INTEG_method::evaluateAtReachedTime(double* t, double* x, double* xdot, dou
         int previous;
         ~ModeGuard() { solver.setResidueCallMode(previous); }
     } guard{*solver, solver->getResidueCallMode()};
-    solver->setResidueCallMode(kExtraEvaluationMode);
+    solver->setResidueCallMode(INTEG_solver::extraEvaluationMode);
     model->fres_root(t, x, xdot, r);
     return true;
 }

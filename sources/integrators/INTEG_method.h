@@ -85,7 +85,7 @@ public:
     {
         return false;
     }
-    // The solver's topClass and manager (null without a solver).
+    // The solver's topClass and manager (null without a solver: the ODE form).
     virtual INTEG_topClass* topClass();
     virtual TKI_manager* manager();
     // (Re)creates the work storage; here maxOrder 5 and both tolerances 1e-6.

@@ -34,10 +34,6 @@ const std::int32_t kPointIdStart = -2147483647 - 1;
 // RDIGITS of a new model.
 const int kModelDigits = 9;
 
-// The solver's residue-call mode during the extra evaluation after a converged solve; bad
-// operations stop the model then, as when no calculation runs (mode 0).
-const int kExtraEvaluationMode = 4;
-
 template <typename T>
 void release(T*& vector)
 {
@@ -164,7 +160,8 @@ int INTEG_simula::getSolverState()
 bool INTEG_simula::mustStopWhenBadOperation()
 {
     const int state = getSolverState();
-    return state == 0 || state == kExtraEvaluationMode || allBadOper;
+    // Bad operations stop the model outside calculations and in the extra residue evaluation.
+    return state == 0 || state == INTEG_solver::extraEvaluationMode || allBadOper;
 }
 
 void INTEG_simula::reportOutOfRangeViolation(int, const std::string& name, double value,

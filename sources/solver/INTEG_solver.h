@@ -56,6 +56,8 @@ public:
     // The eight Jacobian settings of one variable (the perturbation bounds are values 5 and 6,
     // the constraint code value 7, the absolute tolerance value 8).
     using t_jacobianSetting = std::array<double, 8>;
+    // The residue-call mode during the extra residue evaluation after a converged solve or step.
+    static constexpr int extraEvaluationMode = 4;
 
     // Builds the dynamic model over the model (which reads its symbols table), registers as a
     // user of the method prototypes and creates the method of the model's IMETHOD.

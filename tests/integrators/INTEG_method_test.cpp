@@ -240,6 +240,7 @@ TEST(MethodBase, SwitchesOfTheModel)
     EXPECT_EQ(ode.nStates, 4);
     EXPECT_EQ(ode.nDerivatives, 4);
     EXPECT_EQ(ode.manager(), nullptr);
+    EXPECT_EQ(ode.topClass(), nullptr);
 }
 
 TEST(MethodBase, TheExtraEvaluationAfterAStepRunsUnderStateFourAndRestoresIt)
