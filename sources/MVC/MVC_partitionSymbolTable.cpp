@@ -137,6 +137,20 @@ private:
     bool m_ok = true;
 };
 
+// Runs `read` (child, its attribute reader) on every child of that name in document order;
+// false as soon as one of them answers false.
+template <typename Read>
+bool readChildren(TKI_xmlNode* element, const char* name, std::string& errors, Read read)
+{
+    for (TKI_xmlNode* child = element->firstChild(); !child->isNull();
+         child = child->nextSiblingElement()) {
+        if (child->nodeName() != name) continue;
+        AttributeReader attributes(child, errors);
+        if (!read(child, attributes)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool MVC_modelDyn::readPartitionSymbolTable(std::string& reason)
@@ -226,10 +240,7 @@ bool MVC_modelDyn::readTypes(TKI_xmlNode* element, std::string& errors)
     if (!childrenFitCount(element, "t", "n", typeEntryCount, children, errors)) return false;
     typeEntries.clear();
     typeEntries.reserve(children);
-    for (TKI_xmlNode* child = element->firstChild(); !child->isNull();
-         child = child->nextSiblingElement()) {
-        if (child->nodeName() != "t") continue;
-        AttributeReader attributes(child, errors);
+    return readChildren(element, "t", errors, [&](TKI_xmlNode*, AttributeReader& attributes) {
         const std::string type = attributes.text("t");
         const std::string name = attributes.text("n");
         const std::string storage = attributes.text("cn");
@@ -244,8 +255,8 @@ bool MVC_modelDyn::readTypes(TKI_xmlNode* element, std::string& errors)
         record.category = DATA_TYPE;
         record.ordinal = -1;
         typeEntries.push_back(record);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool MVC_modelDyn::readVariables(TKI_xmlNode* element, std::string& errors)
@@ -260,10 +271,8 @@ bool MVC_modelDyn::readVariables(TKI_xmlNode* element, std::string& errors)
     std::map<int, std::string> identities;
     std::map<std::string, int> aliases;
 
-    for (TKI_xmlNode* child = element->firstChild(); !child->isNull();
-         child = child->nextSiblingElement()) {
-        if (child->nodeName() != "v") continue;
-        AttributeReader attributes(child, errors);
+    const bool read = readChildren(element, "v", errors, [&](TKI_xmlNode* child,
+                                                             AttributeReader& attributes) {
         const int id = attributes.integer("id");
         const std::string name = attributes.text("n");
         const std::string units = attributes.text("u");
@@ -298,7 +307,7 @@ bool MVC_modelDyn::readVariables(TKI_xmlNode* element, std::string& errors)
         identities.emplace(id, name);
         if (id != target) {
             aliases.emplace(name, target);
-            continue;
+            return true;
         }
         t_symbolEntry record;
         record.typeText = internText(type);
@@ -318,7 +327,9 @@ bool MVC_modelDyn::readVariables(TKI_xmlNode* element, std::string& errors)
         record.deckInVisibility = internText(deckIn);
         record.deckOutVisibility = internText(deckOut);
         varEntries.push_back(record);
-    }
+        return true;
+    });
+    if (!read) return false;
 
     for (const auto& alias : aliases) {
         const auto target = identities.find(alias.second);
@@ -346,10 +357,7 @@ bool MVC_modelDyn::readBoundaries(TKI_xmlNode* element, std::string& errors)
     if (!childrenFitCount(element, "b", "n", boundaryCount, children, errors)) return false;
     boundaryEntries.clear();
     boundaryEntries.reserve(children);
-    for (TKI_xmlNode* child = element->firstChild(); !child->isNull();
-         child = child->nextSiblingElement()) {
-        if (child->nodeName() != "b") continue;
-        AttributeReader attributes(child, errors);
+    return readChildren(element, "b", errors, [&](TKI_xmlNode*, AttributeReader& attributes) {
         const std::string name = attributes.text("id");
         t_boundaryEntry record;
         record.boundaryINumber = attributes.integer("i");
@@ -357,8 +365,8 @@ bool MVC_modelDyn::readBoundaries(TKI_xmlNode* element, std::string& errors)
         if (!attributes.ok()) return false;
         record.name = internText(name);
         boundaryEntries.push_back(record);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool MVC_modelDyn::readEquations(TKI_xmlNode* element, std::string& errors)
@@ -372,10 +380,7 @@ bool MVC_modelDyn::readEquations(TKI_xmlNode* element, std::string& errors)
     if (!childrenFitCount(element, "e", "dbg", boxCount, children, errors)) return false;
     boxEntries.clear();
     boxEntries.reserve(children);
-    for (TKI_xmlNode* child = element->firstChild(); !child->isNull();
-         child = child->nextSiblingElement()) {
-        if (child->nodeName() != "e") continue;
-        AttributeReader attributes(child, errors);
+    return readChildren(element, "e", errors, [&](TKI_xmlNode*, AttributeReader& attributes) {
         t_boxEntry record;
         record.number = attributes.integer("id");
         const std::string label = attributes.text("e");
@@ -390,16 +395,13 @@ bool MVC_modelDyn::readEquations(TKI_xmlNode* element, std::string& errors)
         record.memberList = internText(members);
         record.label = internText(label);
         boxEntries.push_back(record);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool MVC_modelDyn::readResidueBoxes(TKI_xmlNode* element, std::string& errors)
 {
-    for (TKI_xmlNode* child = element->firstChild(); !child->isNull();
-         child = child->nextSiblingElement()) {
-        if (child->nodeName() != "b") continue;
-        AttributeReader attributes(child, errors);
+    return readChildren(element, "b", errors, [&](TKI_xmlNode*, AttributeReader& attributes) {
         t_residueBox box;
         box.boxNumber = attributes.integer("id");
         box.residueOffset = attributes.integer("o");
@@ -414,8 +416,8 @@ bool MVC_modelDyn::readResidueBoxes(TKI_xmlNode* element, std::string& errors)
             box.residueIds.push_back(residue);
         }
         residueBoxes.push_back(std::move(box));
-    }
-    return true;
+        return true;
+    });
 }
 
 bool MVC_modelDyn::readDebugVariables(TKI_xmlNode* element, std::string& errors)
@@ -426,30 +428,24 @@ bool MVC_modelDyn::readDebugVariables(TKI_xmlNode* element, std::string& errors)
     const std::size_t wanted = std::min<std::size_t>(room > 0 ? static_cast<std::size_t>(room) : 0,
                                                      countChildren(element, "dv"));
     if (wanted > debugVariables.capacity()) debugVariables.reserve(wanted);
-    for (TKI_xmlNode* child = element->firstChild(); !child->isNull();
-         child = child->nextSiblingElement()) {
-        if (child->nodeName() != "dv") continue;
-        AttributeReader attributes(child, errors);
+    return readChildren(element, "dv", errors, [&](TKI_xmlNode*, AttributeReader& attributes) {
         const std::string name = attributes.text("id");
         const int position = attributes.integer("p");
         if (!attributes.ok()) return false;
         debugVariables.emplace_back(name, position);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool MVC_modelDyn::readDebugBoxes(TKI_xmlNode* element, std::string& errors)
 {
-    for (TKI_xmlNode* child = element->firstChild(); !child->isNull();
-         child = child->nextSiblingElement()) {
-        if (child->nodeName() != "db") continue;
-        AttributeReader attributes(child, errors);
+    return readChildren(element, "db", errors, [&](TKI_xmlNode*, AttributeReader& attributes) {
         const std::string name = attributes.text("id");
         const int box = attributes.integer("b");
         if (!attributes.ok()) return false;
         debugBoxes.emplace(name, box);
-    }
-    return true;
+        return true;
+    });
 }
 
 const char* MVC_modelDyn::internText(const std::string& text)
