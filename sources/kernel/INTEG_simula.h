@@ -201,11 +201,96 @@ public:
     using INTEG_topClass::stopWhenBadOperation;
 
     // --- variable access (INTEG_simulaVariables.cpp) -------------------------------------------
+    // Every operation reaches the variables through the solver (created on first use), by any
+    // written form of a name (MVC_modelDyn::findSymbol) or by 1-based index over the solver's
+    // variable index. A failed read reports 202 (unknown name or index) or 209 (a type the read
+    // does not take) and answers its failure value: 2.2250738585072014e-308 for reals,
+    // -2147483648 for integers, false, an empty text, "WRONG_TYPE" for the enumeration reads by
+    // name. A failed write reports 242 (unknown) or 977 (refused) and answers false; a BOUNDARY
+    // variable that is written keeps the value given (its use-equation switch becomes -1).
+    // Reads by name. Real: REAL, INTEGER. Int: INTEGER, ENUM (its code). Bool: BOOLEAN. String:
+    // STRING, FILEPATH. Enum: the literal of an ENUM. The characters of the AsCharPtr forms are
+    // the variable's own (or constant) and stay valid until the variable changes.
+    double getValueReal(const std::string& name);
+    int getValueInt(const std::string& name);
+    bool getValueBool(const std::string& name);
+    std::string getValueString(const std::string& name);
+    const char* getValueStringAsCharPtr(const std::string& name);
+    std::string getValueEnum(const std::string& name);
+    const char* getValueEnumAsCharPtr(const std::string& name);
+    // Reads by index. Real: REAL, INTEGER and BOOLEAN as numbers. Int: INTEGER, BOOLEAN (0, 1),
+    // REAL truncated toward zero, ENUM (its code). Bool: the integer read is neither its failure
+    // value nor 0. String and Enum: STRING, FILEPATH, the literal of an ENUM.
+    double getValueReal(const int& index);
+    int getValueInt(const int& index);
+    bool getValueBool(const int& index);
+    std::string getValueString(const int& index);
+    std::string getValueEnum(const int& index);
+    // Writes: REAL, INTEGER and BOOLEAN values go to REAL and INTEGER variables (a real truncated
+    // for an INTEGER), BOOLEAN variables take BOOLEAN values, texts go to STRING and FILEPATH
+    // variables, an ENUM variable takes a literal or its 1-based position; a constant accepts
+    // only its own value. The index forms answer false for any exception.
+    bool setValueReal(const std::string& name, double value);
+    bool setValueReal(const int& index, const double& value);
+    bool setValueInt(const std::string& name, int value);
+    bool setValueInt(const int& index, const int& value);
+    bool setValueBool(const std::string& name, bool value);
+    bool setValueBool(const int& index, const bool& value);
+    bool setValueString(const std::string& name, const std::string& value);
+    bool setValueString(const int& index, const std::string& value);
+    bool setValueEnum(const std::string& name, const std::string& literal);
+    bool setValueEnum(const int& index, const std::string& literal);
+    // A variable from text in its own type, or a whole array (a brace list or one value for
+    // every element); false for any other name, without a report.
+    bool setValueAsString(const std::string& name, const std::string& text);
+    // The value as text with RDIGITS significant digits; "-UNKNOWN_VAL-" after report 202.
+    std::string getValueStr(const std::string& name);
+    std::string getValueAsString(const std::string& name);
+    // Whole arrays of reals, row after row (the last index fastest), element by element by the
+    // names name[i], name[i,j], name[i,j,k] from 1 up to the extents given. A read stores every
+    // position (the failure real where an element is missing or neither REAL nor INTEGER) and
+    // answers false when an element is missing; a first extent below 1 reads nothing and
+    // answers true. A write tries every element and answers whether all were set.
+    bool getArray1D(const std::string& name, double* values, int first);
+    bool getArray2D(const std::string& name, double* values, int first, int second);
+    bool getArray3D(const std::string& name, double* values, int first, int second, int third);
+    bool setArray1D(const std::string& name, double* values, int first);
+    bool setArray2D(const std::string& name, double* values, int first, int second);
+    bool setArray3D(const std::string& name, double* values, int first, int second, int third);
+    // The array whose first element lies at the address, or of that name: the number of elements
+    // (dim 0) or the extent of dimension dim (from 1); the number of dimensions. An unknown array
+    // is the fatal 231, a dim outside 0..dimensions the fatal 232; 0 then.
+    int sizeArray(void* address, int dim);
+    int dimArray(void* address);
+    int sizeArrayName(const char* name, int dim);
+    int dimArrayName(const char* name);
+    int sizeArrayReal(double* address, int dim) { return sizeArray(address, dim); }
+    int sizeArrayInt(int* address, int dim) { return sizeArray(address, dim); }
+    int sizeArrayBool(int* address, int dim) { return sizeArray(address, dim); }
+    int sizeArrayString(std::string* address, int dim) { return sizeArray(address, dim); }
+    int dimArrayReal(double* address) { return dimArray(address); }
+    int dimArrayInt(int* address) { return dimArray(address); }
+    int dimArrayBool(int* address) { return dimArray(address); }
+    int dimArrayString(std::string* address) { return dimArray(address); }
+    bool existsVariable(const std::string& name);
+    // -1 for a name without an index.
+    int getVarIndex(const std::string& name);
+    // An empty text for an index without a variable; the AsCharPtr form's characters stay valid
+    // until its next call.
+    std::string getVarName(int index);
+    const char* getVarNameAsCharPtr(int index);
+    // The number of the model's own variables (the first list of the index).
+    int getNumberVars();
+    // The storage of a REAL, INTEGER, STRING, BOOLEAN or FILEPATH variable; null for an unknown
+    // name, and after report 210 for any other type.
+    void* getVarAddress(const std::string& name);
     // The address of element `position` (from 0) of the value vector with that tag: "unkR",
     // "der", "ldr", "dyn", "cteR" (doubles), "unkI", "cteI" (32-bit integers), "typ"
     // (enumeration definitions), "unkS", "cteS" (texts), "unkT", "cteT" (tables); null for any
     // other tag. A position outside the vector's count answers null after report 244 (fatal).
     void* getVarAddr(std::string tag, int position);
+    // The value; a negative one is the fatal 669 with the expression's text, and 0.
+    double getAfterExpr(double value, const char* expression);
 
     // --- allocation of the vectors destroy releases --------------------------------------------
     // n elements, zero-filled (texts empty, enumeration definitions cleared); null for n < 1.
