@@ -24,6 +24,7 @@
 // - Interpolation answers a double and throws nothing of its own; a refusal is reported through
 //   topClass()->runErrReport, whose fatal reports may throw on a started model.
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -196,9 +197,50 @@ public:
     // findCellHist, cellInterp1D..3D. The spline, bicubic and Akima cells cellSplineInterp1D..3D,
     // cellCubicInterp2D, cellAkimaInterp1D/2D with splines1D..3D and splineInterp1D..3D; the
     // inverse invInterp1D. Printing: print, print1D..3D.)
-    // (The table files join here: save, writeTableXML, readTableXML, readTableXML_v_1_0,
-    // readTableXML2dm_v_1_0, readTableASCII_1d/2d/3d, readTableASCII_1d_two_columns,
-    // readTableASCII_1d_two_columns_oldFashion, checkAxisValueOrder, read, readCols1D.)
+    // --- text files (INTEG_tableTextFiles.cpp) -----------------------------------------------
+    // The sectioned format, tokens separated by blanks, tabs and line ends: a section token, the
+    // axis count and its nodes for each axis, then the values, X slowest and Z fastest. 1-D:
+    // "X n V" and n pairs of node and value, the section tokens only tested on their first
+    // letter; 2-D: "X nx" nodes "Y ny" nodes "V" values; 3-D: the three axes, then one "V" and
+    // ny*nz values per X node; there the section tokens are the letters alone (either case).
+    // Tokens after the last value are not read.
+    // - The readers do not reset the table, and stop at the first failure leaving the table partly
+    //   filled: the reason goes into `error` (a missing token appends "Cannot find a token in X#"
+    //   and the like, a bad count or number replaces it), or a wrong section token is reported
+    //   as 251 with fileName. An axis out of strict order is reported (663) when
+    //   m_orderedAxesRead is set and does not stop the read.
+    // - A count is checked before anything is sized: a negative count, a value count above the
+    //   int range, or more numbers than the rest of the stream can hold gives "Invalid number of
+    //   points <n> in axis X" (Y, Z) in `error`.
+    // - Each axis read sets its direction flag from its first two distinct nodes.
+    bool readTableASCII_1d(const std::string& fileName, std::istream* stream, std::string& error);
+    bool readTableASCII_2d(const std::string& fileName, std::istream* stream, std::string& error);
+    bool readTableASCII_3d(const std::string& fileName, std::istream* stream, std::string& error);
+    // The column format: a line-oriented text whose data lines give the X nodes (column colX,
+    // from 1) and the values (colY) of a 1-D table. Lines of letters, punctuation other than
+    // " ' + - ., "--", non-ASCII bytes or only blanks are discarded; fields are separated by
+    // blanks, tabs and carriage returns, so CRLF texts read as LF texts. Lines longer than 19,999
+    // characters end the stream reader's text; the file reader takes them as several lines.
+    // The X nodes must run in strict order when m_orderedAxesRead is set (663; the read stops);
+    // at the end m_xAscending is set from the first two distinct nodes and, when lines were
+    // discarded, "\tDiscarded lines= <n> " is logged (DBG1).
+    // The stream reader appends to m_x and m_v (m_nx counts them); its reasons ("Column
+    // selection is not valid.", "File is empty.", "No data found.", "Wrong REAL value ...") go
+    // into `error`, except a missing field, reported as 251 with m_fileName.
+    bool readTableASCII_1d_two_columns(std::istream* stream, int colX, int colY, std::string& error);
+    // The file reader resets the table, sets m_fileName, opens the file by its UTF-8 path (230
+    // when it cannot) and reports every failure itself as 251 with the file name.
+    bool readTableASCII_1d_two_columns_oldFashion(std::string fileName, int colX, int colY);
+    // The order check of one node while an axis is read: true at once when m_orderedAxesRead is
+    // clear or i (the node's ordinal, from 1) is below 2. At i = 2 equal nodes fail, otherwise
+    // *ascending becomes whether the axis rises; later nodes must go on in that direction (a
+    // comparison with NaN passes). A failure is reported as 663 with the axis number, the name,
+    // the line (or "<not-available>" below 1) and both values. *previous is the caller's: it
+    // makes *value the previous node itself after the call.
+    bool checkAxisValueOrder(int i, bool* ascending, double* value, double* previous,
+                             const std::string& name, int axis, int line);
+    // (The table files of the next step join here: save, writeTableXML, readTableXML,
+    // readTableXML_v_1_0, readTableXML2dm_v_1_0, read, readCols1D.)
 
     // --- members, in this order --------------------------------------------------------------
     std::string m_fileName;     // path of the table's file (save and the readers)

@@ -9,28 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "../core/INTEG_testModel.h"
+#include "INTEG_testTable.h"
 #include "tables/INTEG_table.h"
 #include "tables/INTEG_tableTexts.h"
 
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// A main model that records reports without throwing, with its screen captured, and a table it
-// owns named "T". The debug level admits DBG2 lines.
-struct OwnedTable {
-    OwnedTable()
-    {
-        model.math = false;
-        model.m_debugLevel = 2;
-        table.m_name = "T";
-        capturedScreen().clear();
-    }
-
-    TestMathModel model;
-    INTEG_table table{&model};
-};
 
 EVectorBool mask(const std::vector<int>& flags)
 {
