@@ -396,46 +396,37 @@ int sizeOf(INTEG_simula& model, MVC_arrayInfo* array, int dim)
     return static_cast<int>(array->dimension(static_cast<std::size_t>(dim - 1)));
 }
 
+// The array, or null after report 231 with the text that was asked for.
+MVC_arrayInfo* reported(INTEG_simula& model, MVC_arrayInfo* array, const char* asked)
+{
+    if (array == nullptr) model.runErrReport(kArrayNotFound, asked != nullptr ? asked : "");
+    return array;
+}
+
 }  // namespace
 
 int INTEG_simula::sizeArray(void* address, int dim)
 {
-    MVC_arrayInfo* array = arrayAt(getSolver(), address);
-    if (array == nullptr) {
-        runErrReport(kArrayNotFound, kUnknownArray);
-        return 0;
-    }
-    return sizeOf(*this, array, dim);
+    MVC_arrayInfo* array = reported(*this, arrayAt(getSolver(), address), kUnknownArray);
+    return array != nullptr ? sizeOf(*this, array, dim) : 0;
 }
 
 int INTEG_simula::dimArray(void* address)
 {
-    MVC_arrayInfo* array = arrayAt(getSolver(), address);
-    if (array == nullptr) {
-        runErrReport(kArrayNotFound, kUnknownArray);
-        return 0;
-    }
-    return static_cast<int>(array->dimensionCount());
+    MVC_arrayInfo* array = reported(*this, arrayAt(getSolver(), address), kUnknownArray);
+    return array != nullptr ? static_cast<int>(array->dimensionCount()) : 0;
 }
 
 int INTEG_simula::sizeArrayName(const char* name, int dim)
 {
-    MVC_arrayInfo* array = arrayNamed(getSolver(), name);
-    if (array == nullptr) {
-        runErrReport(kArrayNotFound, name != nullptr ? name : "");
-        return 0;
-    }
-    return sizeOf(*this, array, dim);
+    MVC_arrayInfo* array = reported(*this, arrayNamed(getSolver(), name), name);
+    return array != nullptr ? sizeOf(*this, array, dim) : 0;
 }
 
 int INTEG_simula::dimArrayName(const char* name)
 {
-    MVC_arrayInfo* array = arrayNamed(getSolver(), name);
-    if (array == nullptr) {
-        runErrReport(kArrayNotFound, name != nullptr ? name : "");
-        return 0;
-    }
-    return static_cast<int>(array->dimensionCount());
+    MVC_arrayInfo* array = reported(*this, arrayNamed(getSolver(), name), name);
+    return array != nullptr ? static_cast<int>(array->dimensionCount()) : 0;
 }
 
 // --- look-ups and addresses ------------------------------------------------------------------
