@@ -5,12 +5,17 @@
 #include "platform/environment.h"
 
 const char* const kAesKeyVariable = "ZELINT_AES_KEY";
+const char* const kCardpackKeyVariable = "ZELINT_CARDPACK_KEY";
 
 namespace {
 
 // The four parts of the built-in key. Each has eight hexadecimal digits, so the key text has 32.
 // Every build that must read data written by another needs the same values.
 const std::uint32_t kBuiltinKeyParts[4] = {0x7C3E91A5u, 0xB42D6F08u, 0x5E90C3D7u, 0x9A16E24Bu};
+
+// The four parts of the default cardpack key, likewise eight digits each. Every cardpack written
+// under the default key (the sample decks' built-in ones among them) needs the same values.
+const std::uint32_t kCardpackKeyParts[4] = {0xD35A7E91u, 0x6B0C4F28u, 0xA9E1573Cu, 0x4F86B2D5u};
 
 // Appends a value in upper-case hexadecimal without leading zeros, as "%X" writes it.
 void appendHex(std::string& text, std::uint32_t value)
@@ -21,19 +26,40 @@ void appendHex(std::string& text, std::uint32_t value)
     for (; shift >= 0; shift -= 4) text.push_back(kDigits[(value >> shift) & 0xf]);
 }
 
+std::string keyFromParts(const std::uint32_t (&parts)[4])
+{
+    std::string key;
+    key.reserve(32);
+    for (const std::uint32_t part : parts) appendHex(key, part);
+    return key;
+}
+
+// The setting's value when it is set and not empty, else the default.
+std::string keyFromSetting(const char* variable, const std::uint32_t (&defaultParts)[4])
+{
+    std::string value;
+    if (platform::getEnvironmentVariable(variable, value) && !value.empty()) return value;
+    return keyFromParts(defaultParts);
+}
+
 }  // namespace
 
 std::string makeBuiltinAesKey()
 {
-    std::string key;
-    key.reserve(32);
-    for (const std::uint32_t part : kBuiltinKeyParts) appendHex(key, part);
-    return key;
+    return keyFromParts(kBuiltinKeyParts);
 }
 
 std::string builtinAesKeyText()
 {
-    std::string value;
-    if (platform::getEnvironmentVariable(kAesKeyVariable, value) && !value.empty()) return value;
-    return makeBuiltinAesKey();
+    return keyFromSetting(kAesKeyVariable, kBuiltinKeyParts);
+}
+
+std::string makeDefaultCardpackKey()
+{
+    return keyFromParts(kCardpackKeyParts);
+}
+
+std::string cardpackKeyText()
+{
+    return keyFromSetting(kCardpackKeyVariable, kCardpackKeyParts);
 }

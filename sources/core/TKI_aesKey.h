@@ -1,7 +1,9 @@
 #pragma once
-// The runtime's AES key. Every reader and writer of encrypted runtime data (XML values, maps,
-// symbol tables, deck files, matrix texts) keys its TKI_crypto_aes with builtinAesKeyText().
-// The key text is never logged, printed or stored; callers build it when they need it.
+// The runtime's two AES keys. Every reader and writer of encrypted runtime data (XML values,
+// maps, symbol tables, deck files, matrix texts) keys its TKI_crypto_aes with
+// builtinAesKeyText(); the deck cardpack container as a whole is keyed with cardpackKeyText().
+// Each key has a built-in default that a setting replaces. The key texts are never logged,
+// printed or stored; callers build them when they need them and wipe them after use.
 #include <string>
 
 // Name of the environment variable that replaces the built-in key: 32, 48 or 64 hexadecimal
@@ -17,3 +19,17 @@ std::string makeBuiltinAesKey();
 // A value that is not a valid key is passed on as it is, so that setKey rejects it (with its
 // message) rather than silently falling back to the default key.
 std::string builtinAesKeyText();
+
+// Name of the environment variable that replaces the default cardpack container key: 32, 48 or
+// 64 hexadecimal digits.
+extern const char* const kCardpackKeyVariable;
+
+// The default cardpack container key: four fixed 32-bit values written "%X%X%X%X" (32
+// hexadecimal digits; no value has a leading zero digit). Assembled anew on every call.
+std::string makeDefaultCardpackKey();
+
+// The key text of the cardpack container, for the deck start-up that loads a cardpack and for
+// the generator that writes one: the value of kCardpackKeyVariable when it is set and not
+// empty, otherwise makeDefaultCardpackKey(). Validated like builtinAesKeyText(): an invalid
+// value is passed on as it is, so that setKey rejects it and the load fails.
+std::string cardpackKeyText();

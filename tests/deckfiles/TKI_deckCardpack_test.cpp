@@ -218,4 +218,26 @@ TEST(BuiltinAesKey, GoldenCipherTextStillDecrypts)
     TKI_deckFileStore::clear();
 }
 
+// A container encrypted once by openssl under the default cardpack key, holding the golden file
+// above: every cardpack written under the default keys (the sample decks' built-in ones) loads.
+TEST(DefaultCardpackKey, GoldenContainerStillLoads)
+{
+    TestEnvironmentGuard guard({kAesKeyVariable, kCardpackKeyVariable});
+    guard.set(kAesKeyVariable, nullptr);
+    guard.set(kCardpackKeyVariable, nullptr);
+    const std::string container =
+        "WjyeHwt9JGis4TV5vfAkaD7BkaQBkszYpqaJon8Zlg/TkEbnhxeZszvUkqvMmTH9AoLCA/jLZD9L1blMXYc2jxzGoaZfZNhnCNNuePYl"
+        "gEINBGBHa6Fs4cKQXShnnOaAhqps6qNgmubEzIe4EcBafQwWUr5BxWw2E+XQ/CFWTzEGrOLDUZF9+Vb9ro39jWXtX/b9UZKNwruHd6Ss"
+        "EMuQ3Mq3YAMfBoo5DPUNtwtj1kamgC+46iQmHNSu/esouf0gKBbQAaAQEvUC8ha8HrzZPw==";
+    std::string errors;
+    ASSERT_TRUE(loadCardpack(true, container, cardpackKeyText(), "", errors)) << errors;
+    std::string plain;
+    EXPECT_TRUE(readCardpackFile("golden.txt", plain, errors)) << errors;
+    EXPECT_EQ(plain, "A stored deck file reads back...");
+
+    // Under the other key the same container is not a cardpack.
+    EXPECT_FALSE(loadCardpack(true, container, makeBuiltinAesKey(), "", errors));
+    TKI_deckFileStore::clear();
+}
+
 }  // namespace
