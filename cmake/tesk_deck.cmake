@@ -1,0 +1,102 @@
+# Sample deck libraries: their generated data and the libraries themselves.
+#
+# tesk_generate_deck(NAME n SPEC manifest CONFIG template INPUT supplier_input TYPE deck_type
+#                    [CHUNK bytes|total/K] [BAD kind] [DECK_DAT] [OUTPUT_DIR dir])
+#   runs tesk_gen at build time into OUTPUT_DIR (default <build>/decks/<n>/generated), which then
+#   holds <n>.stab.xml, <n>_ids.h, <n>_embedded.cpp, <n>_supplier_config.xml and, with DECK_DAT,
+#   deck.dat. Makes the target <n>_generated, whose properties TESK_GENERATED_DIR and
+#   TESK_EMBEDDED_SOURCE name the folder and the embedded data's source (the same values are set
+#   as <n>_GENERATED_DIR and <n>_EMBEDDED_SOURCE in the caller's scope). Relative paths are taken
+#   from the calling folder.
+#
+# tesk_add_deck(NAME n SPEC manifest CONFIG template INPUT supplier_input TYPE deck_type
+#               [SOURCES model sources...] [DEFINES definitions...] [CHUNK ...] [BAD ...] [DECK_DAT])
+#   generates as above and, when SOURCES are given, builds the deck library <n>.so (no "lib"
+#   prefix) in <build>/decks/<n>/ from the model sources, the embedded data and decks/common/,
+#   linked to the shared runtime with -Wl,-z,defs, RPATH $ORIGIN (and the runtime's build folder).
+
+function(tesk_generate_deck)
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "DECK_DAT" "NAME;SPEC;CONFIG;INPUT;TYPE;CHUNK;BAD;OUTPUT_DIR" "")
+  foreach(required NAME SPEC CONFIG INPUT TYPE)
+    if(NOT ARG_${required})
+      message(FATAL_ERROR "tesk_generate_deck: ${required} is required")
+    endif()
+  endforeach()
+  foreach(file SPEC CONFIG INPUT)
+    cmake_path(ABSOLUTE_PATH ARG_${file} BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)
+  endforeach()
+  set(dir "${ARG_OUTPUT_DIR}")
+  if(NOT dir)
+    set(dir "${CMAKE_BINARY_DIR}/decks/${ARG_NAME}/generated")
+  endif()
+
+  # The shared data file that the manifest names on its "data" line is an input as well.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ARG_SPEC}")
+  file(STRINGS "${ARG_SPEC}" data_lines REGEX "^[ \t]*data[ \t]+[^ \t#]+")
+  set(data_files)
+  foreach(line IN LISTS data_lines)
+    string(REGEX REPLACE "^[ \t]*data[ \t]+([^ \t#]+).*$" "\\1" data_file "${line}")
+    cmake_path(GET ARG_SPEC PARENT_PATH spec_dir)
+    cmake_path(ABSOLUTE_PATH data_file BASE_DIRECTORY "${spec_dir}" NORMALIZE)
+    list(APPEND data_files "${data_file}")
+  endforeach()
+
+  set(outputs "${dir}/${ARG_NAME}.stab.xml" "${dir}/${ARG_NAME}_ids.h" "${dir}/${ARG_NAME}_embedded.cpp"
+      "${dir}/${ARG_NAME}_supplier_config.xml")
+  set(options)
+  if(ARG_CHUNK)
+    list(APPEND options --chunk "${ARG_CHUNK}")
+  endif()
+  if(ARG_BAD)
+    list(APPEND options --bad "${ARG_BAD}")
+  endif()
+  if(ARG_DECK_DAT)
+    list(APPEND options --deck-dat)
+    list(APPEND outputs "${dir}/deck.dat")
+  endif()
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND tesk_gen --name ${ARG_NAME} --spec "${ARG_SPEC}" --config "${ARG_CONFIG}" --input "${ARG_INPUT}"
+            --type ${ARG_TYPE} --out "${dir}" ${options}
+    DEPENDS tesk_gen "${ARG_SPEC}" "${ARG_CONFIG}" "${ARG_INPUT}" ${data_files}
+    COMMENT "Generating the data of the deck ${ARG_NAME}"
+    VERBATIM)
+  add_custom_target(${ARG_NAME}_generated DEPENDS ${outputs})
+  set_target_properties(${ARG_NAME}_generated PROPERTIES
+    TESK_GENERATED_DIR "${dir}" TESK_EMBEDDED_SOURCE "${dir}/${ARG_NAME}_embedded.cpp")
+  set(${ARG_NAME}_GENERATED_DIR "${dir}" PARENT_SCOPE)
+  set(${ARG_NAME}_EMBEDDED_SOURCE "${dir}/${ARG_NAME}_embedded.cpp" PARENT_SCOPE)
+endfunction()
+
+function(tesk_add_deck)
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "DECK_DAT" "NAME;SPEC;CONFIG;INPUT;TYPE;CHUNK;BAD" "SOURCES;DEFINES")
+  set(generate_options)
+  foreach(option CHUNK BAD)
+    if(ARG_${option})
+      list(APPEND generate_options ${option} "${ARG_${option}}")
+    endif()
+  endforeach()
+  if(ARG_DECK_DAT)
+    list(APPEND generate_options DECK_DAT)
+  endif()
+  tesk_generate_deck(NAME ${ARG_NAME} SPEC "${ARG_SPEC}" CONFIG "${ARG_CONFIG}" INPUT "${ARG_INPUT}"
+                     TYPE ${ARG_TYPE} ${generate_options})
+  set(${ARG_NAME}_GENERATED_DIR "${${ARG_NAME}_GENERATED_DIR}" PARENT_SCOPE)
+  set(${ARG_NAME}_EMBEDDED_SOURCE "${${ARG_NAME}_EMBEDDED_SOURCE}" PARENT_SCOPE)
+  if(NOT ARG_SOURCES)
+    return()  # the library is built once its model sources exist
+  endif()
+
+  file(GLOB common_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/decks/common/*.cpp")
+  add_library(${ARG_NAME} SHARED ${ARG_SOURCES} "${${ARG_NAME}_EMBEDDED_SOURCE}" ${common_sources})
+  add_dependencies(${ARG_NAME} ${ARG_NAME}_generated)
+  target_include_directories(${ARG_NAME} PRIVATE "${${ARG_NAME}_GENERATED_DIR}" "${PROJECT_SOURCE_DIR}/decks/common")
+  target_compile_definitions(${ARG_NAME} PRIVATE ${ARG_DEFINES})
+  target_link_libraries(${ARG_NAME} PRIVATE zelint)
+  target_link_options(${ARG_NAME} PRIVATE -Wl,-z,defs)
+  set_target_properties(${ARG_NAME} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/decks/${ARG_NAME}"
+    BUILD_RPATH "\$ORIGIN;$<TARGET_FILE_DIR:zelint>"
+    INSTALL_RPATH "\$ORIGIN")
+endfunction()
