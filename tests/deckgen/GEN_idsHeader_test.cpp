@@ -15,33 +15,11 @@
 
 namespace {
 
-// A model as the deck's model code builds it: storage from the generated header, the embedded
-// data through the three hooks.
-class GeneratedModel : public INTEG_simula {
-public:
-    GeneratedModel(void (*setUp)(INTEG_simula&), gentest::Deck deck) : deck_(std::move(deck))
-    {
-        setUp(*this);
-        initDefaults();
-    }
-    bool gst(unsigned* length, unsigned* chunk, const char*** chunks) override { return hand(deck_.symbolTable, length, chunk, chunks); }
-    bool gsi(unsigned* length, unsigned* chunk, const char*** chunks) override { return hand(deck_.sparsityRecord, length, chunk, chunks); }
-    bool gcs(unsigned* length, unsigned* chunk, const char*** chunks) override { return hand(deck_.cardpack, length, chunk, chunks); }
+using gentest::DeckModel;
 
-private:
-    static bool hand(const gentest::Embedded& data, unsigned* length, unsigned* chunk, const char*** chunks)
-    {
-        *length = data.length;
-        *chunk = data.chunkLength;
-        *chunks = const_cast<const char**>(data.chunks);
-        return true;
-    }
-    gentest::Deck deck_;
-};
-
-GeneratedModel* makeModel(void (*setUp)(INTEG_simula&), const gentest::Deck& deck)
+DeckModel* makeModel(void (*setUp)(INTEG_simula&), const gentest::Deck& deck)
 {
-    return new GeneratedModel(setUp, deck);
+    return new DeckModel(setUp, deck);
 }
 
 // The text one of the hooks hands over, joined as the runtime joins it.

@@ -13,30 +13,10 @@
 #include "MVC/MVC_symbol_info.h"
 #include "MVC/MVC_symbol_prop.h"
 #include "core/TKI_enumNames.h"
-#include "simula_fixture.h"
 
 namespace {
 
-// A model as the deck's code builds it: storage from its header, the symbol table through gst.
-class DeckModel : public testsupport::TestSimula {
-public:
-    DeckModel(void (*setUp)(INTEG_simula&), gentest::Embedded table) : table_(table)
-    {
-        setUp(*this);
-        initDefaults();
-    }
-    bool gst(unsigned* length, unsigned* chunk, const char*** chunks) override
-    {
-        ++gstCalls;
-        *length = table_.length;
-        *chunk = table_.chunkLength;
-        *chunks = const_cast<const char**>(table_.chunks);
-        return true;
-    }
-
-private:
-    gentest::Embedded table_;
-};
+using gentest::DeckModel;
 
 std::string firstReport(const DeckModel& model)
 {
@@ -46,7 +26,7 @@ std::string firstReport(const DeckModel& model)
 TEST(GeneratedModel, TurbojetBuildsItsSymbolsFromItsOwnTable)
 {
     using namespace tesk_tj1;
-    DeckModel model(&setUpModel, gentest::embedded(symbolTable));
+    DeckModel model(&setUpModel, gentest::tj1Deck());
     MVC_modelDyn dyn(&model);
     EXPECT_EQ(model.gstCalls, 1);
     ASSERT_TRUE(model.results.empty()) << firstReport(model);
@@ -109,7 +89,7 @@ TEST(GeneratedModel, TurbojetBuildsItsSymbolsFromItsOwnTable)
 TEST(GeneratedModel, EveryVariantOfTheSquareRootDeckBuildsOrFailsAsItShould)
 {
     {
-        DeckModel model(&tesk_sqrt::setUpModel, gentest::embedded(tesk_sqrt::symbolTable));
+        DeckModel model(&tesk_sqrt::setUpModel, gentest::sqrtDeck());
         MVC_modelDyn dyn(&model);
         ASSERT_TRUE(model.results.empty()) << firstReport(model);
         EXPECT_EQ(dyn.findSymbol("Y")->valueAddress(), &model.dyn[tesk_sqrt::DYN_Y]);
@@ -138,7 +118,9 @@ TEST(GeneratedModel, EveryVariantOfTheSquareRootDeckBuildsOrFailsAsItShould)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        DeckModel model(&tesk_sqrt::setUpModel, c.table);
+        gentest::Deck broken = gentest::sqrtDeck();
+        broken.symbolTable = c.table;
+        DeckModel model(&tesk_sqrt::setUpModel, broken);
         EXPECT_THROW(MVC_modelDyn dyn(&model), std::logic_error);
         ASSERT_EQ(model.results.size(), 1u);
         const std::string report = firstReport(model);

@@ -8,6 +8,7 @@
 
 #include "core/TKI_aesKey.h"
 #include "core/TKI_crypto_aes.h"
+#include "simula_fixture.h"
 #include "tesk_sqrt_badkey_ids.h"
 #include "tesk_sqrt_badversion_ids.h"
 #include "tesk_sqrt_ids.h"
@@ -73,6 +74,40 @@ inline std::string joinChunks(const Embedded& data)
     }
     return text;
 }
+
+// A model as a deck's code builds it: its storage from the deck's generated header (setUpModel,
+// then initDefaults), the embedded data through its gst, gsi and gcs hooks.
+class DeckModel : public testsupport::TestSimula {
+public:
+    DeckModel(void (*setUp)(INTEG_simula&), const Deck& deck) : deck_(deck)
+    {
+        setUp(*this);
+        initDefaults();
+    }
+    bool gst(unsigned* length, unsigned* chunk, const char*** chunks) override
+    {
+        ++gstCalls;
+        return hand(deck_.symbolTable, length, chunk, chunks);
+    }
+    bool gsi(unsigned* length, unsigned* chunk, const char*** chunks) override
+    {
+        return hand(deck_.sparsityRecord, length, chunk, chunks);
+    }
+    bool gcs(unsigned* length, unsigned* chunk, const char*** chunks) override
+    {
+        return hand(deck_.cardpack, length, chunk, chunks);
+    }
+
+private:
+    static bool hand(const Embedded& data, unsigned* length, unsigned* chunk, const char*** chunks)
+    {
+        *length = data.length;
+        *chunk = data.chunkLength;
+        *chunks = const_cast<const char**>(data.chunks);
+        return true;
+    }
+    Deck deck_;
+};
 
 inline bool decryptWith(const std::string& key, const std::string& cipher, std::string& plain)
 {
