@@ -1,0 +1,402 @@
+// The TJ1 turbojet model against the independent reference computation: at every reference
+// point (steady solves, sweep trials and the acceleration) the residue hook, given the point's
+// unknowns, inputs and nozzle branch, computes the reference's explicit variables, derivatives
+// and residues; the bound laws, the nozzle decision, the event hooks and the INIT blocks behave
+// as the deck's design says.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GEN_testDecks.h"
+#include "MVC/MVC_modelDyn.h"
+#include "MVC/MVC_symbol_info.h"
+#include "core/TKI_manager.h"
+#include "tj1_model.h"
+
+namespace {
+
+using namespace tesk_tj1;
+
+// The deck's model with a manager of its own, as a deck's start-up gives it one.
+class Turbojet : public TJ1_model {
+public:
+    Turbojet() : m_manager(new TKI_manager(false, "tj1Test", nullptr, nullptr))
+    {
+        setManager(m_manager.get());
+        setMainModel(this);
+        // The supplier input of the deck's cardpack.
+        unkR[UNKR_A8] = 0.0537;
+        unkR[UNKR_XJ] = 4.0;
+    }
+
+private:
+    std::unique_ptr<TKI_manager> m_manager;
+};
+
+using Row = std::map<std::string, std::string>;
+
+struct Table {
+    std::vector<std::string> columns;
+    std::vector<Row> rows;
+};
+
+std::vector<std::string> splitCsv(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    std::string field;
+    while (std::getline(in, field, ',')) fields.push_back(field);
+    return fields;
+}
+
+Table readReference(const std::string& file)
+{
+    std::istringstream in(testsupport::readFile(DECKS_SOURCE_DIR "/reference/results/" + file));
+    Table table;
+    std::string line;
+    std::getline(in, line);
+    table.columns = splitCsv(line);
+    while (std::getline(in, line)) {
+        const std::vector<std::string> fields = splitCsv(line);
+        EXPECT_EQ(fields.size(), table.columns.size()) << file << ": " << line;
+        Row row;
+        for (std::size_t k = 0; k < fields.size() && k < table.columns.size(); ++k) row[table.columns[k]] = fields[k];
+        table.rows.push_back(row);
+    }
+    EXPECT_FALSE(table.rows.empty()) << file;
+    return table;
+}
+
+double number(const Row& row, const std::string& column)
+{
+    return std::stod(row.at(column));
+}
+
+// What the hook gives at a point: computed derivatives, residues and the explicit variables.
+struct Evaluation {
+    double r[kUnknowns];
+};
+
+Evaluation evaluateAt(Turbojet& model, double n, double wfa, double beta, double prt)
+{
+    double x[kUnknowns] = {n, wfa, beta, prt};
+    double d[kUnknowns] = {0.0, 0.0, 0.0, 0.0};
+    Evaluation e{};
+    double time = 0.0;
+    model.fres(&time, x, d, e.r);
+    return e;
+}
+
+// Sets a reference row's inputs and nozzle branch, evaluates it, and compares every column that
+// names a model variable; the unknowns and the given inputs are only read.
+void checkRow(const Row& row, const std::vector<std::string>& columns, const std::string& label)
+{
+    SCOPED_TRACE(label);
+    Turbojet model;
+    MVC_modelDyn symbols(&model);
+    ASSERT_TRUE(symbols.findSymbol("FN") != nullptr);
+    const std::map<std::string, double*> inputs = {{"WFCMD", &model.unkR[UNKR_WFCMD]},
+                                                   {"ALT", &model.unkR[UNKR_ALT]},
+                                                   {"MN", &model.unkR[UNKR_MN]},
+                                                   {"DWF", &model.unkR[UNKR_DWF]}};
+    for (const auto& input : inputs)
+        if (row.count(input.first) != 0) *input.second = number(row, input.first);
+    if (row.count("LIMACT") != 0) model.unkI[UNKI_LIMACT] = std::stoi(row.at("LIMACT"));
+    // The acceleration's limiter cut-off.
+    model.unkR[UNKR_WFLIMCUT] = 0.45;
+    model.zoneBranches[0] =
+        row.count("branch") != 0 ? std::stoi(row.at("branch")) : std::stoi(row.at("NOZZLE")) - 1;
+
+    const Evaluation e =
+        evaluateAt(model, number(row, "N"), number(row, "WFA"), number(row, "BETA"), number(row, "PRT"));
+
+    const char* const notOutputs[] = {"case", "trial", "pass", "branch", "branch_after", "final", "TIME",
+                                      "N", "WFA", "BETA", "PRT", "WFCMD", "ALT", "MN", "DWF", "LIMACT",
+                                      "NLIMHIT", "ENGSTATE"};
+    int compared = 0;
+    for (const std::string& column : columns) {
+        bool skip = false;
+        for (const char* name : notOutputs) skip = skip || column == name;
+        if (skip) continue;
+        SCOPED_TRACE(column);
+        const double expected = number(row, column);
+        double actual = 0.0;
+        if (column == "N'") {
+            actual = model.ldr[DER_N];
+            EXPECT_NEAR(e.r[0], -expected, 1e-7);
+        } else if (column == "WFA'") {
+            actual = model.ldr[DER_WFA];
+            EXPECT_NEAR(e.r[1], -expected, 1e-7);
+        } else if (column == "NOZZLE") {
+            EXPECT_EQ(model.unkI[UNKI_NOZZLE], std::stoi(row.at(column)));
+            ++compared;
+            continue;
+        } else {
+            MVC_symbol_info* symbol = symbols.findSymbol(column);
+            ASSERT_NE(symbol, nullptr);
+            actual = *static_cast<double*>(symbol->valueAddress());
+        }
+        EXPECT_NEAR(actual, expected, 1e-10 * std::fabs(expected) + 1e-7);
+        ++compared;
+    }
+    EXPECT_NEAR(e.r[2], number(row, "RFP"), 1e-12);
+    EXPECT_NEAR(e.r[3], number(row, "RW8"), 1e-12);
+    EXPECT_GE(compared, 33);
+}
+
+TEST(TurbojetModel, EveryReferencePointGivesTheReferenceValues)
+{
+    for (const char* file : {"tj1_steady.csv", "tj1_sweep.csv", "tj1_accel.csv"}) {
+        const Table table = readReference(file);
+        for (std::size_t k = 0; k < table.rows.size(); ++k)
+            checkRow(table.rows[k], table.columns, std::string(file) + " row " + std::to_string(k + 1));
+    }
+}
+
+TEST(TurbojetModel, BoundLawsFollowTheAltitudeUnlessTheValueWasSet)
+{
+    struct Case {
+        const char* label;
+        int t0Use;
+        int p0Use;
+        double t0;
+        double p0;
+    };
+    // At 6000 m: 288.15 - 39 K and the pressure of the standard atmosphere; 250 K and 50 kPa were set.
+    const double lawP0 = 101.325 * std::pow(1.0 - 0.0065 * 6000.0 / 288.15, 5.25588);
+    const Case cases[] = {
+        {"both by their laws", 0, 0, 249.15, lawP0},
+        {"T0 set", -1, 0, 250.0, lawP0},
+        {"P0 set", 0, -1, 249.15, 50.0},
+        {"both set", -1, -1, 250.0, 50.0},
+    };
+    for (const Case& c : cases) {
+        for (bool throughBounds : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (throughBounds ? ", evalBoundsExp" : ", fres"));
+            Turbojet model;
+            model.unkR[UNKR_ALT] = 6000.0;
+            model.unkR[UNKR_T0] = 250.0;
+            model.unkR[UNKR_P0] = 50.0;
+            model.boundLawSelections[3] = c.t0Use;
+            model.boundLawSelections[4] = c.p0Use;
+            if (throughBounds)
+                model.evalBoundsExp(0.0);
+            else
+                evaluateAt(model, 12000.0, 0.5, 0.5, 2.33);
+            EXPECT_NEAR(model.unkR[UNKR_T0], c.t0, 1e-12);
+            EXPECT_NEAR(model.unkR[UNKR_P0], c.p0, 1e-12);
+        }
+    }
+}
+
+// Before the zones are initialised (branch -1) the hook decides the nozzle by the pressure
+// ratio itself: the design point is choked, the idle point unchoked.
+TEST(TurbojetModel, WithoutAnActiveBranchTheNozzleFollowsThePressureRatio)
+{
+    const Table table = readReference("tj1_steady.csv");
+    int checked = 0;
+    for (const Row& row : table.rows) {
+        if (row.at("final") != "1") continue;
+        SCOPED_TRACE(row.at("case"));
+        Turbojet model;
+        model.unkR[UNKR_WFCMD] = number(row, "WFCMD");
+        model.unkR[UNKR_ALT] = number(row, "ALT");
+        model.unkR[UNKR_MN] = number(row, "MN");
+        ASSERT_EQ(model.zoneBranches[0], -1);
+        evaluateAt(model, number(row, "N"), number(row, "WFA"), number(row, "BETA"), number(row, "PRT"));
+        EXPECT_EQ(model.unkI[UNKI_NOZZLE], std::stoi(row.at("NOZZLE")));
+        EXPECT_NEAR(model.unkR[UNKR_FN], number(row, "FN"), 1e-10 * number(row, "FN"));
+        ++checked;
+    }
+    EXPECT_EQ(checked, 4);
+}
+
+// The box's residue function works at the spool speed and fuel flow of the last evaluation:
+// at the reference box solution its residues vanish and the explicit variables are the point's.
+TEST(TurbojetModel, BoxResiduesAtTheCapturedSpoolPoint)
+{
+    const Row design = readReference("tj1_steady.csv").rows.front();
+    Turbojet model;
+    model.zoneBranches[0] = 0;
+    evaluateAt(model, number(design, "N"), number(design, "WFA"), 0.2, 3.0);  // far from the box solution
+    double xb[2] = {number(design, "BETA"), number(design, "PRT")};
+    double rb[2] = {1.0, 1.0};
+    int n = 2;
+    int flag = 0;
+    model.box1(&n, xb, rb, &flag);
+    EXPECT_NEAR(rb[0], 0.0, 1e-12);
+    EXPECT_NEAR(rb[1], 0.0, 1e-12);
+    EXPECT_NEAR(model.unkR[UNKR_FN], number(design, "FN"), 1e-10 * number(design, "FN"));
+    EXPECT_EQ(flag, 0);
+}
+
+TEST(TurbojetModel, EventHooks)
+{
+    Turbojet model;
+    int conditions = 0, whens = 0, zones = 0, roots = 0;
+    const char** whenTexts = nullptr;
+    const char** zoneTexts = nullptr;
+    int* zoneOffsets = nullptr;
+    const INTEG_simula::t_initEvent* records =
+        model.initEvents(conditions, whens, zones, roots, whenTexts, zoneTexts, zoneOffsets);
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(conditions, 3);
+    EXPECT_EQ(whens, 2);
+    EXPECT_EQ(zones, 1);
+    EXPECT_EQ(roots, 6);
+    EXPECT_STREQ(whenTexts[0], "TIME >= TSTEP");
+    EXPECT_STREQ(whenTexts[1], "N >= NLIM");
+    EXPECT_STREQ(zoneTexts[zoneOffsets[0]], "CHOKED");
+    EXPECT_STREQ(zoneTexts[zoneOffsets[0] + 1], "UNCHOKED");
+    const int expected[3][3] = {{7, 24, 0}, {7, 24, 1}, {6, 24, 0}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[i].kind, expected[i][0]) << i;
+        EXPECT_EQ(records[i].relation, expected[i][1]) << i;
+        EXPECT_EQ(records[i].whenIndex, expected[i][2]) << i;
+    }
+    EXPECT_EQ(records[2].tolerance, 1e-4);
+
+    // The condition values: time against TSTEP, the spool speed given (not dyn) against NLIM,
+    // the last evaluation's PR8 against PRCRIT.
+    model.unkR[UNKR_TSTEP] = 0.5;
+    model.unkR[UNKR_NLIM] = 12300.0;
+    evaluateAt(model, 11939.338065589085, 0.5, 0.48581268381374787, 2.3286013002399377);
+    const double pr8 = model.unkR[UNKR_PR8];
+    double x[kUnknowns] = {12000.0, 0.5, 0.5, 2.33};
+    model.dyn[DYN_N] = 1.0;
+    double values[3] = {};
+    double time = 0.75;
+    model.constraints(&time, values, x, model.der);
+    EXPECT_EQ(values[0], 0.25);
+    EXPECT_EQ(values[1], -300.0);
+    EXPECT_EQ(values[2], pr8 - 2401.0 / 1296.0);
+
+    struct Case {
+        bool state[3];
+        bool fire[2];
+        int branch;
+    };
+    const Case cases[] = {
+        {{false, false, true}, {false, false}, 0},
+        {{true, false, false}, {true, false}, 1},
+        {{false, true, true}, {false, true}, 0},
+        {{true, true, false}, {true, true}, 1},
+    };
+    for (const Case& c : cases) {
+        bool state[3] = {c.state[0], c.state[1], c.state[2]};
+        bool fire[2] = {!c.fire[0], !c.fire[1]};
+        int branch = -1;
+        model.evalWhen(&time, fire, state);
+        model.evalZones(&time, &branch, state);
+        EXPECT_EQ(fire[0], c.fire[0]);
+        EXPECT_EQ(fire[1], c.fire[1]);
+        EXPECT_EQ(branch, c.branch);
+    }
+}
+
+TEST(TurbojetModel, WhenBodiesChangeTheDiscreteVariablesOnly)
+{
+    Turbojet model;
+    model.unkR[UNKR_DWFSTEP] = 0.1;
+    const double before[kUnknowns] = {model.dyn[0], model.dyn[1], model.dyn[2], model.dyn[3]};
+    double time = 0.5;
+
+    model.executeWhen(&time, 0);
+    EXPECT_EQ(model.unkR[UNKR_DWF], 0.1);
+    EXPECT_EQ(model.unkI[UNKI_LIMACT], 0);
+    EXPECT_EQ(model.unkS[UNKS_ENGSTATE], "NORMAL");
+
+    for (int hit = 1; hit <= 2; ++hit) {
+        model.executeWhen(&time, 1);
+        EXPECT_EQ(model.unkI[UNKI_LIMACT], 1);
+        EXPECT_EQ(model.unkI[UNKI_NLIMHIT], hit);
+        EXPECT_EQ(model.unkS[UNKS_ENGSTATE], "LIMITED");
+    }
+    EXPECT_EQ(model.counters.executeWhen, 3);
+    for (int i = 0; i < kUnknowns; ++i) EXPECT_EQ(model.dyn[i], before[i]) << i;
+
+    // With the limiter active the demand is cut to WFLIMCUT.
+    evaluateAt(model, 12000.0, 0.5, 0.5, 2.33);
+    EXPECT_EQ(model.unkR[UNKR_WFDEM], 0.45);
+}
+
+TEST(TurbojetModel, InitBlocksBringTheBoxUnknownsBackIntoTheirRanges)
+{
+    struct Case {
+        double beta, prt;
+        double betaAfter, prtAfter;
+    };
+    const Case cases[] = {
+        {0.7, 3.0, 0.7, 3.0},   {-0.5, 1.05, -0.5, 1.05}, {1.5, 6.0, 1.5, 6.0},
+        {-0.51, 2.0, 0.5, 2.0}, {1.51, 2.0, 0.5, 2.0},    {0.3, 1.04, 0.3, 2.33},
+        {0.3, 6.01, 0.3, 2.33}, {9.0, 0.0, 0.5, 2.33},
+    };
+    Turbojet model;
+    int calls = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.beta) + " " + std::to_string(c.prt));
+        model.dyn[DYN_N] = 9000.0;
+        model.dyn[DYN_BETA] = c.beta;
+        model.dyn[DYN_PRT] = c.prt;
+        model.initBlocks(model.dyn, model.der, &model.TIME);
+        EXPECT_EQ(model.dyn[DYN_BETA], c.betaAfter);
+        EXPECT_EQ(model.dyn[DYN_PRT], c.prtAfter);
+        EXPECT_EQ(model.dyn[DYN_N], 9000.0);
+        EXPECT_EQ(model.counters.initBlocks, ++calls);
+    }
+}
+
+TEST(TurbojetModel, ExperimentDefaults)
+{
+    struct Case {
+        double relError, absError, tolerance;
+        double relAfter, absAfter, toleranceAfter;
+    };
+    const Case cases[] = {
+        {-1.0, -1.0, 1e-6, 1e-8, 1e-8, 1e-8},
+        {1e-3, -1.0, 1e-10, 1e-3, 1e-8, 1e-10},
+        {-1.0, 1e-4, 1e-8, 1e-8, 1e-4, 1e-8},
+    };
+    for (const Case& c : cases) {
+        Turbojet model;
+        model.REL_ERROR = c.relError;
+        model.ABS_ERROR = c.absError;
+        model.TOLERANCE = c.tolerance;
+        model.TIME = 1.0;
+        model.TSTOP = 3.0;
+        model.CINT = 0.1;
+        model.initDefaultsExp();
+        EXPECT_EQ(model.IMETHOD, 3);
+        EXPECT_EQ(model.NSTEPS, 10);
+        EXPECT_EQ(model.REL_ERROR, c.relAfter);
+        EXPECT_EQ(model.ABS_ERROR, c.absAfter);
+        EXPECT_EQ(model.TOLERANCE, c.toleranceAfter);
+        EXPECT_EQ(model.TIME, 1.0);
+        EXPECT_EQ(model.TSTOP, 3.0);
+        EXPECT_EQ(model.CINT, 0.1);
+    }
+}
+
+TEST(TurbojetModel, IdentityAndEmbeddedData)
+{
+    Turbojet model;
+    EXPECT_EQ(model.versionReport(), "TJ1 sample deck 1.0.0 (ENGLIB.TURBOJET.default)");
+    EXPECT_EQ(model.nUnknowns, 4);
+    EXPECT_EQ(model.unkS[UNKS_ENGSTATE], "NORMAL");  // the defaults are in place
+    unsigned length = 0, chunk = 0;
+    const char** chunks = nullptr;
+    ASSERT_TRUE(model.gst(&length, &chunk, &chunks));
+    EXPECT_EQ(length, symbolTable.length);
+    EXPECT_EQ(chunks, symbolTable.chunks);
+    ASSERT_TRUE(model.gsi(&length, &chunk, &chunks));
+    EXPECT_EQ(chunks, sparsityRecord.chunks);
+    ASSERT_TRUE(model.gcs(&length, &chunk, &chunks));
+    EXPECT_EQ(chunks, cardpack.chunks);
+}
+
+}  // namespace
