@@ -2,32 +2,19 @@
 // of its own, from its generated defaults; its symbol table builds from its own embedded data.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <sstream>
 #include <string>
 
+#include "GEN_testDecks.h"
 #include "MVC/MVC_modelDyn.h"
 #include "MVC/MVC_symbol_info.h"
-#include "core/TKI_manager.h"
-#include "tesk_sqrt_ids.h"
-#include "test_support.h"
 #include "tiny_model.h"
 
 namespace {
 
 using namespace tesk_sqrt;
 
-class SquareRoot : public TINY_model {
-public:
-    SquareRoot() : m_manager(new TKI_manager(false, "tinyTest", nullptr, nullptr))
-    {
-        setManager(m_manager.get());
-        setMainModel(this);
-    }
-
-private:
-    std::unique_ptr<TKI_manager> m_manager;
-};
+using SquareRoot = gentest::Managed<TINY_model>;
 
 double residueAt(SquareRoot& model, double y, double xin)
 {

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,27 +14,20 @@
 #include "GEN_testDecks.h"
 #include "MVC/MVC_modelDyn.h"
 #include "MVC/MVC_symbol_info.h"
-#include "core/TKI_manager.h"
 #include "tj1_model.h"
 
 namespace {
 
 using namespace tesk_tj1;
 
-// The deck's model with a manager of its own, as a deck's start-up gives it one.
-class Turbojet : public TJ1_model {
+// The deck's model with the supplier input of its cardpack.
+class Turbojet : public gentest::Managed<TJ1_model> {
 public:
-    Turbojet() : m_manager(new TKI_manager(false, "tj1Test", nullptr, nullptr))
+    Turbojet()
     {
-        setManager(m_manager.get());
-        setMainModel(this);
-        // The supplier input of the deck's cardpack.
         unkR[UNKR_A8] = 0.0537;
         unkR[UNKR_XJ] = 4.0;
     }
-
-private:
-    std::unique_ptr<TKI_manager> m_manager;
 };
 
 using Row = std::map<std::string, std::string>;
