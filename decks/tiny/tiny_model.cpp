@@ -1,15 +1,17 @@
 // The tiny sample decks' model (see tiny_model.h).
 #include "tiny_model.h"
 
-// TESK_TINY_VARIANT names the variant; each variant has its generated header.
-#define TINY_VARIANT_SQRT 1
-#define TINY_JOIN_(a, b) a##b
-#define TINY_JOIN(a, b) TINY_JOIN_(a, b)
-#define TINY_VARIANT TINY_JOIN(TINY_VARIANT_, TESK_TINY_VARIANT)
+// Each variant has its generated header.
 
 #if TINY_VARIANT == TINY_VARIANT_SQRT
 #include "tesk_sqrt_ids.h"
 namespace deck = tesk_sqrt;
+#elif TINY_VARIANT == TINY_VARIANT_ROBER
+#include "tesk_rober_ids.h"
+namespace deck = tesk_rober;
+#elif TINY_VARIANT == TINY_VARIANT_ROBER_DAE
+#include "tesk_rober_dae_ids.h"
+namespace deck = tesk_rober_dae;
 #else
 #error "TESK_TINY_VARIANT names no tiny deck"
 #endif
@@ -21,10 +23,32 @@ TINY_model::TINY_model(bool ownManager, bool deckModel, const char* name, const 
     initDefaults();
 }
 
-void TINY_model::fres(double*, double* x, double*, double* r)
+void TINY_model::initDefaultsExp()
+{
+#if TINY_VARIANT != TINY_VARIANT_SQRT
+    IMETHOD = 1;  // DASSL
+#endif
+}
+
+void TINY_model::fres(double*, double* x, double* d, double* r)
 {
 #if TINY_VARIANT == TINY_VARIANT_SQRT
+    (void)d;
     r[0] = x[deck::DYN_Y] * x[deck::DYN_Y] - unkR[deck::UNKR_XIN];
+#else
+    // Robertson's rates, Y3 taken from the unknowns in both forms.
+    const double k1 = unkR[deck::UNKR_K1], k2 = unkR[deck::UNKR_K2], k3 = unkR[deck::UNKR_K3];
+    const double y1 = x[deck::DYN_Y1], y2 = x[deck::DYN_Y2], y3 = x[deck::DYN_Y3];
+    ldr[deck::DER_Y1] = -k1 * y1 + k2 * y2 * y3;
+    ldr[deck::DER_Y2] = k1 * y1 - k2 * y2 * y3 - k3 * y2 * y2;
+#if TINY_VARIANT == TINY_VARIANT_ROBER
+    ldr[deck::DER_Y3] = k3 * y2 * y2;
+    for (int i = 0; i < 3; ++i) r[i] = d[i] - ldr[i];
+#else
+    // (Solving box 1 here when the evaluation asks for it joins here with the steady solve.)
+    for (int i = 0; i < 2; ++i) r[i] = d[i] - ldr[i];
+    r[2] = y1 + y2 + y3 - 1.0;
+#endif
 #endif
 }
 

@@ -1,8 +1,21 @@
 #pragma once
 // The model of the tiny sample decks, one source for every variant, chosen when the deck is
-// built by TESK_TINY_VARIANT: SQRT, the smallest steady deck, whose one algebraic unknown Y
-// solves Y*Y = XIN. Storage, defaults and identity come from the variant's generated header.
+// built by TESK_TINY_VARIANT. Storage, defaults and identity come from the variant's generated
+// header.
+// - SQRT, the smallest steady deck: the algebraic unknown Y with r0 = Y*Y - XIN.
+// - ROBER, Robertson's kinetics: the states Y1, Y2, Y3 with rk = Yk'd - Yk' (the computed
+//   derivatives in ldr).
+// - ROBER_DAE, its DAE form: the states Y1, Y2 as in ROBER (Y3 taken from the unknowns) and
+//   Y3, the algebraic unknown of box 1, with r2 = Y1 + Y2 + Y3 - 1.
 #include "kernel/INTEG_simula.h"
+
+// TINY_VARIANT is the variant TESK_TINY_VARIANT names, for #if against the values below.
+#define TINY_VARIANT_SQRT 1
+#define TINY_VARIANT_ROBER 2
+#define TINY_VARIANT_ROBER_DAE 3
+#define TINY_JOIN_(a, b) a##b
+#define TINY_JOIN(a, b) TINY_JOIN_(a, b)
+#define TINY_VARIANT TINY_JOIN(TINY_VARIANT_, TESK_TINY_VARIANT)
 
 class TINY_model : public INTEG_simula {
 public:
@@ -10,7 +23,9 @@ public:
     TINY_model(bool ownManager = false, bool deck = false, const char* name = nullptr,
                const char* installDir = nullptr);
 
-    // SQRT: r0 = Y*Y - XIN.
+    // ROBER and ROBER_DAE integrate with DASSL unless the experiment says otherwise.
+    void initDefaultsExp() override;
+    // The unknowns are read from x; d is never written.
     void fres(double* time, double* x, double* d, double* r) override;
     bool gst(unsigned* length, unsigned* chunkLength, const char*** chunks) override;
     bool gsi(unsigned* length, unsigned* chunkLength, const char*** chunks) override;

@@ -4,11 +4,10 @@
 // gst, gsi and gcs hooks hand over, and a run of the generator on files of a test's own.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
+#include "GEN_managedModel.h"
 #include "core/TKI_aesKey.h"
-#include "core/TKI_manager.h"
 #include "core/TKI_crypto_aes.h"
 #include "simula_fixture.h"
 #include "tesk_sqrt_badkey_ids.h"
@@ -109,21 +108,6 @@ private:
         return true;
     }
     Deck deck_;
-};
-
-// A deck's own model class with a manager of its own, as a deck's start-up gives it one; it is its
-// own main model.
-template <class Model>
-class Managed : public Model {
-public:
-    Managed() : m_manager(new TKI_manager(false, "deckTest", nullptr, nullptr))
-    {
-        this->setManager(m_manager.get());
-        this->setMainModel(this);
-    }
-
-private:
-    std::unique_ptr<TKI_manager> m_manager;
 };
 
 inline bool decryptWith(const std::string& key, const std::string& cipher, std::string& plain)
