@@ -57,6 +57,7 @@ public:
     t_counters counters;
 
 protected:
+    // box1 as the residue function a steady solve of the box is given.
     INTEG_functorFresAlg<TJ1_model> m_box1{this, &TJ1_model::box1};
 
 private:
