@@ -225,7 +225,17 @@ public:
     // The CSV separator: the user locale's list separator.
     std::string listSeparator = ",";
     // (The solver's lists and work fields join here.)
+    // The residue log: its settings and switch (off), the residue calls counted so far and
+    // whether the version header is still due.
     EResiduesLogInfo residuesLog;
+    bool residuesLogActive = false;
+    int residuesCallCount = 0;
+    bool residuesLogHeaderPending = true;
+    // The solver's traced variables have been selected (a changed trace flag clears it).
+    bool debugVariablesSelected = false;
+    // Names of the residues and unknowns of the extra equations.
+    std::vector<std::string> extraResidueNames;
+    std::vector<std::string> extraUnknownNames;
     // The model object; not owned.
     INTEG_simula* owner;
 

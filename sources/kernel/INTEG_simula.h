@@ -497,6 +497,23 @@ public:
     INTEG_interfaceGenericFcn* postProcessLaw = nullptr;
     INTEG_interfaceExtraEqtFcn* extraEquationFcn = nullptr;
     INTEG_interfaceExtraEqtFcn* extraEquationFcn2 = nullptr;
+    // Timing of the residue layer: the first counted evaluation after resetResiFlag (the flag
+    // is set once its milliseconds are stored) and the last timed Jacobian (the flag while one
+    // is timed; its residue calls, the count of timed Jacobians, milliseconds, residues and the
+    // calls per residue in per cent).
+    bool residueTimed = false;
+    double residueTimeMs = 0.0;
+    bool jacobianTimed = false;
+    std::int32_t jacobianCalls = 0;
+    std::int32_t jacobianTimedCount = 0;
+    double jacobianTimeMs = 0.0;
+    std::int32_t jacobianResidues = 0;
+    double jacobianPercent = 0.0;
+    void resetResiFlag() { residueTimed = false; }
+    void resetJacFlag() { jacobianTimed = false; }
+    // Set by generated code: a finite-difference Jacobian then publishes the unknown it perturbs
+    // (jacPerturbedVar) only where the model can use it.
+    bool perturbedVariableFlag = false;
     // (The other statement flags, residue-layer switches, event maps, time limits, outside-solver
     // information and the property-table list join here with their operations.)
 

@@ -125,17 +125,6 @@ void INTEG_solver::runBoundsBlock()
     }
 }
 
-// --- the Newton solver's debug face ----------------------------------------------------------
-
-void INTEG_solver::getDebugVariableNames(std::vector<std::string>& names, int)
-{
-    names.clear();
-}
-
-void INTEG_solver::getDebugVariableValues(std::vector<TKI_value>&, int)
-{
-}
-
 // --- the chart library -----------------------------------------------------------------------
 
 bool INTEG_solver::getChartLibraryFile(std::string& path)

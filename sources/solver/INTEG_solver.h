@@ -42,6 +42,7 @@ class INTEG_method;
 class INTEG_NewtonRaphson;
 class INTEG_root_finder;
 class INTEG_simula;
+class INTEG_solver_info;
 class INTEG_timed_assign_controller;
 class MVC_symbol_info;
 
@@ -81,11 +82,57 @@ public:
     // (solveSteady, reinitAfterEvent, interpolate, reportPeriodResults, checkAfterStep,
     // collectSparsityInfo, saveState and resetMethod join here, in this order.)
 
-    // --- INTEG_debugInfoNewton --------------------------------------------------------------
-    // No variable is traced yet: the names are emptied, no value is appended. (The selection of
-    // the traced variables joins here with the Newton solver's debug output.)
+    // --- INTEG_debugInfoNewton and the residue log (INTEG_solverDebug.cpp) ------------------
+    // The traced variables: the first 25 names of the model's ordered list whose property record
+    // has the trace flag and whose category is neither DYNAMIC nor ALGEBRAIC, chosen once (until
+    // a trace flag changes) and kept by name. The names (in name order) of those of the box, all
+    // of them for a box below 1; the values are appended in the same order.
     void getDebugVariableNames(std::vector<std::string>& names, int box) override;
     void getDebugVariableValues(std::vector<TKI_value>& values, int box) override;
+    // Whether the residue log takes the current call (counting it when asked): not in a
+    // Jacobian unless the log's Jacobian flag is set, then the switch and the call and time
+    // ranges. The first call taken writes the model's version report first.
+    bool residuesLogWanted(bool count);
+    // The log block before and after a call of an external residue function (n values and
+    // names, or "UNKNOWN[i]" without names); counted.
+    void printExternalResiduesCall(int n, const double* unknowns, const std::string* names);
+    void printExternalResiduesOutput(int n, const double* residues, const std::string* names);
+    // The matrix text of a Jacobian of a logged call taken with the Jacobian flag; nothing for
+    // null.
+    void printJacobianMatrix(const std::string* matrix);
+    // The header of the log block of an internal residue call (the model's FRES) of a box
+    // (GLOBAL MODEL below 0); counted when header is set. (The variables of the box in the
+    // layout of the variable dump join here with that dump.)
+    void printDbgInfoForModel(int box, bool header);
+    // The name of the current calculation: the current steady stamp of the inequality problem
+    // in progress, else the solver's own stamp; without a name "internal-" + a process-wide
+    // counter, advanced at each such request. True.
+    bool nameInternalCalc(std::string& name);
+    // The residue-call mode as text: ST_MISC, ST_INIT, ST_JACOBIAN, ST_INCR, ST_FINAL, else
+    // ST_UNKNOWN.
+    std::string solverStatusName() const;
+
+    // --- algebraic solver settings (INTEG_solverSettings.cpp) ---------------------------------
+    // Fills the record of a system of n unknowns from the model's settings, the residue and
+    // Jacobian settings and the names: box -2 the extra equations, 0 or more one algebraic box
+    // (its residues numbered after the box's first residue), any other negative value the global
+    // system. RELTOL and RELTOL_DELTA are written as ABSTOL. An unknown "A-B" without settings
+    // of its own takes those of "B" and is named "B".
+    void fillSolverInfo(INTEG_solver_info& info, int box, int n, bool saveModelState);
+    // Replaces the settings of residue number k (from 1); false for k < 1.
+    bool setResidueInfo(int residue, double tolerance, int toleranceType, double scale);
+    // Stores the eight values under every symbol name that matches the pattern, or under the
+    // pattern itself when none matches. True.
+    bool setJacobianInfo(const std::string& pattern, double v1, double v2, double v3, double v4,
+                         double v5, double v6, double v7, double v8);
+    // Stores the eight values under the name, each unusable one replaced by its default (the
+    // model's NL_DX_ABS, NL_DX_REL, NL_STEP_ABS, NL_STEP_REL, 0, 0, 0 and ABS_ERROR). True.
+    bool storeJacobianInfo(const std::string& name, double v1, double v2, double v3, double v4,
+                           double v5, double v6, double v7, double v8);
+    // Empties the extra equations' names unless an integration runs. True.
+    bool clearExtraEquationNames();
+    bool assignExtraEquationNames(std::vector<std::string> residueNames,
+                                  std::vector<std::string> unknownNames);
 
     // --- the current calculation's texts (kept by the model base from CALC_BEGIN) -------------
     std::string getCalcName() const { return calcName; }
@@ -122,11 +169,10 @@ public:
     bool getConvergenceStatistics(INTEG_statistics& out);
     void setResidueCallMode(int mode) { residueCallMode = mode; }
     int getResidueCallMode() const { return residueCallMode; }
-    // Sets inequalityGroupChanged. (Setting the group-changed flag of the running Newton solve
-    // joins here with the Newton solver.)
+    // Raises the equations-changed flag of the running Newton solve (when one runs) and sets
+    // inequalityGroupChanged.
     void markInequalityGroupSolved();
-    // The iterations of the running Newton solve; -1 when none runs. (The running solve's count
-    // joins here with the Newton solver.)
+    // The iterations of the running Newton solve; -1 when none runs.
     int newtonIterations();
     // For a residue with settings: its tolerance type, and its tolerance in `value`; otherwise
     // the model's TOLTYPE and 1.0.
@@ -240,6 +286,12 @@ public:
     bool rootValuesRestored = false;
     // Chart ids whose script is still due.
     std::vector<std::string> pendingCharts;
+    // The call the residue log took last also logs its Jacobian matrix.
+    bool residuesLogJacobian = false;
+    // Steady-clock nanoseconds: the start of the first timed evaluation and of the current
+    // Jacobian.
+    std::int64_t residueTimingStart = 0;
+    std::int64_t jacobianTimingStart = 0;
 
 private:
     // initSolver's steps 3 to 5: the event objects, the root arrays and the settings maps.

@@ -6,6 +6,7 @@
 #include "core/TKI_enumNames.h"
 #include "integrators/INTEG_method.h"
 #include "kernel/INTEG_simula.h"
+#include "nonlinear/INTEG_NewtonRaphson.h"
 #include "solver/INTEG_solver.h"
 
 namespace {
@@ -127,12 +128,13 @@ bool INTEG_solver::getConvergenceStatistics(INTEG_statistics& out)
 
 void INTEG_solver::markInequalityGroupSolved()
 {
+    if (currentNewton != nullptr) currentNewton->m_equationsChanged = true;
     inequalityGroupChanged = true;
 }
 
 int INTEG_solver::newtonIterations()
 {
-    return -1;
+    return currentNewton != nullptr ? currentNewton->getIterations() : -1;
 }
 
 int INTEG_solver::getResidueInfo(int residue, double& value)
