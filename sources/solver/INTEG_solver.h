@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -298,4 +299,6 @@ private:
     void createEventObjects();
     // initSolver's step 7; every exception is dropped.
     void runBoundsBlock();
+    // One "DBG0" entry of the plain-text log without a time; nothing without a manager.
+    void logText(std::ostringstream& text);
 };
