@@ -5,6 +5,11 @@ root(method='hybr'), for the hybrid Powell tests; the problems are those of HYBR
 Usage: hybr_reference.py XTOL FACTOR NAME [NAME ...]
 Prints one line per problem: the name, the status, the number of evaluations, then the root
 (%.17g).
+
+Usage: hybr_reference.py --fsolve XTOL NAME [NAME ...]
+The same by scipy's fsolve, with the number of forward-difference Jacobians after the number of
+evaluations (counted from the points evaluated: n calls that each move one unknown of an earlier
+point, in order).
 """
 import math
 import sys
@@ -141,7 +146,57 @@ PROBLEMS = {
 }
 
 
+class Counted:
+    """Records the points a function is evaluated at and counts the difference Jacobians."""
+
+    def __init__(self, f):
+        self.f = f
+        self.points = []
+        self.jacobians = 0
+        self.base = None
+        self.column = 0
+
+    def __call__(self, x):
+        x = np.array(x, dtype=float)
+        self.classify(x)
+        return self.f(x)
+
+    def moves_one(self, base, x, k):
+        d = np.nonzero(x != base)[0]
+        return len(d) == 1 and d[0] == k
+
+    def classify(self, x):
+        if self.base is not None and self.moves_one(self.base, x, self.column):
+            self.column += 1
+            if self.column == len(x):
+                self.jacobians += 1
+                self.base = None
+            return
+        self.base = None
+        for p in reversed(self.points):
+            if self.moves_one(p, x, 0):
+                self.base, self.column = p, 1
+                if len(x) == 1:
+                    self.jacobians += 1
+                    self.base = None
+                return
+        self.points.append(x)
+
+
+def fsolve_main():
+    from scipy.optimize import fsolve
+    xtol = float(sys.argv[2])
+    for name in sys.argv[3:]:
+        f, x0 = PROBLEMS[name]
+        counted = Counted(f)
+        x, info, ier, _ = fsolve(counted, np.array(x0), xtol=xtol, full_output=True)
+        print(name, ier, info["nfev"], counted.jacobians, " ".join("%.17g" % v for v in x))
+
+
 def main():
+    if sys.argv[1] == "--fsolve":
+        fsolve_main()
+        return
     xtol, factor = float(sys.argv[1]), float(sys.argv[2])
     for name in sys.argv[3:]:
         f, x0 = PROBLEMS[name]
