@@ -29,6 +29,24 @@ double plainNorm(int n, const double* v)
     return std::sqrt(sum);
 }
 
+// The rotation of the rank-one update that eliminates q against p, with the number (tau) that
+// encodes it: the sine when it is the smaller, else 1/cosine (1 when that would overflow).
+void rotation(double p, double q, double& sine, double& cosine, double& tau)
+{
+    if (std::fabs(p) < std::fabs(q)) {
+        const double cotan = p / q;
+        sine = 0.5 / std::sqrt(0.25 + 0.25 * cotan * cotan);
+        cosine = sine * cotan;
+        tau = 1.0;
+        if (std::fabs(cosine) * kGiant > 1.0) tau = 1.0 / cosine;
+    } else {
+        const double tangent = q / p;
+        cosine = 0.5 / std::sqrt(0.25 + 0.25 * tangent * tangent);
+        sine = cosine * tangent;
+        tau = sine;
+    }
+}
+
 // Position of R(i, j), j >= i, in the upper triangle packed by rows.
 Size packedIndex(int n, int i, int j)
 {
@@ -367,18 +385,7 @@ void INTEG_NewtonRaphson::rankOneUpdate()
         w(j) = 0.0;
         if (v(j) == 0.0) continue;
         double sine, cosine, tau;
-        if (std::fabs(v(n)) < std::fabs(v(j))) {
-            const double cotan = v(n) / v(j);
-            sine = 0.5 / std::sqrt(0.25 + 0.25 * cotan * cotan);
-            cosine = sine * cotan;
-            tau = 1.0;
-            if (std::fabs(cosine) * kGiant > 1.0) tau = 1.0 / cosine;
-        } else {
-            const double tangent = v(j) / v(n);
-            cosine = 0.5 / std::sqrt(0.25 + 0.25 * tangent * tangent);
-            sine = cosine * tangent;
-            tau = sine;
-        }
+        rotation(v(n), v(j), sine, cosine, tau);
         v(n) = sine * v(j) + cosine * v(n);
         v(j) = tau;
         l = jj;
@@ -393,18 +400,7 @@ void INTEG_NewtonRaphson::rankOneUpdate()
     for (int j = 1; j <= n - 1; ++j) {
         if (w(j) != 0.0) {
             double sine, cosine, tau;
-            if (std::fabs(s(jj)) < std::fabs(w(j))) {
-                const double cotan = s(jj) / w(j);
-                sine = 0.5 / std::sqrt(0.25 + 0.25 * cotan * cotan);
-                cosine = sine * cotan;
-                tau = 1.0;
-                if (std::fabs(cosine) * kGiant > 1.0) tau = 1.0 / cosine;
-            } else {
-                const double tangent = w(j) / s(jj);
-                cosine = 0.5 / std::sqrt(0.25 + 0.25 * tangent * tangent);
-                sine = cosine * tangent;
-                tau = sine;
-            }
+            rotation(s(jj), w(j), sine, cosine, tau);
             l = jj;
             for (int i = j; i <= m; ++i) {
                 const double temp = cosine * s(l) + sine * w(i);

@@ -15,6 +15,7 @@
 #include "HYBRD_problems.h"
 #include "HYBRD_system.h"
 #include "newton_system.h"
+#include "reference_outcomes.h"
 #include "nonlinear/ESolverNR.h"
 #include "nonlinear/INTEG_NewtonRaphson.h"
 #include "solver_fixture.h"
@@ -22,17 +23,14 @@
 
 namespace {
 
+using hybrdtest::difference;
+using hybrdtest::Outcome;
 using hybrdtest::Problem;
 using hybrdtest::RecordingSystem;
 using newtontest::RecordingResidues;
 using Vector = std::vector<double>;
 
 const std::vector<std::string> kProblems = {"rosenbrock", "powell_singular", "helical_valley", "broyden_tridiagonal"};
-
-struct Outcome {
-    int info = 0, nfev = 0, njev = 0;
-    Vector x;
-};
 
 // cminpack's hybrd as hybrd1 sets it up (step-bound factor 100), with its Jacobians counted
 // from the calls it makes with iflag 2.
@@ -56,46 +54,11 @@ Outcome cminpackHybrd(const Problem& p)
     return o;
 }
 
-std::vector<Outcome> fsolveOutcomes(const std::vector<Problem>& list)
-{
-    std::string command = std::string(testsupport::debianPython()) + " " +
-                          testsupport::shellQuote(std::string(TEST_DATA_DIR) + "/hybr_reference.py") + " --fsolve 1e-12";
-    for (const auto& p : list) command += " " + p.name;
-    const auto result = testsupport::runCommand(command);
-    EXPECT_EQ(result.exitCode, 0) << "Debian's python3-scipy is installed by scripts/install-deps";
-    std::istringstream in(result.output);
-    std::vector<Outcome> outcomes;
-    for (const auto& p : list) {
-        std::string name;
-        Outcome o;
-        in >> name >> o.info >> o.nfev >> o.njev;
-        EXPECT_EQ(name, p.name);
-        o.x.resize(static_cast<std::size_t>(p.n));
-        for (double& v : o.x) {
-            std::string text;
-            in >> text;
-            v = std::strtod(text.c_str(), nullptr);
-        }
-        outcomes.push_back(o);
-    }
-    EXPECT_FALSE(in.fail());
-    return outcomes;
-}
-
-double difference(const Vector& x, const Vector& reference)
-{
-    double d = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        d = std::max(d, std::fabs(x[i] - reference[i]) / std::max(1.0, std::fabs(reference[i])));
-    }
-    return d;
-}
-
 TEST(ModelCodeNewton, PublishedProblemsAgreeWithCminpackAndScipy)
 {
     std::vector<Problem> list;
     for (const auto& name : kProblems) list.push_back(hybrdtest::problemNamed(name));
-    const auto scipy = fsolveOutcomes(list);
+    const auto scipy = hybrdtest::referenceOutcomes("--fsolve 1e-12", list, true);
     ASSERT_EQ(scipy.size(), list.size());
 
     std::printf("%-24s | %-18s | %-18s | %-18s | %s\n", "problem (n)", "Newton st/ev/jac", "hybrd inf/ev/jac",
@@ -112,7 +75,7 @@ TEST(ModelCodeNewton, PublishedProblemsAgreeWithCminpackAndScipy)
         int status = -9;
         const bool ok = solver.solve(&residues, p.n, x.data(), f.data(), &status);
         ASSERT_NE(solver.m_newton, nullptr);
-        const Outcome mine{status, solver.m_newton->getResiduesEvals(), solver.m_newton->getJacobianEvals(), x};
+        const Outcome mine{status, solver.m_newton->getResiduesEvals(), x, solver.m_newton->getJacobianEvals()};
         const Outcome reference = cminpackHybrd(p);
         const Outcome& s = scipy[k];
         const double dr = difference(mine.x, reference.x), ds = difference(mine.x, s.x);

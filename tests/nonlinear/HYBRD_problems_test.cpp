@@ -13,6 +13,7 @@
 
 #include "HYBRD_problems.h"
 #include "HYBRD_system.h"
+#include "reference_outcomes.h"
 #include "nonlinear/HYBRD.h"
 #include "test_support.h"
 
@@ -20,15 +21,12 @@ namespace {
 
 using hybrdtest::Problem;
 using hybrdtest::cminpackResidues;
+using hybrdtest::difference;
+using hybrdtest::Outcome;
 using hybrdtest::RecordingSystem;
 using Vector = std::vector<double>;
 
 constexpr double kTol = 1e-12;
-
-struct Outcome {
-    int info = 0, nfev = 0;
-    Vector x;
-};
 
 RecordingSystem::Function of(const Problem& p)
 {
@@ -38,7 +36,7 @@ RecordingSystem::Function of(const Problem& p)
 Outcome cminpackHybrd1(const Problem& p)
 {
     RecordingSystem system(of(p));
-    Outcome o{0, 0, p.start(p.n)};
+    Outcome o{0, 0, p.start(p.n), 0};
     Vector fvec(o.x.size()), wa(static_cast<std::size_t>(hybrdWorkSize(p.n)));
     o.info = hybrd1(cminpackResidues, nullptr, p.n, o.x.data(), fvec.data(), kTol, wa.data(), static_cast<int>(wa.size()));
     o.nfev = system.count();
@@ -51,7 +49,7 @@ Outcome cminpackSameSettings(const Problem& p)
     RecordingSystem system(of(p));
     const int n = p.n, lr = n * (n + 1) / 2;
     const auto nn = static_cast<std::size_t>(n);
-    Outcome o{0, 0, p.start(n)};
+    Outcome o{0, 0, p.start(n), 0};
     Vector fvec(nn), diag(nn, 1.0), fjac(nn * nn), r(static_cast<std::size_t>(lr)), qtf(nn), w1(nn), w2(nn), w3(nn),
         w4(nn);
     int nfev = 0;
@@ -62,43 +60,6 @@ Outcome cminpackSameSettings(const Problem& p)
     return o;
 }
 
-// scipy's results for every problem, from one run of Debian's Python.
-std::vector<Outcome> scipyOutcomes(const std::vector<Problem>& list)
-{
-    std::string command = std::string(testsupport::debianPython()) + " " +
-                          testsupport::shellQuote(std::string(TEST_DATA_DIR) + "/hybr_reference.py") + " 1e-12 100";
-    for (const auto& p : list) command += " " + p.name;
-    const auto result = testsupport::runCommand(command);
-    EXPECT_EQ(result.exitCode, 0) << "Debian's python3-scipy is installed by scripts/install-deps";
-    std::istringstream in(result.output);
-    std::vector<Outcome> outcomes;
-    for (const auto& p : list) {
-        std::string name;
-        Outcome o;
-        in >> name >> o.info >> o.nfev;
-        EXPECT_EQ(name, p.name);
-        o.x.resize(static_cast<std::size_t>(p.n));
-        for (double& v : o.x) {
-            std::string text;
-            in >> text;
-            v = std::strtod(text.c_str(), nullptr);
-        }
-        outcomes.push_back(o);
-    }
-    EXPECT_FALSE(in.fail());
-    return outcomes;
-}
-
-// Largest difference, relative to max(1, |reference|).
-double difference(const Vector& x, const Vector& reference)
-{
-    double d = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        d = std::max(d, std::fabs(x[i] - reference[i]) / std::max(1.0, std::fabs(reference[i])));
-    }
-    return d;
-}
-
 TEST(HybridProblems, RootsAgreeWithCminpackAndScipy)
 {
     // The trigonometric problem is left out: from its standard start no implementation reaches
@@ -107,7 +68,7 @@ TEST(HybridProblems, RootsAgreeWithCminpackAndScipy)
     for (const auto& p : hybrdtest::problems()) {
         if (p.name != "trigonometric") list.push_back(p);
     }
-    const auto scipy = scipyOutcomes(list);
+    const auto scipy = hybrdtest::referenceOutcomes("1e-12 100", list, false);
     ASSERT_EQ(scipy.size(), list.size());
 
     std::printf("%-29s %17s | %13s | %13s | %13s | %s\n", "problem (n)", "HYBRD1 info/it/ev", "hybrd1 inf/ev",
@@ -117,7 +78,7 @@ TEST(HybridProblems, RootsAgreeWithCminpackAndScipy)
         SCOPED_TRACE(p.name);
         RecordingSystem counter(of(p));
         const auto run = hybrdtest::runHybrd1(p.start(p.n), kTol);
-        const Outcome a{run.info, counter.count(), run.x};
+        const Outcome a{run.info, counter.count(), run.x, 0};
         const Outcome b = cminpackHybrd1(p), c = cminpackSameSettings(p);
         const Outcome& s = scipy[k];
         const double db = difference(a.x, b.x), dc = difference(a.x, c.x), ds = difference(a.x, s.x);
