@@ -26,10 +26,10 @@ void squares(int n, const double* x, double* f)
     for (int i = 0; i < n; ++i) f[i] = x[i] * x[i] - (i + 1.0) * (i + 1.0);
 }
 
-int count(const std::string& text, const std::string& piece)
+int count(const std::string& text, const std::string& snippet)
 {
     int found = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++found;
+    for (std::size_t at = text.find(snippet); at != std::string::npos; at = text.find(snippet, at + 1)) ++found;
     return found;
 }
 
@@ -105,8 +105,8 @@ TEST(NewtonTrace, WhatEachDebugLevelShows)
         if (c.level == 0) {
             EXPECT_TRUE(page.empty());
         }
-        for (const auto& piece : c.present) EXPECT_NE(page.find(piece), std::string::npos) << piece;
-        for (const auto& piece : c.absent) EXPECT_EQ(page.find(piece), std::string::npos) << piece;
+        for (const auto& snippet : c.present) EXPECT_NE(page.find(snippet), std::string::npos) << snippet;
+        for (const auto& snippet : c.absent) EXPECT_EQ(page.find(snippet), std::string::npos) << snippet;
         if (c.level >= 1) {
             EXPECT_EQ(count(page, "<p>Convergence reached.</p>"), c.level >= 2 ? 2 : 1);
             EXPECT_EQ(htmlProblems(page), "");
