@@ -180,7 +180,7 @@ void INTEG_solver::logText(std::ostringstream& text)
     TKI_manager* logManager = manager();
     if (logManager == nullptr) return;
     const bool unused = false;
-    logManager->logDirectAscii(false, 0.0, kLogTag, text, unused, 0);
+    logManager->logDirectAscii(false, TKI_NO_LOG_TIME, kLogTag, text, unused, 0);
 }
 
 // --- names -----------------------------------------------------------------------------------

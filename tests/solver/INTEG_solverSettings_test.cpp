@@ -12,12 +12,14 @@
 #include "MVC/MVC_symbol_info.h"
 #include "MVC/MVC_symbol_prop.h"
 #include "core/TKI_enumNames.h"
+#include "core/TKI_manager.h"
 #include "kernel/INTEG_simula.h"
 #include "nonlinear/INTEG_NewtonRaphson.h"
 #include "nonlinear/INTEG_newtonRecords.h"
 #include "solver/INTEG_interfaceFresAlg.h"
 #include "solver/INTEG_solver.h"
 #include "solver_fixture.h"
+#include "test_support.h"
 
 namespace {
 
@@ -359,6 +361,58 @@ TEST(SolverNames, ModeNamesAndUnnamedCalculations)
     solver->calcStamp().calcName = "design point";
     EXPECT_TRUE(solver->nameInternalCalc(first));
     EXPECT_EQ(first, "design point");
+}
+
+}  // namespace
+
+namespace {
+
+// The log blocks of an external system's residue calls and Jacobians, in the plain-text log.
+TEST(SolverResidueLog, ExternalCallsAndTheirJacobian)
+{
+    testsupport::TempDir folder;
+    SolverModel model;
+    INTEG_solver* solver = model.getSolver();
+    model.manager()->errors_setLogIsActive(true, folder.path());
+    model.TIME = 0.5;
+    solver->calcStamp().calcName = "design";
+    solver->residuesLogActive = true;
+    solver->residuesLog.setInputsFlags(true, false, false);
+    solver->residuesLog.setOutputFlags(false, true);
+    solver->residuesLog.setJacobianFlag(true);
+    solver->residuesLog.setDigits(6);
+
+    class Linear : public INTEG_interfaceFresAlg {
+    public:
+        bool isEmpty() override { return false; }
+        void callResidues(int*, double* x, double* r, int*) override { r[0] = x[0] - 2.0; }
+    } residues;
+    INTEG_solver_info info;
+    solver->assignExtraEquationNames({"R = X - 2"}, {"X"});
+    solver->fillSolverInfo(info, -2, 1, false);
+    INTEG_NewtonRaphson newton(info, solver);
+    newton.m_functor = &residues;
+    double x = 1.0, f = 0.0;
+    int status = 0;
+    newton.solve(&x, &f, &status, -1);
+    ASSERT_EQ(status, 1);
+
+    const std::string log = testsupport::readFile(folder.file("simulation.log.txt"));
+    const std::string stars(78, '*');
+    const std::string firstCall = "\n\n" + stars + "\nRESIDUES_CALL#1: EXTERNAL RESIDUES CALL (nlsolver()) (TIME: 0.5)\n" +
+                                  "LOCATION: nldsolver-Residude-Initial (design) \nSOLVER STATUS: ST_INIT\nTIME: 0.5\n" +
+                                  stars + "\nEXTERNAL JACOBIAN VARIABLES (EJ) (initial values)\nEJ-1: X = 1\n" +
+                                  "----------  OUTPUT EXTERNAL RESIDUES CALL: ----------\nRESIDUES:\nER-Residue[1] = -1\n";
+    EXPECT_NE(log.find(firstCall), std::string::npos) << log;
+    EXPECT_NE(log.find("RESIDUES_CALL#2: EXTERNAL RESIDUES CALL (nlsolver()) (TIME: 0.5)\nLOCATION: "
+                       "nldsolver-Residude-Initial (design) \nSOLVER STATUS: ST_JACOBIAN\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("\n" + stars + "\nJACOBIAN MATRIX EVALUATION (TIME: 0.5)\n" + stars + "\nCalculated Jacobian: \n" +
+                       "jac[1][1]= 1\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("SOLVER STATUS: ST_INCR\n"), std::string::npos);
+    EXPECT_EQ(solver->residuesCallCount, newton.getResiduesEvals());
 }
 
 }  // namespace
