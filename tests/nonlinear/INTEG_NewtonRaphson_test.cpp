@@ -539,3 +539,50 @@ TEST(NewtonTexts, EveryResultCode)
 }
 
 }  // namespace
+
+namespace {
+
+// Model code that writes a model value in its residues: with the snapshot every Jacobian column
+// starts from the model's values at the point the Jacobian is taken at, not from those the
+// previous column left.
+TEST(NewtonSnapshot, JacobianColumnsStartFromTheSavedModelValues)
+{
+    for (bool saveModelState : {true, false}) {
+        SCOPED_TRACE(saveModelState);
+        testsupport::SolverModel model;
+        INTEG_solver* solver = model.getSolver();
+        model.nUnkR = 1;
+        model.unkR = INTEG_simula::allocReals(1);
+        model.unkR[0] = -1.0;
+        INTEG_solver_info info;
+        newtontest::fillDefaults(info, 2);
+        info.saveModelState = saveModelState;
+        INTEG_NewtonRaphson newton(info, solver);
+        std::vector<std::pair<int, double>> seen;
+        RecordingResidues residues(
+            [&](int, const double* x, double* f) {
+                seen.emplace_back(solver->getResidueCallMode(), model.unkR[0]);
+                model.unkR[0] = 1000.0 * x[0];
+                f[0] = x[0] * x[0] - 4.0;
+                f[1] = x[1] - x[0];
+            },
+            solver);
+        const Outcome run = solveWith(newton, residues, {3.0, 1.0});
+        EXPECT_EQ(run.status, 1);
+        int secondColumns = 0;
+        for (std::size_t k = 1; k < seen.size(); ++k) {
+            if (seen[k].first != 2 || seen[k - 1].first != 2) continue;
+            // the second column of a Jacobian: x[0] is back at the point of the Jacobian
+            ++secondColumns;
+            const double atPoint = 1000.0 * residues.evaluations[k].x[0];
+            if (saveModelState) {
+                EXPECT_EQ(seen[k].second, atPoint) << k;
+            } else {
+                EXPECT_NE(seen[k].second, atPoint) << k;
+            }
+        }
+        EXPECT_GE(secondColumns, 1);
+    }
+}
+
+}  // namespace
