@@ -23,16 +23,21 @@
 #include <cfloat>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "core/EVector.h"
 #include "core/INTEG_topClass.h"
 #include "core/INTEG_variable.h"
 #include "core/ZELINT_export.h"
 #include "kernel/INTEG_functions.h"
 #include "kernel/INTEG_modelCallbacks.h"
 
+class EResiduesLogInfo;
 class INTEG_solver;
+class INTEG_statistics;
 class INTEG_table;
 class MVC_integControl;
+class MVC_symbol_info;
 
 class ZELINT_API INTEG_simula : public INTEG_topClass, public INTEG_functions {
 public:
@@ -299,6 +304,95 @@ public:
     static std::string* allocTexts(int n);
     static INTEG_enumType* allocEnumTypes(int n);
 
+    // --- categories, types and properties (INTEG_simulaProperties.cpp) ------------------------
+    // Answers from the variable's symbol in the solver (created on first use). Category texts
+    // are varCategoryName's with two renames: CTE is "CONSTANT" and DATA_VAR "DATUM".
+    // The category; 0 for an unknown name.
+    int getVarCategory(const std::string& name);
+    // "NO_VAR_TYPE" for an unknown name or a model without a solver (none is created).
+    std::string getVarCategoryStr(const std::string& name);
+    const char* getVarCategoryStrAsCharPtr(const std::string& name);
+    // The type; 0 ("UNKNOWN_TYPE") for an unknown name.
+    int getVarType(const std::string& name);
+    std::string getVarTypeStr(const std::string& name);
+    const char* getVarTypeStrAsCharPtr(const std::string& name);
+    // The name of an enumerated variable's type; "" otherwise.
+    std::string getVarEnumTypeName(const std::string& name);
+    // The units (without quotes); "" for an unknown name.
+    std::string unitsOfVariable(const std::string& name);
+    // True for a known variable; its station (the property record's, else its own) is copied
+    // when the pointer is given.
+    bool getVarStation(const std::string& name, std::string* station);
+    // The solver's alias of the variable (INTEG_solver::getVarAlias), copied when the pointer is
+    // given; whether there is one.
+    bool getVarAlias(const std::string& name, std::string* alias, bool resolveNames);
+    // The names of a selection code (INTEG_solver::getVariablesWithCategory); value is the flag
+    // the codes 16 to 18 ask for; ownNamesOnly leaves out the alias keys.
+    EVectorString getVariablesWithCategory(int code, bool value, bool ownNamesOnly);
+    // Property 16 (edit), 17 (store) or 18 (trace) as 1 or 0 (an element without a record of
+    // its own uses its array's; without any record 1, 0, 0); false, and 0, for an unknown name
+    // or another number. The value goes to *out when out is given.
+    bool getVarProperty(const std::string& name, int property, int* out);
+    // Sets property 16, 17 or 18 to (value != 0); false for an unknown name or another number.
+    bool setVarProperty(const std::string& name, int property, int value);
+    // The property record of the variable of a 1-based index (see INTEG_simulaProperties.cpp
+    // for the rules); false for an index without a variable or a type without a value.
+    bool getVariableProperties(const int& index, INTEG_variable& record);
+    // By name; a name ending in '.' is the derivative of the variable without the dot (its record
+    // with that name and the category DERIVATIVE).
+    bool getVariableProperties(const std::string& name, INTEG_variable& record);
+    // The records of the model's own variables; *count is the number of states among them and
+    // failed (when given) receives the names whose record could not be filled. False for a null
+    // records or count.
+    bool getVariables(std::vector<INTEG_variable>* records, int* count,
+                      std::vector<std::string>* failed);
+    // The 1-based position of the state (a "dyn" variable below nStates under its own name),
+    // -1 for any other name.
+    int jacobianPosition(const std::string& name);
+    // The solver's texts about the equation system, forwarded unchanged.
+    double getResidueValue(int index, int box);
+    std::string getDynamicEquation(int index, int box);
+    std::string getDynamicVarName(int index, int box);
+
+    // --- enumerations and sets (INTEG_functionsEnumerations.cpp) -------------------------------
+    // The definition of the enumeration type (or of an enumerated variable's type) found under
+    // the name as written, with the library name or in "SYSTEM_MDL_LIB"; else entry `index` of
+    // the model's table typ; else null.
+    INTEG_enumType* eGetEnumDefRoot(const char* name, int index);
+    int nEnumTypesRoot() { return nTyp; }
+    // The number of members, the 1-based position of the first member equal to key (0 when
+    // none), member i (1-based; outside 1..size the nearest end after warning 980). A null type
+    // answers 0.
+    int setofSizeRoot(INTEG_enumType* type);
+    int setofPosRoot(INTEG_enumType* type, int key);
+    int setofElemRoot(INTEG_enumType* type, int i);
+    // The place of the name among the first size names (1-based) when the type knows its name
+    // count, else the member whose literal it is; -1 without a main model, and -1 after the
+    // fatal 244 for an unknown literal.
+    int setofElemStringRoot(INTEG_enumType* type, const std::string& text);
+    // The symbol of an enumeration type's name as eGetEnumDefRoot searches it; null when none.
+    MVC_symbol_info* findEnumTypeSymbol(const std::string& name);
+
+    // --- residue log and run counters (INTEG_simulaRunCounters.cpp) -----------------------------
+    // The solver's residue-log settings become a copy of the record's (nothing for null); the
+    // log is not switched.
+    void eResiduesLogSetup(EResiduesLogInfo* info);
+    void eResiduesLogEnable();
+    void eResiduesLogDisable();
+    // Sets the residue log from the arguments (no main model, threshold -1, digits -1, numbering
+    // kept) and switches it on.
+    void produceLogAsciiFile(int firstCall, int lastCall, double startTime, double endTime,
+                             bool jacobianVariables, bool boundaries, bool data,
+                             bool explicitVariables, bool residues, bool jacobianCalls);
+    void eSetJacPerturbedVar(int index) { jacPerturbedVar = index; }
+    // Adds k when the index is positive.
+    void eIncrJacPerturbedVar(int k);
+    int eJacPerturbedVar() const { return jacPerturbedVar; }
+    // Copies the solver's twenty counters; true.
+    bool getConvergenceStatistics(INTEG_statistics& out);
+    // The solver's end-of-experiment summary.
+    void printCounters();
+
     // --- process-wide ----------------------------------------------------------------------
     // The current model: set by every constructor (and later by the thin-model start-up and the
     // steady solve); cleared when that model is destroyed.
@@ -467,6 +561,18 @@ public:
     std::int32_t iterationsMark = 0;
     std::int32_t residueEvalsMark = 0;
     std::int32_t jacobianEvalsMark = 0;
+    // Statistics of the last calculation, written by the residue evaluations and read through
+    // the solver's "#Jacobian..." and "#Residue..." symbols: the time of the last Jacobian in
+    // milliseconds, the residue calls it made, its size, the number of Jacobians timed, the
+    // calls as a percentage of the size, the time of a residue evaluation in milliseconds and the
+    // number of residue evaluations.
+    double lastJacobianTimeMs = 0.0;
+    std::int32_t lastJacobianResidueCalls = 0;
+    std::int32_t lastJacobianSize = 0;
+    std::int32_t lastJacobianCount = 0;
+    double lastJacobianResidueCallsPercent = 0.0;
+    double lastResidueTimeMs = 0.0;
+    std::int32_t lastResidueCount = 0;
     // After a converged steady solve the residues are evaluated once more.
     bool extraResCall = true;
     // The unknown a finite-difference Jacobian is perturbing; -1 outside Jacobians.

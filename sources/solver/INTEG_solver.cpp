@@ -44,7 +44,8 @@ INTEG_solver::INTEG_solver(INTEG_simula* model) : MVC_modelDyn(model)
         throw;
     }
     currentCalcLogName.clear();
-    // (The expression parser's variable look-up is installed here with the expression look-up.)
+    expressionParser.lookupData = this;
+    expressionParser.lookupFunction = &INTEG_solver::expressionVariableValue;
 }
 
 INTEG_solver::~INTEG_solver()

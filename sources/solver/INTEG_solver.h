@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "MVC/MVC_modelDyn.h"
+#include "core/EVector.h"
 #include "kernel/INTEG_calculation_stamp.h"
 #include "kernel/INTEG_statistics.h"
 #include "nonlinear/INTEG_debugInfoNewton.h"
@@ -71,13 +72,28 @@ public:
     void initSolver();
 
     // --- MVC_model and MVC_modelDyn operations replaced here (their slot order) ---------------
-    // (printCountersH5, buildSymbols, integrate, integrateStep, integrateFromTo,
-    // integrateContinue, checkEndOfIntegration and requestNewPeriod (the markIntegrationStart
-    // slot) join here with their parts.)
+    // (printCountersH5 joins here with its part.)
+    // Registers the calculation-stamp symbols (INTEG_solverSymbols.cpp), then builds the ordered
+    // lists once. Each is an internal variable (INTERNAL_VAR) that reads where its value lives,
+    // so it always shows the current value: "#Calculation id", "#Case", "#Point" (texts of the
+    // current stamp), "#Jacobians" (its Jacobian count), the model's statistics of the last
+    // calculation "#JacobianTimeMs", "#JacobianResiCalls", "#JacobianSize", "#JacobianEvals",
+    // "#JacobianResiCallsPerc", then "#Iterations", "#Residues" (stamp), "#ResidueTimeMs",
+    // "#ResidueEvals" (model), "#Error", "#Duration" (stamp), "#RUV" (the model's CODE_RUV),
+    // "#Status" (the stamp's status) and, when the model has unknowns, "#Res", the residue
+    // array REAL[nUnknowns]. Their property records are not editable, deck input "NO", deck
+    // output "PUBLIC".
+    void buildSymbols() override;
+    // (integrate, integrateStep, integrateFromTo, integrateContinue, checkEndOfIntegration and
+    // requestNewPeriod (the markIntegrationStart slot) join here with their parts.)
     // Deletes the event objects, the root arrays, the settings maps and every method, releases
     // its use of the method prototypes, then the members and the dynamic model.
     ~INTEG_solver() override;
-    // (restoreTimeEvent (the addTimeEvent slot), deactivateWhen and evalExpression join here.)
+    // (restoreTimeEvent (the addTimeEvent slot) and deactivateWhen join here.)
+    // The value of a numeric expression (expressionParser); -9999.0 and false when it cannot be
+    // evaluated. The message form says why.
+    bool evalExpression(const std::string& expression, double& value) override;
+    bool evalExpression(const std::string& expression, double& value, std::string& message);
 
     // --- operations added here, in slot order -------------------------------------------------
     // (solveSteady, reinitAfterEvent, interpolate, reportPeriodResults, checkAfterStep,
@@ -188,6 +204,86 @@ public:
     bool getSensitivityInfo(int& entries, int& parameters, int& option, int& unknowns,
                             double*& data, int& states, int& method);
 
+    // --- expression variables (INTEG_solverSymbols.cpp) ---------------------------------------
+    // The look-up the expression parser calls with this solver as the context: the value of a
+    // REAL, INTEGER (as a real) or BOOLEAN (1.0, 0.0) variable with storage. A name without '.'
+    // that names no variable is tried once more with the library name in front. False (the value
+    // untouched) for any other name or type.
+    static bool expressionVariableValue(void* context, const std::string& name, double* value);
+
+    // --- variable queries (INTEG_solverQueries.cpp) -------------------------------------------
+    // Names by selection code (a category code plus 1; see MVC/MVC_builtinSymbols.h for the
+    // selector names): 2..12 the categories 1..11, 13 DYNAMIC and ALGEBRAIC, 14 every variable,
+    // 15 the internal ones, 16/17/18 those whose edit/store/trace flag equals flagValue, 19 all but
+    // EXPERIMENT_VAR, 20 BOUNDARY, DYNAMIC and ALGEBRAIC, 21/22 deck input PUBLIC/PRIVATE,
+    // 23/24 deck output PUBLIC/PRIVATE; any other code none. Enumeration types are never listed;
+    // variables of category 0 or INTERNAL_VAR only for 14 and 15, and not when their name starts
+    // with '#'. ownNamesOnly leaves out the alias keys of the other variables. Codes 2..5, 13
+    // and 20 list by position in the value vector, the others in name order.
+    EVectorString getVariablesWithCategory(int code, bool ownNamesOnly, bool flagValue);
+    // Every "#NAME" of the pattern replaced by the names of that selector, each followed by a
+    // blank. An unknown NAME is the fatal 244; when the report returns the text stands as far
+    // as it was expanded.
+    std::string expandCategoryReferences(const std::string& pattern);
+    // The variable names (internal ones too, not those of unlistedExperimentVariables nor any
+    // starting with '#') that match one of the blank-separated wildcard patterns of the
+    // expanded pattern, each once, in the order of the index.
+    std::vector<std::string> getVariablesMatching(const std::string& pattern);
+    // The station of the property record, else the symbol's own; false for an unknown name.
+    bool getVarStation(const std::string& name, std::string& station);
+    // The alias of the property record, with the element's index when the record is the array's
+    // (composeAliasName); else, with resolveNames, the own name of the entry a different name
+    // leads to. False (and empty) when there is neither.
+    bool getVarAlias(const std::string& name, std::string& alias, bool resolveNames);
+    // Property 16 edit, 17 store, 18 trace (the defaults true, false, false without a record);
+    // false for another number or an unknown name.
+    bool getVarProperty(const std::string& name, int which, bool& value);
+    // Sets the flag in the variable's own record (made from the array's record or the defaults
+    // when missing); false for another number or an unknown name.
+    bool setVarProperty(const std::string& name, int which, bool value);
+    // The first name, in name order, whose entry's value lies at the address, then among the
+    // tables; "VarNotFound" when none.
+    std::string getVarNameByAddress(const void* address);
+    // A variable from text in its own type, or a whole array of that name; false, without a
+    // report, for any other name.
+    bool setValueAsString(const std::string& name, const std::string& text, bool quiet,
+                          bool releaseBoundary);
+
+    // --- equations, residues and the status log (INTEG_solverEquations.cpp) ------------------
+    // The names come from the residue boxes (residueBoxes): box -1 is the global system. A box
+    // lists, per unknown, the ordinal of its variable; the unknowns past that list are the extra
+    // equations.
+    // Stores the n names of each list ("Unknown" for an empty one) when enable is set, after
+    // emptying both; the arrays must hold n names. True.
+    bool setExtraEquationNames(bool enable, int n, const std::string* unknowns,
+                               const std::string* residues);
+    // Residue index (from 1) of the box, of the whole system for a negative box; 0.0 after
+    // report 240 for box 0, an unknown box or an index outside.
+    double getResidueValue(int index, int box);
+    // The name of unknown i (from 0) of the box; "Unknown variable" when it has none, the extra
+    // unknown's name past the box's list ("Unknown_" + (nUnknowns - i) without one), the
+    // derivative's name (a "'" added) for a frozen state.
+    std::string getDynamicVarName(int i, int box);
+    // The equation of unknown i of the box: the text of the equation its variable belongs to,
+    // for a state "X' = 0.0" with " IN " and that text; "Unknown equation" without a variable.
+    std::string getDynamicEquation(int i, int box);
+    // The equation text of the first variable (in name order) stored at that position of that
+    // vector, else its name ("'" added for a state); empty when none.
+    std::string getVarNameInVector(const std::string& tag, int position);
+    // The range check of every variable that declares a range.
+    void checkRanges();
+    // The residue log's settings (a copy of every field, the main model included) and switch.
+    void residuesLogSetup(const EResiduesLogInfo& info);
+    void residuesLogEnable() { residuesLogActive = true; }
+    void residuesLogDisable() { residuesLogActive = false; }
+    // Hooks of a calculation that did not converge; they do nothing.
+    void reportNoConvergenceSteady() {}
+    void reportNoConvergence(int, double) {}
+    // Writes the current value of every variable (not the enumeration types) and the active
+    // branch of every ZONE into the HTML log at DBG0 (keys, values and texts HTML-escaped);
+    // nothing under a deck.
+    void logStatus();
+
     // --- the chart library ----------------------------------------------------------------------
     // <installation folder>/3rdparty/chartjs/Chart.js with '/' separators; false and an empty
     // path for a deck model, without a manager or without an installation folder. The file
@@ -280,8 +376,7 @@ public:
     bool solvingBoxes = false;
     // Charts may be drawn in the HTML logs (decided by initSolver).
     bool chartsAvailable = false;
-    // Expression evaluation. (Its variable look-up, expressionVariableValue with this solver as
-    // the context, is installed here with the expression look-up.)
+    // Expression evaluation, bound to expressionVariableValue with this solver as the context.
     GFUN::ParserExpressions expressionParser;
     // previousRootValues were restored from a saved state.
     bool rootValuesRestored = false;
@@ -302,3 +397,9 @@ private:
     // One "DBG0" entry of the plain-text log without a time; nothing without a manager.
     void logText(std::ostringstream& text);
 };
+
+// Rebuilds globalDeckVarMap from the experiment variables (EXPERIMENT_VAR) of the model's own
+// variables that are no aliases: name, type and category names, units, allowed values, bound
+// equation, current value as the input value and the two visibilities. False when an index has
+// no variable or its properties cannot be read; the records made before stay.
+bool buildDeckVarsMap(INTEG_solver* solver);

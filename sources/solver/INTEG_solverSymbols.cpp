@@ -1,0 +1,89 @@
+// The solver's own symbols and expressions: the calculation-stamp symbols its symbol build adds,
+// the variable look-up of the expression parser and the evaluation of expressions.
+#include <string>
+
+#include "MVC/MVC_symbol_info.h"
+#include "core/TKI_enumNames.h"
+#include "kernel/INTEG_simula.h"
+#include "solver/INTEG_solver.h"
+
+namespace {
+
+// What evalExpression leaves in the value when the text cannot be evaluated.
+const double kFailedValue = -9999.0;
+
+// One symbol of the stamp table: its name, type text and where its value lives.
+struct t_stampSymbol {
+    const char* name;
+    const char* typeText;
+    void* address;
+};
+
+}  // namespace
+
+void INTEG_solver::buildSymbols()
+{
+    INTEG_simula& model = *owner;
+    const t_stampSymbol symbols[] = {
+        {"#Calculation id", "STRING", &currentStamp.fullName},
+        {"#Case", "STRING", &currentStamp.caseName},
+        {"#Point", "STRING", &currentStamp.pointName},
+        {"#Jacobians", "INTEGER", &currentStamp.jacobians},
+        {"#JacobianTimeMs", "REAL", &model.lastJacobianTimeMs},
+        {"#JacobianResiCalls", "INTEGER", &model.lastJacobianResidueCalls},
+        {"#JacobianSize", "INTEGER", &model.lastJacobianSize},
+        {"#JacobianEvals", "INTEGER", &model.lastJacobianCount},
+        {"#JacobianResiCallsPerc", "REAL", &model.lastJacobianResidueCallsPercent},
+        {"#Iterations", "INTEGER", &currentStamp.validIterations},
+        {"#Residues", "INTEGER", &currentStamp.residues},
+        {"#ResidueTimeMs", "REAL", &model.lastResidueTimeMs},
+        {"#ResidueEvals", "INTEGER", &model.lastResidueCount},
+        {"#Error", "REAL", &currentStamp.largestError},
+        {"#Duration", "REAL", &currentStamp.runTime},
+        {"#RUV", "STRING", &model.CODE_RUV},
+        {"#Status", "INTEGER", &currentStamp.result.m_status},
+    };
+    for (const t_stampSymbol& symbol : symbols) {
+        addSymbol(symbol.name, symbol.typeText, "", symbol.address, INTERNAL_VAR);
+        addSymbolProp(symbol.name, "", "", false, false, false, "NO", "PUBLIC");
+    }
+    if (model.nUnknowns > 0) {
+        const std::string residuesType = "REAL[" + std::to_string(model.nUnknowns) + "]";
+        addSymbol("#Res", residuesType.c_str(), "", model.res, INTERNAL_VAR);
+        addSymbolProp("#Res", "", "", false, false, false, "NO", "PUBLIC");
+    }
+    MVC_model::buildSymbols();
+}
+
+bool INTEG_solver::expressionVariableValue(void* context, const std::string& name, double* value)
+{
+    INTEG_solver* solver = static_cast<INTEG_solver*>(context);
+    MVC_symbol_info* symbol = solver->findSymbol(name);
+    if (symbol == nullptr && name.find('.') == std::string::npos) {
+        const char* library = solver->infoLibraryName();
+        if (library != nullptr && *library != '\0')
+            symbol = solver->findSymbol(std::string(library) + "." + name);
+    }
+    // An entry without storage (a tag that binds no address) has no value to give.
+    if (symbol == nullptr || symbol->deckVarValueAddress() == nullptr) return false;
+    switch (symbol->type()) {
+    case REAL: *value = symbol->valueAsReal(); return true;
+    case INTEGER: *value = static_cast<double>(symbol->valueAsInteger()); return true;
+    case BOOLEAN: *value = symbol->valueAsBoolean() ? 1.0 : 0.0; return true;
+    default: return false;
+    }
+}
+
+bool INTEG_solver::evalExpression(const std::string& expression, double& value,
+                                  std::string& message)
+{
+    if (expressionParser.evaluate(expression, value, message)) return true;
+    value = kFailedValue;
+    return false;
+}
+
+bool INTEG_solver::evalExpression(const std::string& expression, double& value)
+{
+    std::string message;
+    return evalExpression(expression, value, message);
+}
