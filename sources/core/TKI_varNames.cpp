@@ -130,6 +130,18 @@ bool splitNameSuffix(const std::string& name, std::string& base, std::string& su
     return true;
 }
 
+std::string composeAliasName(const std::string& name, const std::string& alias)
+{
+    std::string base;
+    std::string suffix;
+    splitNameSuffix(name, base, suffix);
+    if (suffix.empty()) return alias;
+    std::string aliasBase;
+    std::string aliasSuffix;
+    splitNameSuffix(alias, aliasBase, aliasSuffix);
+    return aliasBase + suffix;
+}
+
 std::string zeroPadPrefix(int a, int b, const char* text)
 {
     const int padding = digitCount(b) - digitCount(a);

@@ -21,6 +21,10 @@ std::string dropFirstNameComponent(const std::string& name);
 // y_ -> y + _, z -> z + "". False only for an empty name.
 bool splitNameSuffix(const std::string& name, std::string& base, std::string& suffix);
 
+// The alias of a variable: the alias text as it stands when the name has no suffix, else the
+// alias's base followed by the name's suffix (alias P of the array x: x[3] -> P[3]).
+std::string composeAliasName(const std::string& name, const std::string& alias);
+
 // As many '0' characters as b has more decimal digits than a (numbers above 99999999 count as
 // having none), followed by text when it is given.
 std::string zeroPadPrefix(int a, int b, const char* text);
