@@ -12,7 +12,9 @@
 #include <set>
 #include <string>
 
+class INTEG_enumType;
 class INTEG_interfaceErrorEigen;
+class INTEG_simula;
 class INTEG_table;
 class INTEG_topClass;
 
@@ -75,6 +77,76 @@ public:
     // taken as a signed 32-bit number (0 or negative copies nothing); nothing for a null array.
     void tablecopy(unsigned long long count, INTEG_table* to, INTEG_table* from);
 
+    // --- conversions and value names (INTEG_functionsConversions.cpp) -----------------------
+    // Booleans are the words "TRUE" and "FALSE"; numbers read and write with '.' under every
+    // locale. The pointer forms read the one value pointed to; a null pointer gives "".
+    // 1 for exactly "TRUE", else 0.
+    int stringToBool(const std::string& text);
+    // The number the whole text holds (blanks before it allowed, nothing after it); 0 otherwise.
+    double stringToReal(const std::string& text);
+    // The decimal integer at the start of the text (blanks before it allowed, the rest ignored),
+    // held to the int range; 0 when no digits begin it.
+    int stringToInteger(const std::string& text);
+    // "%.<digits>g" (a stream with that precision and default flags).
+    std::string realToString(double value, int digits);
+    static std::string realToString(INTEG_topClass* owner, double value, int digits);
+    // Mode 1: "%X %X %llX" of sign, biased exponent and mantissa; else the 64 bits as four
+    // blank-separated groups of four hexadecimal digits.
+    std::string realToHex(double value, int mode);
+    // The 64 bits as "0"/"1" with a blank after the sign and after the exponent.
+    std::string realToBinary(double value);
+    // "TRUE" only for 1.
+    std::string boolToString(int value);
+    std::string integerToString(int value);
+    std::string convert_char_ptr_to_string(const char* text);
+    std::string concatStrings(const std::string& first, const std::string& second);
+    std::string asString(std::string text);
+    std::string asString(const char* text);
+    std::string asString(bool value);
+    std::string asString(bool* value);
+    // formatReal with 9 significant digits and the digit noise trimmed.
+    std::string asString(double value);
+    std::string asString(double* value);
+    std::string asString(int value);
+    std::string asString(int* value);
+    // "TRUE" for any value but 0.
+    std::string gvalBool(const int& value);
+    std::string gvalBool(const bool& value);
+    // The text up to its first zero character.
+    std::string gvalString(const std::string& text);
+    // The name of the model variable whose value is the argument itself (found by its address
+    // through the main model's solver); "Not-Found" when none lies there, "" without a main
+    // model. The type of the variable is not checked.
+    std::string gnameReal(const double& value);
+    static std::string gnameReal(INTEG_topClass* owner, const double& value);
+    std::string gnameInt(const int& value);
+    std::string gnameBool(const int& value);
+    std::string gnameEnum(const int& value);
+    std::string gnameString(const std::string& value);
+
+    // --- enumerations and sets (INTEG_functionsEnumerations.cpp) ----------------------------
+    // The main model's answers (INTEG_simula's ...Root forms); without a main model null, -1,
+    // 1, 1, 1 and -1.
+    INTEG_enumType* eGetEnumDef(const char* name, int index);
+    int nEnumTypes();
+    int setofSize(INTEG_enumType* type);
+    int setofPos(INTEG_enumType* type, int key);
+    int setofElem(INTEG_enumType* type, int i);
+    int setofElemString(INTEG_enumType* type, const std::string& text);
+    // The name at position v of the type; for v outside 1..name count, the name at the
+    // position of the first member. "" when the type has no such name.
+    std::string gvalEnumByType(INTEG_enumType* type, const int& value);
+    // The literal of an enumerated model variable (found by the argument's address); "" for a
+    // type without members; a fixed text when no variable lies there.
+    std::string gvalEnum(const int& value);
+    // The literal of v in the enumeration type of that name (as written, with the library name,
+    // or in "SYSTEM_MDL_LIB"); a fixed text when there is no such type.
+    std::string gvalEnum2(const char* typeName, const int& value);
+    std::string gvalEnumValue(const char* library, const char* typeName, const int& value);
+
 protected:
+    // The main model as the model object, or null.
+    INTEG_simula* mainSimula();
+
     INTEG_topClass* m_mainModelPtr;
 };
