@@ -1,5 +1,7 @@
 // The brace-list reader behind the array setters: one pass over the text with a size and an
 // increment per nesting level (a level counts its groups only until its first group closes).
+// Every later group of a level must hold as many items as the first: the product of the sizes
+// alone would take {{1,2},{3},{4,5,6}} for a 3 x 2 array.
 #include "solver/INTEG_arrayValueText.h"
 
 #include <cstddef>
@@ -13,6 +15,8 @@ bool isBlank(char c) { return isSpaceChar(static_cast<unsigned char>(c)); }
 struct t_level {
     int size = 0;
     int increment = 1;
+    // Items (elements or groups) of the group open at this level so far.
+    int items = 0;
 };
 
 class BraceListReader {
@@ -58,6 +62,7 @@ private:
             m_levels[static_cast<std::size_t>(m_current)].size +=
                 m_levels[static_cast<std::size_t>(m_current)].increment;
             ++m_current;
+            if (currentLevel()) m_levels[static_cast<std::size_t>(m_current)].items = 0;
             m_lastMark = '{';
             return true;
         case '}':
@@ -68,9 +73,12 @@ private:
             if (!currentLevel()) return false;
             t_level& level = m_levels[static_cast<std::size_t>(m_current)];
             if (c == '}') {
+                // A later group of the level holds as many items as its first one.
+                if (level.increment == 0 && level.items != level.size) return false;
                 level.size += level.increment;
                 level.increment = 0;
                 --m_current;
+                if (currentLevel()) ++m_levels[static_cast<std::size_t>(m_current)].items;
             } else if (open) {
                 level.size += level.increment;
             }
@@ -107,6 +115,7 @@ private:
         if (!element.empty() && element[0] == '"')
             element = element.size() >= 2 ? element.substr(1, element.size() - 2) : std::string();
         m_elements.push_back(std::move(element));
+        if (currentLevel()) ++m_levels[static_cast<std::size_t>(m_current)].items;
     }
 
     const std::string& m_text;
