@@ -3,6 +3,9 @@
 #include "core/TKI_stringUtils.h"
 
 #include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -127,13 +130,22 @@ std::vector<std::string> selectNamesMatchingPatterns(const std::string& patternL
     const std::vector<std::string> patterns = splitString(patternList, separator, true, false);
     std::vector<std::string> selected;
     if (keepOrder) {
-        for (const std::string& name : names) {
-            for (const std::string& pattern : patterns) {
-                if (wildcardMatchStrings(name, pattern)) {
-                    selected.push_back(name);
-                    break;
-                }
+        // A pattern without '*', '?' or '<' matches only its own text: those (the thousands of
+        // names a category reference expands to) are looked up, the others matched in turn.
+        std::unordered_set<std::string> literals;
+        std::vector<const std::string*> wildcards;
+        for (const std::string& pattern : patterns) {
+            if (pattern.find_first_of("*?<") == std::string::npos) {
+                literals.insert(pattern);
+            } else {
+                wildcards.push_back(&pattern);
             }
+        }
+        for (const std::string& name : names) {
+            bool matched = literals.count(name) != 0;
+            for (std::size_t k = 0; !matched && k < wildcards.size(); ++k)
+                matched = wildcardMatchStrings(name, *wildcards[k]);
+            if (matched) selected.push_back(name);
         }
     } else {
         for (const std::string& pattern : patterns) {

@@ -231,6 +231,11 @@ TEST(Wildcard, SelectNamesByPatternList)
     EXPECT_TRUE(selectNamesMatchingPatterns(" ; ", ';', names, false).empty());
     EXPECT_TRUE(selectNamesMatchingPatterns("zz*", ';', names, true).empty());
     EXPECT_TRUE(selectNamesMatchingPatterns("*", ';', {}, true).empty());
+    // Patterns without wildcards match their own text exactly, in the names' order, each once.
+    EXPECT_EQ(selectNamesMatchingPatterns("cb ab cb", ' ', names, true),
+              (std::vector<std::string>{"ab", "cb"}));
+    EXPECT_EQ(selectNamesMatchingPatterns("AB cb a<x>", ' ', names, true),
+              (std::vector<std::string>{"cb", "ax"}));
 }
 
 }  // namespace
