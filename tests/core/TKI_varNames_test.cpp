@@ -113,6 +113,27 @@ TEST(VarNameForms, SplitSuffix)
     EXPECT_EQ(suffix, "");
 }
 
+TEST(VarNameForms, AliasOfAnElement)
+{
+    struct Row {
+        const char* name;
+        const char* alias;
+        const char* composed;
+    };
+    const Row rows[] = {
+        {"x", "P", "P"},              // no suffix: the alias as it stands
+        {"x", "P[1]", "P[1]"},
+        {"x[3]", "P", "P[3]"},        // the array's alias carries the element's index
+        {"x[3]", "P[7]", "P[3]"},
+        {"c.x[2,1]", "a.b", "a.b[2,1]"},
+        {"x'", "P", "P'"},
+        {"", "P", "P"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(composeAliasName(row.name, row.alias), row.composed) << row.name << " " << row.alias;
+    }
+}
+
 TEST(VarNameForms, ZeroPadPrefix)
 {
     struct Row {
