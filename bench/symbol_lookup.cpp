@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "MVC/MVC_modelDyn.h"
-#include "MVC/MVC_symbolEntry.h"
 #include "MVC/MVC_symbol_info.h"
+#include "bench_variables.h"
 #include "core/TKI_enumNames.h"
 #include "kernel/INTEG_simula.h"
 
@@ -28,14 +28,8 @@ struct LookupModel {
     {
         dyn = std::make_unique<MVC_modelDyn>(&model);
         for (int i = 0; i < count; ++i) {
-            const std::string name = "C" + std::to_string(i % 97) + ".V" + std::to_string(i);
-            t_symbolEntry record;
-            record.name = name.c_str();
-            record.typeText = "REAL";
-            record.storageArray = "unkR";
-            record.storageIndex = i;
-            record.category = ALGEBRAIC;
-            dyn->addSymbolEntry(record, &values[static_cast<std::size_t>(i)]);
+            const std::string name = benchVariableName(i);
+            addBenchVariable(*dyn, i, ALGEBRAIC, &values[static_cast<std::size_t>(i)]);
             plain.emplace(name, dyn->symbolMap.at(name));
             exact.push_back(name);
             underscored.push_back("C" + std::to_string(i % 97) + "__V" + std::to_string(i));

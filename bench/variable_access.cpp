@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "MVC/MVC_symbolEntry.h"
+#include "bench_variables.h"
 #include "core/TKI_enumNames.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
@@ -26,15 +26,9 @@ struct AccessModel {
         model.unkR = INTEG_simula::allocReals(kVariables);
         INTEG_solver* solver = model.getSolver();
         for (int i = 0; i < kVariables; ++i) {
-            const std::string name = "C" + std::to_string(i % 97) + ".V" + std::to_string(i);
-            t_symbolEntry record;
-            record.name = name.c_str();
-            record.typeText = "REAL";
-            record.storageArray = "unkR";
-            record.storageIndex = i;
-            record.category = ALGEBRAIC;
+            const std::string name = benchVariableName(i);
             model.unkR[i] = i;
-            solver->addSymbolEntry(record, &model.unkR[i]);
+            addBenchVariable(*solver, i, ALGEBRAIC, &model.unkR[i]);
             plain.emplace(name, &model.unkR[i]);
             names.push_back(name);
         }

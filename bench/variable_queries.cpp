@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "MVC/MVC_symbolEntry.h"
+#include "bench_variables.h"
 #include "core/INTEG_variable.h"
 #include "core/TKI_enumNames.h"
 #include "kernel/INTEG_simula.h"
@@ -23,15 +23,8 @@ struct QueryModel {
         model.unkR = INTEG_simula::allocReals(kVariables);
         INTEG_solver* solver = model.getSolver();
         for (int i = 0; i < kVariables; ++i) {
-            const std::string name = "C" + std::to_string(i % 97) + ".V" + std::to_string(i);
-            t_symbolEntry record;
-            record.name = name.c_str();
-            record.typeText = "REAL";
-            record.storageArray = "unkR";
-            record.storageIndex = i;
-            record.category = i % 3 == 0 ? BOUNDARY : ALGEBRAIC;
             model.unkR[i] = 0.5 * i;
-            solver->addSymbolEntry(record, &model.unkR[i]);
+            addBenchVariable(*solver, i, i % 3 == 0 ? BOUNDARY : ALGEBRAIC, &model.unkR[i]);
         }
         solver->buildSymbols();
     }
