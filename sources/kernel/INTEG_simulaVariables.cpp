@@ -272,13 +272,7 @@ bool INTEG_simula::setValueEnum(const int& index, const std::string& literal)
 
 bool INTEG_simula::setValueAsString(const std::string& name, const std::string& text)
 {
-    INTEG_solver* solver = getSolver();
-    if (MVC_symbol_info* symbol = solver->findSymbol(name))
-        return solver->setSymbolValueFromString(symbol, name, text, false, true);
-    const auto array = solver->arrayMap.find(name);
-    if (array != solver->arrayMap.end())
-        return solver->setAliasValueFromString(&array->second, name, text, false, true);
-    return false;
+    return getSolver()->setValueAsString(name, text, false, true);
 }
 
 std::string INTEG_simula::getValueStr(const std::string& name)

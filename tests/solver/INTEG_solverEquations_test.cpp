@@ -225,3 +225,18 @@ TEST(SolverEquations, StatusLogIsSilentUnderADeck)
     solver.logStatus();
     EXPECT_TRUE(manager.handler->blocks.empty());
 }
+
+TEST(SolverEquations, RangeChecksReportTheVariablesOutsideTheirRange)
+{
+    PlantModel model;
+    INTEG_solver& solver = model.solver();
+    model.math = false;
+    ASSERT_TRUE(solver.setValueAsString("B", "5", false, true));
+    model.results.clear();
+    solver.checkRanges();
+    EXPECT_TRUE(model.results.empty());
+    ASSERT_TRUE(solver.setValueAsString("B", "12", false, true));
+    solver.checkRanges();
+    ASSERT_EQ(model.results.size(), 1u);
+    EXPECT_NE(model.results[0].message.find("B"), std::string::npos) << model.results[0].message;
+}
