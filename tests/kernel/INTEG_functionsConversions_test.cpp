@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "MVC/MVC_symbol_info.h"
 #include "core/INTEG_variable.h"
 #include "kernel/INTEG_functions.h"
 #include "plant_model.h"
@@ -99,7 +100,15 @@ TEST(FunctionConversions, NamesOfTheVariablesThatHoldAValue)
     EXPECT_EQ(f.gnameReal(model.dyn[0]), "S2");
     EXPECT_EQ(INTEG_functions::gnameReal(&model, model.dyn[2]), "A1");
     EXPECT_EQ(f.gnameReal(local), "Not-Found");
-    EXPECT_EQ(f.gnameString(model.unkS[0]), f.gnameString(model.unkS[0]));
+    // The address decides, not the value: a text equal to LABEL's is not LABEL.
+    const auto* label =
+        static_cast<const std::string*>(model.getSolver()->findSymbol("LABEL")->valueAddress());
+    const std::string copy = *label;
+    EXPECT_EQ(f.gnameString(*label), "LABEL");
+    EXPECT_EQ(f.gnameString(copy), "Not-Found");
+    const auto* n = static_cast<const int*>(model.getSolver()->findSymbol("N")->valueAddress());
+    EXPECT_EQ(f.gnameInt(*n), "N");
+    EXPECT_EQ(f.gnameBool(*n), "N");  // the type is not checked
     EXPECT_EQ(INTEG_functions(nullptr).gnameReal(model.dyn[0]), "");
 }
 
