@@ -217,10 +217,11 @@ bool INTEG_solver::setVarProperty(const std::string& name, int which, bool value
         record->setEditable(value);
     else if (which == kStoreFlag)
         record->setStored(value);
-    else
+    else {
         record->setTraced(value);
-    // (A changed trace flag also makes the Newton trace choose its variables again; that joins
-    // here with the Newton debug output.)
+        // The Newton trace chooses its traced variables again.
+        debugVariablesSelected = false;
+    }
     return true;
 }
 

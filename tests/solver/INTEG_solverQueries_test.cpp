@@ -246,6 +246,12 @@ TEST(SolverQueries, StationsAliasesAndPropertyFlags)
     const std::size_t records = solver.propertyMap.size();
     EXPECT_FALSE(solver.setVarProperty("S2", 15, true));
     EXPECT_EQ(solver.propertyMap.size(), records);
+    // Only a changed trace flag makes the Newton trace choose its variables again.
+    solver.debugVariablesSelected = true;
+    EXPECT_TRUE(solver.setVarProperty("S2", 16, false));
+    EXPECT_TRUE(solver.debugVariablesSelected);
+    EXPECT_TRUE(solver.setVarProperty("S2", 18, true));
+    EXPECT_FALSE(solver.debugVariablesSelected);
 }
 
 TEST(SolverQueries, NameByAddressAndSettingFromText)
