@@ -76,6 +76,59 @@ public:
     // Assigns from[i] to to[i] (the table's copy assignment) for i from 0 to count - 1, the count
     // taken as a signed 32-bit number (0 or negative copies nothing); nothing for a null array.
     void tablecopy(unsigned long long count, INTEG_table* to, INTEG_table* from);
+    // Interpolation for model code: each forwards to the table's operation of the same name with
+    // the caller's method codes, DEFAULT (the "d" forms), LINEAR, SPLINE or AKIMA, and returns its
+    // result; the forms without derivative outputs pass none. The table must be given.
+    double interp1D(INTEG_table* t, int im, int em, double x, double* dx);
+    double interp2D(INTEG_table* t, int im, int em, double x, double y, double* dx, double* dy);
+    double interp3D(INTEG_table* t, int im, int em, double x, double y, double z, double* dx,
+                    double* dy, double* dz);
+    double interpd1D(INTEG_table* t, double x, double* dx);
+    double interpd2D(INTEG_table* t, double x, double y, double* dx, double* dy);
+    double interpd3D(INTEG_table* t, double x, double y, double z, double* dx, double* dy,
+                     double* dz);
+    double interpHist1D(INTEG_table* t, int im, int em, double x, int* cx, double* dx);
+    double interpHist2D(INTEG_table* t, int im, int em, double x, double y, int* cx, int* cy,
+                        double* dx, double* dy);
+    double interpHist3D(INTEG_table* t, int im, int em, double x, double y, double z, int* cx,
+                        int* cy, int* cz, double* dx, double* dy, double* dz);
+    double interpHistd1D(INTEG_table* t, double x, int* cx, double* dx);
+    double interpHistd2D(INTEG_table* t, double x, double y, int* cx, int* cy, double* dx,
+                         double* dy);
+    double interpHistd3D(INTEG_table* t, double x, double y, double z, int* cx, int* cy, int* cz,
+                         double* dx, double* dy, double* dz);
+    double linearInterp1D(INTEG_table* t, double x);
+    double linearInterp2D(INTEG_table* t, double x, double y);
+    double linearInterp3D(INTEG_table* t, double x, double y, double z);
+    double linearInterpHist1D(INTEG_table* t, double x, int* cx);
+    double linearInterpHist2D(INTEG_table* t, double x, double y, int* cx, int* cy);
+    double linearInterpHist3D(INTEG_table* t, double x, double y, double z, int* cx, int* cy,
+                              int* cz);
+    double akimaInterp1D(INTEG_table* t, double x);
+    double akimaInterp2D(INTEG_table* t, double x, double y);
+    double splineInterp1D(INTEG_table* t, double x);
+    double splineInterp2D(INTEG_table* t, double x, double y);
+    // The abscissa at which the table takes the value y, by its spline.
+    double invSplineInterp1D(INTEG_table* t, double y);
+    // The cell routines without derivatives; the Akima forms do not use their cells.
+    double cellLinearInterp1D(INTEG_table* t, double x, int cx);
+    double cellLinearInterp2D(INTEG_table* t, double x, double y, int cx, int cy);
+    double cellLinearInterp3D(INTEG_table* t, double x, double y, double z, int cx, int cy,
+                              int cz);
+    double cellAkimaInterp1D(INTEG_table* t, double x, int cx);
+    double cellAkimaInterp2D(INTEG_table* t, double x, double y, int cx, int cy);
+    bool cellCrossing1D(INTEG_table* t, double x, int cx, int* newCx);
+    bool cellCrossing2D(INTEG_table* t, double x, double y, int cx, int* newCx, int cy,
+                        int* newCy);
+    bool cellCrossing3D(INTEG_table* t, double x, double y, double z, int cx, int* newCx,
+                        int cy, int* newCy, int cz, int* newCz);
+    // The table's print1D/2D/3D(level) and clear(false), as 1 or 0.
+    int printTable1D(INTEG_table* t, int level);
+    int printTable2D(INTEG_table* t, int level);
+    int printTable3D(INTEG_table* t, int level);
+    int clearTable1D(INTEG_table* t);
+    int clearTable2D(INTEG_table* t);
+    int clearTable3D(INTEG_table* t);
 
     // --- conversions and value names (INTEG_functionsConversions.cpp) -----------------------
     // Booleans are the words "TRUE" and "FALSE"; numbers read and write with '.' under every

@@ -129,20 +129,25 @@ bool INTEG_table::init()
     m_revision.clear();
     for (std::string& text : m_axisId) text.clear();
     for (std::string& text : m_axisDescription) text.clear();
-    m_splineReady = false;
-    m_inverseChecked = false;
-    m_inverseSplineChecked = false;
+    dropCaches();
     m_nx = m_ny = m_nz = 0;
     m_x.clear();
     m_y.clear();
     m_z.clear();
     m_v.clear();
     createDefaultInterpMethods();
-    m_splineCoef.clear();
     m_subTables.clear();
     m_xAscending = m_yAscending = m_zAscending = true;
     m_axis0Value = kNoAxis0Value;
     return true;
+}
+
+void INTEG_table::dropCaches()
+{
+    m_splineReady = false;
+    m_inverseChecked = false;
+    m_inverseSplineChecked = false;
+    m_splineCoef.clear();
 }
 
 bool INTEG_table::clear(bool silent)
@@ -274,22 +279,30 @@ bool INTEG_table::allAxesInSameOrder(bool* ascending) const
 
 void INTEG_table::assignVx(int n, const double* src)
 {
+    if (n <= 0) return;
     replaceAxis(m_x, &m_nx, n, src);
+    dropCaches();
 }
 
 void INTEG_table::assignVy(int n, const double* src)
 {
+    if (n <= 0) return;
     replaceAxis(m_y, &m_ny, n, src);
+    dropCaches();
 }
 
 void INTEG_table::assignVz(int n, const double* src)
 {
+    if (n <= 0) return;
     replaceAxis(m_z, &m_nz, n, src);
+    dropCaches();
 }
 
 void INTEG_table::assignV(int n, const double* src)
 {
+    if (n <= 0) return;
     replaceAxis(m_v, nullptr, n, src);
+    dropCaches();
 }
 
 bool INTEG_table::fillData(const std::string& name, int nx, const double* x, int ny,
@@ -355,17 +368,23 @@ bool changeNode(INTEG_table& table, std::vector<double>& nodes, std::int32_t cou
 
 bool INTEG_table::changeX(int i, double value)
 {
-    return changeNode(*this, m_x, m_nx, "X", i, value);
+    if (!changeNode(*this, m_x, m_nx, "X", i, value)) return false;
+    dropCaches();
+    return true;
 }
 
 bool INTEG_table::changeY(int i, double value)
 {
-    return changeNode(*this, m_y, m_ny, "Y", i, value);
+    if (!changeNode(*this, m_y, m_ny, "Y", i, value)) return false;
+    dropCaches();
+    return true;
 }
 
 bool INTEG_table::changeZ(int i, double value)
 {
-    return changeNode(*this, m_z, m_nz, "Z", i, value);
+    if (!changeNode(*this, m_z, m_nz, "Z", i, value)) return false;
+    dropCaches();
+    return true;
 }
 
 int INTEG_table::getValueIndex(int i, int j, int k) const
@@ -396,6 +415,7 @@ bool INTEG_table::changeValue(int i, int j, int k, double value)
         return false;
     }
     m_v[static_cast<std::size_t>(position)] = value;
+    dropCaches();
     logLine(kDbg2, kChangedValue + indexText(i, j, k));
     return true;
 }
@@ -419,6 +439,7 @@ bool INTEG_table::correctWrongValues2D(EVectorBool* wrong)
     if (static_cast<long long>(wrong->elements.size()) != cells) return false;
     if (static_cast<long long>(m_v.size()) < cells) return false;
 
+    dropCaches();
     // Gauss-Seidel sweeps towards a discrete harmonic fill of the marked cells. Floating point
     // may never settle exactly, hence the bound.
     const long long maxSweeps = cells + 1;

@@ -18,7 +18,8 @@
 //   topClass() answers it, every error report goes through it, and the table's DBG1/DBG2 log
 //   lines reach the owner's manager. A table without owner reports to nobody and logs nothing.
 // - init (and clear, fillData, the readers) resets everything but the name and the
-//   ordered-axes switch; the caches (spline coefficients, inverse checks) live until then.
+//   ordered-axes switch. The caches (spline coefficients, inverse checks) live until then or
+//   until a setter changes nodes or values; direct writes to the members do not drop them.
 // - Copies are deep (both bases' state, texts, vectors, caches, member tables); a copy keeps the
 //   owner of its source.
 // - Interpolation answers a double and throws nothing of its own; a refusal is reported through
@@ -126,7 +127,8 @@ public:
     // --- filling and changing ----------------------------------------------------------------
     // Nothing for n <= 0; else the axis becomes n values from src (n zeros for a null src) and
     // its count n. assignV does the same for the values, without a count. None of them checks
-    // the other members or touches the caches.
+    // the other members. Every change of nodes or values (these, changeX/Y/Z, changeValue,
+    // correctWrongValues2D) drops the spline and inverse caches.
     void assignVx(int n, const double* src);
     void assignVy(int n, const double* src);
     void assignVz(int n, const double* src);
@@ -191,12 +193,133 @@ public:
     double cellConstantInterp3D(double x, double y, double z, int cellX, int cellY, int cellZ,
                                 bool derivatives, double* dx, double* dy, double* dz);
 
-    // (Interpolation by method joins here with the table interpolation: interp1D, interp2D,
-    // interp3D and their DEFAULT forms interpd1D..3D, the history forms interpHist1D..3D and
-    // interpHistd1D..3D, interp2D_nonCubic, cellCrossing1D..3D; private checkDim, findCell,
-    // findCellHist, cellInterp1D..3D. The spline, bicubic and Akima cells cellSplineInterp1D..3D,
-    // cellCubicInterp2D, cellAkimaInterp1D/2D with splines1D..3D and splineInterp1D..3D; the
-    // inverse invInterp1D. Printing: print, print1D..3D.)
+    // --- interpolation by method (INTEG_tableInterp.cpp) --------------------------------------
+    // Each call takes an interpolation and an extrapolation method code (DEFAULT stands for
+    // m_tind or m_texd) and one derivative output per input: null, or &INTEG_simula::s_dummyReal,
+    // means not wanted; derivatives are computed when all outputs are given (in 3-D, when they are
+    // not all the dummy). A call that gives the first output must give all of them (268).
+    // - A NaN or infinite input answers 1.0 (interpHist3D 0.0). A table without the dimension of
+    //   the call, without values, or with fewer nodes or values than its counts is reported (245;
+    //   215 for a 2DM table outside interp2D) and answered with 1.0 (interpHist3D 0.0); one stored
+    //   value answers itself with zero derivatives.
+    // - Inside the table the method decides, outside the extrapolation: CONSTANT evaluates the
+    //   method at the input clamped to the table's box, FORBIDDEN is reported (249), LINEAR, SPLINE,
+    //   AKIMA and CUBIC continue the edge cell. A code outside the table's lists of valid methods,
+    //   or one the dimension does not have (CUBIC is 2-D only, AKIMA 1-D and 2-D, QUADRATIC
+    //   nowhere), is reported (246, 247, 248; 255, 256 for an undefined default). Akima and bicubic
+    //   tables need axes in one order (244). Every refusal answers 0.0.
+    // - An axis of one node takes its node as the input (not in the history forms).
+    double interp1D(int method, int extrap, double x, double* dx);
+    // A 2DM table answers through interp2D_nonCubic with x the parameter and y the abscissa.
+    double interp2D(int method, int extrap, double x, double y, double* dx, double* dy);
+    double interp3D(int method, int extrap, double x, double y, double z, double* dx, double* dy,
+                    double* dz);
+    double interpd1D(double x, double* dx);
+    double interpd2D(double x, double y, double* dx, double* dy);
+    double interpd3D(double x, double y, double z, double* dx, double* dy, double* dz);
+    // The history forms start the cell search of each axis at the caller's cell (any value that
+    // is not a cell means no guess) and write back the cell found, kCellBefore and kCellAfter
+    // included; a null cell pointer means no guess.
+    double interpHist1D(int method, int extrap, double x, int* cellX, double* dx);
+    double interpHist2D(int method, int extrap, double x, double y, int* cellX, int* cellY,
+                        double* dx, double* dy);
+    double interpHist3D(int method, int extrap, double x, double y, double z, int* cellX,
+                        int* cellY, int* cellZ, double* dx, double* dy, double* dz);
+    double interpHistd1D(double x, int* cellX, double* dx);
+    double interpHistd2D(double x, double y, int* cellX, int* cellY, double* dx, double* dy);
+    double interpHistd3D(double x, double y, double z, int* cellX, int* cellY, int* cellZ,
+                         double* dx, double* dy, double* dz);
+    // 2DM: the member tables around the parameter, each interpolated at x by interp1D, blended
+    // linearly in the parameter (continued with the end pairs outside them). d1 receives the
+    // slope along the parameter, d2 the blend of the members' slopes along x.
+    double interp2D_nonCubic(int method, int extrap, double parameter, double x, double* d1,
+                             double* d2);
+    // newCell receives the cell of the coordinate searched from `cell`; true when it differs
+    // (in 2-D and 3-D: when any axis changed).
+    bool cellCrossing1D(double x, int cell, int* newCell);
+    bool cellCrossing2D(double x, double y, int cellX, int* newCellX, int cellY, int* newCellY);
+    bool cellCrossing3D(double x, double y, double z, int cellX, int* newCellX, int cellY,
+                        int* newCellY, int cellZ, int* newCellZ);
+
+    // --- spline, bicubic and Akima cells (INTEG_tableSplines.cpp) ------------------------------
+    // Same conventions as the linear cells above. SPLINE is the natural cubic spline along each
+    // axis (a tensor product in 2-D and 3-D) continued by the straight line of its end slope;
+    // the second derivatives along the last axis are cached in m_splineCoef until the data
+    // change. The derivatives are those of the interpolant. A spline needs two nodes on each axis
+    // (245 and DBL_MAX otherwise). CUBIC is the bicubic patch of the cell from its corner values
+    // and divided-difference slopes (245 and 0 for an axis of fewer than 2 nodes, 242 for a cell
+    // of zero width). AKIMA hands the table to AKIMAMETHODP and AKIMAMETHODP2 (a one-node 1-D
+    // table answers its value); their cell arguments are not used.
+    double cellSplineInterp1D(double x, int cell, bool derivatives, double* dx);
+    double cellSplineInterp2D(double x, double y, int cellX, int cellY, bool derivatives,
+                              double* dx, double* dy);
+    double cellSplineInterp3D(double x, double y, double z, int cellX, int cellY, int cellZ,
+                              bool derivatives, double* dx, double* dy, double* dz);
+    double cellCubicInterp2D(double x, double y, int cellX, int cellY, bool derivatives,
+                             double* dx, double* dy);
+    double cellAkimaInterp1D(double x, int cell, bool derivatives, double* dx);
+    double cellAkimaInterp2D(double x, double y, int cellX, int cellY, bool derivatives,
+                             double* dx, double* dy);
+    // Never chosen by the dispatch; 0.
+    double cellCubicInterp1D(double x, int cell, bool derivatives, double* dx);
+    double cellCubicInterp3D(double x, double y, double z, int cellX, int cellY, int cellZ,
+                             bool derivatives, double* dx, double* dy, double* dz);
+    double cellAkimaInterp3D(double x, double y, double z, int cellX, int cellY, int cellZ,
+                             bool derivatives, double* dx, double* dy, double* dz);
+    // The second derivatives s of the natural cubic spline through the n points (a, f), s[0] =
+    // s[n-1] = 0; `work` holds n doubles. Nothing for n < 1.
+    static void splines1D(const double* a, const double* f, int n, double* s, double* work);
+    // splines1D along Y for each X node (block i*ny), along Z for each (X, Y) pair (block
+    // (i*ny + j)*nz).
+    static void splines2D(const double* y, const double* v, int nx, int ny, double* s);
+    static void splines3D(const double* z, const double* v, int nx, int ny, int nz, double* s);
+    // The spline of the n points (a, f) with second derivatives s at x in `cell` (kCellBefore
+    // and kCellAfter continue the end pieces linearly). Fewer than two nodes: 245, DBL_MAX.
+    double splineInterp1D(const double* a, const double* f, int n, const double* s, double x,
+                          int cell, bool derivatives, double* dx);
+    // The 2-D and 3-D tensor splines of this table's data, from the cached coefficients (built
+    // when missing); the splines along the other axes are built per call in the working room
+    // behind the cached part of m_splineCoef.
+    double splineInterp2D(double x, double y, int cellX, int cellY, bool derivatives, double* dx,
+                          double* dy);
+    double splineInterp3D(double x, double y, double z, int cellX, int cellY, int cellZ,
+                          bool derivatives, double* dx, double* dy, double* dz);
+    // The corners of cell (i, j) in the order (i, j), (i+1, j), (i+1, j+1), (i, j+1): values,
+    // X and Y slopes and cross slopes by divided differences over the neighbouring nodes
+    // (one-sided at the table's edges).
+    void cubicData2D(int i, int j, double* values, double* slopesX, double* slopesY,
+                     double* cross);
+    // The coefficients c[4m + n] of t^m u^n of the bicubic patch on the unit square with those
+    // corner data, for a cell of widths d1 (X) and d2 (Y).
+    static void cubics2D(const double* values, const double* slopesX, const double* slopesY,
+                         const double* cross, double d1, double d2, double* c);
+    // The patch of the corner data over [xLow, xHigh] x [yLow, yHigh] at (x, y).
+    static double cubicInterp2D(const double* values, const double* slopesX,
+                                const double* slopesY, const double* cross, double xLow,
+                                double xHigh, double yLow, double yHigh, double x, double y,
+                                bool derivatives, double* dx, double* dy);
+
+    // --- inverse interpolation of 1-D tables (INTEG_tableInverse.cpp) ------------------------
+    // The abscissa where the table's curve takes the value y, LINEAR or SPLINE inside (CONSTANT
+    // only as extrapolation, answering the nearer end's abscissa). The first call checks that
+    // the values, and for SPLINE the spline pieces, are monotonic (224 for each break; the call
+    // goes on). NaN or infinite y answers 1.0; a table that is not 1-D, or has fewer than two
+    // values (or fewer nodes or values than its count), is reported (245) and answered with 0.
+    // Where the spline has no root in its cell, the linear inverse of the cell answers.
+    double invInterp1D(int method, int extrap, double y);
+    double invInterpd1D(double y);
+
+    // --- printing (INTEG_tablePrint.cpp) -----------------------------------------------------
+    // Writes the table into the log (DBG1 events of the owner's manager): a heading, "type: "
+    // and the type when the table is named, then the body as one event ("x", the count, the
+    // nodes, ... "End of table"), reals with the owner's digits. Only format 1 exists (243
+    // otherwise); a table without X nodes logs "Table is empty". False for both.
+    bool print1D(int format);
+    bool print2D(int format);
+    bool print3D(int format);
+    // By the table's dimension; false (and two "Cannot print table" events) without X nodes.
+    bool print(int format);
+
     // --- text files (INTEG_tableTextFiles.cpp) -----------------------------------------------
     // The sectioned format, tokens separated by blanks, tabs and line ends: a section token, the
     // axis count and its nodes for each axis, then the values, X slowest and Z fastest. 1-D:
@@ -283,6 +406,53 @@ public:
     std::vector<INTEG_table> m_subTables;
 
 private:
+    // Drops the spline coefficients and the inverse checks: the data they were made from changed.
+    void dropCaches();
+    // The 245 reports of a table with no values to interpolate in, and of one with fewer nodes or
+    // values than its counts.
+    void reportTooFewPoints();
+    void reportShortData();
+    // 0 refuses (the result holds what to answer), 1 answers a single stored value (derivative
+    // outputs zeroed), 2 goes on with the interpolation.
+    int checkDim(int wanted, int method, int extrap, double* result, double* d1, double* d2,
+                 double* d3);
+    // The cell of x on the n nodes a: kCellBefore or kCellAfter outside (the end value then the
+    // node reached), else the cell and the input itself. Cell 0 for fewer than two nodes.
+    static int findCell(const double* a, int n, double x, double* endValue);
+    // The same from a guessed cell (its neighbours first).
+    static int findCellHist(const double* a, int n, double x, int guess, double* endValue);
+    // The dispatch of a located point to the method's cell routine.
+    double cellInterp1D(int method, int extrap, double x, int cell, double endX, double* dx);
+    double cellInterp2D(int method, int extrap, double x, double y, int cellX, int cellY,
+                        double endX, double endY, double* dx, double* dy);
+    double cellInterp3D(int method, int extrap, double x, double y, double z, int cellX,
+                        int cellY, int cellZ, double endX, double endY, double endZ, double* dx,
+                        double* dy, double* dz);
+    // Resolves a DEFAULT code and checks it against the list of valid codes; 0 after the report.
+    int validExtrapolation(int extrap, const char* dimensionText, bool inverse);
+    // The method's refusal names "<dims>D <name>", in 2-D with the point (x, y).
+    int validMethod(int method, int dims, double x = 0.0, double y = 0.0);
+    // type() is "2DM" (computing it when not known yet).
+    bool is2DM();
+    // Counts not negative, node vectors as long as the counts of the first `dims` axes and as
+    // many values as they imply.
+    bool dataHoldsCounts(int dims) const;
+    // The spline coefficients of the `dims`-dimensional layout (see splineInterp2D), built when
+    // missing; the data must hold its counts.
+    double* splineCoefficients(int dims);
+    // The inverse's pieces.
+    double cellInvInterp1D(int method, int extrap, double y, int cell, double endValue);
+    double invCellLinearInterp1D(double y, int cell);
+    double invCellSplineInterp1D(double y, int cell);
+    double invSplineInterp1D(const double* x, const double* v, int n, const double* s, double y,
+                             int cell);
+    // Real roots of a t^3 + b t^2 + c t + d and of a t^2 + b t + c; +infinity for the roots
+    // that do not exist.
+    static void ecua3(double a, double b, double c, double d, double* r1, double* r2, double* r3);
+    static void ecua2(double a, double b, double c, double* r1, double* r2);
+    // The steps of the printers.
+    bool printTable(int dimension, int format);
+
     // The two defaults, the two lengths and the used list entries of `other`; false for null.
     bool copyInterpolationMethods(INTEG_table* other);
     // The 245 report of a table without enough data: "Table <name> has not enough data to

@@ -5,21 +5,11 @@
 #include <cmath>
 
 #include "tables/INTEG_table.h"
+#include "tables/INTEG_tableCell.h"
 
 namespace {
 
 const int kNotEnoughDataCode = 245;
-
-// The cell a routine works in: before the first node counts as cell 0, after the last as cell
-// count - 2, and a cell still negative as 0.
-int workCell(int cell, int count)
-{
-    if (cell == INTEG_table::kCellBefore)
-        cell = 0;
-    else if (cell == INTEG_table::kCellAfter)
-        cell = count - 2;
-    return cell < 0 ? 0 : cell;
-}
 
 bool hasNode(const std::vector<double>& nodes, int c)
 {
@@ -100,7 +90,7 @@ double INTEG_table::cellLinearInterp1D(double x, int cell, bool derivatives, dou
         put(derivatives, dx, 0.0);
         return m_v[0];
     }
-    const int c = workCell(cell, m_nx);
+    const int c = tableWorkCell(cell, m_nx);
     if (static_cast<std::size_t>(c) + 1 >= m_v.size()) {
         put(derivatives, dx, 0.0);
         reportNotEnoughData("1D linear interpolation");
@@ -120,7 +110,7 @@ double INTEG_table::cellConstantInterp1D(double x, int cell, bool derivatives, d
 {
     put(derivatives, dx, 0.0);
     if (m_nx == 1 && !m_v.empty()) return m_v[0];
-    const int c = workCell(cell, m_nx);
+    const int c = tableWorkCell(cell, m_nx);
     if (static_cast<std::size_t>(c) + 1 >= m_v.size()) {
         reportNotEnoughData("1D constant interpolation");
         return DBL_MAX;
@@ -136,8 +126,8 @@ namespace {
 t_cellCorners cellCorners2D(const INTEG_table& table, int cellX, int cellY)
 {
     t_cellCorners corners{};
-    corners.low[0] = workCell(cellX, table.m_nx);
-    corners.low[1] = workCell(cellY, table.m_ny);
+    corners.low[0] = tableWorkCell(cellX, table.m_nx);
+    corners.low[1] = tableWorkCell(cellY, table.m_ny);
     for (int axis = 0; axis < 2; ++axis) {
         const std::vector<double>& nodes = axis == 0 ? table.m_x : table.m_y;
         corners.hasUpper[axis] = hasNode(nodes, corners.low[axis] + 1);
@@ -208,9 +198,9 @@ struct t_cube {
 t_cellCorners cellCorners3D(const INTEG_table& table, int cellX, int cellY, int cellZ)
 {
     t_cellCorners corners{};
-    corners.low[0] = workCell(cellX, table.m_nx);
-    corners.low[1] = workCell(cellY, table.m_ny);
-    corners.low[2] = workCell(cellZ, table.m_nz);
+    corners.low[0] = tableWorkCell(cellX, table.m_nx);
+    corners.low[1] = tableWorkCell(cellY, table.m_ny);
+    corners.low[2] = tableWorkCell(cellZ, table.m_nz);
     const std::vector<double>* axes[3] = {&table.m_x, &table.m_y, &table.m_z};
     for (int axis = 0; axis < 3; ++axis) {
         corners.hasUpper[axis] = hasNode(*axes[axis], corners.low[axis] + 1);

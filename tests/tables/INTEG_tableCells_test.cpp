@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "../core/INTEG_testModel.h"
-#include "ENG_testTables.h"
+#include "INTEG_tableReference.h"
 #include "tables/INTEG_table.h"
 #include "test_support.h"
 
 namespace {
 
-using engtest::numberLine;
+using tabletest::increasing;
+using tabletest::near;
+using tabletest::pointsAround;
 
 // The cell of x on ascending nodes as the cell search finds it: -1 before the first node, -2
 // after the last, else the last cell whose first node is not above x.
@@ -31,57 +33,6 @@ int cellOf(const std::vector<double>& nodes, double x)
     int c = 0;
     while (c + 1 < n - 1 && nodes[static_cast<std::size_t>(c) + 1] <= x) ++c;
     return c;
-}
-
-std::vector<double> increasing(std::mt19937& random, std::size_t n)
-{
-    std::uniform_real_distribution<double> gap(0.25, 1.5), start(-4.0, 4.0);
-    std::vector<double> nodes(n);
-    nodes[0] = start(random);
-    for (std::size_t k = 1; k < n; ++k) nodes[k] = nodes[k - 1] + gap(random);
-    return nodes;
-}
-
-// scipy's value and derivatives at every point (one row of d + 1 numbers per point).
-std::vector<std::vector<double>> scipyLinear(const std::vector<std::vector<double>>& axes, const std::vector<double>& values,
-                                             const std::vector<std::vector<double>>& points)
-{
-    std::string input;
-    for (const auto& axis : axes) input += numberLine(axis);
-    input += numberLine(values);
-    char buffer[32];
-    for (const auto& p : points) {
-        for (double c : p) {
-            std::snprintf(buffer, sizeof buffer, "%.17g ", c);
-            input += buffer;
-        }
-        input += "\n";
-    }
-    const auto result = testsupport::runCommand(std::string(testsupport::debianPython()) + " " +
-                                                    testsupport::shellQuote(std::string(TEST_DATA_DIR) + "/regular_grid.py") +
-                                                    " " + std::to_string(axes.size()),
-                                                input);
-    EXPECT_EQ(result.exitCode, 0) << "Debian's python3-scipy is installed by scripts/install-deps";
-    std::istringstream out(result.output);
-    std::vector<std::vector<double>> rows(points.size(), std::vector<double>(axes.size() + 1));
-    for (auto& row : rows)
-        for (double& number : row) out >> number;
-    EXPECT_FALSE(out.fail());
-    return rows;
-}
-
-// Random points over the box of the axes and up to 2 beyond each side.
-std::vector<std::vector<double>> pointsAround(std::mt19937& random, const std::vector<std::vector<double>>& axes, int count)
-{
-    std::vector<std::vector<double>> points(static_cast<std::size_t>(count));
-    for (auto& p : points)
-        for (const auto& axis : axes) p.push_back(std::uniform_real_distribution<double>(axis.front() - 2.0, axis.back() + 2.0)(random));
-    return points;
-}
-
-bool near(double a, double b, double tolerance)
-{
-    return std::fabs(a - b) <= tolerance * std::max(1.0, std::fabs(b));
 }
 
 TEST(IntegTableCells, LinearEqualsScipyInOneToThreeDimensions)
@@ -105,7 +56,7 @@ TEST(IntegTableCells, LinearEqualsScipyInOneToThreeDimensions)
                                    d > 2 ? axes[2].data() : nullptr, static_cast<int>(total), values.data()));
 
         const auto points = pointsAround(random, axes, 2000);
-        const auto expected = scipyLinear(axes, values, points);
+        const auto expected = tabletest::referenceRows("regular_grid.py", axes, values, points);
         int mismatches = 0;
         for (std::size_t k = 0; k < points.size(); ++k) {
             const auto& p = points[k];

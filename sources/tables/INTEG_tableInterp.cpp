@@ -1,0 +1,703 @@
+// Interpolation by method: the public calls in one to three dimensions and their history forms,
+// the 2DM form, the data check, the cell search, the dispatch of a located point to the method's
+// cell routine, and the cell-crossing tests.
+#include <cmath>
+#include <string>
+
+#include "core/TKI_numberText.h"
+#include "kernel/INTEG_simula.h"
+#include "tables/INTEG_table.h"
+#include "tables/INTEG_tableTexts.h"
+
+namespace {
+
+const int kAssertCode = 215;
+const int kForbiddenCode = 244;
+const int kDataCode = 245;
+const int kMethodCode = 246;
+const int kConstantExtrapolationCode = 247;
+const int kExtrapolationCode = 248;
+const int kExtrapolationForbiddenCode = 249;
+const int kNoDefaultMethodCode = 255;
+const int kNoDefaultExtrapolationCode = 256;
+const int kPartialDerivativesCode = 268;
+const int kNoDerivativesCode = 284;
+
+const char* const k2DMOnly = "Special 2DM Tables only allow 2D interpolation";
+const char* const kEmptyTable = "Trying to interpolate in an empty table (name= ";
+const char* const kNotEnoughPoints =
+    " has not enough points for interpolation or extrapolation operations.\nPlease try adding at least 2 points.";
+const char* const kShortData = " has not enough data for the counts of its axes.";
+const char* const kEmpty2DM = "Trying  to interpolate in a 2DM table without data (table name= ";
+const char* const kAkima2DDescending = " using AKIMA in 2D tables with axis in descending order";
+const char* const k3DDescending = " with axis in descending order, except if you use LINEAR method";
+const char* const kUnnamedTable = "TABLE";
+
+const char* const kDimensionText[4] = {"", "1D", "2D", "3D"};
+
+double* const kDummy = &INTEG_simula::s_dummyReal;
+
+void zero(double* out)
+{
+    if (out != nullptr) *out = 0.0;
+}
+
+bool isFiniteInput(double x) { return std::isfinite(x); }
+
+// The name shown in messages that must name something.
+std::string shownName(const std::string& name) { return name.empty() ? kUnnamedTable : name; }
+
+std::string coordinate(double value) { return formatReal(value, 17); }
+
+bool inList(const std::int32_t* list, int used, int code)
+{
+    const int n = used < 0 ? 0 : (used > INTEG_table::kMethodListSize ? INTEG_table::kMethodListSize : used);
+    for (int i = 0; i < n; ++i)
+        if (list[i] == code) return true;
+    return false;
+}
+
+// The first axis of at least two nodes decides for an order test of the whole table.
+bool firstLongAxisDescending(const INTEG_table& t, int axes)
+{
+    if (t.m_nx >= 2 || axes < 2) return !t.m_xAscending;
+    if (t.m_ny >= 2 || axes < 3) return !t.m_yAscending;
+    return !t.m_zAscending;
+}
+
+}  // namespace
+
+// --- the data check -----------------------------------------------------------------------------
+
+bool INTEG_table::is2DM()
+{
+    if (m_type.empty()) type();
+    return m_type == "2DM";
+}
+
+void INTEG_table::reportTooFewPoints()
+{
+    topClass()->runErrReport(kDataCode, ("Table " + m_name + kNotEnoughPoints).c_str());
+}
+
+void INTEG_table::reportShortData()
+{
+    topClass()->runErrReport(kDataCode, ("Table " + m_name + kShortData).c_str());
+}
+
+int INTEG_table::checkDim(int wanted, int, int, double* result, double* d1, double* d2, double* d3)
+{
+    if (is2DM() && wanted != 2) {
+        topClass()->runErrReport(kAssertCode, k2DMOnly);
+        return 0;
+    }
+    const int d = dimension();
+    if (d == 0) {
+        topClass()->runErrReport(kDataCode, (kEmptyTable + m_name + ")").c_str());
+        return 0;
+    }
+    if (d != wanted) {
+        const std::string text = "Trying to use a " + std::to_string(d) + "D table (named " + m_name +
+                                 ") to interpolate in " + std::to_string(wanted) + "D format";
+        topClass()->runErrReport(kDataCode, text.c_str());
+        return 0;
+    }
+    if (m_v.size() == 1) {
+        zero(d1);
+        zero(d2);
+        zero(d3);
+        *result = m_v[0];
+        return 1;
+    }
+    if (m_v.empty()) {
+        reportTooFewPoints();
+        return 0;
+    }
+    // Every later step reads the nodes and values the counts promise.
+    const bool shortAxis = m_x.size() < static_cast<std::size_t>(m_nx) ||
+                           (d > 1 && m_y.size() < static_cast<std::size_t>(m_ny)) ||
+                           (d > 2 && m_z.size() < static_cast<std::size_t>(m_nz));
+    if (shortAxis || m_v.size() < static_cast<std::size_t>(nv())) {
+        reportShortData();
+        return 0;
+    }
+    return 2;
+}
+
+// --- the cell search ----------------------------------------------------------------------------
+
+int INTEG_table::findCell(const double* a, int n, double x, double* endValue)
+{
+    if (!isFiniteInput(x)) return 0;
+    *endValue = x;
+    if (n < 2) return 0;
+    const bool ascending = a[n - 1] > a[0];
+    if (ascending) {
+        if (x < a[0]) {
+            *endValue = a[0];
+            return kCellBefore;
+        }
+        if (x > a[n - 1]) {
+            *endValue = a[n - 1];
+            return kCellAfter;
+        }
+        if (x <= a[1]) return 0;
+        if (x >= a[n - 2]) return n - 2;
+    } else {
+        if (x > a[0]) {
+            *endValue = a[0];
+            return kCellBefore;
+        }
+        if (x < a[n - 1]) {
+            *endValue = a[n - 1];
+            return kCellAfter;
+        }
+        if (x >= a[1]) return 0;
+        if (x <= a[n - 2]) return n - 2;
+    }
+    // A proportional guess between a[1] and a[n - 2], then bisection from it.
+    const double ratio = (x - a[1]) * (n - 3) / (a[n - 2] - a[1]);
+    int lo = 1, hi = n - 2, probe = (lo + hi) / 2;
+    if (ratio >= 0.0 && ratio < n - 3) {
+        const int k = static_cast<int>(ratio);
+        const bool inK1 = ascending ? a[k + 1] <= x && x < a[k + 2] : a[k + 1] >= x && x > a[k + 2];
+        if (inK1) return k + 1;
+        if (x == a[k + 2]) return k + 2;
+        probe = k + 1;
+    }
+    while (hi - lo > 1) {
+        if (ascending ? x >= a[probe] : x <= a[probe])
+            lo = probe;
+        else
+            hi = probe;
+        probe = (lo + hi) / 2;
+    }
+    return lo;
+}
+
+int INTEG_table::findCellHist(const double* a, int n, double x, int guess, double* endValue)
+{
+    *endValue = x;
+    if (n < 1) return 0;
+    const bool ascending = a[n - 1] > a[0];
+    // "at or beyond" and "before" a node in the axis's direction.
+    const auto atOrBeyond = [&](double node) { return ascending ? x >= node : x <= node; };
+    const auto before = [&](double node) { return ascending ? x < node : x > node; };
+    int lo = 0, hi = n - 1;
+    if (guess >= 0 && guess < n - 1) {
+        const int g = guess;
+        if (atOrBeyond(a[g])) {
+            if (before(a[g + 1])) return g;
+            if (g + 2 < n && before(a[g + 2])) return g + 1;
+            lo = g;
+        } else {
+            if (g > 0 && atOrBeyond(a[g - 1])) return g - 1;
+            hi = g;
+        }
+    }
+    if (before(a[lo])) {
+        *endValue = a[lo];
+        return kCellBefore;
+    }
+    if (ascending ? x > a[hi] : x < a[hi]) {
+        *endValue = a[hi];
+        return kCellAfter;
+    }
+    while (hi - lo > 1) {
+        const int mid = (hi + lo) / 2;
+        if (atOrBeyond(a[mid]))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// --- the dispatch -------------------------------------------------------------------------------
+
+int INTEG_table::validExtrapolation(int extrap, const char* dimensionText, bool inverse)
+{
+    int code = extrap;
+    if (code == DEFAULT) {
+        code = m_texd;
+        if (code < 1) {
+            topClass()->runErrReport(kNoDefaultExtrapolationCode, m_name.c_str());
+            return 0;
+        }
+    }
+    if (!inList(m_tex, m_ntex, code)) {
+        const std::string text = interpMethodName(code);
+        if (inverse)
+            topClass()->runErrReport(kMethodCode, text.c_str(), (std::string(dimensionText) + " " + m_name).c_str());
+        else
+            topClass()->runErrReport(kExtrapolationCode, dimensionText, text.c_str(), m_name.c_str());
+        return 0;
+    }
+    return code;
+}
+
+int INTEG_table::validMethod(int method, int dims, double x, double y)
+{
+    int code = method;
+    if (code == DEFAULT) {
+        code = m_tind;
+        if (code < 1) {
+            topClass()->runErrReport(kNoDefaultMethodCode, m_name.c_str());
+            return 0;
+        }
+    }
+    if (!inList(m_tin, m_ntin, code)) {
+        // A 2-D table also names the point.
+        const std::string table = dims == 2 ? std::string(kDimensionText[2]) + " " + shownName(m_name) + ", X= " +
+                                                  coordinate(x) + " Y= " + coordinate(y)
+                                            : std::string(kDimensionText[dims]) + " " + m_name;
+        topClass()->runErrReport(kMethodCode, interpMethodName(code).c_str(), table.c_str());
+        return 0;
+    }
+    return code;
+}
+
+namespace {
+
+// The reports of a method or extrapolation the dimension does not have.
+void refuseInside(INTEG_table& t, int method, const char* dimensionText)
+{
+    t.topClass()->runErrReport(kMethodCode, interpMethodName(method).c_str(),
+                               (std::string(dimensionText) + " " + t.m_name).c_str());
+}
+
+void refuseConstant(INTEG_table& t, int method, const char* dimensionText)
+{
+    t.topClass()->runErrReport(kConstantExtrapolationCode, dimensionText, interpMethodName(method).c_str(),
+                               t.m_name.c_str());
+}
+
+void refuseExtrapolation(INTEG_table& t, int extrap, const char* dimensionText)
+{
+    t.topClass()->runErrReport(kExtrapolationCode, dimensionText, interpMethodName(extrap).c_str(),
+                               t.m_name.c_str());
+}
+
+void refuseForbidden(INTEG_table& t, const char* dimensionText, const std::string& coordinates)
+{
+    const std::string text = std::string(dimensionText) + " " + shownName(t.m_name) + coordinates;
+    t.topClass()->runErrReport(kExtrapolationForbiddenCode, text.c_str());
+}
+
+void refuseOrder(INTEG_table& t, const std::string& text)
+{
+    t.topClass()->runErrReport(kForbiddenCode, text.c_str());
+}
+
+// The resolved codes of one located point; code 0 after a refusal.
+struct t_codes {
+    int method = 0;
+    int extrap = 0;
+    bool outside = false;
+};
+
+}  // namespace
+
+double INTEG_table::cellInterp1D(int method, int extrap, double x, int cell, double endX, double* dx)
+{
+    const char* const dim = kDimensionText[1];
+    const bool wanted = dx != nullptr && dx != kDummy;
+    const auto M = [method] { return interpMethodName(method); };
+    const int resolved = method == DEFAULT ? m_tind : method;
+    const int resolvedExtrap = extrap == DEFAULT ? m_texd : extrap;
+    const bool anyAscending = m_xAscending || (m_ny != 0 && m_yAscending) || (m_nz != 0 && m_zAscending);
+    if (resolved == AKIMA && !anyAscending) {
+        refuseOrder(*this, "Forbidden to interpolate in the 1D table " + m_name + " using method " + M() +
+                               " when axys 1 is in descending order");
+        return 0.0;
+    }
+    if (wanted && (resolved == CUBIC || resolvedExtrap == CUBIC)) {
+        topClass()->runErrReport(kNoDerivativesCode, dim, M().c_str());
+        return 0.0;
+    }
+
+    const bool outside = cell < 0;
+    int e = 0;
+    if (outside) {
+        e = validExtrapolation(extrap, dim, false);
+        if (e == 0) return 0.0;
+        if (e != CONSTANT) {
+            switch (e) {
+            case LINEAR: return cellLinearInterp1D(x, cell, wanted, dx);
+            case SPLINE: return cellSplineInterp1D(x, cell, wanted, dx);
+            case AKIMA: return cellAkimaInterp1D(x, cell, wanted, dx);
+            case FORBIDDEN: refuseForbidden(*this, dim, ", X= " + coordinate(x)); return 0.0;
+            default: refuseExtrapolation(*this, e, dim); return 0.0;
+            }
+        }
+    }
+    const int m = validMethod(method, 1);
+    if (m == 0) return 0.0;
+    const double at = outside ? endX : x;
+    switch (m) {
+    case CONSTANT: return cellConstantInterp1D(at, cell, wanted, dx);
+    case LINEAR: return cellLinearInterp1D(at, cell, wanted, dx);
+    case SPLINE: return cellSplineInterp1D(at, cell, wanted, dx);
+    case AKIMA: return cellAkimaInterp1D(at, cell, wanted, dx);
+    default:
+        if (outside)
+            refuseConstant(*this, m, dim);
+        else
+            refuseInside(*this, m, dim);
+        return 0.0;
+    }
+}
+
+double INTEG_table::cellInterp2D(int method, int extrap, double x, double y, int cellX, int cellY,
+                                 double endX, double endY, double* dx, double* dy)
+{
+    const char* const dim = kDimensionText[2];
+    const bool wanted = dx != nullptr && dy != nullptr && dx != kDummy && dy != kDummy;
+    const auto M = [method] { return interpMethodName(method); };
+    const int resolved = method == DEFAULT ? m_tind : method;
+    const bool sameOrder = allAxesInSameOrder(nullptr);
+    if (resolved != LINEAR && resolved != CUBIC && resolved != SPLINE && !sameOrder) {
+        refuseOrder(*this, "It if forbidden to interpolate using method " + M() + " method in 2D table " + m_name +
+                               " when the axes are not ordered in the same ascending/descending order");
+        return 0.0;
+    }
+    if (wanted && resolved != LINEAR && extrap != LINEAR && !sameOrder) {
+        refuseOrder(*this, "Error trying to calculate the derivatives for the 2D table " + m_name + " using method " +
+                               M() + ". The 2 axes must be in the same ascending/descending order");
+        return 0.0;
+    }
+    // Akima needs three nodes on each axis; smaller tables are answered bilinearly.
+    const bool akimaAsLinear = m_nx <= 2 || m_ny <= 2;
+
+    const bool outside = cellX < 0 || cellY < 0;
+    if (outside) {
+        const int e = validExtrapolation(extrap, dim, false);
+        if (e == 0) return 0.0;
+        if (e != CONSTANT) {
+            switch (e) {
+            case LINEAR: return cellLinearInterp2D(x, y, cellX, cellY, wanted, dx, dy);
+            case SPLINE: return cellSplineInterp2D(x, y, cellX, cellY, wanted, dx, dy);
+            case CUBIC: return cellCubicInterp2D(x, y, cellX, cellY, wanted, dx, dy);
+            case AKIMA:
+                return akimaAsLinear ? cellLinearInterp2D(x, y, cellX, cellY, wanted, dx, dy)
+                                     : cellAkimaInterp2D(x, y, cellX, cellY, wanted, dx, dy);
+            case FORBIDDEN:
+                refuseForbidden(*this, dim, ", X= " + coordinate(x) + " Y= " + coordinate(y));
+                return 0.0;
+            default: refuseExtrapolation(*this, e, dim); return 0.0;
+            }
+        }
+    }
+    const int m = validMethod(method, 2, x, y);
+    if (m == 0) return 0.0;
+    const double ax = outside ? endX : x, ay = outside ? endY : y;
+    switch (m) {
+    case CONSTANT: return cellConstantInterp2D(ax, ay, cellX, cellY, wanted, dx, dy);
+    case LINEAR: return cellLinearInterp2D(ax, ay, cellX, cellY, wanted, dx, dy);
+    case CUBIC: return cellCubicInterp2D(ax, ay, cellX, cellY, wanted, dx, dy);
+    case SPLINE: return cellSplineInterp2D(ax, ay, cellX, cellY, wanted, dx, dy);
+    case AKIMA:
+        return akimaAsLinear ? cellLinearInterp2D(ax, ay, cellX, cellY, wanted, dx, dy)
+                             : cellAkimaInterp2D(ax, ay, cellX, cellY, wanted, dx, dy);
+    default:
+        if (outside)
+            refuseConstant(*this, m, dim);
+        else
+            refuseInside(*this, m, dim);
+        return 0.0;
+    }
+}
+
+double INTEG_table::cellInterp3D(int method, int extrap, double x, double y, double z, int cellX,
+                                 int cellY, int cellZ, double endX, double endY, double endZ,
+                                 double* dx, double* dy, double* dz)
+{
+    const char* const dim = kDimensionText[3];
+    const bool wanted = dx != nullptr && dy != nullptr && dz != nullptr &&
+                        !(dx == kDummy && dy == kDummy && dz == kDummy);
+    const auto M = [method] { return interpMethodName(method); };
+    const int resolved = method == DEFAULT ? m_tind : method;
+    const int resolvedExtrap = extrap == DEFAULT ? m_texd : extrap;
+    const bool sameOrder = allAxesInSameOrder(nullptr);
+    if (resolved != LINEAR && !sameOrder) {
+        refuseOrder(*this, "Forbidden to interpolate in a 3D table (name:" + m_name + ") using method " + M() +
+                               " when axes are not ordered in the same ascending/descending order");
+        return 0.0;
+    }
+    if (wanted) {
+        const bool plainExtrap = resolvedExtrap == CONSTANT || resolvedExtrap == LINEAR;
+        const bool methodGives = resolved == CONSTANT || resolved == LINEAR || resolved == SPLINE;
+        if (!methodGives || (!plainExtrap && resolved != SPLINE)) {
+            topClass()->runErrReport(kNoDerivativesCode, dim, "");
+            return 0.0;
+        }
+        if (!(resolved == LINEAR && plainExtrap) && !sameOrder) {
+            refuseOrder(*this, "Error trying to calculate the derivatives for the 3D table " + m_name +
+                                   " using method " + M() + ". The 3 axes must be in the same ascending/descending order");
+            return 0.0;
+        }
+    }
+
+    const bool outside = cellX < 0 || cellY < 0 || cellZ < 0;
+    if (outside) {
+        const int e = validExtrapolation(extrap, dim, false);
+        if (e == 0) return 0.0;
+        if (e != CONSTANT) {
+            switch (e) {
+            case LINEAR: return cellLinearInterp3D(x, y, z, cellX, cellY, cellZ, wanted, dx, dy, dz);
+            case SPLINE: return cellSplineInterp3D(x, y, z, cellX, cellY, cellZ, wanted, dx, dy, dz);
+            case FORBIDDEN:
+                refuseForbidden(*this, dim,
+                                ", X= " + coordinate(x) + " Y= " + coordinate(y) + " Z= " + coordinate(z));
+                return 0.0;
+            default: refuseExtrapolation(*this, e, dim); return 0.0;
+            }
+        }
+    }
+    const int m = validMethod(method, 3);
+    if (m == 0) return 0.0;
+    const double ax = outside ? endX : x, ay = outside ? endY : y, az = outside ? endZ : z;
+    switch (m) {
+    case CONSTANT: return cellConstantInterp3D(ax, ay, az, cellX, cellY, cellZ, wanted, dx, dy, dz);
+    case LINEAR: return cellLinearInterp3D(ax, ay, az, cellX, cellY, cellZ, wanted, dx, dy, dz);
+    case SPLINE: return cellSplineInterp3D(ax, ay, az, cellX, cellY, cellZ, wanted, dx, dy, dz);
+    default:
+        if (outside)
+            refuseConstant(*this, m, dim);
+        else
+            refuseInside(*this, m, dim);
+        return 0.0;
+    }
+}
+
+// --- the public calls ---------------------------------------------------------------------------
+
+double INTEG_table::interp1D(int method, int extrap, double x, double* dx)
+{
+    zero(dx);
+    if (!isFiniteInput(x)) return 1.0;
+    double result = 1.0;
+    if (checkDim(1, method, extrap, &result, dx, nullptr, nullptr) < 2) return result;
+    double endX = x;
+    const int cell = findCell(m_x.data(), m_nx, x, &endX);
+    return cellInterp1D(method, extrap, x, cell, endX, dx);
+}
+
+double INTEG_table::interp2D(int method, int extrap, double x, double y, double* dx, double* dy)
+{
+    if ((method == AKIMA || extrap == AKIMA) && firstLongAxisDescending(*this, 2)) {
+        refuseOrder(*this, "Forbidden to interpolate in table " + m_name + kAkima2DDescending);
+        return 0.0;
+    }
+    if (dx != nullptr && dy == nullptr) {
+        topClass()->runErrReport(kPartialDerivativesCode, "2");
+        return 0.0;
+    }
+    if (!isFiniteInput(x) || !isFiniteInput(y)) return 1.0;
+    if (is2DM()) return interp2D_nonCubic(method, extrap, x, y, dx, dy);
+    double result = 1.0;
+    if (checkDim(2, method, extrap, &result, dx, dy, nullptr) < 2) return result;
+    if (m_nx == 1) x = m_x[0];
+    if (m_ny == 1) y = m_y[0];
+    double endX = x, endY = y;
+    const int cellX = findCell(m_x.data(), m_nx, x, &endX);
+    const int cellY = findCell(m_y.data(), m_ny, y, &endY);
+    return cellInterp2D(method, extrap, x, y, cellX, cellY, endX, endY, dx, dy);
+}
+
+double INTEG_table::interp3D(int method, int extrap, double x, double y, double z, double* dx,
+                             double* dy, double* dz)
+{
+    if (dx != nullptr && (dy == nullptr || dz == nullptr)) {
+        topClass()->runErrReport(kPartialDerivativesCode, "3");
+        return 0.0;
+    }
+    if (method != LINEAR && firstLongAxisDescending(*this, 3)) {
+        refuseOrder(*this, "Forbidden to interpolate in 3D table " + m_name + k3DDescending);
+        return 0.0;
+    }
+    if (!isFiniteInput(x) || !isFiniteInput(y) || !isFiniteInput(z)) return 1.0;
+    double result = 1.0;
+    if (checkDim(3, method, extrap, &result, dx, dy, dz) < 2) return result;
+    if (m_nx == 1) x = m_x[0];
+    if (m_ny == 1) y = m_y[0];
+    if (m_nz == 1) z = m_z[0];
+    double endX = x, endY = y, endZ = z;
+    const int cellX = findCell(m_x.data(), m_nx, x, &endX);
+    const int cellY = findCell(m_y.data(), m_ny, y, &endY);
+    const int cellZ = findCell(m_z.data(), m_nz, z, &endZ);
+    return cellInterp3D(method, extrap, x, y, z, cellX, cellY, cellZ, endX, endY, endZ, dx, dy, dz);
+}
+
+double INTEG_table::interpd1D(double x, double* dx)
+{
+    return interp1D(DEFAULT, DEFAULT, x, dx);
+}
+
+double INTEG_table::interpd2D(double x, double y, double* dx, double* dy)
+{
+    return interp2D(DEFAULT, DEFAULT, x, y, dx, dy);
+}
+
+double INTEG_table::interpd3D(double x, double y, double z, double* dx, double* dy, double* dz)
+{
+    return interp3D(DEFAULT, DEFAULT, x, y, z, dx, dy, dz);
+}
+
+namespace {
+
+// The caller's cell as a guess (none without a pointer) and the cell found written back.
+int guessOf(const int* cell) { return cell != nullptr ? *cell : -1; }
+
+void store(int* cell, int found)
+{
+    if (cell != nullptr) *cell = found;
+}
+
+}  // namespace
+
+double INTEG_table::interpHist1D(int method, int extrap, double x, int* cellX, double* dx)
+{
+    if (!isFiniteInput(x)) return 1.0;
+    double result = 1.0;
+    if (checkDim(1, method, extrap, &result, dx, nullptr, nullptr) < 2) return result;
+    double endX = x;
+    const int cell = findCellHist(m_x.data(), m_nx, x, guessOf(cellX), &endX);
+    store(cellX, cell);
+    return cellInterp1D(method, extrap, x, cell, endX, dx);
+}
+
+double INTEG_table::interpHist2D(int method, int extrap, double x, double y, int* cellX, int* cellY,
+                                 double* dx, double* dy)
+{
+    if (dx != nullptr && dy == nullptr) {
+        topClass()->runErrReport(kPartialDerivativesCode, "2");
+        return 0.0;
+    }
+    if (!isFiniteInput(x) || !isFiniteInput(y)) return 1.0;
+    double result = 1.0;
+    if (checkDim(2, method, extrap, &result, dx, dy, nullptr) < 2) return result;
+    double endX = x, endY = y;
+    const int cx = findCellHist(m_x.data(), m_nx, x, guessOf(cellX), &endX);
+    const int cy = findCellHist(m_y.data(), m_ny, y, guessOf(cellY), &endY);
+    store(cellX, cx);
+    store(cellY, cy);
+    return cellInterp2D(method, extrap, x, y, cx, cy, endX, endY, dx, dy);
+}
+
+double INTEG_table::interpHist3D(int method, int extrap, double x, double y, double z, int* cellX,
+                                 int* cellY, int* cellZ, double* dx, double* dy, double* dz)
+{
+    if (dx != nullptr && (dy == nullptr || dz == nullptr)) {
+        topClass()->runErrReport(kPartialDerivativesCode, "3");
+        return 0.0;
+    }
+    if (!isFiniteInput(x) || !isFiniteInput(y) || !isFiniteInput(z)) return 0.0;
+    double result = 0.0;
+    if (checkDim(3, method, extrap, &result, dx, dy, dz) < 2) return result;
+    double endX = x, endY = y, endZ = z;
+    const int cx = findCellHist(m_x.data(), m_nx, x, guessOf(cellX), &endX);
+    const int cy = findCellHist(m_y.data(), m_ny, y, guessOf(cellY), &endY);
+    const int cz = findCellHist(m_z.data(), m_nz, z, guessOf(cellZ), &endZ);
+    store(cellX, cx);
+    store(cellY, cy);
+    store(cellZ, cz);
+    return cellInterp3D(method, extrap, x, y, z, cx, cy, cz, endX, endY, endZ, dx, dy, dz);
+}
+
+double INTEG_table::interpHistd1D(double x, int* cellX, double* dx)
+{
+    return interpHist1D(DEFAULT, DEFAULT, x, cellX, dx);
+}
+
+double INTEG_table::interpHistd2D(double x, double y, int* cellX, int* cellY, double* dx, double* dy)
+{
+    return interpHist2D(DEFAULT, DEFAULT, x, y, cellX, cellY, dx, dy);
+}
+
+double INTEG_table::interpHistd3D(double x, double y, double z, int* cellX, int* cellY, int* cellZ,
+                                  double* dx, double* dy, double* dz)
+{
+    return interpHist3D(DEFAULT, DEFAULT, x, y, z, cellX, cellY, cellZ, dx, dy, dz);
+}
+
+// --- 2DM ----------------------------------------------------------------------------------------
+
+double INTEG_table::interp2D_nonCubic(int method, int extrap, double parameter, double x, double* d1,
+                                      double* d2)
+{
+    zero(d1);
+    zero(d2);
+    if (m_subTables.empty()) {
+        topClass()->runErrReport(kDataCode, (kEmpty2DM + m_name + ")").c_str());
+        return 0.0;
+    }
+    // A member's value and slope at x; a member of one value is flat.
+    const auto member = [&](INTEG_table& t, double* slope) {
+        if (t.m_v.size() <= 1) {
+            *slope = 0.0;
+            return t.m_v.empty() ? 0.0 : t.m_v[0];
+        }
+        return t.interp1D(method, extrap, x, slope);
+    };
+    if (m_subTables.size() == 1) {
+        INTEG_table& only = m_subTables[0];
+        if (only.m_v.size() == 1 && only.m_axis0Value == parameter && !only.m_x.empty() && only.m_x[0] == x)
+            return only.m_v[0];
+        double slope = 0.0;
+        const double value = only.interp1D(method, extrap, x, &slope);
+        if (d2 != nullptr) *d2 = slope;
+        return value;
+    }
+    // The first pair whose upper member lies at or above the parameter, else the last pair.
+    std::size_t upper = 1;
+    while (upper + 1 < m_subTables.size() && m_subTables[upper].m_axis0Value < parameter) ++upper;
+    INTEG_table& low = m_subTables[upper - 1];
+    INTEG_table& high = m_subTables[upper];
+    double slopeLow = 0.0, slopeHigh = 0.0;
+    const double vLow = member(low, &slopeLow);
+    const double vHigh = member(high, &slopeHigh);
+    const double width = high.m_axis0Value - low.m_axis0Value;
+    // Two members at one parameter (allowed when the order is not checked): the lower one answers.
+    const double w = width != 0.0 ? (parameter - low.m_axis0Value) / width : 0.0;
+    if (d1 != nullptr) *d1 = width != 0.0 ? (vHigh - vLow) / width : 0.0;
+    if (d2 != nullptr) *d2 = w * (slopeHigh - slopeLow) + slopeLow;
+    return w * (vHigh - vLow) + vLow;
+}
+
+// --- cell crossing ------------------------------------------------------------------------------
+
+namespace {
+
+bool crossed(const std::vector<double>& nodes, int n, double x, int cell, int* newCell,
+             int (*search)(const double*, int, double, int, double*))
+{
+    double end = x;
+    const int found = search(nodes.data(), n <= static_cast<int>(nodes.size()) ? n : static_cast<int>(nodes.size()),
+                             x, cell, &end);
+    if (newCell != nullptr) *newCell = found;
+    return found != cell;
+}
+
+}  // namespace
+
+bool INTEG_table::cellCrossing1D(double x, int cell, int* newCell)
+{
+    return crossed(m_x, m_nx, x, cell, newCell, &findCellHist);
+}
+
+bool INTEG_table::cellCrossing2D(double x, double y, int cellX, int* newCellX, int cellY, int* newCellY)
+{
+    const bool changedX = crossed(m_x, m_nx, x, cellX, newCellX, &findCellHist);
+    const bool changedY = crossed(m_y, m_ny, y, cellY, newCellY, &findCellHist);
+    return changedX || changedY;
+}
+
+bool INTEG_table::cellCrossing3D(double x, double y, double z, int cellX, int* newCellX, int cellY,
+                                 int* newCellY, int cellZ, int* newCellZ)
+{
+    const bool changedX = crossed(m_x, m_nx, x, cellX, newCellX, &findCellHist);
+    const bool changedY = crossed(m_y, m_ny, y, cellY, newCellY, &findCellHist);
+    const bool changedZ = crossed(m_z, m_nz, z, cellZ, newCellZ, &findCellHist);
+    return changedX || changedY || changedZ;
+}

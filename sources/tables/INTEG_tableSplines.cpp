@@ -1,0 +1,431 @@
+// Spline, bicubic and Akima interpolation in the cells of a table. Splines are natural cubic
+// splines along each axis, continued outside by the straight line of their end slope; in 2-D
+// and 3-D they form a tensor product whose last-axis coefficients are cached. The bicubic patch
+// is built per cell from corner values and divided-difference slopes; Akima tables go to the
+// engine-table routines.
+#include <array>
+#include <cfloat>
+#include <string>
+
+#include "core/TKI_stringUtils.h"
+#include "tables/ENG_engineTables.h"
+#include "tables/INTEG_table.h"
+#include "tables/INTEG_tableCell.h"
+
+namespace {
+
+const int kDataCode = 245;
+const int kZeroWidthCode = 242;
+const char* const kSplineAxis = "%s has an axys with dimension %d and spline interpolation should be at least %d.";
+const char* const kZeroWidthCell = "Wrong values for cubic interpolation in table";
+
+void put(bool wanted, double* out, double value)
+{
+    if (wanted && out != nullptr) *out = value;
+}
+
+// The spline piece of cell k (cell as the search gave it) of the points (a, f) with second
+// derivatives s at x, with its slope when wanted.
+double splinePiece(const double* a, const double* f, const double* s, int k, int cell, double x,
+                   bool wanted, double* dx)
+{
+    const double h = a[k + 1] - a[k];
+    const double secant = (f[k + 1] - f[k]) / h;
+    if (cell == INTEG_table::kCellBefore) {
+        const double slope = secant - (2.0 * s[k] + s[k + 1]) * h / 6.0;
+        put(wanted, dx, slope);
+        return slope * (x - a[k]) + f[k];
+    }
+    if (cell == INTEG_table::kCellAfter) {
+        const double slope = secant + (2.0 * s[k + 1] + s[k]) * h / 6.0;
+        put(wanted, dx, slope);
+        return slope * (x - a[k + 1]) + f[k + 1];
+    }
+    const double A = (a[k + 1] - x) / h;
+    const double B = (x - a[k]) / h;
+    put(wanted, dx, secant - (3.0 * A * A - 1.0) / 6.0 * h * s[k] + (3.0 * B * B - 1.0) / 6.0 * h * s[k + 1]);
+    return A * f[k] + B * f[k + 1] + ((A * A * A - A) * s[k] + (B * B * B - B) * s[k + 1]) * (h * h) / 6.0;
+}
+
+// The spline piece a cell works in; -1 when the axis of n nodes has no such piece.
+int splineCell(int cell, int n)
+{
+    const int k = tableWorkCell(cell, n);
+    return k + 1 < n ? k : -1;
+}
+
+// The bicubic weights: c = W x turns the 16 corner data x (values, then X, Y and cross slopes
+// scaled to the unit square, each in the corner order (0,0), (1,0), (1,1), (0,1)) into the
+// coefficients c[4m + n] of t^m u^n. The patch is the tensor product of the cubic Hermite
+// interpolant along each axis, whose coefficients from (f(0), f(1), f'(0), f'(1)) are the rows
+// of kHermite; so W[4m + n][x index of (r, s)] = H[m][r] * H[n][s].
+const double kHermite[4][4] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {-3, 3, -2, -1}, {2, -2, 1, 1}};
+
+std::array<std::array<double, 16>, 16> bicubicWeights()
+{
+    std::array<std::array<double, 16>, 16> w{};
+    // Corner index of (t, u) in {0, 1}^2 and the kind of datum (0 value, 1 X, 2 Y, 3 cross).
+    const int corner[2][2] = {{0, 3}, {1, 2}};
+    for (int r = 0; r < 4; ++r) {
+        for (int s = 0; s < 4; ++s) {
+            const int kind = (r >= 2 ? 1 : 0) + (s >= 2 ? 2 : 0);
+            const int column = 4 * kind + corner[r % 2][s % 2];
+            for (int m = 0; m < 4; ++m)
+                for (int n = 0; n < 4; ++n) w[4 * m + n][column] = kHermite[m][r] * kHermite[n][s];
+        }
+    }
+    return w;
+}
+
+}  // namespace
+
+// --- natural splines ----------------------------------------------------------------------------
+
+void INTEG_table::splines1D(const double* a, const double* f, int n, double* s, double* work)
+{
+    if (n < 1) return;
+    s[0] = 0.0;
+    work[0] = 0.0;
+    for (int i = 1; i < n - 1; ++i) {
+        const double sigma = (a[i] - a[i - 1]) / (a[i + 1] - a[i - 1]);
+        const double p = sigma * s[i - 1] + 2.0;
+        s[i] = (sigma - 1.0) / p;
+        const double curvature = (f[i + 1] - f[i]) / (a[i + 1] - a[i]) - (f[i] - f[i - 1]) / (a[i] - a[i - 1]);
+        work[i] = (6.0 * curvature / (a[i + 1] - a[i - 1]) - sigma * work[i - 1]) / p;
+    }
+    s[n - 1] = 0.0;
+    for (int i = n - 2; i >= 0; --i) s[i] = s[i] * s[i + 1] + work[i];
+}
+
+void INTEG_table::splines2D(const double* y, const double* v, int nx, int ny, double* s)
+{
+    if (nx < 1 || ny < 1) return;
+    std::vector<double> work(static_cast<std::size_t>(ny));
+    for (long long i = 0; i < nx; ++i) splines1D(y, v + i * ny, ny, s + i * ny, work.data());
+}
+
+void INTEG_table::splines3D(const double* z, const double* v, int nx, int ny, int nz, double* s)
+{
+    if (nx < 1 || ny < 1 || nz < 1) return;
+    std::vector<double> work(static_cast<std::size_t>(nz));
+    for (long long row = 0; row < static_cast<long long>(nx) * ny; ++row)
+        splines1D(z, v + row * nz, nz, s + row * nz, work.data());
+}
+
+bool INTEG_table::dataHoldsCounts(int dims) const
+{
+    const std::int32_t counts[3] = {m_nx, dims > 1 ? m_ny : 1, dims > 2 ? m_nz : 1};
+    const std::vector<double>* axes[3] = {&m_x, &m_y, &m_z};
+    long long values = 1;
+    for (int a = 0; a < 3; ++a) {
+        if (counts[a] < 0) return false;
+        if (a < dims && axes[a]->size() < static_cast<std::size_t>(counts[a])) return false;
+        values *= counts[a];
+    }
+    return m_v.size() >= static_cast<unsigned long long>(values);
+}
+
+double* INTEG_table::splineCoefficients(int dims)
+{
+    // The cached second derivatives along the last axis, then the working room of one
+    // evaluation: 5 arrays along X in 2-D, 5 along Y and 7 along X in 3-D.
+    const std::size_t nx = static_cast<std::size_t>(m_nx), ny = static_cast<std::size_t>(m_ny),
+                      nz = static_cast<std::size_t>(m_nz);
+    std::size_t cached = nx, room = 0;
+    if (dims == 2) {
+        cached = nx * ny;
+        room = 5 * nx;
+    } else if (dims == 3) {
+        cached = nx * ny * nz;
+        room = 5 * ny + 7 * nx;
+    }
+    if (!m_splineReady || m_splineCoef.size() != cached + room) {
+        m_splineCoef.assign(cached + room, 0.0);
+        if (dims == 1) {
+            std::vector<double> work(nx);
+            splines1D(m_x.data(), m_v.data(), m_nx, m_splineCoef.data(), work.data());
+        } else if (dims == 2) {
+            splines2D(m_y.data(), m_v.data(), m_nx, m_ny, m_splineCoef.data());
+        } else {
+            splines3D(m_z.data(), m_v.data(), m_nx, m_ny, m_nz, m_splineCoef.data());
+        }
+        m_splineReady = true;
+    }
+    return m_splineCoef.data();
+}
+
+double INTEG_table::splineInterp1D(const double* a, const double* f, int n, const double* s,
+                                   double x, int cell, bool derivatives, double* dx)
+{
+    const int k = splineCell(cell, n);
+    if (k < 0) {
+        put(derivatives, dx, 0.0);
+        const int needed = tableWorkCell(cell, n) + 2;
+        topClass()->runErrReport(kDataCode, formatString(kSplineAxis, m_name.c_str(), n, needed).c_str());
+        return DBL_MAX;
+    }
+    return splinePiece(a, f, s, k, cell, x, derivatives, dx);
+}
+
+namespace {
+
+// The 245 report of an axis too short for a spline, as splineInterp1D makes it.
+bool splineAxisMissing(INTEG_table& t, int cell, int n, bool wanted, double* d1, double* d2, double* d3)
+{
+    if (splineCell(cell, n) >= 0) return false;
+    put(wanted, d1, 0.0);
+    put(wanted, d2, 0.0);
+    put(wanted, d3, 0.0);
+    t.topClass()->runErrReport(kDataCode,
+                               formatString(kSplineAxis, t.m_name.c_str(), n, tableWorkCell(cell, n) + 2).c_str());
+    return true;
+}
+
+// The natural spline through n values f on the nodes a, evaluated at x in `cell`: s and work
+// are n-entry scratch arrays.
+double splineThrough(const double* a, const double* f, int n, double* s, double* work, int cell, double x,
+                     bool wanted, double* dx)
+{
+    INTEG_table::splines1D(a, f, n, s, work);
+    return splinePiece(a, f, s, splineCell(cell, n), cell, x, wanted, dx);
+}
+
+}  // namespace
+
+double INTEG_table::splineInterp2D(double x, double y, int cellX, int cellY, bool derivatives,
+                                   double* dx, double* dy)
+{
+    if (!dataHoldsCounts(2)) {
+        put(derivatives, dx, 0.0);
+        put(derivatives, dy, 0.0);
+        reportNotEnoughData("2D spline interpolation");
+        return DBL_MAX;
+    }
+    if (splineAxisMissing(*this, cellY, m_ny, derivatives, dx, dy, nullptr) ||
+        splineAxisMissing(*this, cellX, m_nx, derivatives, dx, dy, nullptr))
+        return DBL_MAX;
+    double* const coef = splineCoefficients(2);
+    const std::size_t nx = static_cast<std::size_t>(m_nx), ny = static_cast<std::size_t>(m_ny);
+    // The value of each row's Y spline at y and its slope, then X splines through both.
+    double* const values = coef + nx * ny;
+    double* const slopes = values + nx;
+    double* const s = slopes + nx;
+    double* const sSlopes = s + nx;
+    double* const work = sSlopes + nx;
+    const int ky = splineCell(cellY, m_ny);
+    for (std::size_t i = 0; i < nx; ++i)
+        values[i] = splinePiece(m_y.data(), m_v.data() + i * ny, coef + i * ny, ky, cellY, y, derivatives, &slopes[i]);
+    const double value = splineThrough(m_x.data(), values, m_nx, s, work, cellX, x, derivatives, dx);
+    if (derivatives && dy != nullptr)
+        *dy = splineThrough(m_x.data(), slopes, m_nx, sSlopes, work, cellX, x, false, nullptr);
+    return value;
+}
+
+double INTEG_table::splineInterp3D(double x, double y, double z, int cellX, int cellY, int cellZ,
+                                   bool derivatives, double* dx, double* dy, double* dz)
+{
+    if (!dataHoldsCounts(3)) {
+        put(derivatives, dx, 0.0);
+        put(derivatives, dy, 0.0);
+        put(derivatives, dz, 0.0);
+        reportNotEnoughData("3D spline interpolation");
+        return DBL_MAX;
+    }
+    if (splineAxisMissing(*this, cellZ, m_nz, derivatives, dx, dy, dz) ||
+        splineAxisMissing(*this, cellY, m_ny, derivatives, dx, dy, dz) ||
+        splineAxisMissing(*this, cellX, m_nx, derivatives, dx, dy, dz))
+        return DBL_MAX;
+    double* const coef = splineCoefficients(3);
+    const std::size_t nx = static_cast<std::size_t>(m_nx), ny = static_cast<std::size_t>(m_ny),
+                      nz = static_cast<std::size_t>(m_nz);
+    // Along Y within a plane: the Z splines' values and Z slopes, their splines, a work array.
+    double* const rowValues = coef + nx * ny * nz;
+    double* const rowSlopesZ = rowValues + ny;
+    double* const sRow = rowSlopesZ + ny;
+    double* const sRowZ = sRow + ny;
+    double* const workY = sRowZ + ny;
+    // Along X: each plane's value and its Y and Z slopes, their splines share one array.
+    double* const planeValues = workY + ny;
+    double* const planeSlopesY = planeValues + nx;
+    double* const planeSlopesZ = planeSlopesY + nx;
+    double* const sPlane = planeSlopesZ + nx;
+    double* const workX = sPlane + nx;
+    const int kz = splineCell(cellZ, m_nz);
+    for (std::size_t i = 0; i < nx; ++i) {
+        for (std::size_t j = 0; j < ny; ++j) {
+            const std::size_t row = (i * ny + j) * nz;
+            rowValues[j] = splinePiece(m_z.data(), m_v.data() + row, coef + row, kz, cellZ, z, derivatives, &rowSlopesZ[j]);
+        }
+        planeValues[i] = splineThrough(m_y.data(), rowValues, m_ny, sRow, workY, cellY, y, derivatives, &planeSlopesY[i]);
+        if (derivatives)
+            planeSlopesZ[i] = splineThrough(m_y.data(), rowSlopesZ, m_ny, sRowZ, workY, cellY, y, false, nullptr);
+    }
+    const double value = splineThrough(m_x.data(), planeValues, m_nx, sPlane, workX, cellX, x, derivatives, dx);
+    if (derivatives) {
+        if (dy != nullptr) *dy = splineThrough(m_x.data(), planeSlopesY, m_nx, sPlane, workX, cellX, x, false, nullptr);
+        if (dz != nullptr) *dz = splineThrough(m_x.data(), planeSlopesZ, m_nx, sPlane, workX, cellX, x, false, nullptr);
+    }
+    return value;
+}
+
+double INTEG_table::cellSplineInterp1D(double x, int cell, bool derivatives, double* dx)
+{
+    if (!dataHoldsCounts(1)) {
+        put(derivatives, dx, 0.0);
+        reportNotEnoughData("1D spline interpolation");
+        return DBL_MAX;
+    }
+    const double* coef = splineCoefficients(1);
+    return splineInterp1D(m_x.data(), m_v.data(), m_nx, coef, x, cell, derivatives, dx);
+}
+
+double INTEG_table::cellSplineInterp2D(double x, double y, int cellX, int cellY, bool derivatives,
+                                       double* dx, double* dy)
+{
+    return splineInterp2D(x, y, cellX, cellY, derivatives, dx, dy);
+}
+
+double INTEG_table::cellSplineInterp3D(double x, double y, double z, int cellX, int cellY, int cellZ,
+                                       bool derivatives, double* dx, double* dy, double* dz)
+{
+    return splineInterp3D(x, y, z, cellX, cellY, cellZ, derivatives, dx, dy, dz);
+}
+
+// --- bicubic patches ----------------------------------------------------------------------------
+
+void INTEG_table::cubicData2D(int i, int j, double* values, double* slopesX, double* slopesY,
+                              double* cross)
+{
+    const auto v = [&](int p, int q) {
+        return m_v[static_cast<std::size_t>(p) * static_cast<std::size_t>(m_ny) + static_cast<std::size_t>(q)];
+    };
+    // The neighbours of each corner node for the divided differences, one-sided at the edges.
+    const int xLow[2] = {i > 0 ? i - 1 : i, i};
+    const int xHigh[2] = {i + 1, i + 2 < m_nx ? i + 2 : i + 1};
+    const int yLow[2] = {j > 0 ? j - 1 : j, j};
+    const int yHigh[2] = {j + 1, j + 2 < m_ny ? j + 2 : j + 1};
+    // Corners (i, j), (i+1, j), (i+1, j+1), (i, j+1) as offsets along X and Y.
+    const int offsetX[4] = {0, 1, 1, 0};
+    const int offsetY[4] = {0, 0, 1, 1};
+    for (int c = 0; c < 4; ++c) {
+        const int a = offsetX[c], b = offsetY[c];
+        const int p = i + a, q = j + b;
+        const int pm = xLow[a], pp = xHigh[a], qm = yLow[b], qp = yHigh[b];
+        const double wx = m_x[static_cast<std::size_t>(pp)] - m_x[static_cast<std::size_t>(pm)];
+        const double wy = m_y[static_cast<std::size_t>(qp)] - m_y[static_cast<std::size_t>(qm)];
+        values[c] = v(p, q);
+        slopesX[c] = (v(pp, q) - v(pm, q)) / wx;
+        slopesY[c] = (v(p, qp) - v(p, qm)) / wy;
+        cross[c] = (v(pp, qp) - v(pp, qm) - v(pm, qp) + v(pm, qm)) / (wx * wy);
+    }
+}
+
+void INTEG_table::cubics2D(const double* values, const double* slopesX, const double* slopesY,
+                           const double* cross, double d1, double d2, double* c)
+{
+    static const std::array<std::array<double, 16>, 16> weights = bicubicWeights();
+    double data[16];
+    for (int k = 0; k < 4; ++k) {
+        data[k] = values[k];
+        data[4 + k] = d1 * slopesX[k];
+        data[8 + k] = d2 * slopesY[k];
+        data[12 + k] = d1 * d2 * cross[k];
+    }
+    for (int row = 0; row < 16; ++row) {
+        double sum = 0.0;
+        for (int k = 0; k < 16; ++k) sum += weights[static_cast<std::size_t>(row)][static_cast<std::size_t>(k)] * data[k];
+        c[row] = sum;
+    }
+}
+
+double INTEG_table::cubicInterp2D(const double* values, const double* slopesX, const double* slopesY,
+                                  const double* cross, double xLow, double xHigh, double yLow,
+                                  double yHigh, double x, double y, bool derivatives, double* dx,
+                                  double* dy)
+{
+    const double d1 = xHigh - xLow, d2 = yHigh - yLow;
+    double c[16];
+    cubics2D(values, slopesX, slopesY, cross, d1, d2, c);
+    const double t = (x - xLow) / d1, u = (y - yLow) / d2;
+    double value = 0.0, dt = 0.0, du = 0.0;
+    for (int m = 3; m >= 0; --m) {
+        const double* row = c + 4 * m;
+        value = t * value + ((row[3] * u + row[2]) * u + row[1]) * u + row[0];
+        dt = u * dt + ((3.0 * c[12 + m] * t + 2.0 * c[8 + m]) * t + c[4 + m]);
+        du = t * du + (3.0 * row[3] * u + 2.0 * row[2]) * u + row[1];
+    }
+    put(derivatives, dx, dt / d1);
+    put(derivatives, dy, du / d2);
+    return value;
+}
+
+double INTEG_table::cellCubicInterp2D(double x, double y, int cellX, int cellY, bool derivatives,
+                                      double* dx, double* dy)
+{
+    if (m_nx < 2 || m_ny < 2 || !dataHoldsCounts(2)) {
+        put(derivatives, dx, 0.0);
+        put(derivatives, dy, 0.0);
+        reportNotEnoughData("2D cubic interpolation");
+        return 0.0;
+    }
+    int i = tableWorkCell(cellX, m_nx), j = tableWorkCell(cellY, m_ny);
+    if (i > m_nx - 2) i = m_nx - 2;
+    if (j > m_ny - 2) j = m_ny - 2;
+    const double xLow = m_x[static_cast<std::size_t>(i)], xHigh = m_x[static_cast<std::size_t>(i) + 1];
+    const double yLow = m_y[static_cast<std::size_t>(j)], yHigh = m_y[static_cast<std::size_t>(j) + 1];
+    if (xHigh - xLow == 0.0 || yHigh - yLow == 0.0) {
+        topClass()->runErrReport(kZeroWidthCode, kZeroWidthCell);
+        return 0.0;
+    }
+    double values[4], slopesX[4], slopesY[4], cross[4];
+    cubicData2D(i, j, values, slopesX, slopesY, cross);
+    return cubicInterp2D(values, slopesX, slopesY, cross, xLow, xHigh, yLow, yHigh, x, y, derivatives, dx, dy);
+}
+
+// --- Akima --------------------------------------------------------------------------------------
+
+double INTEG_table::cellAkimaInterp1D(double x, int, bool derivatives, double* dx)
+{
+    if (m_nx == 1 && !m_v.empty()) return m_v[0];
+    if (!dataHoldsCounts(1)) {
+        put(derivatives, dx, 0.0);
+        reportNotEnoughData("1D Akima interpolation");
+        return DBL_MAX;
+    }
+    double scratch = 0.0;
+    const std::int32_t n = m_nx;
+    return AKIMAMETHODP(m_x.data(), m_v.data(), &n, &x, derivatives && dx != nullptr ? dx : &scratch);
+}
+
+double INTEG_table::cellAkimaInterp2D(double x, double y, int, int, bool derivatives, double* dx,
+                                      double* dy)
+{
+    if (!dataHoldsCounts(2)) {
+        put(derivatives, dx, 0.0);
+        put(derivatives, dy, 0.0);
+        reportNotEnoughData("2D Akima interpolation");
+        return 0.0;
+    }
+    double scratchX = 0.0, scratchY = 0.0;
+    const bool toCaller = derivatives && dx != nullptr && dy != nullptr;
+    const std::int32_t n1 = m_nx, n2 = m_ny;
+    return AKIMAMETHODP2(m_x.data(), m_y.data(), &n1, &n2, m_v.data(), &x, &y, toCaller ? dx : &scratchX,
+                         toCaller ? dy : &scratchY);
+}
+
+double INTEG_table::cellCubicInterp1D(double, int, bool, double*)
+{
+    return 0.0;
+}
+
+double INTEG_table::cellCubicInterp3D(double, double, double, int, int, int, bool, double*, double*,
+                                      double*)
+{
+    return 0.0;
+}
+
+double INTEG_table::cellAkimaInterp3D(double, double, double, int, int, int, bool, double*, double*,
+                                      double*)
+{
+    return 0.0;
+}
