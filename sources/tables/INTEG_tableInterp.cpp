@@ -289,12 +289,15 @@ void refuseOrder(INTEG_table& t, const std::string& text)
     t.topClass()->runErrReport(kForbiddenCode, text.c_str());
 }
 
-// The resolved codes of one located point; code 0 after a refusal.
-struct t_codes {
-    int method = 0;
-    int extrap = 0;
-    bool outside = false;
-};
+// A refusal of a code inside the table: as an extrapolation outside it (CONSTANT evaluates the
+// method at the nearest point of the box), as a method inside.
+void refuseMethod(INTEG_table& t, int method, bool outside, const char* dimensionText)
+{
+    if (outside)
+        refuseConstant(t, method, dimensionText);
+    else
+        refuseInside(t, method, dimensionText);
+}
 
 }  // namespace
 
@@ -316,36 +319,36 @@ double INTEG_table::cellInterp1D(int method, int extrap, double x, int cell, dou
         return 0.0;
     }
 
+    // The cell routine of a code at a point; false for a code without one in 1-D.
+    const auto evaluate = [&](int code, double at, double* result) {
+        switch (code) {
+        case CONSTANT: *result = cellConstantInterp1D(at, cell, wanted, dx); return true;
+        case LINEAR: *result = cellLinearInterp1D(at, cell, wanted, dx); return true;
+        case SPLINE: *result = cellSplineInterp1D(at, cell, wanted, dx); return true;
+        case AKIMA: *result = cellAkimaInterp1D(at, cell, wanted, dx); return true;
+        default: return false;
+        }
+    };
+    double result = 0.0;
     const bool outside = cell < 0;
-    int e = 0;
     if (outside) {
-        e = validExtrapolation(extrap, dim, false);
+        const int e = validExtrapolation(extrap, dim, false);
         if (e == 0) return 0.0;
+        if (e == FORBIDDEN) {
+            refuseForbidden(*this, dim, ", X= " + coordinate(x));
+            return 0.0;
+        }
         if (e != CONSTANT) {
-            switch (e) {
-            case LINEAR: return cellLinearInterp1D(x, cell, wanted, dx);
-            case SPLINE: return cellSplineInterp1D(x, cell, wanted, dx);
-            case AKIMA: return cellAkimaInterp1D(x, cell, wanted, dx);
-            case FORBIDDEN: refuseForbidden(*this, dim, ", X= " + coordinate(x)); return 0.0;
-            default: refuseExtrapolation(*this, e, dim); return 0.0;
-            }
+            if (evaluate(e, x, &result)) return result;
+            refuseExtrapolation(*this, e, dim);
+            return 0.0;
         }
     }
     const int m = validMethod(method, 1);
     if (m == 0) return 0.0;
-    const double at = outside ? endX : x;
-    switch (m) {
-    case CONSTANT: return cellConstantInterp1D(at, cell, wanted, dx);
-    case LINEAR: return cellLinearInterp1D(at, cell, wanted, dx);
-    case SPLINE: return cellSplineInterp1D(at, cell, wanted, dx);
-    case AKIMA: return cellAkimaInterp1D(at, cell, wanted, dx);
-    default:
-        if (outside)
-            refuseConstant(*this, m, dim);
-        else
-            refuseInside(*this, m, dim);
-        return 0.0;
-    }
+    if (evaluate(m, outside ? endX : x, &result)) return result;
+    refuseMethod(*this, m, outside, dim);
+    return 0.0;
 }
 
 double INTEG_table::cellInterp2D(int method, int extrap, double x, double y, int cellX, int cellY,
@@ -369,43 +372,40 @@ double INTEG_table::cellInterp2D(int method, int extrap, double x, double y, int
     // Akima needs three nodes on each axis; smaller tables are answered bilinearly.
     const bool akimaAsLinear = m_nx <= 2 || m_ny <= 2;
 
+    // The cell routine of a code at a point; false for a code without one in 2-D.
+    const auto evaluate = [&](int code, double ax, double ay, double* result) {
+        switch (code) {
+        case CONSTANT: *result = cellConstantInterp2D(ax, ay, cellX, cellY, wanted, dx, dy); return true;
+        case LINEAR: *result = cellLinearInterp2D(ax, ay, cellX, cellY, wanted, dx, dy); return true;
+        case CUBIC: *result = cellCubicInterp2D(ax, ay, cellX, cellY, wanted, dx, dy); return true;
+        case SPLINE: *result = cellSplineInterp2D(ax, ay, cellX, cellY, wanted, dx, dy); return true;
+        case AKIMA:
+            *result = akimaAsLinear ? cellLinearInterp2D(ax, ay, cellX, cellY, wanted, dx, dy)
+                                    : cellAkimaInterp2D(ax, ay, cellX, cellY, wanted, dx, dy);
+            return true;
+        default: return false;
+        }
+    };
+    double result = 0.0;
     const bool outside = cellX < 0 || cellY < 0;
     if (outside) {
         const int e = validExtrapolation(extrap, dim, false);
         if (e == 0) return 0.0;
+        if (e == FORBIDDEN) {
+            refuseForbidden(*this, dim, ", X= " + coordinate(x) + " Y= " + coordinate(y));
+            return 0.0;
+        }
         if (e != CONSTANT) {
-            switch (e) {
-            case LINEAR: return cellLinearInterp2D(x, y, cellX, cellY, wanted, dx, dy);
-            case SPLINE: return cellSplineInterp2D(x, y, cellX, cellY, wanted, dx, dy);
-            case CUBIC: return cellCubicInterp2D(x, y, cellX, cellY, wanted, dx, dy);
-            case AKIMA:
-                return akimaAsLinear ? cellLinearInterp2D(x, y, cellX, cellY, wanted, dx, dy)
-                                     : cellAkimaInterp2D(x, y, cellX, cellY, wanted, dx, dy);
-            case FORBIDDEN:
-                refuseForbidden(*this, dim, ", X= " + coordinate(x) + " Y= " + coordinate(y));
-                return 0.0;
-            default: refuseExtrapolation(*this, e, dim); return 0.0;
-            }
+            if (evaluate(e, x, y, &result)) return result;
+            refuseExtrapolation(*this, e, dim);
+            return 0.0;
         }
     }
     const int m = validMethod(method, 2, x, y);
     if (m == 0) return 0.0;
-    const double ax = outside ? endX : x, ay = outside ? endY : y;
-    switch (m) {
-    case CONSTANT: return cellConstantInterp2D(ax, ay, cellX, cellY, wanted, dx, dy);
-    case LINEAR: return cellLinearInterp2D(ax, ay, cellX, cellY, wanted, dx, dy);
-    case CUBIC: return cellCubicInterp2D(ax, ay, cellX, cellY, wanted, dx, dy);
-    case SPLINE: return cellSplineInterp2D(ax, ay, cellX, cellY, wanted, dx, dy);
-    case AKIMA:
-        return akimaAsLinear ? cellLinearInterp2D(ax, ay, cellX, cellY, wanted, dx, dy)
-                             : cellAkimaInterp2D(ax, ay, cellX, cellY, wanted, dx, dy);
-    default:
-        if (outside)
-            refuseConstant(*this, m, dim);
-        else
-            refuseInside(*this, m, dim);
-        return 0.0;
-    }
+    if (evaluate(m, outside ? endX : x, outside ? endY : y, &result)) return result;
+    refuseMethod(*this, m, outside, dim);
+    return 0.0;
 }
 
 double INTEG_table::cellInterp3D(int method, int extrap, double x, double y, double z, int cellX,
@@ -438,36 +438,37 @@ double INTEG_table::cellInterp3D(int method, int extrap, double x, double y, dou
         }
     }
 
+    // The cell routine of a code at a point; false for a code without one in 3-D.
+    const auto evaluate = [&](int code, double ax, double ay, double az, double* result) {
+        switch (code) {
+        case CONSTANT:
+            *result = cellConstantInterp3D(ax, ay, az, cellX, cellY, cellZ, wanted, dx, dy, dz);
+            return true;
+        case LINEAR: *result = cellLinearInterp3D(ax, ay, az, cellX, cellY, cellZ, wanted, dx, dy, dz); return true;
+        case SPLINE: *result = cellSplineInterp3D(ax, ay, az, cellX, cellY, cellZ, wanted, dx, dy, dz); return true;
+        default: return false;
+        }
+    };
+    double result = 0.0;
     const bool outside = cellX < 0 || cellY < 0 || cellZ < 0;
     if (outside) {
         const int e = validExtrapolation(extrap, dim, false);
         if (e == 0) return 0.0;
+        if (e == FORBIDDEN) {
+            refuseForbidden(*this, dim, ", X= " + coordinate(x) + " Y= " + coordinate(y) + " Z= " + coordinate(z));
+            return 0.0;
+        }
         if (e != CONSTANT) {
-            switch (e) {
-            case LINEAR: return cellLinearInterp3D(x, y, z, cellX, cellY, cellZ, wanted, dx, dy, dz);
-            case SPLINE: return cellSplineInterp3D(x, y, z, cellX, cellY, cellZ, wanted, dx, dy, dz);
-            case FORBIDDEN:
-                refuseForbidden(*this, dim,
-                                ", X= " + coordinate(x) + " Y= " + coordinate(y) + " Z= " + coordinate(z));
-                return 0.0;
-            default: refuseExtrapolation(*this, e, dim); return 0.0;
-            }
+            if (evaluate(e, x, y, z, &result)) return result;
+            refuseExtrapolation(*this, e, dim);
+            return 0.0;
         }
     }
     const int m = validMethod(method, 3);
     if (m == 0) return 0.0;
-    const double ax = outside ? endX : x, ay = outside ? endY : y, az = outside ? endZ : z;
-    switch (m) {
-    case CONSTANT: return cellConstantInterp3D(ax, ay, az, cellX, cellY, cellZ, wanted, dx, dy, dz);
-    case LINEAR: return cellLinearInterp3D(ax, ay, az, cellX, cellY, cellZ, wanted, dx, dy, dz);
-    case SPLINE: return cellSplineInterp3D(ax, ay, az, cellX, cellY, cellZ, wanted, dx, dy, dz);
-    default:
-        if (outside)
-            refuseConstant(*this, m, dim);
-        else
-            refuseInside(*this, m, dim);
-        return 0.0;
-    }
+    if (evaluate(m, outside ? endX : x, outside ? endY : y, outside ? endZ : z, &result)) return result;
+    refuseMethod(*this, m, outside, dim);
+    return 0.0;
 }
 
 // --- the public calls ---------------------------------------------------------------------------
