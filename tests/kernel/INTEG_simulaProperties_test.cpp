@@ -172,7 +172,12 @@ TEST(SimulaProperties, AllRecords)
     std::vector<std::string> failed;
     ASSERT_TRUE(model.getVariables(&records, &states, &failed));
     EXPECT_EQ(states, 2);  // S2 and S1
-    EXPECT_EQ(records.size() + failed.size(), solver.varNames.size());
-    ASSERT_FALSE(records.empty());
-    for (std::size_t k = 0; k < records.size(); ++k) EXPECT_FALSE(records[k].name.empty());
+    EXPECT_TRUE(failed.empty());
+    ASSERT_EQ(records.size(), solver.varNames.size());
+    // In index order, each record filled as by its name.
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const int index = static_cast<int>(k) + 1;
+        EXPECT_EQ(records[k].name, solver.getSymbolNameByIndex(index));
+        EXPECT_EQ(records[k].index, index);
+    }
 }

@@ -185,6 +185,7 @@ TEST(SolverEquations, StatusLogIsValidHtmlWithEscapedValues)
     INTEG_solver& solver = model.solver();
     ASSERT_TRUE(solver.setValueAsString("LABEL", "a<b & c>d", false, true));
     ASSERT_TRUE(solver.setValueAsString("S2", "1.5", false, true));
+    ASSERT_TRUE(solver.setValueAsString("S1", "2.25", false, true));
     model.zoneBranches[0] = 1;
     solver.logStatus();
     ASSERT_EQ(manager.handler->blocks.size(), 1u);
@@ -193,6 +194,7 @@ TEST(SolverEquations, StatusLogIsValidHtmlWithEscapedValues)
     EXPECT_EQ(html.rfind("<p><b>ACTUAL VALUES FOR MODEL VARIABLES:</b></p>\n", 0), 0u);
     EXPECT_NE(html.find("<p>LABEL = a&lt;b &amp; c&gt;d</p>\n"), std::string::npos);
     EXPECT_NE(html.find("<p>S2 = 1.5</p>\n"), std::string::npos);
+    EXPECT_NE(html.find("<p>SA = 2.25</p>\n"), std::string::npos);  // an alias key, its target's value
     // The enumeration type is not listed; its variable is.
     EXPECT_EQ(html.find("<p>t_mode = "), std::string::npos);
     EXPECT_NE(html.find("<p>MODE = OFF</p>\n"), std::string::npos);
