@@ -180,7 +180,10 @@ TEST(FunctionEnumerations, SetsAndLiterals)
     EXPECT_EQ(f.gvalEnumValue("SYSTEM_MDL_LIB", "t_integMethods", 1), "DASSL");
     EXPECT_EQ(f.gvalEnumValue("X", "nope", 1),
               "<<ENUM name \"X.nope\" used in function gvalEnum2() not found>>");
-    const int local = 1;
+    ASSERT_TRUE(model.getSolver()->setValueAsString("MODE", "ON", false, true));
+    const auto* mode = static_cast<const int*>(model.getSolver()->findSymbol("MODE")->valueAddress());
+    EXPECT_EQ(f.gvalEnum(*mode), "ON");
+    const int local = *mode;
     EXPECT_EQ(f.gvalEnum(local), "gvalEnum() is not valid in this context.Try gvalEnumByType()");
 }
 
