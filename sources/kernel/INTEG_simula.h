@@ -297,6 +297,15 @@ public:
     // The value; a negative one is the fatal 669 with the expression's text, and 0.
     double getAfterExpr(double value, const char* expression);
 
+    // --- numerical services for model code (INTEG_simulaNumerics.cpp) --------------------------
+    // LAPACK DGESV's arguments, solved by this model's LMETHOD (a dense linear system over the
+    // model for the duration of the call).
+    void wDGESV(int* n, int* nrhs, double* a, int* lda, int* ipiv, double* b, int* ldb, int* info);
+    // sensitivityCount becomes nParams + nInitials; the solver's registration with the same
+    // arguments (INTEG_solver::addSensitivityInfo).
+    bool addSensitivityInfo(int nParams, std::string* params, int nInitials, std::string* initials,
+                            int jacobianSize, double* data, int option, int method);
+
     // --- allocation of the vectors destroy releases --------------------------------------------
     // n elements, zero-filled (texts empty, enumeration definitions cleared); null for n < 1.
     static double* allocReals(int n);

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "core/TKI_lapack.h"
+#include "kernel/INTEG_simula.h"
+#include "solver/INTEG_solver.h"
 
 namespace {
 
@@ -90,4 +92,12 @@ void INTEG_linearSystem::solveWithMethod(int method, int* n, int* nrhs, double* 
     if (*info != 0) return;
     for (int column = 0; column < *nrhs; ++column)
         substituteLU(a, *lda, *n, ipiv, b + static_cast<long>(column) * *ldb);
+}
+
+bool INTEG_linearSystem::solve(int* n, int* nrhs, double* a, int* lda, int* ipiv, double* b,
+                               int* ldb, int* info)
+{
+    const int method = m_model->getSolver()->owner->LMETHOD;
+    solveWithMethod(method, n, nrhs, a, lda, ipiv, b, ldb, info);
+    return false;
 }

@@ -5,8 +5,9 @@
 // convention (row k was interchanged with row ipiv[k]).
 //
 // factorLU and substituteLU work in place on the caller's arrays without allocating; the
-// integrators call them in every Newton iteration. solveWithMethod takes the argument list of
-// LAPACK's DGESV and solves by the linear-solver setting LMETHOD.
+// integrators call them in every Newton iteration. solve and solveWithMethod take the argument
+// list of LAPACK's DGESV and solve by the linear-solver setting LMETHOD; solve reads it from the
+// model at every call, so the model must not be null there.
 class INTEG_simula;
 
 // The values of LMETHOD.
@@ -31,6 +32,10 @@ public:
     // column of the first pivot that is exactly zero (the later columns are then left as they
     // are).
     virtual int factorLU(double* a, int lda, int n, int* ipiv);
+    // solveWithMethod with the LMETHOD of the model that the model's solver (created when
+    // needed) answers for; false.
+    virtual bool solve(int* n, int* nrhs, double* a, int* lda, int* ipiv, double* b, int* ldb,
+                       int* info);
 
     // DGESV's arguments: with LS_INT1 LAPACK DGESV, with LS_INT2 factorLU and substituteLU for
     // each of the nrhs columns of B; info 0, or the zero pivot's column (b unchanged), or -1, -2,

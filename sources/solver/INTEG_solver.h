@@ -284,6 +284,27 @@ public:
     // nothing under a deck.
     void logStatus();
 
+    // --- sensitivity parameters and per-state settings (INTEG_solverSensitivity.cpp) ----------
+    // Resets the current method, then registers the parameters followed by the initial values
+    // (REAL variables of category DATA_VAR, BOUNDARY or DISCRETE) with their present values.
+    // An unknown name (202) or another variable (205) ends the registration with false, the
+    // names before it registered; a jacobianSize other than -1 and the model's number of states
+    // gives 244 and false with the lists kept. Otherwise data, option and method are stored.
+    bool addSensitivityInfo(int nParams, const std::string* params, int nInitials,
+                            const std::string* initials, int jacobianSize, double* data,
+                            int option, int method);
+    // Sets the registered variables, in order, to values[i] (unforced); true.
+    bool setSensitivityParams(const double* values);
+    // Sets them back to the values they had when registered; true.
+    bool resetSensitivityParams();
+    // Writes the Jacobian settings of every state (a "dyn" variable below the model's nStates)
+    // that has some at the state's index: values 5 and 6 into the two perturbation arrays, 7
+    // into constraints and 8 into absTolerances when those are given. Other positions are not
+    // written; each array needs nStates entries. False when a perturbation array is null or the
+    // walk throws.
+    bool getJacobianInfo(double* minPerturbation, double* maxPerturbation, double* constraints,
+                         double* absTolerances);
+
     // --- the chart library ----------------------------------------------------------------------
     // <installation folder>/3rdparty/chartjs/Chart.js with '/' separators; false and an empty
     // path for a deck model, without a manager or without an installation folder. The file

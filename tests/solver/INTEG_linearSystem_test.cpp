@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/TKI_lapack.h"
 #include "solver/INTEG_linearSystem.h"
+#include "solver_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -213,4 +215,88 @@ TEST(LinearSystemDense, PaddingRowsAreNeitherReadNorWritten)
     system.substituteLU(padded.a.data(), padded.lda, n, paddedPivots.data(), x.data());
     system.substituteLU(plain.a.data(), plain.lda, n, plainPivots.data(), y.data());
     EXPECT_EQ(x, y);
+}
+
+TEST(LinearSystemDense, TheModelsLmethodChoosesAtEveryCallAndWdgesvEqualsDgesv)
+{
+    const int n = 50;
+    const int lda = n + 2;
+    const int ldb = n + 1;
+    const int nrhs = 3;
+    const t_dense m = randomMatrix(n, lda, 4242u);
+    const std::vector<double> b = randomVector(static_cast<std::size_t>(ldb) * nrhs, 99u);
+
+    // LAPACK called directly.
+    t_solveResult lapack;
+    lapack.a = m.a;
+    lapack.b = b;
+    lapack.ipiv.assign(n, -7);
+    {
+        int order = n, columns = nrhs, leadA = lda, leadB = ldb;
+        dgesv_(&order, &columns, lapack.a.data(), &leadA, lapack.ipiv.data(), lapack.b.data(), &leadB,
+               &lapack.info);
+    }
+    ASSERT_EQ(lapack.info, 0);
+
+    const auto throughModel = [&](testsupport::SolverModel& model, bool memberWrapper) {
+        t_solveResult r;
+        r.a = m.a;
+        r.b = b;
+        r.ipiv.assign(n, -7);
+        int order = n, columns = nrhs, leadA = lda, leadB = ldb;
+        if (memberWrapper) {
+            model.wDGESV(&order, &columns, r.a.data(), &leadA, r.ipiv.data(), r.b.data(), &leadB, &r.info);
+        } else {
+            INTEG_linearSystem system(&model);
+            EXPECT_FALSE(system.solve(&order, &columns, r.a.data(), &leadA, r.ipiv.data(), r.b.data(), &leadB,
+                                      &r.info));
+        }
+        return r;
+    };
+
+    testsupport::SolverModel model;
+    for (bool memberWrapper : {true, false}) {
+        SCOPED_TRACE(memberWrapper ? "wDGESV" : "solve");
+        // LMETHOD 1 is LAPACK itself: the same factors, pivots and solutions to the bit.
+        model.LMETHOD = LS_INT1;
+        const t_solveResult one = throughModel(model, memberWrapper);
+        EXPECT_TRUE(model.solverExists());
+        EXPECT_EQ(one.info, 0);
+        EXPECT_EQ(one.ipiv, lapack.ipiv);
+        EXPECT_EQ(one.a, lapack.a);
+        EXPECT_EQ(one.b, lapack.b);
+
+        // LMETHOD 2, the runtime's LU: the same pivots, every column solved.
+        model.LMETHOD = LS_INT2;
+        const t_solveResult two = throughModel(model, memberWrapper);
+        EXPECT_EQ(two.info, 0);
+        EXPECT_EQ(two.ipiv, lapack.ipiv);
+        for (std::size_t k = 0; k < b.size(); ++k)
+            EXPECT_NEAR(two.b[k], lapack.b[k], 1e-12 * (1.0 + std::fabs(lapack.b[k]))) << "element " << k;
+
+        // LMETHOD 3 and others: nothing computed, info left as it was.
+        for (int method : {static_cast<int>(LS_EXT_PRL), 0}) {
+            model.LMETHOD = method;
+            const t_solveResult none = throughModel(model, memberWrapper);
+            EXPECT_EQ(none.info, 12345);
+            EXPECT_EQ(none.a, m.a);
+            EXPECT_EQ(none.b, b);
+            EXPECT_EQ(none.ipiv, std::vector<int>(n, -7));
+        }
+    }
+
+    // One system object follows a change of LMETHOD between two calls.
+    INTEG_linearSystem system(&model);
+    std::vector<double> a = m.a;
+    std::vector<double> x = b;
+    std::vector<int> ipiv(n, -7);
+    int info = 12345;
+    int order = n, columns = nrhs, leadA = lda, leadB = ldb;
+    model.LMETHOD = LS_EXT_PRL;
+    system.solve(&order, &columns, a.data(), &leadA, ipiv.data(), x.data(), &leadB, &info);
+    EXPECT_EQ(info, 12345);
+    model.LMETHOD = LS_INT1;
+    system.solve(&order, &columns, a.data(), &leadA, ipiv.data(), x.data(), &leadB, &info);
+    EXPECT_EQ(info, 0);
+    EXPECT_EQ(x, lapack.b);
 }
