@@ -32,6 +32,13 @@ ClockTimerSlots& clockTimerSlots()
     return slots;
 }
 
+std::int64_t& realTimeBase()
+{
+    static std::int64_t base = platform::steadyClockNanoseconds();
+    return base;
+}
+const std::int64_t kRealTimeBaseAtLoad = realTimeBase();
+
 }  // namespace
 
 TKI_timingSections::TKI_timingSections(Clock clock) : clock_(clock), lastElapsed_(-DBL_MAX) {}
@@ -125,6 +132,28 @@ void INTEG_profiler::stop(const char* token)
     processSections().stopOwner(token);
 }
 
+INTEG_profiler::INTEG_profiler(const std::string& name) noexcept
+{
+    try {
+        m_token = new char(0);
+        start(m_token, name, true);
+        // A restart opens no section: the token owns no frame, and closing it must not close
+        // the sections opened after the restart.
+        if (name.empty()) *m_token = 0;
+    } catch (...) {
+        delete m_token;
+        m_token = nullptr;
+    }
+}
+
+INTEG_profiler::~INTEG_profiler()
+{
+    if (m_token == nullptr) return;
+    stop(m_token);
+    delete m_token;
+    m_token = nullptr;
+}
+
 double globalElapsedSeconds()
 {
     return processSections().elapsedSeconds();
@@ -159,6 +188,22 @@ const std::vector<double>& clockTimerValues()
 const std::vector<std::int64_t>& clockTimerTicks()
 {
     return clockTimerSlots().ticks;
+}
+
+void clockTimerClear()
+{
+    clockTimerSlots().values.clear();
+    clockTimerSlots().ticks.clear();
+}
+
+void resetRealTimeBase()
+{
+    realTimeBase() = platform::steadyClockNanoseconds();
+}
+
+double realTimeSeconds()
+{
+    return static_cast<double>(platform::steadyClockNanoseconds() - realTimeBase()) / 1e9;
 }
 
 void steadyClockNow(std::int64_t& nanoseconds)

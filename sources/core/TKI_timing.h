@@ -65,13 +65,29 @@ void quantifyBegin(const std::string& name);
 // else 0 with nothing changed.
 double quantifyEnd(const std::string& name);
 
+// A scope timer: generated model code places one around a phase or a function, so that the
+// section of its name is open exactly while the object lives. Not copyable: the token's address
+// identifies the object's frame on the timing stack.
 class INTEG_profiler {
 public:
+    // Opens the named section with a new token as owner. An empty name resets all timing
+    // instead and opens nothing, so the destructor then closes nothing. Never throws: a failure
+    // leaves no token, and the destructor then does nothing.
+    explicit INTEG_profiler(const std::string& name) noexcept;
+    // Closes the token's section, with every section left open inside it, and frees the token.
+    ~INTEG_profiler();
+    INTEG_profiler(const INTEG_profiler&) = delete;
+    INTEG_profiler& operator=(const INTEG_profiler&) = delete;
+
     // Stores `active` in the token; when active, opens the named section with the token as
     // owner (an empty name resets all timing instead). Returns the token.
     static char* start(char* token, const std::string& name, bool active);
     // For an active token: closes the token's section and every section left open above it.
     static void stop(const char* token);
+
+private:
+    // One byte holding the active flag; owned; null when the constructor failed.
+    char* m_token = nullptr;
 };
 
 double globalElapsedSeconds();
@@ -83,6 +99,14 @@ int clockTimerStart(int& index, double value);
 void clockTimerStop(int index);
 const std::vector<double>& clockTimerValues();
 const std::vector<std::int64_t>& clockTimerTicks();
+// Empties both slot arrays (the real-time report starts again from new slots).
+void clockTimerClear();
+
+// The real-time base: an instant of the steady clock, taken when the runtime is loaded and again
+// by resetRealTimeBase. Real-time pacing and its pauses measure against it.
+void resetRealTimeBase();
+// Seconds of the steady clock since the real-time base.
+double realTimeSeconds();
 
 // The steady clock in nanoseconds.
 void steadyClockNow(std::int64_t& nanoseconds);

@@ -7,6 +7,7 @@
 
 #include "core/TKI_numberText.h"
 #include "core/TKI_pathText.h"
+#include "core/TKI_timing.h"
 #include "solver/INTEG_solver.h"
 #include "tables/INTEG_table.h"
 
@@ -345,6 +346,16 @@ void INTEG_simula::resetCounters()
 void INTEG_simula::resetErrorsLog(bool currentRunOnly)
 {
     if (m_solver != nullptr) m_solver->clearErrorsLog(currentRunOnly);
+}
+
+void INTEG_simula::pauseRT()
+{
+    rtPauseMoment = realTimeSeconds();
+}
+
+void INTEG_simula::resumeRT()
+{
+    rtPausedSeconds += realTimeSeconds() - rtPauseMoment;
 }
 
 // --- the solver ------------------------------------------------------------------------------

@@ -173,6 +173,11 @@ public:
     // Empties the solver's list of the current run, and with currentRunOnly false its list of
     // all errors too; nothing without a solver.
     void resetErrorsLog(bool currentRunOnly);
+    // Real-time pacing without the time the run was paused: pauseRT records the moment (seconds
+    // since the real-time base), resumeRT adds the span since that moment to rtPausedSeconds.
+    // resumeRT does not check that a pause is pending.
+    void pauseRT();
+    void resumeRT();
 
     // --- initialisation and reset statements (INTEG_simulaReset.cpp) --------------------------
     // Log lines go to the main model's manager without time; nothing is logged without one.
@@ -582,6 +587,10 @@ public:
     double lastJacobianResidueCallsPercent = 0.0;
     double lastResidueTimeMs = 0.0;
     std::int32_t lastResidueCount = 0;
+    // The last pauseRT (seconds since the real-time base) and the total paused time, which the
+    // real-time pacing takes off the elapsed wall time.
+    double rtPauseMoment = 0.0;
+    double rtPausedSeconds = 0.0;
     // After a converged steady solve the residues are evaluated once more.
     bool extraResCall = true;
     // The unknown a finite-difference Jacobian is perturbing; -1 outside Jacobians.

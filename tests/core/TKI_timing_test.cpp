@@ -163,6 +163,57 @@ TEST(TimingProcessWide, InactiveProfilerDoesNothing)
     resetGlobalTimers();
 }
 
+TEST(TimingProcessWide, AProfilerTimesTheScopeItLivesIn)
+{
+    resetGlobalTimers();
+    {
+        INTEG_profiler outer("outer");
+        EXPECT_EQ(timingSections().openCount(), 1u);
+        for (int call = 0; call < 2; ++call) {
+            INTEG_profiler inner("inner");
+            quantifyBegin("left open");  // closed with the profiler around it
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        EXPECT_EQ(timingSections().openCount(), 1u);
+    }
+    EXPECT_EQ(timingSections().openCount(), 0u);
+    const auto& table = timingSections().sections();
+    EXPECT_EQ(table.at("outer").calls, 1);
+    EXPECT_EQ(table.at("inner").calls, 2);
+    EXPECT_EQ(table.at("left open").calls, 2);
+    EXPECT_GE(table.at("inner").inclusive, 5);
+    EXPECT_EQ(table.at("outer").exclusive,
+              table.at("outer").inclusive - table.at("inner").inclusive);
+    resetGlobalTimers();
+}
+
+TEST(TimingProcessWide, AProfilerWithoutANameRestartsTimingAndClosesNothing)
+{
+    resetGlobalTimers();
+    quantifyBegin("before");
+    {
+        INTEG_profiler restart("");
+        EXPECT_EQ(timingSections().openCount(), 0u);
+        EXPECT_TRUE(timingSections().sections().empty());
+        quantifyBegin("after");
+    }
+    // The restart owns no section: the one opened after it stays open.
+    EXPECT_EQ(timingSections().openCount(), 1u);
+    EXPECT_GE(quantifyEnd("after"), 0.0);
+    EXPECT_EQ(timingSections().sections().at("after").calls, 1);
+    resetGlobalTimers();
+}
+
+TEST(TimingRealTime, SecondsSinceTheBase)
+{
+    resetRealTimeBase();
+    const double first = realTimeSeconds();
+    EXPECT_GE(first, 0.0);
+    EXPECT_LT(first, 0.5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(realTimeSeconds() - first, 0.004);
+}
+
 TEST(TimingClockSlots, StartAndStop)
 {
     const std::size_t first = clockTimerValues().size();
