@@ -15,6 +15,7 @@
 #include "core/TKI_manager.h"
 #include "core/TKI_numberText.h"
 #include "kernel/INTEG_simula.h"
+#include "solver/INTEG_solver.h"
 
 namespace {
 
@@ -145,6 +146,13 @@ void MVC_modelDyn::runBody()
     }
     owner->setSilentMode(false);
     recordUsedInputFiles();
+}
+
+void MVC_modelDyn::printCounters()
+{
+    // Every dynamic model of a run is a model's solver.
+    if (auto* solver = dynamic_cast<INTEG_solver*>(this)) solver->printEndOfExperimentSummary();
+    printCountersH5();
 }
 
 const char* MVC_modelDyn::infoLibraryName() { return owner->infoLibraryName(false); }

@@ -85,9 +85,12 @@ public:
     // category 0 or INTERNAL_VAR, without keys that are not the entry's own name (ownNamesOnly),
     // and without keys whose property record is not editable.
     std::vector<std::string> listVariableNames(bool ownNamesOnly) override;
+    // The end of an experiment: the solver's summary (INTEG_solver::printEndOfExperimentSummary),
+    // then the run statistics to the views (printCountersH5).
+    void printCounters() override;
     ~MVC_modelDyn() override;
-    // (createDumpView, printCounters, deckBegin, deckEnd, integrateCint and the variable
-    // file and memory-buffer operations are replaced here with their own parts.)
+    // (createDumpView, deckBegin, deckEnd, integrateCint and the variable file and memory-buffer
+    // operations are replaced here with their own parts.)
 
     // --- operations added here, in slot order ------------------------------------------------
     // Sets every element of an array from one text: a list in braces ("{1,2,3}", nested for

@@ -404,7 +404,8 @@ public:
     int eJacPerturbedVar() const { return jacPerturbedVar; }
     // Copies the solver's twenty counters; true.
     bool getConvergenceStatistics(INTEG_statistics& out);
-    // The solver's end-of-experiment summary.
+    // The solver's end-of-experiment summary (INTEG_solver::printEndOfExperimentSummary, without
+    // the counters to the views that the model layer's printCounters adds).
     void printCounters();
 
     // --- process-wide ----------------------------------------------------------------------

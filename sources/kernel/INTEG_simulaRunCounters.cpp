@@ -41,4 +41,4 @@ bool INTEG_simula::getConvergenceStatistics(INTEG_statistics& out)
     return getSolver()->getConvergenceStatistics(out);
 }
 
-void INTEG_simula::printCounters() { getSolver()->printCounters(); }
+void INTEG_simula::printCounters() { getSolver()->printEndOfExperimentSummary(); }

@@ -72,7 +72,8 @@ public:
     void initSolver();
 
     // --- MVC_model and MVC_modelDyn operations replaced here (their slot order) ---------------
-    // (printCountersH5 joins here with its part.)
+    // The run statistics to every attached view (storeCounters), in the order of the view map.
+    void printCountersH5() override;
     // Registers the calculation-stamp symbols (INTEG_solverSymbols.cpp), then builds the ordered
     // lists once. Each is an internal variable (INTERNAL_VAR) that reads where its value lives,
     // so it always shows the current value: "#Calculation id", "#Case", "#Point" (texts of the
@@ -304,6 +305,39 @@ public:
     // walk throws.
     bool getJacobianInfo(double* minPerturbation, double* maxPerturbation, double* constraints,
                          double* absTolerances);
+
+    // --- calculation logs (INTEG_solverSteadyLog.cpp) ------------------------------------------
+    // The header of a steady calculation (external false: a STEADY statement, the stamp is
+    // currentStamp) or of a system that model code hands over (external true, a new stamp): it
+    // names the calculation (steady-n, external-steady-n, internal-alg-n), resets the model's
+    // counters, starts the "STEADY/nlsolver" timing and, unless the model neither traces nor
+    // logs, writes the "Begin ..." lines and opens the calculation's sections of the simulation
+    // log and of its own page. Every text is tagged "DBG1".
+    void printSteadyHeader(INTEG_calculation_stamp& stamp, bool external);
+    // Completes the stamp (status, run time, debug level), counts it, makes it currentStamp and
+    // records it (DEBUG_LEVEL above 0), then writes the "End of ..." lines and closes what the
+    // header opened. The reason follows "NOK" in the status text.
+    void printSteadyFooter(INTEG_calculation_stamp stamp, bool converged,
+                           const std::string& reason, bool external);
+    // Adds 1 to the solved or the failed counter of the kind ("steady", "steady-extern",
+    // "steady-internal", "inequality-problem", "transient"), and once more to its silent-mode
+    // twin for a silent run; other kinds count nothing. True.
+    bool countCalculationKind(const std::string& kind, bool solved, bool silentRun);
+    // The script that draws the charts of pendingCharts into the calculation page, then the list
+    // is emptied; nothing (the ids stay) for a deck model, without charts, below DEBUG_LEVEL 4,
+    // when the model does not log, or for an empty list.
+    void writeChartScript();
+
+    // --- end-of-experiment summary (INTEG_solverSummary.cpp) ----------------------------------
+    // The summary of the experiment: the "- END OF EXPERIMENT -" banner and the text summary on
+    // the output channel, and the pages summary_tree, summary_table, errors and performance in
+    // the log folder. Leaves the calculation log flag clear and the debug level at 1. (Named
+    // apart from printCounters, the model layer's end-of-experiment slot, which runs this and
+    // then printCountersH5.)
+    void printEndOfExperimentSummary();
+    // Writes one page of the summary: kind 0 summary_tree, 1 summary_table, 2 errors,
+    // 3 performance, with the body given, into <destination path>/log (made when missing).
+    void printSimulationSummary(const int& kind, std::string body);
 
     // --- the chart library ----------------------------------------------------------------------
     // <installation folder>/3rdparty/chartjs/Chart.js with '/' separators; false and an empty

@@ -1,0 +1,29 @@
+#pragma once
+// The number texts and the writers shared by the solver's calculation logs and its
+// end-of-experiment summary.
+//
+// Every writer goes to the manager of the model's main model and does nothing without a main
+// model or without a manager. A model's "calculation log flag" (the first argument of the log
+// calls: text goes to the open calculation page instead of the simulation log) is that of its
+// main model.
+#include <string>
+
+class INTEG_topClass;
+
+// "NA" for exactly -1.0 (a value that was not measured); otherwise four significant digits in
+// general notation, trailing zeros dropped.
+std::string formatRealOrNA(double value);
+// "NA" for -1; otherwise the decimal text.
+std::string formatIntOrNA(int value);
+
+// The text and a line end on the output channel when the main model is not silent, the model
+// traces and the tag passes the main model's debug level.
+void showSolverText(INTEG_topClass& model, const char* tag, const std::string& text);
+// The HTML text, as it stands, into the calculation page or the simulation log when the main
+// model logs and the tag passes its debug level.
+void logSolverHtml(INTEG_topClass& model, const char* tag, const std::string& text);
+// The text on the output channel and, as paragraphs, in the HTML log, by the model's own
+// switches (silent, trace, log, debug level, digits).
+void showAndLogSolverText(INTEG_topClass& model, const char* tag, const std::string& text);
+// The main model's calculation log flag; the model's own without a main model.
+bool& calculationLogFlag(INTEG_topClass& model);
