@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/TKI_htmlLog.h"
+#include "core/TKI_numberText.h"
 
 namespace {
 
@@ -58,9 +59,7 @@ std::string fixed(double value, int decimals)
 // The stream's default notation (six significant digits).
 std::string plain(double value)
 {
-    std::ostringstream stream = numberStream();
-    stream << value;
-    return stream.str();
+    return formatReal(value, 6, -1.0, false);
 }
 
 double tickSeconds(std::int64_t ticks)

@@ -11,6 +11,7 @@ namespace {
 
 const int kNotMeasured = -1;
 const int kDigits = 4;
+const int kStreamDigits = 6;
 
 // The manager that receives the text, or null.
 TKI_manager* targetManager(INTEG_topClass& model, INTEG_topClass*& main)
@@ -31,6 +32,11 @@ std::string formatIntOrNA(int value)
 {
     if (value == kNotMeasured) return "NA";
     return formatInt(value);
+}
+
+std::string formatStreamReal(double value)
+{
+    return formatReal(value, kStreamDigits, -1.0, false);
 }
 
 bool& calculationLogFlag(INTEG_topClass& model)

@@ -15,6 +15,8 @@ class INTEG_topClass;
 std::string formatRealOrNA(double value);
 // "NA" for -1; otherwise the decimal text.
 std::string formatIntOrNA(int value);
+// A real as a text stream writes it by default: general notation, six significant digits.
+std::string formatStreamReal(double value);
 
 // The text and a line end on the output channel when the main model is not silent, the model
 // traces and the tag passes the main model's debug level.

@@ -1,8 +1,6 @@
 // The log sections of steady calculations and of the systems that model code hands to the
 // solver: their header and footer, the counting of calculations by kind, and the drawing script
 // of the charts that the Newton solver's report places in a calculation page.
-#include <locale>
-#include <sstream>
 
 #include "core/TKI_enumNames.h"
 #include "core/TKI_error_handler.h"
@@ -55,15 +53,6 @@ const char* toleranceTypeName(int tolType)
 {
     static const char* const names[] = {"RELTOL", "ABSTOL", "FRACTOL", "RELTOL_DELTA"};
     return tolType >= 1 && tolType <= 4 ? names[tolType - 1] : "UNKNOWN_TOLERANCE";
-}
-
-// A real as a plain text stream writes it (general notation, six significant digits).
-std::string streamText(double value)
-{
-    std::ostringstream stream;
-    stream.imbue(std::locale::classic());
-    stream << value;
-    return stream.str();
 }
 
 std::string ruleFor(const std::string& line)
@@ -155,10 +144,10 @@ void INTEG_solver::printSteadyHeader(INTEG_calculation_stamp& stamp, bool extern
     }
     const double time = lastSteadyTime == -1.0 ? model.TIME : lastSteadyTime;
     const std::string& name = stamp.identifier;
-    const std::string body = name + " (TIME: " + streamText(time) + integration +
+    const std::string body = name + " (TIME: " + formatStreamReal(time) + integration +
                              ", Method: " + steadyMethodName(model.SMETHOD) +
                              ", TOLTYPE: " + toleranceTypeName(model.TOLTYPE) +
-                             ", TOLERANCE: " + streamText(model.TOLERANCE) + ")";
+                             ", TOLERANCE: " + formatStreamReal(model.TOLERANCE) + ")";
     const std::string header = "Begin " + body;
     const std::string anchor = anchorFor(name);
 

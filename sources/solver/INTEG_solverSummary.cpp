@@ -4,8 +4,6 @@
 // the report views.
 #include <algorithm>
 #include <iostream>
-#include <locale>
-#include <sstream>
 #include <vector>
 
 #include "core/TKI_dates.h"
@@ -333,15 +331,6 @@ std::string resultsSection(const std::vector<const INTEG_calculation_stamp*>& st
     return html + kSectionBreak + "\n";
 }
 
-// A time as a stream writes a double by default.
-std::string streamText(double value)
-{
-    std::ostringstream stream;
-    stream.imbue(std::locale::classic());
-    stream << value;
-    return stream.str();
-}
-
 std::string errorsSection(const INTEG_errorList& errors, bool deck)
 {
     std::string html = "<h2>SIMULATION ERRORS AND WARNINGS</h2>\n";
@@ -376,7 +365,7 @@ std::string errorsSection(const INTEG_errorList& errors, bool deck)
                                 : "<td nowrap=\"nowrap\">";
         html += record->ruvCode() + " </td>";
         html += "<td nowrap=\"nowrap\">" + std::to_string(record->count()) + "</td>";
-        html += "<td nowrap=\"nowrap\">" + streamText(record->time()) + "</td>";
+        html += "<td nowrap=\"nowrap\">" + formatStreamReal(record->time()) + "</td>";
         html += "<td>" + escapeHtmlText(record->msg()) + "</td>";
         html += "</tr>\n";
         ++row;

@@ -20,33 +20,7 @@ using testsupport::SolverModel;
 
 namespace {
 
-// A solver whose model traces and logs into a temporary folder (also the destination path).
-struct LoggedSolver {
-    testsupport::TempDir dir;
-    SolverModel model;
-    INTEG_solver& solver;
-
-    LoggedSolver() : solver(*model.getSolver())
-    {
-        model.manager()->errors_setLogIsActive(true, dir.path());
-        model.manager()->errors_setDestinationPath(dir.path().c_str());
-        model.setLogProgramme(true);
-        capturedScreen().clear();
-    }
-    // A page of the "log" folder ("" when it does not exist).
-    std::string logPage(const std::string& name) const
-    {
-        const std::string path = dir.path() + "/log/" + name;
-        return fileExists(path) ? testsupport::readFile(path) : std::string();
-    }
-    // The simulation log, finished ("" when nothing was logged).
-    std::string simulationLog()
-    {
-        model.manager()->errors_close();
-        const std::string path = dir.path() + "/simulation.log.html";
-        return fileExists(path) ? testsupport::readFile(path) : std::string();
-    }
-};
+using LoggedSolver = testsupport::LoggedSolverModel;
 
 void runSteady(INTEG_solver& solver, bool converged = true, const std::string& reason = "")
 {

@@ -23,23 +23,9 @@ using testsupport::SolverModel;
 
 namespace {
 
-struct SummaryRun {
-    testsupport::TempDir dir;
-    SolverModel model;
-    INTEG_solver& solver;
-
-    SummaryRun() : solver(*model.getSolver())
-    {
-        model.manager()->errors_setLogIsActive(true, dir.path());
-        model.manager()->errors_setDestinationPath(dir.path().c_str());
-        model.setLogProgramme(true);
-        capturedScreen().clear();
-    }
-    std::string page(const std::string& name) const
-    {
-        const std::string path = dir.path() + "/log/" + name;
-        return fileExists(path) ? testsupport::readFile(path) : std::string();
-    }
+// The logging solver with a list of the pages it wrote.
+struct SummaryRun : testsupport::LoggedSolverModel {
+    std::string page(const std::string& name) const { return logPage(name); }
     // Every page of the "log" folder.
     std::vector<std::string> logPages() const
     {

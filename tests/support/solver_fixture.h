@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/TKI_files.h"
 #include "simula_fixture.h"
+#include "solver/INTEG_solver.h"
+#include "test_support.h"
 
 namespace testsupport {
 
@@ -103,6 +106,39 @@ public:
         eventWhenTexts = whenTexts;
         eventZoneTexts = branchNames;
         eventZoneOffsets = offsets;
+    }
+};
+
+// A solver model that traces and logs into a temporary folder, which is also the destination
+// path (the summary pages go to its "log" folder); the screen is cleared once set up.
+struct LoggedSolverModel {
+    TempDir dir;
+    SolverModel model;
+    INTEG_solver& solver;
+
+    LoggedSolverModel() : solver(*model.getSolver())
+    {
+        model.manager()->errors_setLogIsActive(true, dir.path());
+        model.manager()->errors_setDestinationPath(dir.path().c_str());
+        model.setLogProgramme(true);
+        capturedScreen().clear();
+    }
+    // A page of the "log" folder; "" when it does not exist.
+    std::string logPage(const std::string& name) const
+    {
+        return fileText(dir.path() + "/log/" + name);
+    }
+    // The simulation log, finished; "" when nothing was logged.
+    std::string simulationLog()
+    {
+        model.manager()->errors_close();
+        return fileText(dir.path() + "/simulation.log.html");
+    }
+
+private:
+    static std::string fileText(const std::string& path)
+    {
+        return fileExists(path) ? readFile(path) : std::string();
     }
 };
 
