@@ -139,13 +139,13 @@ TEST(SteadyLog, HeaderAndFooterLinesWithTheirRules)
             solver.printSteadyHeader(solver.currentStamp, false);
             solver.printSteadyFooter(solver.currentStamp, c.converged, c.reason, false);
         }
-        const std::vector<std::string> expected = {rule(c.begin), c.begin, c.end, rule(c.end)};
         const std::vector<std::string> lines = capturedScreenLines();
         ASSERT_EQ(lines.size(), 4u);
-        EXPECT_EQ(screenLines(), expected);
+        EXPECT_EQ(screenLines()[1], c.begin);
+        EXPECT_EQ(screenLines()[2], c.end);
         // The rules are as long as the lines really written (with the measured run time).
-        EXPECT_EQ(lines[0].size(), lines[1].size());
-        EXPECT_EQ(lines[3].size(), lines[2].size());
+        EXPECT_EQ(lines[0], rule(lines[1]));
+        EXPECT_EQ(lines[3], rule(lines[2]));
     }
 }
 
