@@ -72,6 +72,18 @@ public:
     INTEG_interfaceErrorEigen* getEigenErrorHandler();
     static INTEG_interfaceErrorEigen* getEigenErrorHandler(INTEG_topClass* owner);
 
+    // --- table files (INTEG_functionsTableFiles.cpp) ----------------------------------------
+    // The table's read(file, format, 1, 2 or 3, flag) and readCols1D(file, colA, colB, flag), as
+    // 1 or 0. The table must be given.
+    int readTable1D(const std::string& file, INTEG_table* t, int format, bool flag);
+    int readTable2D(const std::string& file, INTEG_table* t, int format, bool flag);
+    int readTable3D(const std::string& file, INTEG_table* t, int format, bool flag);
+    int readTableCols1D(const std::string& file, int colA, int colB, INTEG_table* t, bool flag);
+    // Logs (DBG1, through the manager of the main model's tree) an empty line, "**** Error in
+    // readTableCols1D when reading <index>th value in line <line> of file <file>", then the text
+    // on its own line. Nothing without a main model or manager.
+    void errMessageReadTableCols1D(const std::string& file, char* text, int line, int index);
+
     // --- tables (INTEG_functionsTables.cpp) -------------------------------------------------
     // Assigns from[i] to to[i] (the table's copy assignment) for i from 0 to count - 1, the count
     // taken as a signed 32-bit number (0 or negative copies nothing); nothing for a null array.

@@ -34,6 +34,8 @@
 #include "core/ZELINT_export.h"
 #include "kernel/INTEG_functions.h"
 
+class TKI_xmlNode;
+
 class ZELINT_API INTEG_table : public INTEG_topClass, public INTEG_functions {
 public:
     // Method codes of interpolation and extrapolation; their texts are those of the table files
@@ -362,8 +364,51 @@ public:
     // makes *value the previous node itself after the call.
     bool checkAxisValueOrder(int i, bool* ascending, double* value, double* previous,
                              const std::string& name, int axis, int line);
-    // (The table files of the next step join here: save, writeTableXML, readTableXML,
-    // readTableXML_v_1_0, readTableXML2dm_v_1_0, read, readCols1D.)
+
+    // --- XML files (INTEG_tableXml.cpp) ------------------------------------------------------
+    // The "table" document of format 1.0: the root carries the texts (type, name, description,
+    // version, dates, revision); its children are "interp" and "extrap" (a default method and
+    // the brace list of the valid ones), "axis0" (the parameter of a 2DM member), "axis1" to
+    // "axis3" and "return" (brace lists of numbers, X slowest), in that order; a 2DM table holds
+    // its member tables as "table" elements in ascending order of their parameter instead.
+    // - writeTableXML appends the element to `text`: one element a line (only the values of a
+    //   2-D or 3-D "return" run over several), numbers by formatReal with 17 digits and the
+    //   noise removed, names, ids and descriptions with & < > " as entities.
+    // - save writes the declaration and the element into m_fileName, which a non-empty fileName
+    //   replaces first and which is then expanded for the owner with ".xml" appended unless it
+    //   ends with it; it keeps the expanded path whatever the outcome. A file that cannot be
+    //   opened appends "File <path> cannot be opened" to `error`. Both outcomes log a DBG1 line.
+    bool save(const std::string& fileName, std::string& error);
+    bool save(const std::string& fileName);
+    void writeTableXML(std::string& text);
+    // Reads the document `content`, or the file filePath when content is empty, and reports
+    // every failure itself under fileName: 250 when the document cannot be loaded (from a file
+    // also a root other than "table" or a version other than 1.x, x <= 0), 251 with the reasons
+    // collected by the element reader, or with "Table in file <path> is type <expected> but
+    // actual type is <actual>" when dimension (1 to 3; 0 or less: any) differs from the table's.
+    bool readTableXML(const std::string& filePath, const std::string& fileName,
+                      const std::string& content, int dimension, bool orderedAxes);
+    // The element readers append their reasons to `error` and set m_orderedAxesRead. A read sets
+    // only the members the document names; a failed one leaves every other member as it was.
+    // A list of more than kMethodListSize valid methods is refused. The members of a 2DM table
+    // (each a "1D" element with "axis0", in ascending order of that value, equal values only
+    // when the order check is off) take the enclosing table's methods; their order reports go
+    // through the enclosing table's top class.
+    bool readTableXML_v_1_0(TKI_xmlNode* node, std::string& error, bool orderedAxes);
+    bool readTableXML2dm_v_1_0(TKI_xmlNode* node, std::string& error, bool orderedAxes);
+
+    // --- reading by name (INTEG_tableRead.cpp) -----------------------------------------------
+    // Model code fills a table from a file it names. The name is expanded for the owner and
+    // recorded in the used-input-file registry; a table last read from the same expanded path is
+    // not read again (true, nothing logged), and a failed read forgets its path so that the next
+    // call reads again. In deck mode (the owner's main model is a deck) a public name whose file
+    // lies in the current folder is read from there, any other from the deck's cardpack.
+    // Failures are reported as 251 (or by the XML reader). Progress lines are logged at DBG1.
+    // format 1: the sectioned text of `dimension` 1 to 3; format 2: XML, any dimension.
+    bool read(const std::string& fileName, int format, int dimension, bool orderedAxes);
+    // Two columns (from 1) of a column text as a 1-D table; the table is reset on every new
+    // path. In deck mode a name ending in ".rpt" (any case) whose file exists is read from it.
+    bool readCols1D(std::string fileName, int colX, int colY, bool orderedAxes);
 
     // --- members, in this order --------------------------------------------------------------
     std::string m_fileName;     // path of the table's file (save and the readers)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/TKI_timing.h"
+
 class INTEG_table;
 
 // True at once when the table's m_orderedAxesRead is clear. Otherwise the nodes must run in
@@ -50,3 +52,16 @@ bool checkPointCount(std::istream& stream, long long count, double valuesPerNode
 // token in ...".
 bool readStreamRealLoud(std::istream* stream, double& value, std::string& error,
                         const std::string& context);
+
+// A profiler section of a reader, open from construction to destruction (closed on every way
+// out); nothing when inactive.
+class t_profilerSection {
+public:
+    t_profilerSection(const char* name, bool active) { INTEG_profiler::start(&m_token, name, active); }
+    ~t_profilerSection() { INTEG_profiler::stop(&m_token); }
+    t_profilerSection(const t_profilerSection&) = delete;
+    t_profilerSection& operator=(const t_profilerSection&) = delete;
+
+private:
+    char m_token = 0;
+};

@@ -61,3 +61,8 @@ bool splitBraceListAndWipe(std::string& text, std::vector<std::string>& items)
     wipe(text);
     return true;
 }
+
+std::string xmlBraceListAttribute(const std::string& name, const std::string& list)
+{
+    return " " + name + "=\"{" + list + "}\"";
+}

@@ -22,3 +22,7 @@ bool parseRealAndWipe(std::string& text, double* out);
 // items ("{1, 2,3}" gives "1", "2", "3"; empty runs give nothing), then overwrites the text with
 // '0' characters; true.
 bool splitBraceListAndWipe(std::string& text, std::vector<std::string>& items);
+
+// The attribute of a brace list in the table files: a blank, the name, "=", then "{", the list
+// as it stands and "}" between double quotes.
+std::string xmlBraceListAttribute(const std::string& name, const std::string& list);

@@ -1,0 +1,33 @@
+#include "tables/INTEG_deckFiles.h"
+
+#include "core/INTEG_topClass.h"
+#include "core/TKI_files.h"
+#include "core/TKI_pathText.h"
+#include "core/TKI_usedInputFiles.h"
+#include "kernel/INTEG_functions.h"
+
+bool deckPublicFilePath(const std::string& name, std::string& path)
+{
+    const TKI_usedInputFileMap& registry = usedInputFileRegistry();
+    const auto entry = registry.find(name);
+    if (entry == registry.end() || entry->second.flag) return false;
+    path = entry->second.path;
+    normalizePathSeparators(path, true);
+    return true;
+}
+
+bool deckLocalPublicFile(INTEG_topClass* owner, const std::string& name, std::string& local)
+{
+    std::string listed;
+    if (!deckPublicFilePath(name, listed)) return false;
+    const std::string candidate = pathFileName(INTEG_functions::expandFilePath(owner, listed));
+    if (candidate.empty() || !fileExists(candidate)) return false;
+    local = candidate;
+    return true;
+}
+
+bool runsAsDeck(INTEG_topClass* owner)
+{
+    INTEG_topClass* model = owner != nullptr ? owner->mainModel() : nullptr;
+    return model != nullptr && model->deck;
+}
