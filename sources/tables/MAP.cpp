@@ -165,11 +165,11 @@ const mapvars* MAP::typedConstant(const std::string& name, const char* kind)
 {
     const auto entry = m_constants.find(name);
     if (entry == m_constants.end()) {
-        runErrReport(kAbsentCode, kVariable, name.c_str(), m_name.c_str());
+        topClass()->runErrReport(kAbsentCode, kVariable, name.c_str(), m_name.c_str());
         return nullptr;
     }
     if (entry->second.type != kind) {
-        runErrReport(kWrongKindCode, name.c_str(), kind, m_name.c_str());
+        topClass()->runErrReport(kWrongKindCode, name.c_str(), kind, m_name.c_str());
         return nullptr;
     }
     return &entry->second;
@@ -180,7 +180,7 @@ bool MAP::typedValue(const std::string& name, const char* kind, std::string& val
     const mapvars* record = typedConstant(name, kind);
     if (record == nullptr) return false;
     if (decryptValue(record->value, value)) return true;
-    runErrReport(kInvalidValueCode, name.c_str(), m_name.c_str());
+    topClass()->runErrReport(kInvalidValueCode, name.c_str(), m_name.c_str());
     return false;
 }
 
@@ -199,7 +199,7 @@ bool MAP::getBoolean(const std::string& name)
     if (value == "TRUE" || value == "true") {
         result = true;
     } else if (value != "FALSE" && value != "false") {
-        runErrReport(kInvalidValueCode, name.c_str(), m_name.c_str());
+        topClass()->runErrReport(kInvalidValueCode, name.c_str(), m_name.c_str());
     }
     wipe(value);
     return result;
@@ -213,7 +213,7 @@ int MAP::getInteger(const std::string& name)
     const bool read = parseInt(value.c_str(), result);
     wipe(value);
     if (read) return result;
-    runErrReport(kInvalidValueCode, name.c_str(), m_name.c_str());
+    topClass()->runErrReport(kInvalidValueCode, name.c_str(), m_name.c_str());
     return 0;
 }
 
@@ -225,7 +225,7 @@ double MAP::getReal(const std::string& name)
     const bool read = parseReal(value.c_str(), result);
     wipe(value);
     if (read) return result;
-    runErrReport(kInvalidValueCode, name.c_str(), m_name.c_str());
+    topClass()->runErrReport(kInvalidValueCode, name.c_str(), m_name.c_str());
     return 0.0;
 }
 
@@ -233,7 +233,7 @@ std::string MAP::getVarDescription(const std::string& name)
 {
     const auto entry = m_constants.find(name);
     if (entry == m_constants.end()) {
-        runErrReport(kAbsentCode, kVariable, name.c_str(), m_name.c_str());
+        topClass()->runErrReport(kAbsentCode, kVariable, name.c_str(), m_name.c_str());
         return std::string();
     }
     return decryptStr(entry->second.description);
@@ -278,7 +278,7 @@ bool MAP::findTable(const std::string& name, INTEG_table* destination)
     const auto entry = m_tables.find(name);
     if (entry == m_tables.end()) {
         const std::string text = "Table " + name + " not found in map " + m_name;
-        runErrReport(kTableNotFoundCode, text.c_str());
+        topClass()->runErrReport(kTableNotFoundCode, text.c_str());
         return false;
     }
     if (destination != entry->second.get()) *destination = *entry->second;
@@ -309,7 +309,7 @@ INTEG_table* MAP::tableOrReport(const std::string& name)
 {
     const auto entry = m_tables.find(name);
     if (entry != m_tables.end()) return entry->second.get();
-    runErrReport(kAbsentCode, kTable, name.c_str(), m_name.c_str());
+    topClass()->runErrReport(kAbsentCode, kTable, name.c_str(), m_name.c_str());
     return nullptr;
 }
 

@@ -11,7 +11,7 @@
 //   which stays the map's (and dies with its entry).
 // - Names are exact, case-sensitive keys in byte order. A constant inserted under a name already
 //   taken changes nothing; a table inserted under a taken key replaces the old one.
-// - Reports go through runErrReport on the map (252 absent name, 253 wrong kind, 254 bad value,
+// - Reports go through runErrReport of topClass() (252 absent name, 253 wrong kind, 254 bad value,
 //   242 and 244 for tables); log lines (DBG1) through the owner's manager. A map without owner
 //   reports and logs to nobody.
 // - read (MAP_file.cpp) replaces the whole content; a failed read leaves the map empty.

@@ -102,14 +102,14 @@ bool MAP::readDocument(const std::string& given, const std::string& path, bool o
             if (!readCardpackFile(given, content, reason)) {
                 wipe(content);
                 error = "File " + path + " not found in deck cardpack." + reason;
-                runErrReport(kLoadErrorCode, kMapKind, path.c_str(), error.c_str());
+                topClass()->runErrReport(kLoadErrorCode, kMapKind, path.c_str(), error.c_str());
                 return false;
             }
             const bool parsed = document.loadString(content, kRootName, kFormatVersion, reason);
             wipe(content);
             if (!parsed) {
                 error = "Bad parsing of file " + path + " in deck cardpack." + reason;
-                runErrReport(kLoadErrorCode, kMapKind, path.c_str(), error.c_str());
+                topClass()->runErrReport(kLoadErrorCode, kMapKind, path.c_str(), error.c_str());
                 return false;
             }
         }
@@ -118,12 +118,12 @@ bool MAP::readDocument(const std::string& given, const std::string& path, bool o
     }
     if (fromFile && !document.load(file, kRootName, kFormatVersion, error)) {
         if (error.find("Cannot open file") != std::string::npos) error = "Cannot open file " + given;
-        runErrReport(kLoadErrorCode, kMapKind, given.c_str(), error.c_str());
+        topClass()->runErrReport(kLoadErrorCode, kMapKind, given.c_str(), error.c_str());
         return false;
     }
     TKI_xmlNode* root = document.getRoot();
     if (root == nullptr || !readMap_1_0(root, error, orderedAxes)) {
-        runErrReport(kReadErrorCode, kMapKind, path.c_str(), error.c_str());
+        topClass()->runErrReport(kReadErrorCode, kMapKind, path.c_str(), error.c_str());
         return false;
     }
     logLine(kDbg1, readSummary(*this));
@@ -233,6 +233,6 @@ bool MAP::save(const std::string& name)
 {
     std::string error;
     const bool saved = save(name, error);
-    if (!saved) runErrReport(kSaveErrorCode, error.c_str());
+    if (!saved) topClass()->runErrReport(kSaveErrorCode, error.c_str());
     return saved;
 }

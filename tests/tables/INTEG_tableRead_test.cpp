@@ -230,3 +230,21 @@ TEST(ReadByNameInDeck, CardpackLocalCopyAndMissingEntries)
     EXPECT_EQ(t.table.m_x, (std::vector<double>{1, 2, 3, 4, 5}));
     EXPECT_EQ(capturedScreenLines()[0], "Reading public 1D table file R.RPT from path (format: columns in ASCII)...");
 }
+
+TEST(ReadByNameInDeck, CardpackPackedByTheGenerator)
+{
+    DeckRun deck;
+    if (!deck.loadPackedFiles({{"tables/T.xml", xmlTable(3)}, {"tables/t.txt", kSectioned1D}}))
+        GTEST_SKIP() << "the sample-deck generator is not built";
+    OwnedTable t;
+    t.model.deck = true;
+    ASSERT_TRUE(t.table.read("tables/T.xml", 2, 0, true));
+    EXPECT_EQ(firstValue(t.table), 3.0);
+    INTEG_table text(&t.model);
+    ASSERT_TRUE(text.read("tables/t.txt", 1, 1, false));
+    EXPECT_EQ(text.m_v, (std::vector<double>{5, 6}));
+    EXPECT_TRUE(t.model.results.empty());
+    EXPECT_EQ(usedInputFileRegistry().size(), 2u);
+    EXPECT_EQ(usedInputFileRegistry().count("tables/T.xml"), 1u);
+    EXPECT_EQ(usedInputFileRegistry().count("tables/t.txt"), 1u);
+}

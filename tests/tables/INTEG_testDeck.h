@@ -46,6 +46,28 @@ public:
                                  deckfixtures::containerKey(), "", errors))
             << errors;
     }
+    // Loads the cardpack that the sample-deck generator packs (--pack-only) from the files
+    // (name, plain text); false when the generator is not built.
+    bool loadPackedFiles(const std::vector<std::pair<std::string, std::string>>& files)
+    {
+#ifdef TESK_GEN
+        std::string arguments = "--pack-only --out " + testsupport::shellQuote(m_pack.file("out"));
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const std::string source = m_pack.file("file" + std::to_string(i));
+            testsupport::writeFile(source, files[i].second);
+            arguments += " " + testsupport::shellQuote(files[i].first + "=" + source);
+        }
+        const testsupport::CommandResult run =
+            testsupport::runCommand(testsupport::shellQuote(TESK_GEN) + " " + arguments + " 2>&1");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        std::string errors;
+        EXPECT_TRUE(loadCardpack(true, "", cardpackKeyText(), m_pack.file("out/deck.dat"), errors)) << errors;
+        return run.exitCode == 0;
+#else
+        (void)files;
+        return false;
+#endif
+    }
     // A file of the execution folder.
     void writeLocal(const std::string& name, const std::string& text) { testsupport::writeFile(name, text); }
     // Marks a registry entry special, as a used-input-file list read back may.
@@ -61,5 +83,6 @@ public:
 private:
     TestEnvironmentGuard m_key{{kAesKeyVariable}};
     testsupport::TempDir m_folder;
+    testsupport::TempDir m_pack;
     std::filesystem::path m_previous;
 };
