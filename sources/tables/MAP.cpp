@@ -23,7 +23,6 @@ const char* const kTable = "Table";
 const char* const kKeptTable = "PRsurge_vs_Wc";
 
 const int kTableNotFoundCode = 242;
-const int kWrongDimensionCode = 244;
 const int kAbsentCode = 252;
 const int kWrongKindCode = 253;
 const int kInvalidValueCode = 254;
