@@ -103,6 +103,10 @@ TEST(IntegTableXml, WriterTextOfAOneDimensionalTable)
               "<axis1 id=\"\" description=\"\" value=\"{0,1}\"/>\n"
               "<return id=\"\" description=\"\" value=\"{2,3}\"/>\n"
               "</table>\n");
+    // The file is the declaration and the same text.
+    TempDir dir;
+    ASSERT_TRUE(table.save(dir.file("T")));
+    EXPECT_EQ(readFile(dir.file("T.xml")), kDeclaration + text.substr(4));
 
     // The 2-D rows and the 3-D blocks, numbers by formatReal; the optional texts when set.
     const double y[] = {0.1, 1073741824.0};
