@@ -95,6 +95,36 @@ public:
     bool tableIter(std::map<std::string, std::unique_ptr<INTEG_table>>::iterator& position, INTEG_table** table);
     // The table's dimension (0 to 3); 252 and 0 when absent.
     int dimensionTable(const std::string& name);
+    // The table's print into the log; 252 and false when absent, 244
+    // and false for a table without points.
+    bool printTable(const std::string& name, int format);
+
+    // --- interpolation by table name (MAP_tables.cpp) ------------------------------------------
+    // The table operation of the same name with every further argument unchanged; the "d" forms
+    // pass DEFAULT for both codes. An absent table is reported (252) and answered with 0.0.
+    double interp1D(const std::string& name, int method, int extrap, double x, double* dx);
+    double interp2D(const std::string& name, int method, int extrap, double x, double y, double* dx, double* dy);
+    double interp3D(const std::string& name, int method, int extrap, double x, double y, double z, double* dx,
+                    double* dy, double* dz);
+    double interpHist1D(const std::string& name, int method, int extrap, double x, int* cellX, double* dx);
+    double interpHist2D(const std::string& name, int method, int extrap, double x, double y, int* cellX, int* cellY,
+                        double* dx, double* dy);
+    double interpHist3D(const std::string& name, int method, int extrap, double x, double y, double z, int* cellX,
+                        int* cellY, int* cellZ, double* dx, double* dy, double* dz);
+    double invInterp1D(const std::string& name, int method, int extrap, double y);
+    double interpd1D(const std::string& name, double x, double* dx);
+    double interpd2D(const std::string& name, double x, double y, double* dx, double* dy);
+    double interpd3D(const std::string& name, double x, double y, double z, double* dx, double* dy, double* dz);
+    double interpHistd1D(const std::string& name, double x, int* cellX, double* dx);
+    double interpHistd2D(const std::string& name, double x, double y, int* cellX, int* cellY, double* dx, double* dy);
+    double interpHistd3D(const std::string& name, double x, double y, double z, int* cellX, int* cellY, int* cellZ,
+                         double* dx, double* dy, double* dz);
+    double invInterpd1D(const std::string& name, double y);
+
+    // --- output --------------------------------------------------------------------------------
+    // Logs (DBG1) the map's texts, each constant with its value and description decrypted, each
+    // table's print, and "End of map <name>"; true. The format reaches the tables only.
+    bool print(int format);
 
     // --- descriptive texts ---------------------------------------------------------------------
     void setType(const std::string& text) { m_type = text; }

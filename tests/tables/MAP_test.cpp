@@ -43,11 +43,11 @@ std::string hexText(const std::string& bytes)
     return text;
 }
 
-INTEG_table makeTable(const std::string& name, double first)
+INTEG_table makeTable(const std::string& name, double first, INTEG_topClass* owner = nullptr)
 {
     const double x[] = {0, 1};
     const double v[] = {first, first + 1};
-    INTEG_table table;
+    INTEG_table table(owner);
     table.fillData(name, 2, x, 0, nullptr, 0, nullptr, 2, v);
     return table;
 }
@@ -269,4 +269,72 @@ TEST(MapCopies, AssignmentAndClear)
     EXPECT_EQ(version, "");
     EXPECT_EQ(revision, "r3");
     EXPECT_EQ(m.map.getType(), "");
+}
+
+TEST(MapTables, InterpolationAndPrintingByName)
+{
+    OwnedMap m;
+    // f = x + 2 y on a 3 x 3 grid, and a 1-D table.
+    const double x[] = {0, 1, 2};
+    const double v2[] = {0, 2, 4, 1, 3, 5, 2, 4, 6};
+    // Tables of the map's owner: their copies print through it.
+    INTEG_table plane(&m.model);
+    ASSERT_TRUE(plane.fillData("plane", 3, x, 3, x, 0, nullptr, 9, v2));
+    m.map.insertTable("", &plane);
+    INTEG_table line = makeTable("line", 1, &m.model);
+    m.map.insertTable("", &line);
+
+    const double points[][2] = {{0.5, 1.5}, {1.25, 0.75}, {2.0, 2.0}, {-0.5, 2.5}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(p[0]);
+        double dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
+        const double byDefault = m.map.interpd2D("plane", p[0], p[1], &dx1, &dy1);
+        EXPECT_EQ(byDefault, m.map.interp2D("plane", 1, 1, p[0], p[1], &dx2, &dy2));
+        EXPECT_EQ(dx1, dx2);
+        EXPECT_EQ(dy1, dy2);
+        EXPECT_NEAR(byDefault, p[0] + 2 * p[1], 1e-12);
+        double d = 0;
+        EXPECT_EQ(m.map.interpd1D("line", p[0], &d), m.map.m_tables.at("line")->interp1D(1, 1, p[0], nullptr));
+        int cell = -5;
+        EXPECT_EQ(m.map.interpHistd1D("line", p[0], &cell, nullptr), m.map.interpd1D("line", p[0], nullptr));
+    }
+    EXPECT_NEAR(m.map.invInterpd1D("line", 1.5), 0.5, 1e-12);
+    EXPECT_TRUE(m.model.results.empty());
+
+    // Absent tables: 252 and 0.
+    double d = 7;
+    EXPECT_EQ(m.map.interp1D("none", 4, 4, 0.5, &d), 0.0);
+    EXPECT_EQ(m.map.interpd3D("none", 0, 0, 0, nullptr, nullptr, nullptr), 0.0);
+    EXPECT_FALSE(m.map.printTable("none", 1));
+    ASSERT_EQ(m.codes(), (std::vector<int>{252, 252, 252}));
+    EXPECT_EQ(m.model.results[2].message, "Table \"none\" doesn't exist in map \"M\"\n");
+
+    // A table without points cannot be printed (244); one with points prints through the table.
+    INTEG_table empty;
+    empty.m_name = "empty";
+    m.map.insertTable("", &empty);
+    EXPECT_FALSE(m.map.printTable("empty", 1));
+    ASSERT_EQ(m.codes().back(), 244);
+    EXPECT_EQ(m.model.results.back().message, "Table empty inside map M has wrong dimension\n");
+    m.map.deleteTable("empty");
+    capturedScreen().clear();
+    EXPECT_TRUE(m.map.printTable("line", 1));
+    EXPECT_NE(capturedScreen().find("End of table"), std::string::npos) << capturedScreen();
+
+    // The map's print: its texts, each constant decrypted, the tables, the closing line.
+    m.map.setType("engine");
+    m.map.setVersionInfo("1.0", "2", "c", "d");
+    m.map.insertReal("r", "the real", 2.5);
+    capturedScreen().clear();
+    EXPECT_TRUE(m.map.print(1));
+    const std::string screen = capturedScreen();
+    EXPECT_EQ(screen.rfind("Printing map M (type: engine) Description: \n Path: \nCreation date: c Modification "
+                           "date: d\nVersion: 1.0 Revision: 2\n",
+                           0),
+              0u)
+        << screen;
+    EXPECT_NE(screen.find("Var: r value: 2.5 type: REAL Description: the real\n"), std::string::npos);
+    EXPECT_NE(screen.find("End of table"), std::string::npos);
+    ASSERT_GE(screen.size(), 13u);
+    EXPECT_EQ(screen.substr(screen.size() - 13), "End of map M\n");
 }
