@@ -14,6 +14,7 @@
 #include "deckfiles/TKI_deckCardpack.h"
 #include "tables/INTEG_deckFiles.h"
 #include "tables/INTEG_table.h"
+#include "tables/INTEG_tableTexts.h"
 #include "tables/INTEG_tableReaders.h"
 
 namespace {
@@ -34,11 +35,6 @@ const char* formatName(int format)
     if (format == kTextFormat) return "ASCII";
     if (format == kXmlFormat) return "XML";
     return "UNKNOWN";
-}
-
-void wipe(std::string& text)
-{
-    std::fill(text.begin(), text.end(), '0');
 }
 
 // The stream a text reader reads: the opened file, or an in-memory copy of cardpack text whose
@@ -137,7 +133,7 @@ bool INTEG_table::read(const std::string& fileName, int format, int dimension, b
             logLine(kDbg1, "Reading table file " + path + " from deck cardpack (format " + formatText + ")...");
             std::string reason;
             if (!readCardpackFile(name, cardpackText, reason)) {
-                wipe(cardpackText);
+                wipeText(cardpackText);
                 topClass()->runErrReport(kReadErrorCode, kTableKind, m_fileName.c_str(), reason.c_str());
                 return false;
             }
@@ -149,12 +145,12 @@ bool INTEG_table::read(const std::string& fileName, int format, int dimension, b
 
     if (format == kXmlFormat) {
         const bool read = readTableXML(source, name, cardpackText, 0, orderedAxes);
-        wipe(cardpackText);
+        wipeText(cardpackText);
         if (!read) return false;
     } else if (format == kTextFormat) {
         t_tableSource input(deck);
         if (fromCardpack) input.fromText(cardpackText);
-        wipe(cardpackText);
+        wipeText(cardpackText);
         if (!input.inMemory() && !input.openFile(source)) {
             topClass()->runErrReport(kReadErrorCode, kTableKind, source.c_str(), kCannotOpen);
             return false;
@@ -175,7 +171,7 @@ bool INTEG_table::read(const std::string& fileName, int format, int dimension, b
             return false;
         }
     } else {
-        wipe(cardpackText);
+        wipeText(cardpackText);
         topClass()->runErrReport(kReadErrorCode, kTableKind, source.c_str(), kBadFormat);
         return false;
     }
@@ -220,12 +216,12 @@ bool INTEG_table::readCols1D(std::string fileName, int colX, int colY, bool orde
             std::string text;
             std::string reason;
             if (!readCardpackFile(name, text, reason)) {
-                wipe(text);
+                wipeText(text);
                 topClass()->runErrReport(kReadErrorCode, kTableKind, m_fileName.c_str(), reason.c_str());
                 return false;
             }
             input.fromText(text);
-            wipe(text);
+            wipeText(text);
         }
     } else {
         logLine(kDbg1, "Reading 1D table file " + path + kColumnsFormat);

@@ -15,12 +15,12 @@ const char* const kUnknownMethod = "UNKNOWN";
 
 const char* const kListSeparators = " \t\r\n,{}";
 
-void wipe(std::string& text)
+}  // namespace
+
+void wipeText(std::string& text)
 {
     std::fill(text.begin(), text.end(), '0');
 }
-
-}  // namespace
 
 std::string interpMethodName(int code)
 {
@@ -46,7 +46,7 @@ bool parseRealAndWipe(std::string& text, double* out)
     double value = 0.0;
     const bool read = parseReal(text.c_str(), value);
     if (out != nullptr) *out = value;
-    wipe(text);
+    wipeText(text);
     return read;
 }
 
@@ -58,7 +58,7 @@ bool splitBraceListAndWipe(std::string& text, std::vector<std::string>& items)
         items.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         start = end == std::string::npos ? end : text.find_first_not_of(kListSeparators, end);
     }
-    wipe(text);
+    wipeText(text);
     return true;
 }
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// Overwrites every character of the text with '0' (its length is kept).
+void wipeText(std::string& text);
+
 // "DEFAULT", "FORBIDDEN", "CONSTANT", "LINEAR", "QUADRATIC", "CUBIC", "SPLINE", "AKIMA" for the
 // codes 1 to 8; "UNKNOWN" for any other code.
 std::string interpMethodName(int code);

@@ -10,6 +10,7 @@
 #include "core/TKI_crypto_aes.h"
 #include "core/TKI_numberText.h"
 #include "tables/INTEG_table.h"
+#include "tables/INTEG_tableTexts.h"
 
 namespace {
 
@@ -27,11 +28,6 @@ const int kAbsentCode = 252;
 const int kWrongKindCode = 253;
 const int kInvalidValueCode = 254;
 
-void wipe(std::string& text)
-{
-    std::fill(text.begin(), text.end(), '0');
-}
-
 // One cipher object per call, keyed afresh; the key text is wiped once it has been set.
 class t_valueCipher {
 public:
@@ -39,7 +35,7 @@ public:
     {
         std::string key = builtinAesKeyText();
         m_aes.setKey(key);
-        wipe(key);
+        wipeText(key);
     }
     bool encrypt(const std::string& plain, std::string& cipher) { return m_aes.encrypt(plain, cipher); }
     bool decrypt(const std::string& cipher, std::string& plain) { return m_aes.decrypt(cipher, plain); }
@@ -60,7 +56,7 @@ bool decryptValue(const std::string& cipher, std::string& plain)
 {
     plain.clear();
     if (t_valueCipher().decrypt(cipher, plain)) return true;
-    wipe(plain);
+    wipeText(plain);
     plain.clear();
     return false;
 }
@@ -137,7 +133,7 @@ void MAP::insertConstant(const char* kind, const std::string& name, const std::s
                          std::string value)
 {
     if (m_constants.find(name) == m_constants.end()) m_constants.emplace(name, mapvars(kind, name, description, value));
-    wipe(value);
+    wipeText(value);
 }
 
 void MAP::insertString(const std::string& name, const std::string& description, const std::string& value)
@@ -200,7 +196,7 @@ bool MAP::getBoolean(const std::string& name)
     } else if (value != "FALSE" && value != "false") {
         topClass()->runErrReport(kInvalidValueCode, name.c_str(), m_name.c_str());
     }
-    wipe(value);
+    wipeText(value);
     return result;
 }
 
@@ -210,7 +206,7 @@ int MAP::getInteger(const std::string& name)
     if (!typedValue(name, kInteger, value)) return 0;
     int result = 0;
     const bool read = parseInt(value.c_str(), result);
-    wipe(value);
+    wipeText(value);
     if (read) return result;
     topClass()->runErrReport(kInvalidValueCode, name.c_str(), m_name.c_str());
     return 0;
@@ -222,7 +218,7 @@ double MAP::getReal(const std::string& name)
     if (!typedValue(name, kReal, value)) return 0.0;
     double result = 0.0;
     const bool read = parseReal(value.c_str(), result);
-    wipe(value);
+    wipeText(value);
     if (read) return result;
     topClass()->runErrReport(kInvalidValueCode, name.c_str(), m_name.c_str());
     return 0.0;
@@ -342,7 +338,7 @@ void MAP::getVersionInfo(std::string* version, std::string* revision, std::strin
 std::string MAP::encryptStr(std::string& plain)
 {
     const std::string cipher = encryptCopy(plain);
-    wipe(plain);
+    wipeText(plain);
     plain.assign(cipher.size(), '0');
     return cipher;
 }

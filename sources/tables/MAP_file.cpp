@@ -12,6 +12,7 @@
 #include "deckfiles/TKI_deckCardpack.h"
 #include "tables/INTEG_deckFiles.h"
 #include "tables/INTEG_table.h"
+#include "tables/INTEG_tableTexts.h"
 #include "tables/INTEG_tableReaders.h"
 #include "tables/MAP.h"
 #include "xml/TKI_xmlNode.h"
@@ -28,11 +29,6 @@ const char* const kDbg1 = "DBG1";
 const int kSaveErrorCode = 244;
 const int kLoadErrorCode = 250;
 const int kReadErrorCode = 251;
-
-void wipe(std::string& text)
-{
-    std::fill(text.begin(), text.end(), '0');
-}
 
 std::string textAttribute(const std::string& name, const std::string& value)
 {
@@ -100,13 +96,13 @@ bool MAP::readDocument(const std::string& given, const std::string& path, bool o
             std::string content;
             std::string reason;
             if (!readCardpackFile(given, content, reason)) {
-                wipe(content);
+                wipeText(content);
                 error = "File " + path + " not found in deck cardpack." + reason;
                 topClass()->runErrReport(kLoadErrorCode, kMapKind, path.c_str(), error.c_str());
                 return false;
             }
             const bool parsed = document.loadString(content, kRootName, kFormatVersion, reason);
-            wipe(content);
+            wipeText(content);
             if (!parsed) {
                 error = "Bad parsing of file " + path + " in deck cardpack." + reason;
                 topClass()->runErrReport(kLoadErrorCode, kMapKind, path.c_str(), error.c_str());
@@ -174,7 +170,7 @@ bool MAP::readVar_1_0(TKI_xmlNode* element, mapvars& record, std::string& error)
         !element->attributeCheck("type", record.type, error, true) ||
         !element->attributeCheck("description", description, error, true) ||
         !element->attributeCheck("value", value, error, true)) {
-        wipe(description);
+        wipeText(description);
         return false;
     }
     record.description = encryptStr(description);
@@ -210,8 +206,8 @@ bool MAP::save(const std::string& name, std::string& error)
         std::string value = decryptStr(entry.second.value);
         text += xmlBeginTag("var") + textAttribute("type", entry.second.type) + textAttribute("name", entry.first) +
                 textAttribute("description", description) + textAttribute("value", value) + xmlTagClose(true) + "\n";
-        wipe(description);
-        wipe(value);
+        wipeText(description);
+        wipeText(value);
     }
     for (const auto& entry : m_tables) {
         entry.second->writeTableXML(text);
@@ -219,7 +215,7 @@ bool MAP::save(const std::string& name, std::string& error)
     }
     text += xmlEndTag(kRootName) + "\n";
     file << text;
-    wipe(text);
+    wipeText(text);
     file.close();
     if (!file.good()) {
         error += "File " + path + " cannot be written";

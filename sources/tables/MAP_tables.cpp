@@ -1,8 +1,8 @@
 // The map's interpolation by table name and its printing.
-#include <algorithm>
 #include <string>
 
 #include "tables/INTEG_table.h"
+#include "tables/INTEG_tableTexts.h"
 #include "tables/MAP.h"
 
 namespace {
@@ -115,9 +115,9 @@ bool MAP::print(int format)
         std::string line = "Var: " + entry.first + " value: " + value + " type: " + entry.second.type +
                            " Description: " + description + "\n";
         logLine(kDbg1, line);
-        std::fill(value.begin(), value.end(), '0');
-        std::fill(description.begin(), description.end(), '0');
-        std::fill(line.begin(), line.end(), '0');
+        wipeText(value);
+        wipeText(description);
+        wipeText(line);
     }
     for (const auto& entry : m_tables) entry.second->print(format);
     logLine(kDbg1, "End of map " + m_name);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/INTEG_testModel.h"
+#include "INTEG_testTable.h"
 #include "INTEG_testDeck.h"
 #include "core/TKI_usedInputFiles.h"
 #include "tables/INTEG_table.h"
@@ -21,22 +21,6 @@ using testsupport::readFile;
 using testsupport::writeFile;
 
 const char* const kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
-
-struct OwnedMap {
-    OwnedMap()
-    {
-        model.math = false;
-        capturedScreen().clear();
-    }
-    std::vector<int> codes() const
-    {
-        std::vector<int> list;
-        for (const t_recordedResult& r : model.results) list.push_back(r.code);
-        return list;
-    }
-    TestMathModel model;
-    MAP map{&model};
-};
 
 const char* const kRoot =
     "<map version=\"1.0\" type=\"engine\" name=\"M\" description=\"\" cdate=\"\" mdate=\"\" revision=\"1\">\n";
@@ -185,6 +169,7 @@ TEST_F(MapFile, SavedMapReadsBack)
 TEST_F(MapFile, SavingTheEmptyMapNamesAndRefusals)
 {
     OwnedMap m;
+    m.map.setName("");
     ASSERT_TRUE(m.map.save(dir.file("out")));
     EXPECT_EQ(readFile(dir.file("out.xml")),
               std::string(kDeclaration) + "\n" +

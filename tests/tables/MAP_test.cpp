@@ -7,30 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "../core/INTEG_testModel.h"
+#include "INTEG_testTable.h"
 #include "core/TKI_aesKey.h"
 #include "core/TKI_numberText.h"
 #include "tables/INTEG_table.h"
 #include "test_support.h"
 
 namespace {
-
-struct OwnedMap {
-    OwnedMap()
-    {
-        model.math = false;
-        map.m_name = "M";
-        capturedScreen().clear();
-    }
-    std::vector<int> codes() const
-    {
-        std::vector<int> list;
-        for (const t_recordedResult& r : model.results) list.push_back(r.code);
-        return list;
-    }
-    TestMathModel model;
-    MAP map{&model};
-};
 
 std::string hexText(const std::string& bytes)
 {
