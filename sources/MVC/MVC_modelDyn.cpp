@@ -25,17 +25,6 @@ const std::int32_t kNoTable = 2147483647;
 const char* const kBuildFailure = "Error building symbols table.";
 const char* const kLogTag = "DBG1";
 
-// The position of a state value in the owner's unknowns, -1 for an address outside the states.
-int stateIndexOf(const INTEG_simula* owner, const double* address)
-{
-    if (owner == nullptr || owner->dyn == nullptr || address == nullptr) return -1;
-    const std::intptr_t offset = reinterpret_cast<std::intptr_t>(address) -
-                                 reinterpret_cast<std::intptr_t>(owner->dyn);
-    if (offset < 0) return -1;
-    const std::intptr_t index = offset / static_cast<std::intptr_t>(sizeof(double));
-    return index < owner->nStates ? static_cast<int>(index) : -1;
-}
-
 }  // namespace
 
 MVC_modelDyn::MVC_modelDyn(INTEG_simula* ownerModel)
@@ -112,23 +101,11 @@ void MVC_modelDyn::setTSTOP(double time) { owner->TSTOP = time; }
 
 void MVC_modelDyn::RESET() { owner->RESET(); }
 
-void MVC_modelDyn::freeze(double* address)
-{
-    const int index = stateIndexOf(owner, address);
-    if (index >= 0 && owner->frozenStates != nullptr) owner->frozenStates[index] = 1;
-}
+void MVC_modelDyn::freeze(double* address) { owner->FREEZE(address); }
 
-void MVC_modelDyn::unfreeze(double* address)
-{
-    const int index = stateIndexOf(owner, address);
-    if (index >= 0 && owner->frozenStates != nullptr) owner->frozenStates[index] = 0;
-}
+void MVC_modelDyn::unfreeze(double* address) { owner->UNFREEZE(address); }
 
-bool MVC_modelDyn::isFrozen(double* address)
-{
-    const int index = stateIndexOf(owner, address);
-    return index >= 0 && owner->frozenStates != nullptr && owner->frozenStates[index] == 1;
-}
+bool MVC_modelDyn::isFrozen(double* address) { return owner->ISFROZEN(address); }
 
 void MVC_modelDyn::resetCounters() { owner->resetCounters(); }
 

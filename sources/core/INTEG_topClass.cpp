@@ -203,6 +203,11 @@ void INTEG_topClass::setDebugLevel(int level)
 
 void INTEG_topClass::logLine(const char* tag, const std::string& text)
 {
+    logLineAt(tag, TKI_NO_LOG_TIME, text);
+}
+
+void INTEG_topClass::logLineAt(const char* tag, double time, const std::string& text)
+{
     INTEG_topClass* model = m_mainModel;
     if (model == nullptr || model->m_mainModel == nullptr)
         return;
@@ -214,7 +219,7 @@ void INTEG_topClass::logLine(const char* tag, const std::string& text)
     const bool silentArg = model->silent;
     const bool toScreen = model->traceProgramme();
     const bool toLog = model->logProgramme();
-    target->logEvent(model->pointLogFlag, TKI_NO_LOG_TIME, tag, message, silentArg, toScreen,
+    target->logEvent(model->pointLogFlag, time, tag, message, silentArg, toScreen,
                      toLog, model->debugLevel(), model->logPrecision, std::string(), 0);
 }
 

@@ -153,6 +153,8 @@ public:
     // exist; else TKI_manager::logEvent of the manager of M's main model, without time, with
     // M's point-log flag, silent flag, trace and log switches, debug level and log precision.
     void logLine(const char* tag, const std::string& text);
+    // The same with a time prefix (TKI_NO_LOG_TIME for none).
+    void logLineAt(const char* tag, double time, const std::string& text);
 
     // --- output and communication hooks (the manager of the main model) ---------------------
     // Registers a host's TKI_outputFunctor (passed as an untyped pointer) under the empty name

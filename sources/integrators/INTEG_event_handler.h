@@ -15,6 +15,8 @@
 // - The text tables (WHEN conditions, zone branch names and their offsets) stay the model's.
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 class INTEG_simula;
 class INTEG_solver;
@@ -61,8 +63,57 @@ public:
                            int whenIndex, void* data);
     // The condition that owns a root function; null for a root function of none.
     const t_condition* conditionOfRoot(int root) const;
-    // (The evaluation, hysteresis, WHEN execution, zone switching and the saved-WHEN lines join
-    // here with the events.)
+
+    // --- evaluation -------------------------------------------------------------------------
+    // The model's constraints(t, conditionValues, x, v), then every condition's root-function
+    // values into dst (nRoots values).
+    void evalRootFunctions(double t, double* x, double* v, double* dst);
+    // Condition i's root-function values for the expression value a.
+    void conditionRootValues(int i, double* dst, double a);
+    // +h for relations 20 and 24, -h for 19 and 23, 0 otherwise.
+    double conditionOffset(int i) const;
+    // One hysteresis step of condition i over the root-function values given (not
+    // conditionValues); true only when the condition turned true. For relations 21 to 24 the
+    // enabled root function follows the truth; a NaN changes nothing for them and counts as
+    // outside the band for 19 and 20.
+    bool updateCondition(int i, const double* rootValues);
+    // The WHEN conditions updated (a condition that turns true re-arms its WHEN), then
+    // evalWhenConditions; true when some WHEN fires.
+    bool evalWhens(double t, const double* rootValues);
+    // The model's evalWhen into whenFires, then the arming rule for every WHEN.
+    bool evalWhenConditions(double t);
+    // WHEN w fires when it is armed and true; a false WHEN is armed again.
+    bool armWhen(int w, bool isTrue);
+    // The ZONE conditions updated, the model's evalZones into zoneNewBranch, and every zone
+    // whose model branch is not -1 switched to its new branch (logged at DBG2); true when one
+    // changed.
+    bool evalZones(double t, const double* rootValues);
+    // Both evaluations run (WHENs when there are some, zones when there are some); true when a
+    // WHEN fires or a zone changed.
+    bool detectEvents(double t, const double* rootValues);
+    // Runs the firing WHENs one per pass, lowest first: the model's executeWhen, the WHEN
+    // disarmed, copyBack(copyBackFirst, copyBackSecond), rootValues saved into savedRootValues
+    // and evaluated again over the model's dyn and der, the zones evaluated; then evalWhens
+    // decides whether another pass runs, up to MAX_ATTEMPTS_TO_CONVERGE passes (report 207 when
+    // a WHEN still fires at the limit). The model's event re-initialisation flag is cleared for
+    // each pass and put back at the end.
+    void executeWhens(double t, double* savedRootValues, double* rootValues,
+                      double* copyBackFirst, double* copyBackSecond);
+    // The initial truth of every condition from the root-function values, every WHEN armed
+    // unless a restore marked it (the mark is used up), and the initial zone branches written
+    // by the model's evalZones straight into its zone-branch array (each logged at DBG2).
+    void initZones(const double* rootValues);
+
+    // --- saved WHEN states ------------------------------------------------------------------
+    // "@WHEN_INACTIVE <partition> <number from 1>" per spent WHEN; the single line "NULL" when
+    // none is spent.
+    std::vector<std::string> saveWhens();
+    // Writes the same lines, each ended by a line feed, to the manager's current output; the
+    // number of spent WHENs, also without a manager.
+    int saveWhensToFile();
+    // Marks WHEN `number` (from 1) as spent by a restore; the next initZones leaves it spent.
+    // False, nothing changed, for a number outside 1..nWhens.
+    bool restoreWhens(double t, int number);
 
     // --- members, in this order -----------------------------------------------------------------
     INTEG_solver* solver;

@@ -23,6 +23,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/EVector.h"
@@ -54,6 +55,17 @@ public:
         std::int32_t whenIndex;
         // Kept with the condition by the event handler; not read by the runtime.
         void* data;
+    };
+
+    // The window of one signal function (step, ramp, pulse, square and the time tables): the
+    // current segment holds while lo <= t + 1e-8 and t <= hi + 1e-8; a time event at hi sets
+    // eventFlag, and the next call moves to the next segment.
+    struct t_signalRecord {
+        double lo = 1e99;
+        double hi = 2e99;
+        // The level (step, pulse, square) or the segment (time tables).
+        std::int32_t output = 0;
+        std::int32_t eventFlag = 0;
     };
 
     // With ownManager the object creates its TKI_manager and is its own main model (for a model
@@ -209,6 +221,94 @@ public:
     bool fres_root(double* t, double* x, double* d, double* r);
     // INTEG_topClass's answer (this object's own bad-operation action).
     using INTEG_topClass::stopWhenBadOperation;
+
+    // --- events, freezing and boundary laws (INTEG_simulaEvents.cpp) --------------------------
+    // Both log "Clearing all events " (DBG1, with TIME), empty the signal records and remove
+    // every pending time event.
+    void CLEAR_EVENTS();
+    void clearEventMaps();
+    // One "@TIME_EVENT TIME: " line per pending time event.
+    std::string GET_EVENTS();
+    // The expression evaluated over the model's variables; false, with the reason in *error,
+    // when it cannot be.
+    bool eEvalExpr(const std::string& expression, double* value, std::string* error);
+    // Copies (saveState) or restores (restoreState) the unknowns, derivatives and evaluated
+    // derivatives (unless skipUnknowns), the real unknowns (always) and the integer and string
+    // unknowns (restoreState: unless skipIntegers). Nothing else changes; absent vectors are
+    // skipped and a restore never writes past the current vectors.
+    void saveState(bool skipUnknowns);
+    void restoreState(bool skipUnknowns, bool skipIntegers);
+    // The hold flag of the state whose value lies at the address; addresses outside the first
+    // nStates unknowns are ignored (ISFROZEN false).
+    void FREEZE(double* address);
+    void UNFREEZE(double* address);
+    bool ISFROZEN(double* address);
+    // Every free (frozen) state frozen (freed); the number changed.
+    int FREEZE_DYNAMICS();
+    int UNFREEZE_DYNAMICS();
+    // By name: a name that is no state reports the fatal 244 and answers false. ISFROZEN_DYNAMIC
+    // answers whether the state is frozen.
+    bool FREEZE_DYNAMIC(const std::string& name);
+    bool UNFREEZE_DYNAMIC(const std::string& name);
+    bool ISFROZEN_DYNAMIC(const std::string& name);
+    void setBoundsLaw(INTEG_interfaceBoundLawFcn* law) { boundsLaw = law; }
+    // Removes the law; every boundary computes its equation again (its use flag 0).
+    void setBoundsLawDefault();
+    // The boundary's equation used (use flag 0) or not (-1). An empty or unknown name (214), a
+    // variable that is no boundary (213) and a boundary without a valid index (214) answer false
+    // and change nothing.
+    bool useEquationForBoundaryStr(const std::string& name, bool use);
+    // The same for the variable whose value lies at the address.
+    bool useEquationForBoundary(double* address, bool use);
+    // One more equation of the BOUNDS block for the variable; an unknown name is ignored.
+    void varHasEquationInBoundBlock(const std::string& name);
+    void eSetPostprocessLaw(INTEG_interfaceGenericFcn* law) { postProcessLaw = law; }
+    void eRemovePostprocessLaw() { postProcessLaw = nullptr; }
+    // Calls the post-process law when one is set.
+    void ePostprocessCall();
+
+    // --- timed assignments (INTEG_simulaEvents.cpp) -------------------------------------------
+    // Schedule an assignment of the target at `time` (nothing when now > time); the plain forms
+    // cancel the target's events closer than 1e-10 in time, the unique forms every event of the
+    // target. A null or empty expression assigns the value given; otherwise the expression is
+    // evaluated when the event runs (the value given is taken when it cannot be).
+    void addTimedAssignR(double now, double* target, double value, double time, const char* id,
+                         const char* expression);
+    void addTimedAssignI(double now, std::int32_t* target, std::int32_t value, double time,
+                         const char* id, const char* expression);
+    void addTimedAssignS(double now, std::string* target, std::string value, double time,
+                         const char* id, const char* expression);
+    void addUniqueTimedAssignR(double now, double* target, double value, double time,
+                               const char* id);
+    void addUniqueTimedAssignI(double now, std::int32_t* target, std::int32_t value, double time,
+                               const char* id);
+    void addUniqueTimedAssignS(double now, std::string* target, std::string value, double time,
+                               const char* id);
+    // Runs the events due at `time` (time + 1e-10 included); false when none was due.
+    bool executeTimedAssign(double time);
+    // The time of the earliest pending event; the largest double when none.
+    double nextTimedAssign();
+
+    // --- signals and time tables (INTEG_simulaSignals.cpp) ------------------------------------
+    // The last argument names the signal's record; each schedules a time event at the end of its
+    // current window (see t_signalRecord). t is normally TIME.
+    // 0 before t0, 1 from the event at t0 on (the first call returns 0 even past t0).
+    double step(double t, double t0, std::int32_t id);
+    // The time since the start of the current period.
+    double ramp(double t, double period, std::int32_t id);
+    // 1 during [k*period, k*period + width], 0 in between; report 221 and 0 when the width is
+    // not below the period.
+    double pulse(double t, double period, double width, std::int32_t id);
+    // 1 in the first half of each period, 0 in the second.
+    double square(double t, double period, std::int32_t id);
+    // Over a one-dimensional table with at least two nodes whose first two increase (report 222
+    // and 0 otherwise): the value of the last node not after t (the first before the table), or
+    // the linear interpolation (extrapolation beyond either end) ...
+    double timeTableStep(double t, INTEG_table* table, std::int32_t id);
+    double timeTableInterp(double t, INTEG_table* table, std::int32_t id);
+    // ... and the same with the table repeated every period.
+    double periodTimeTableStep(double t, INTEG_table* table, double period, std::int32_t id);
+    double periodTimeTableInterp(double t, INTEG_table* table, double period, std::int32_t id);
 
     // --- variable access (INTEG_simulaVariables.cpp) -------------------------------------------
     // Every operation reaches the variables through the solver (created on first use), by any
@@ -542,7 +642,14 @@ public:
     // part.
     std::int32_t sparseNonZeros = 0;
     std::int32_t sparseAuxSize = 0;
-    // (The copies of saveState join here.)
+    // The copies saveState makes (allocated on first use and reused): the unknowns, the
+    // derivatives and the evaluated derivatives, the real, integer and string unknowns.
+    std::vector<double> dynBackup;
+    std::vector<double> derBackup;
+    std::vector<double> ldrBackup;
+    std::vector<double> unkRBackup;
+    std::vector<std::int32_t> unkIBackup;
+    std::vector<std::string> unkSBackup;
 
     // --- identity texts (generated code's; never freed) ---------------------------------------
     const char* libraryName = nullptr;
@@ -639,7 +746,13 @@ public:
     // Set by generated code: a finite-difference Jacobian then publishes the unknown it perturbs
     // (jacPerturbedVar) only where the model can use it.
     bool perturbedVariableFlag = false;
-    // (The other statement flags, residue-layer switches, event maps, time limits, outside-solver
+    // Cleared by the solver at the end of each re-initialisation after events; the event handler
+    // clears it for every pass of its WHEN execution and puts it back afterwards.
+    bool eventReinitialisation = false;
+    // The records of the signal functions by their ids (CLEAR_EVENTS empties them). The address
+    // of a record's event flag is the target of its pending time event, so records never move.
+    std::unordered_map<std::int32_t, t_signalRecord> signalRecords;
+    // (The other statement flags, residue-layer switches, time limits, outside-solver
     // information and the property-table list join here with their operations.)
 
 protected:

@@ -90,7 +90,26 @@ public:
     // Deletes the event objects, the root arrays, the settings maps and every method, releases
     // its use of the method prototypes, then the members and the dynamic model.
     ~INTEG_solver() override;
-    // (restoreTimeEvent (the addTimeEvent slot) and deactivateWhen join here.)
+    // A time event of a saved state again (the restore of an "@TIME_EVENT" line; also named
+    // restoreTimeEvent): the variable by name, the value text for type 1 REAL and 2 INTEGER
+    // parsed whole ('.' is the decimal point; a REAL stopping at '.' prints the
+    // decimal-separator message), for 3 STRING with every '$' turned into a blank, then a plain
+    // event at eventTime (none when it lies before `time`). False for an unknown variable, a
+    // value text that does not parse, and a variable whose storage is not of the event's type
+    // (a REAL event needs a REAL, an INTEGER one an INTEGER, a STRING one a STRING or FILEPATH
+    // variable); true otherwise, also for another type, which creates nothing.
+    bool addTimeEvent(double time, double eventTime, const std::string& target,
+                      const std::string& value, int type, const std::string& label,
+                      const std::string& expression) override;
+    bool restoreTimeEvent(double time, double eventTime, const std::string& target,
+                          const std::string& value, int type, const std::string& label,
+                          const std::string& expression)
+    {
+        return addTimeEvent(time, eventTime, target, value, type, label, expression);
+    }
+    // WHEN `when` (from 1) starts spent at the next events reset; false outside 1..WHEN count.
+    bool deactivateWhen(int when) override;
+    bool restoreWhen(int when) { return deactivateWhen(when); }
     // The value of a numeric expression (expressionParser); -9999.0 and false when it cannot be
     // evaluated. The message form says why.
     bool evalExpression(const std::string& expression, double& value) override;
