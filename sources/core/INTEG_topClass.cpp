@@ -10,6 +10,7 @@
 
 #include "core/TKI_manager.h"
 #include "core/TKI_output.h"
+#include "core/TKI_toolkit.h"
 #include "core/TKI_usedInputFiles.h"
 #include "kernel/INTEG_functions.h"
 #include "xml/TKI_settings.h"
@@ -204,6 +205,17 @@ void INTEG_topClass::setDebugLevel(int level)
 void INTEG_topClass::logLine(const char* tag, const std::string& text)
 {
     logLineAt(tag, TKI_NO_LOG_TIME, text);
+}
+
+bool INTEG_topClass::logLineWanted(const char* tag)
+{
+    INTEG_topClass* model = m_mainModel;
+    if (model == nullptr || model->m_mainModel == nullptr || model->m_mainModel->manager() == nullptr)
+        return false;
+    if (model->silent || (!model->traceProgramme() && !model->logProgramme()))
+        return false;
+    const int level = model->debugLevel();
+    return isDebugTagActive(tag, &level);
 }
 
 void INTEG_topClass::logLineAt(const char* tag, double time, const std::string& text)

@@ -155,6 +155,9 @@ public:
     void logLine(const char* tag, const std::string& text);
     // The same with a time prefix (TKI_NO_LOG_TIME for none).
     void logLineAt(const char* tag, double time, const std::string& text);
+    // Whether a log line of this tag would be written (callers in loops test it before they
+    // compose the text).
+    bool logLineWanted(const char* tag);
 
     // --- output and communication hooks (the manager of the main model) ---------------------
     // Registers a host's TKI_outputFunctor (passed as an untyped pointer) under the empty name

@@ -45,9 +45,9 @@ std::string fullReal(double value)
     return formatReal(value, 17, -1.0, false);
 }
 
-void logAt(INTEG_topClass* owner, const char* tag, double time, const std::string& text)
+bool logs(INTEG_topClass* owner, const char* tag)
 {
-    if (owner != nullptr) owner->logLineAt(tag, time, text);
+    return owner != nullptr && owner->logLineWanted(tag);
 }
 
 // One saved line of an event; empty when its target is no variable of the model.
@@ -178,8 +178,9 @@ t_timedAssign* INTEG_timed_assign_controller::addTimedAssign(INTEG_topClass* own
         ++it;
         const double pendingTime = pending->timeEntry->first;
         if (!unique && !(std::fabs(pendingTime - time) < kSameTime)) continue;
-        logAt(owner, kTag2, now,
-              "Canceled time event at TIME=" + shortTime(pendingTime) + " (" + pending->id + ")");
+        if (logs(owner, kTag2))
+            owner->logLineAt(kTag2, now, "Canceled time event at TIME=" + shortTime(pendingTime) +
+                                             " (" + pending->id + ")");
         removeEvent(pending);
     }
 
@@ -189,9 +190,9 @@ t_timedAssign* INTEG_timed_assign_controller::addTimedAssign(INTEG_topClass* own
     // multimap::insert places an equal key after the existing ones.
     event->timeEntry = eventsByTime.insert({time, event});
     event->targetEntry = eventsByTarget.insert({target, event});
-    if (time < kParkedTime)
-        logAt(owner, kTag2, now,
-              "Added time event at TIME=" + fullReal(time) + " ID: " + quoted(event->id));
+    if (time < kParkedTime && logs(owner, kTag2))
+        owner->logLineAt(kTag2, now,
+                         "Added time event at TIME=" + fullReal(time) + " ID: " + quoted(event->id));
     return event;
 }
 
@@ -215,15 +216,16 @@ bool INTEG_timed_assign_controller::executeTimedAssign(INTEG_solver* solver, dou
             *static_cast<std::string*>(target) = event->evaluateString(solver, &ok, &error);
             break;
         }
-        const std::string executed =
-            "Executed time event at TIME=" + shortTime(t) + " ID: " + quoted(event->id);
-        if (ok)
-            logAt(owner, kTag2, t, executed);
-        else
-            logAt(owner, kTag1, t,
-                  executed + ", but expression " + quoted(event->expression) +
-                      " cannot be evaluated dynamically. Error: " + error +
-                      ". Taken the static evaluation at the beginning.");
+        const char* tag = ok ? kTag2 : kTag1;
+        if (logs(owner, tag)) {
+            std::string line =
+                "Executed time event at TIME=" + shortTime(t) + " ID: " + quoted(event->id);
+            if (!ok)
+                line += ", but expression " + quoted(event->expression) +
+                        " cannot be evaluated dynamically. Error: " + error +
+                        ". Taken the static evaluation at the beginning.";
+            owner->logLineAt(tag, t, line);
+        }
         removeEvent(event);
     }
     return true;
