@@ -262,60 +262,58 @@ double interpolatedValue(const INTEG_table& table, int s, double tau)
     return lineThrough(table, s - 1, tau);
 }
 
+// The record of a time table's signal; null, after the note 222, for a table that is no time
+// table (the record is then neither created nor changed).
+t_signal* timeTableRecord(INTEG_simula& model, INTEG_table* table, std::int32_t id)
+{
+    if (!isTimeTable(table)) {
+        model.runErrReport(222);
+        return nullptr;
+    }
+    return &model.signalRecords[id];
+}
+
 }  // namespace
 
 double INTEG_simula::timeTableStep(double t, INTEG_table* table, std::int32_t id)
 {
-    if (!isTimeTable(table)) {
-        runErrReport(222);
-        return 0.0;
-    }
-    t_signal& record = signalRecords[id];
-    advanceTimeTable(*this, record, *table, t, "timeTableStep()");
-    return heldValue(*table, record.output);
+    t_signal* record = timeTableRecord(*this, table, id);
+    if (record == nullptr) return 0.0;
+    advanceTimeTable(*this, *record, *table, t, "timeTableStep()");
+    return heldValue(*table, record->output);
 }
 
 double INTEG_simula::timeTableInterp(double t, INTEG_table* table, std::int32_t id)
 {
-    if (!isTimeTable(table)) {
-        runErrReport(222);
-        return 0.0;
-    }
-    t_signal& record = signalRecords[id];
-    advanceTimeTable(*this, record, *table, t, "timeTableInterp()");
-    return interpolatedValue(*table, record.output, t);
+    t_signal* record = timeTableRecord(*this, table, id);
+    if (record == nullptr) return 0.0;
+    advanceTimeTable(*this, *record, *table, t, "timeTableInterp()");
+    return interpolatedValue(*table, record->output, t);
 }
 
 double INTEG_simula::periodTimeTableStep(double t, INTEG_table* table, double period,
                                          std::int32_t id)
 {
-    if (!isTimeTable(table)) {
-        runErrReport(222);
-        return 0.0;
-    }
-    t_signal& record = signalRecords[id];
-    advancePeriodTimeTable(*this, record, *table, t, period, 0.0, "periodTimeTableStep()");
-    return heldValue(*table, record.output);
+    t_signal* record = timeTableRecord(*this, table, id);
+    if (record == nullptr) return 0.0;
+    advancePeriodTimeTable(*this, *record, *table, t, period, 0.0, "periodTimeTableStep()");
+    return heldValue(*table, record->output);
 }
 
 double INTEG_simula::periodTimeTableInterp(double t, INTEG_table* table, double period,
                                            std::int32_t id)
 {
-    if (!isTimeTable(table)) {
-        runErrReport(222);
-        return 0.0;
-    }
-    t_signal& record = signalRecords[id];
-    advancePeriodTimeTable(*this, record, *table, t, period, 1e-4, "periodTimeTableInterp()");
+    t_signal* record = timeTableRecord(*this, table, id);
+    if (record == nullptr) return 0.0;
+    advancePeriodTimeTable(*this, *record, *table, t, period, 1e-4, "periodTimeTableInterp()");
     const int n = table->nx();
-    const int s = record.output;
-    const double tau = t - periodStart(t, period);
+    const int s = record->output;
     if (s > 0 && s < n) {
         const double x0 = node(*table, s - 1);
         const double x1 = node(*table, s);
         const double y0 = value(*table, s - 1);
         const double y1 = value(*table, s);
-        return y0 + (y1 - y0) * (t - record.lo) / (x1 - x0);
+        return y0 + (y1 - y0) * (t - record->lo) / (x1 - x0);
     }
-    return interpolatedValue(*table, s, tau);
+    return interpolatedValue(*table, s, t - periodStart(t, period));
 }

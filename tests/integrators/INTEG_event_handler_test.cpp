@@ -28,6 +28,15 @@ std::vector<double> rootValuesOf(INTEG_event_handler& handler, EventModel& model
 }
 
 
+// One WHEN condition of each relation 19 to 24, in that order.
+std::vector<INTEG_simula::t_initEvent> everyRelation(double tolerance)
+{
+    std::vector<INTEG_simula::t_initEvent> records;
+    for (int relation = 19; relation <= 24; ++relation)
+        records.push_back({7, relation, tolerance, 0, nullptr});
+    return records;
+}
+
 }  // namespace
 
 TEST(EventHandler, HysteresisOfTheSixRelations)
@@ -94,14 +103,9 @@ TEST(EventHandler, RootFunctionsOfEachRelation)
 {
     // Value a = 2, tolerance h = 0.5; one condition per relation, numbered consecutively.
     EventModel model;
-    model.describe({{7, 19, 0.5, 0, nullptr},
-                    {7, 20, 0.5, 0, nullptr},
-                    {7, 21, 0.5, 0, nullptr},
-                    {7, 22, 0.5, 0, nullptr},
-                    {7, 23, 0.5, 0, nullptr},
-                    {7, 24, 0.5, 0, nullptr},
-                    {7, 30, 0.5, 0, nullptr}},
-                   1);
+    std::vector<INTEG_simula::t_initEvent> records = everyRelation(0.5);
+    records.push_back({7, 30, 0.5, 0, nullptr});
+    model.describe(records, 1);
     model.conditionValues.assign(7, 2.0);
     INTEG_event_handler& handler = *model.getSolver()->eventHandler;
     EXPECT_EQ(rootValuesOf(handler, model),
@@ -263,13 +267,7 @@ TEST(EventHandler, ZonesSwitchBranchesAndSkipZonesWithoutOne)
 TEST(EventHandler, InitZonesSetsTheTruthAndTheEnabledRootsFromTheValues)
 {
     EventModel model;
-    model.describe({{7, 19, 0.5, 0, nullptr},
-                    {7, 20, 0.5, 0, nullptr},
-                    {7, 21, 0.5, 0, nullptr},
-                    {7, 22, 0.5, 0, nullptr},
-                    {7, 23, 0.5, 0, nullptr},
-                    {7, 24, 0.5, 0, nullptr}},
-                   1);
+    model.describe(everyRelation(0.5), 1);
     INTEG_event_handler& handler = *model.getSolver()->eventHandler;
     struct Case {
         double value;
