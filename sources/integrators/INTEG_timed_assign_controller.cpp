@@ -54,8 +54,8 @@ bool logs(INTEG_topClass* owner, const char* tag)
 std::string savedLine(INTEG_solver* solver, const std::string& partition, double time,
                       void* target, t_timedAssign& event)
 {
-    const std::string name = eventTargetName(solver, target);
-    if (name == kVarNotFoundName) return std::string();
+    const std::string name = solver->getVarNameByAddress(target);
+    if (name == INTEG_solver::varNotFound) return std::string();
     bool ok = true;
     std::string error;
     std::string value;
@@ -89,7 +89,7 @@ double t_timedAssign::evaluateReal(INTEG_solver* solver, bool* ok, std::string* 
     *ok = true;
     if (expression.empty()) return value.real;
     double result = 0.0;
-    if (!evaluateEventExpression(solver, expression, result, *error)) {
+    if (!solver->evalExpression(expression, result, *error)) {
         *ok = false;
         return value.real;
     }
@@ -102,7 +102,7 @@ int t_timedAssign::evaluateInteger(INTEG_solver* solver, bool* ok, std::string* 
     *ok = true;
     if (expression.empty()) return value.integer;
     double result = 0.0;
-    if (!evaluateEventExpression(solver, expression, result, *error)) {
+    if (!solver->evalExpression(expression, result, *error)) {
         *ok = false;
         return value.integer;
     }

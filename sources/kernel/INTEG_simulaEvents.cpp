@@ -5,7 +5,6 @@
 
 #include "MVC/MVC_symbol_info.h"
 #include "core/INTEG_variable.h"
-#include "integrators/INTEG_eventSupport.h"
 #include "integrators/INTEG_timed_assign_controller.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
@@ -80,7 +79,7 @@ bool INTEG_simula::eEvalExpr(const std::string& expression, double* value, std::
 {
     double result = 0.0;
     std::string reason;
-    const bool evaluated = evaluateEventExpression(getSolver(), expression, result, reason);
+    const bool evaluated = getSolver()->evalExpression(expression, result, reason);
     if (value != nullptr) *value = result;
     if (error != nullptr && !evaluated) *error = reason;
     return evaluated;
@@ -240,7 +239,7 @@ bool INTEG_simula::useEquationForBoundaryStr(const std::string& name, bool use)
 
 bool INTEG_simula::useEquationForBoundary(double* address, bool use)
 {
-    return useEquationForBoundaryStr(eventTargetName(getSolver(), address), use);
+    return useEquationForBoundaryStr(getSolver()->getVarNameByAddress(address), use);
 }
 
 void INTEG_simula::varHasEquationInBoundBlock(const std::string& name)

@@ -264,6 +264,7 @@ public:
     // The first name, in name order, whose entry's value lies at the address, then among the
     // tables; "VarNotFound" when none.
     std::string getVarNameByAddress(const void* address);
+    static constexpr const char* varNotFound = "VarNotFound";
     // A variable from text in its own type, or a whole array of that name; false, without a
     // report, for any other name.
     bool setValueAsString(const std::string& name, const std::string& text, bool quiet,

@@ -21,8 +21,6 @@ namespace {
 // "RUV:99:244:01:98 %s"
 const int kFatalError = 244;
 
-const char* const kVarNotFound = "VarNotFound";
-
 // The property flags by their property number.
 const int kEditFlag = 16;
 const int kStoreFlag = 17;
@@ -237,7 +235,7 @@ std::string INTEG_solver::getVarNameByAddress(const void* address)
             if (item.second->valueAddress() == address) return item.first;
         }
     }
-    return kVarNotFound;
+    return varNotFound;
 }
 
 bool INTEG_solver::setValueAsString(const std::string& name, const std::string& text, bool quiet,

@@ -176,9 +176,6 @@ TEST(TimedAssignments, StringEventsConcatenateTextsAndStringVariables)
 TEST(TimedAssignments, NumericExpressionsAreEvaluatedWhenTheEventRuns)
 {
     Engine e;
-    double probe = 0.0;
-    if (!e.solver->evalExpression("1 + 1", probe))
-        GTEST_SKIP() << "the solver's expression evaluation is not built yet";
     double a = 0.0;
     std::int32_t n = 0;
     e.X() = 1.25;

@@ -307,9 +307,6 @@ TEST(StateCopies, ARestoreNeverWritesPastTheVectors)
 TEST(ModelExpressions, EvaluatedOverTheModelsVariables)
 {
     Engine e;
-    double probe = 0.0;
-    if (!e.solver->evalExpression("1 + 1", probe))
-        GTEST_SKIP() << "the solver's expression evaluation is not built yet";
     e.model.dyn[0] = 1.5;
     double value = 0.0;
     std::string error = "untouched";
