@@ -82,7 +82,7 @@ public:
              << "// Storage positions, sizes, defaults and counts of the model, its identity texts, and the\n"
              << "// embedded data its gst, gsi and gcs hooks hand over (" << deck_ << "_embedded.cpp).\n"
              << "#include <algorithm>\n#include <cstdint>\n#include <string>\n\n"
-             << "#include \"kernel/INTEG_simula.h\"\n\n"
+             << "#include \"kernel/INTEG_simula.h\"\n#include \"tables/INTEG_table.h\"\n\n"
              << "namespace " << deck_ << " {\n\n";
         writeIndices();
         writeEnumerations();
@@ -248,7 +248,9 @@ private:
                  << t.data->y.size() << ", " << (t.data->twoDimensional() ? "kTable_" + id + "_y" : "nullptr")
                  << ", kTable_" << id << "_values},\n";
         }
-        out_ << "};\n\n";
+        out_ << "};\n"
+             << "// The constant tables (the model's own vector; never freed), filled by setUpModel.\n"
+             << "inline INTEG_table cteTValues[kSizeCteT];\n\n";
     }
 
     void writeIdentity()
@@ -317,6 +319,15 @@ private:
         if (m_.size("cteR") > 0) out_ << "    m.nCteR = kSizeCteR;\n    m.cteR = cteRValues;\n";
         if (m_.size("cteI") > 0) out_ << "    m.nCteI = kSizeCteI;\n    m.cteI = cteIValues;\n";
         if (m_.size("cteS") > 0) out_ << "    m.nCteS = kSizeCteS;\n    m.cteS = cteSValues;\n";
+        if (!m_.tables.empty()) out_ << "    m.nCteT = kSizeCteT;\n    m.cteT = cteTValues;\n";
+        for (const GEN_table& t : m_.tables) {
+            const std::string id = identifierOf(t.name);
+            const std::size_t valueCount = t.data->values.size();
+            out_ << "    cteTValues[CTET_" << id << "].fillData(" << stringLiteral(t.name) << ", " << t.data->x.size()
+                 << ", kTable_" << id << "_x, " << t.data->y.size() << ", "
+                 << (t.data->twoDimensional() ? "kTable_" + id + "_y" : "nullptr") << ", 0, nullptr, " << valueCount
+                 << ", kTable_" << id << "_values);\n";
+        }
         if (m_.size("typ") > 0) {
             out_ << "    m.nTyp = kSizeTyp;\n";
             writeAllocation("typ", "kSizeTyp", "allocEnumTypes", nullptr);

@@ -63,8 +63,10 @@ int GEN_manifest::elementId(const std::string& name) const
 {
     for (std::size_t k = 0; k < vars.size(); ++k)
         if (vars[k].name == name) return static_cast<int>(k) + 1;
+    for (std::size_t k = 0; k < tables.size(); ++k)
+        if (tables[k].name == name) return static_cast<int>(vars.size() + k) + 1;
     for (std::size_t k = 0; k < aliases.size(); ++k)
-        if (aliases[k].name == name) return static_cast<int>(vars.size() + k) + 1;
+        if (aliases[k].name == name) return static_cast<int>(vars.size() + tables.size() + k) + 1;
     return 0;
 }
 

@@ -153,8 +153,8 @@ struct GEN_manifest {
     int unknownCount() const { return size("dyn"); }
     int stateCount() const;
     int algebraicUnknownCount() const;
-    // 1-based element identity of a variable or alias in the symbol table: variables first (in
-    // manifest order), then aliases. 0 for an unknown name.
+    // 1-based element identity of a variable, table or alias in the symbol table: variables first
+    // (in manifest order), then tables, then aliases. 0 for an unknown name.
     int elementId(const std::string& name) const;
     // The line of a section's head (1 when the section is absent), for messages.
     int sectionLine(const std::string& section) const;

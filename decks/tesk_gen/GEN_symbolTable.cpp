@@ -57,6 +57,15 @@ void writeVariable(std::ostringstream& out, const GEN_var& var, int id, const st
         .close();
 }
 
+// A constant table: category CTE, stored in cteT, outside the deck interface, not editable.
+void writeTable(std::ostringstream& out, const GEN_table& table, int id)
+{
+    const int flags = storageTag(table.store.vector) | parseCategoryName("CTE") << 5;
+    ElementLine(out, 2, "v")("id", id)("n", table.name)("u", "-")("et", id)("eg", id)("t", table.type)("i", "-")(
+        "ci", table.store.index)("ll", "0")("rl", "0")("s", "-")("a", "-")("p", flags)
+        .close();
+}
+
 std::string joinIds(const GEN_manifest& m, const std::vector<std::string>& names)
 {
     std::string text;
@@ -100,11 +109,12 @@ std::string symbolTableText(const GEN_manifest& m, const std::string& version)
         ElementLine(out, 2, "t")("t", type.kind)("n", type.name)("cn", type.store.vector)("ci", type.store.index).close();
     endTag(out, 1, "types");
 
-    ElementLine(out, 1, "vars")("n", static_cast<int>(m.vars.size() + m.aliases.size())).open();
+    ElementLine(out, 1, "vars")("n", static_cast<int>(m.vars.size() + m.tables.size() + m.aliases.size())).open();
     for (const GEN_var& var : m.vars) {
         const int id = m.elementId(var.name);
         writeVariable(out, var, id, var.name, id, false, var.deckIn, var.deckOut);
     }
+    for (const GEN_table& table : m.tables) writeTable(out, table, m.elementId(table.name));
     for (const GEN_alias& alias : m.aliases)
         writeVariable(out, *m.findVar(alias.target), m.elementId(alias.name), alias.name, m.elementId(alias.target), true,
                       alias.deckIn, alias.deckOut);

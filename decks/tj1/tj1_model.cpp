@@ -17,35 +17,6 @@ const double kStdPressure = 101.325;
 const double kMinSpeed = 1.0;
 const double kPi = 3.14159265358979323846;
 
-// The interval of an axis that v falls in or, outside the axis, the first or last one.
-int intervalOf(const double* axis, int n, double v)
-{
-    int i = 0;
-    while (i < n - 2 && v >= axis[i + 1]) ++i;
-    return i;
-}
-
-double fraction(const double* axis, int i, double v)
-{
-    return (v - axis[i]) / (axis[i + 1] - axis[i]);
-}
-
-// Linear (one axis) or bilinear (two axes, X slowest) interpolation with linear extrapolation.
-double interpolate(const t_tableData& table, double x, double y = 0.0)
-{
-    const int i = intervalOf(table.x, table.nx, x);
-    const double fx = fraction(table.x, i, x);
-    if (table.ny == 0)
-        return table.values[i] + fx * (table.values[i + 1] - table.values[i]);
-    const int j = intervalOf(table.y, table.ny, y);
-    const double fy = fraction(table.y, j, y);
-    const double* row0 = table.values + i * table.ny;
-    const double* row1 = row0 + table.ny;
-    const double v0 = row0[j] + fy * (row0[j + 1] - row0[j]);
-    const double v1 = row1[j] + fy * (row1[j + 1] - row1[j]);
-    return v0 + fx * (v1 - v0);
-}
-
 // The event conditions, their WHEN and ZONE texts (the event handler keeps the pointers).
 INTEG_simula::t_initEvent s_events[3] = {
     {7, 24, 0.0, 0, nullptr},   // TIME >= TSTEP: the fuel step
@@ -161,9 +132,9 @@ void TJ1_model::evaluatePoint(double n, double wfa, double beta, double prt)
     u[UNKR_P2] = c[CTER_RECOV] * u[UNKR_P0] * std::pow(ram, 3.5);
     const double theta2 = std::sqrt(u[UNKR_T2] / kStdTemperature);
     u[UNKR_NCR] = speed / theta2;
-    u[UNKR_WC2] = interpolate(kTables[CTET_TC_WC], u[UNKR_NCR], beta);
-    u[UNKR_PRC] = interpolate(kTables[CTET_TC_PR], u[UNKR_NCR], beta);
-    u[UNKR_EFFC] = interpolate(kTables[CTET_TC_EFF], u[UNKR_NCR], beta);
+    u[UNKR_WC2] = linearInterp2D(&cteT[CTET_TC_WC], u[UNKR_NCR], beta);
+    u[UNKR_PRC] = linearInterp2D(&cteT[CTET_TC_PR], u[UNKR_NCR], beta);
+    u[UNKR_EFFC] = linearInterp2D(&cteT[CTET_TC_EFF], u[UNKR_NCR], beta);
     u[UNKR_W2] = u[UNKR_WC2] * (u[UNKR_P2] / kStdPressure) / theta2;
     u[UNKR_P3] = u[UNKR_P2] * u[UNKR_PRC];
     u[UNKR_T3] = u[UNKR_T2] * (1.0 + (std::pow(u[UNKR_PRC], (gc - 1.0) / gc) - 1.0) / u[UNKR_EFFC]);
@@ -176,11 +147,11 @@ void TJ1_model::evaluatePoint(double n, double wfa, double beta, double prt)
     u[UNKR_P4] = (1.0 - c[CTER_DPB]) * u[UNKR_P3];
     u[UNKR_T4] = (u[UNKR_W2] * cpc * u[UNKR_T3] + wfa * c[CTER_ETAB] * c[CTER_LHV]) / (u[UNKR_W4] * cph);
     u[UNKR_FP4] = u[UNKR_W4] * std::sqrt(u[UNKR_T4]) / u[UNKR_P4];
-    u[UNKR_FP4M] = c[CTER_FP4MAX] * interpolate(kTables[CTET_TT_FP], prt);
+    u[UNKR_FP4M] = c[CTER_FP4MAX] * linearInterp1D(&cteT[CTET_TT_FP], prt);
     u[UNKR_RFP] = (u[UNKR_FP4] - u[UNKR_FP4M]) / c[CTER_FP4MAX];
 
     u[UNKR_NTR] = speed / std::sqrt(u[UNKR_T4] / c[CTER_T4REF]);
-    u[UNKR_EFFT] = interpolate(kTables[CTET_TT_EFF], prt, u[UNKR_NTR]);
+    u[UNKR_EFFT] = linearInterp2D(&cteT[CTET_TT_EFF], prt, u[UNKR_NTR]);
     const double hotExponent = (gh - 1.0) / gh;
     u[UNKR_T5] = u[UNKR_T4] * (1.0 - u[UNKR_EFFT] * (1.0 - std::pow(prt, -hotExponent)));
     u[UNKR_P5] = u[UNKR_P4] / prt;

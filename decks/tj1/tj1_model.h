@@ -2,7 +2,9 @@
 // The model of the TJ1 single-spool turbojet deck, written as generated model code is: storage,
 // defaults and identity from the generated tesk_tj1_ids.h, the equations in the residue hook,
 // the fuel-step and overspeed WHENs, the nozzle ZONE, the bound laws of T0 and P0, and the
-// turbine/nozzle matching box (BETA, PRT) as a residue function of its own.
+// turbine/nozzle matching box (BETA, PRT) as a residue function of its own. The compressor and
+// turbine maps are the constant tables cteT (filled by the generated set-up), interpolated
+// linearly with linear extrapolation by the runtime's table functions.
 //
 // Unknowns: N, WFA (states), BETA, PRT (box 1). Residues: r0 = N'd - N', r1 = WFA'd - WFA' (the
 // computed derivatives go into ldr, the given ones are never written), r2 = RFP, r3 = RW8.

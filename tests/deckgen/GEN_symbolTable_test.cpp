@@ -214,7 +214,7 @@ TEST(TurbojetSymbolTable, EntriesAreTheDesigns)
     std::string errors;
     ASSERT_TRUE(document.loadString(gentest::generatedFile(gentest::tj1Deck(), ".stab.xml"), "", "", errors));
     const std::map<std::string, Decoded> vars = decodeVariables(document.getRoot());
-    EXPECT_EQ(vars.size(), 73u);  // 71 variables (the tables join with the table object), 2 aliases
+    EXPECT_EQ(vars.size(), 78u);  // 71 variables, 5 constant tables, 2 aliases
 
     // category codes: BOUNDARY 1, DYNAMIC 2, DERIVATIVE 3, ALGEBRAIC 4, EXPLICIT 6, DISCRETE 7,
     // DATA_VAR 8, CTE 9
@@ -253,6 +253,9 @@ TEST(TurbojetSymbolTable, EntriesAreTheDesigns)
         {"ENGSTATE", {"unkS", 0, 7, false, true, false, false, "NO", "PUBLIC", "ENGSTATE", 0, 0, "-"}},
         {"NDES", {"cteR", 0, 9, false, true, false, false, "NO", "NO", "NDES", 0, 0, "-"}},
         {"PRCRIT", {"cteR", 14, 9, false, true, false, false, "NO", "NO", "PRCRIT", 0, 0, "-"}},
+        {"TC_WC", {"cteT", 0, 9, false, false, false, false, "NO", "NO", "TC_WC", 0, 0, "-"}},
+        {"TT_FP", {"cteT", 3, 9, false, false, false, false, "NO", "NO", "TT_FP", 0, 0, "-"}},
+        {"TT_EFF", {"cteT", 4, 9, false, false, false, false, "NO", "NO", "TT_EFF", 0, 0, "-"}},
         {"THRUST", {"unkR", 39, 6, true, true, false, true, "NO", "PUBLIC", "FN", 0, 0, "kN"}},
         {"OPR", {"unkR", 18, 6, true, true, false, false, "NO", "NO", "PRC", 0, 0, "-"}},
     };

@@ -5,6 +5,7 @@
 // as the deck's design says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "GEN_testDecks.h"
 #include "MVC/MVC_modelDyn.h"
 #include "MVC/MVC_symbol_info.h"
+#include "tables/INTEG_table.h"
 #include "tj1_model.h"
 
 namespace {
@@ -84,14 +86,9 @@ Evaluation evaluateAt(Turbojet& model, double n, double wfa, double beta, double
     return e;
 }
 
-// Sets a reference row's inputs and nozzle branch, evaluates it, and compares every column that
-// names a model variable; the unknowns and the given inputs are only read.
-void checkRow(const Row& row, const std::vector<std::string>& columns, const std::string& label)
+// Sets a reference row's inputs and nozzle branch and evaluates the row's unknowns.
+Evaluation evaluateRow(Turbojet& model, const Row& row)
 {
-    SCOPED_TRACE(label);
-    Turbojet model;
-    MVC_modelDyn symbols(&model);
-    ASSERT_TRUE(symbols.findSymbol("FN") != nullptr);
     const std::map<std::string, double*> inputs = {{"WFCMD", &model.unkR[UNKR_WFCMD]},
                                                    {"ALT", &model.unkR[UNKR_ALT]},
                                                    {"MN", &model.unkR[UNKR_MN]},
@@ -104,8 +101,18 @@ void checkRow(const Row& row, const std::vector<std::string>& columns, const std
     model.zoneBranches[0] =
         row.count("branch") != 0 ? std::stoi(row.at("branch")) : std::stoi(row.at("NOZZLE")) - 1;
 
-    const Evaluation e =
-        evaluateAt(model, number(row, "N"), number(row, "WFA"), number(row, "BETA"), number(row, "PRT"));
+    return evaluateAt(model, number(row, "N"), number(row, "WFA"), number(row, "BETA"), number(row, "PRT"));
+}
+
+// Evaluates a reference row and compares every column that names a model variable; the unknowns
+// and the given inputs are only read.
+void checkRow(const Row& row, const std::vector<std::string>& columns, const std::string& label)
+{
+    SCOPED_TRACE(label);
+    Turbojet model;
+    MVC_modelDyn symbols(&model);
+    ASSERT_TRUE(symbols.findSymbol("FN") != nullptr);
+    const Evaluation e = evaluateRow(model, row);
 
     const char* const notOutputs[] = {"case", "trial", "pass", "branch", "branch_after", "final", "TIME",
                                       "N", "WFA", "BETA", "PRT", "WFCMD", "ALT", "MN", "DWF", "LIMACT",
@@ -148,6 +155,74 @@ TEST(TurbojetModel, EveryReferencePointGivesTheReferenceValues)
         for (std::size_t k = 0; k < table.rows.size(); ++k)
             checkRow(table.rows[k], table.columns, std::string(file) + " row " + std::to_string(k + 1));
     }
+}
+
+// The points the table check runs at: every reference row, and the design point moved onto table
+// nodes and off each side of every table axis (BETA, PRT, and NCR and NTR through N).
+std::vector<std::pair<std::string, Row>> tablePoints()
+{
+    std::vector<std::pair<std::string, Row>> points;
+    for (const char* file : {"tj1_steady.csv", "tj1_sweep.csv", "tj1_accel.csv"}) {
+        const Table table = readReference(file);
+        for (std::size_t k = 0; k < table.rows.size(); ++k)
+            points.emplace_back(std::string(file) + " row " + std::to_string(k + 1), table.rows[k]);
+    }
+    const Row design = readReference("tj1_steady.csv").rows.front();
+    const std::pair<const char*, const char*> moves[] = {
+        {"BETA", "0.25"}, {"BETA", "-0.2"}, {"BETA", "1.2"}, {"PRT", "3.2"}, {"PRT", "1.05"},
+        {"PRT", "5.5"},   {"N", "5000"},    {"N", "14000"}};
+    for (const auto& move : moves) {
+        Row row = design;
+        row[move.first] = move.second;
+        points.emplace_back(std::string("design with ") + move.first + " " + move.second, row);
+    }
+    return points;
+}
+
+// What the hook leaves at a point: unkR, the computed derivatives and the residues.
+std::vector<double> outputsAt(const Row& row)
+{
+    Turbojet model;
+    const Evaluation e = evaluateRow(model, row);
+    std::vector<double> outputs(model.unkR, model.unkR + kSizeUnkR);
+    outputs.insert(outputs.end(), model.ldr, model.ldr + kStates);
+    outputs.insert(outputs.end(), e.r, e.r + kUnknowns);
+    return outputs;
+}
+
+// The model interpolates its constant tables through the runtime's table functions; at every
+// point it gives what it gave with the interpolation of its own (recorded before the change in
+// data/tj1_points_before_tables.txt: one line per point, its label and the outputs) to 1e-12
+// relative (absolute below 1; N' relative to the power terms it is the difference of).
+TEST(TurbojetModel, RuntimeTablesGiveThePointsOfBefore)
+{
+    std::istringstream recorded(testsupport::readFile(TEST_DATA_DIR "/tj1_points_before_tables.txt"));
+    std::size_t checked = 0;
+    for (const auto& point : tablePoints()) {
+        SCOPED_TRACE(point.first);
+        std::string line;
+        ASSERT_TRUE(std::getline(recorded, line));
+        const std::size_t bar = line.find('|');
+        ASSERT_NE(bar, std::string::npos);
+        EXPECT_EQ(line.substr(0, bar), point.first);
+        std::istringstream numbers(line.substr(bar + 1));
+        std::vector<double> before;
+        for (double v; numbers >> v;) before.push_back(v);
+        const std::vector<double> now = outputsAt(point.second);
+        ASSERT_EQ(now.size(), before.size());
+        // N' (in ldr and, negated, in the first residue) is the small difference of the turbine and
+        // compressor power terms: its scale is the compressor term's.
+        const double n = std::max(number(point.second, "N"), 1.0);
+        const double omega = 3.14159265358979323846 / 30.0;
+        const double speedScale = before[UNKR_PWC] * 1000.0 / (before[UNKR_XJ] * omega * omega * n);
+        for (std::size_t k = 0; k < now.size(); ++k) {
+            const bool speedTerm = k == kSizeUnkR + DER_N || k == kSizeUnkR + kStates;
+            const double scale = std::max(1.0, speedTerm ? speedScale : std::fabs(before[k]));
+            EXPECT_NEAR(now[k], before[k], 1e-12 * scale) << "output " << k;
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 55u);
 }
 
 TEST(TurbojetModel, BoundLawsFollowTheAltitudeUnlessTheValueWasSet)
@@ -371,6 +446,39 @@ TEST(TurbojetModel, ExperimentDefaults)
         EXPECT_EQ(model.TIME, 1.0);
         EXPECT_EQ(model.TSTOP, 3.0);
         EXPECT_EQ(model.CINT, 0.1);
+    }
+}
+
+// The five tables are the model's constant tables, filled with the data file's axes and values
+// and listed in its symbol table at their cteT places.
+TEST(TurbojetModel, ConstantTablesHoldTheDataAndAreListed)
+{
+    Turbojet model;
+    MVC_modelDyn symbols(&model);
+    ASSERT_EQ(model.nCteT, kSizeCteT);
+    ASSERT_EQ(kSizeCteT, 5);
+    for (int k = 0; k < kSizeCteT; ++k) {
+        const t_tableData& data = kTables[k];
+        SCOPED_TRACE(data.name);
+        INTEG_table& table = model.cteT[k];
+        EXPECT_EQ(table.m_name, data.name);
+        ASSERT_EQ(table.nx(), data.nx);
+        ASSERT_EQ(table.ny(), data.ny);
+        EXPECT_EQ(table.nz(), 0);
+        for (int i = 0; i < data.nx; ++i) EXPECT_EQ(table.x(i + 1), data.x[i]);
+        for (int j = 0; j < data.ny; ++j) EXPECT_EQ(table.y(j + 1), data.y[j]);
+        const int values = data.nx * std::max(data.ny, 1);
+        for (int i = 0; i < values; ++i) EXPECT_EQ(table.v(i + 1), data.values[i]);
+
+        ASSERT_TRUE(symbols.tableSymbols != nullptr);
+        const auto found = symbols.tableSymbols->find(data.name);
+        ASSERT_NE(found, symbols.tableSymbols->end());
+        MVC_symbol_info* symbol = found->second;
+        EXPECT_EQ(symbol->valueAddress(), static_cast<void*>(&table));
+        EXPECT_EQ(symbol->storageArray(), "cteT");
+        EXPECT_EQ(symbol->storageIndex(), k);
+        EXPECT_EQ(symbol->type(), data.ny == 0 ? 8 : 9);  // TABLE_1D, TABLE_2D
+        EXPECT_EQ(symbol->category(), 9);                 // CTE
     }
 }
 

@@ -69,6 +69,13 @@ def read_manifest(path):
                           "index": int(index), "units": f[4], "initial": f[5],
                           "min": None if f[6] == "-" else f[6], "max": None if f[7] == "-" else f[7],
                           "in": f[8], "out": f[9], "flags": "" if f[11] == "-" else f[11]})
+    # Constant tables: category CTE, outside the deck interface, not editable.
+    m["tables"] = []
+    for f in s.get("tables", []):
+        vector, index = f[2][:-1].split("[")
+        m["tables"].append({"name": f[0], "type": f[1], "category": "CTE", "vector": vector,
+                            "index": int(index), "units": "-", "initial": "-", "min": None,
+                            "max": None, "in": "-", "out": "-", "flags": ""})
     m["aliases"] = s.get("aliases", [])
     m["boundaries"] = s.get("boundaries", [])
     m["boxes"] = s.get("boxes", [])
@@ -142,7 +149,7 @@ def check(m, root, text):
         c.attributes(element, [("t", f[1]), ("n", f[0]), ("cn", vector), ("ci", index)], "type " + f[0])
 
     ids = {}
-    entries = [(v, v["name"], None) for v in m["vars"]]
+    entries = [(v, v["name"], None) for v in m["vars"] + m["tables"]]
     by_name = {v["name"]: v for v in m["vars"]}
     entries += [(by_name[a[1]], a[0], a) for a in m["aliases"]]
     for k, (var, name, _) in enumerate(entries, 1):
