@@ -19,7 +19,19 @@ public:
     virtual void call() = 0;
 };
 
-// The interfaces of the extra equations (INTEG_interfaceExtraEqtFcn) and the residue norm
-// (INTEG_interfaceEvalResNorm) join here with the operations that call them.
-class INTEG_interfaceEvalResNorm;
-class INTEG_interfaceExtraEqtFcn;
+// The functions of the extra equations of the partition: called before and after the model's
+// fres with the time and the vectors from the first extra equation on.
+class ZELINT_API INTEG_interfaceExtraEqtFcn {
+public:
+    virtual ~INTEG_interfaceExtraEqtFcn() = default;
+    virtual void call(double* time, double* x, double* d, double* r) = 0;
+};
+
+// A residue norm of model code; it replaces the built-in one (residue index from 1, tolerance
+// type, left side, right side, scale).
+class ZELINT_API INTEG_interfaceEvalResNorm {
+public:
+    virtual ~INTEG_interfaceEvalResNorm() = default;
+    virtual double evalNorm(int residue, int toleranceType, double left, double right,
+                            double scale) = 0;
+};

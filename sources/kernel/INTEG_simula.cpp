@@ -377,9 +377,3 @@ INTEG_solver* INTEG_simula::getSolver()
     initInternalModels(m_mainModelPtr);
     return m_solver;
 }
-
-bool INTEG_simula::fres_root(double* t, double* x, double* d, double* r)
-{
-    fres(t, x, d, r);
-    return true;
-}

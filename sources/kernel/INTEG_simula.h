@@ -34,6 +34,7 @@
 #include "kernel/INTEG_modelCallbacks.h"
 
 class EResiduesLogInfo;
+class INTEG_interfaceFresAlg;
 class INTEG_solver;
 class INTEG_statistics;
 class INTEG_table;
@@ -215,10 +216,93 @@ public:
     void setCallAfterReset(INTEG_interfaceGenericFcn* function) { callAfterReset = function; }
     void unsetCallAfterReset() { callAfterReset = nullptr; }
 
-    // Evaluates the model at *t for the unknowns x, derivatives d and residues r (the hook fres);
-    // true. (The kill-point scope, counters, error filter, time limit and period-report request
-    // join here with the residue layer.)
+    // --- the residue layer (INTEG_simulaResidues.cpp) ------------------------------------------
+    // Every solver, integrator and Jacobian reaches fres through fres_root. Around the hook it
+    // opens a kill-point scope under a fresh point id (in the root main model), counts and times
+    // the evaluation (not while externalSolveActive), times a finite-difference Jacobian from its
+    // first to its last residue call (solver state 2), checks the time limit and serves a
+    // period-report request. Errors inside fres: an ERROR_INFO passes on when it is fatal, a kill
+    // point of another point, or a stop; every other ERROR_INFO is absorbed (the residues stay as
+    // far as fres filled them) and the result is still true; other exceptions pass on. False only
+    // when the time limit ran out (message 286). Allocates nothing.
     bool fres_root(double* t, double* x, double* d, double* r);
+    // The extra-equation functions around fres (the functions see the vectors from the first
+    // extra equation on); false, without calling anything, when there are no extra equations.
+    bool fres_total(double* t, double* x, double* d, double* r);
+    // The whole model at TIME on its own vectors (copyBack first); with copyDerivatives ldr then
+    // goes over der. An ERROR_INFO passes on when fatal, a kill point whose id is neither unset
+    // nor DBL_MAX, or a stop; any other exception gives false.
+    bool FRES(bool copyDerivatives);
+    // Evaluates with the boxes chosen by flags (n = nBoxes) or all of them (n = -1) forced; the
+    // force flags and firstFailedBox are put back afterwards. Another n is the fatal 215.
+    bool FRES_ALG(int n, int* flags, bool copyDerivatives);
+    bool FRES_ALG_ALL(bool copyDerivatives) { return FRES_ALG(-1, nullptr, copyDerivatives); }
+    bool FRES_ARGS(double* t, double* x, double* d, double* r, bool copyDerivatives);
+    // Appends n equations and unknowns to the partition (replacing earlier extra ones): every
+    // vector gets the new length (unknowns and residues keep their entries, derivatives their
+    // states'), each unknown's symbol (and a state's "'" symbol) is bound to its new place, the
+    // extra unknowns start at `values`, DASSL is re-initialised and the names are registered.
+    // n < 0: false, nothing changed; n = 0: true, nothing changed.
+    bool addExtraEquationsToPartition(int n, double* values, INTEG_interfaceExtraEqtFcn* before,
+                                      INTEG_interfaceExtraEqtFcn* after, std::string* names,
+                                      std::string* texts);
+    // Removes them from the count and the registration; the vectors keep their length. True.
+    bool cleanExtraEquationsToPartition();
+    // The numerical routines' callback on s_current: u goes into dyn (into der for a held
+    // state), then fres_root at TIME with r; *flag 0 asks for the no-convergence print.
+    static void fresst(int* n, double* u, double* r, int* flag);
+    // The member form the steady solve binds in its residue functor.
+    void fresstMember(int* n, double* u, double* r, int* flag) { fresst(n, u, r, flag); }
+    // Evaluates twice at the same point (the model state saved around) and reports 234 for
+    // every residue that differs by more than 1e-12 relative; only with CJVITG on.
+    void repeatable_residues(double* t, double* x, double* d);
+    // Asks the solver to check every registered range when warnings are on.
+    void checkRanges();
+    // Increments since the previous call of the same query; the setters are the solver's way to
+    // report (setIterations adds, the other two replace).
+    int getIterationsIncr();
+    int getResiduesEvalsIncr();
+    int getJacobianEvalsIncr();
+    void setIterations(int n) { iterations += n; }
+    void setResiduesEvals(int n) { residueEvals = n; }
+    void setJacobianEvals(int n) { jacobianEvals = n; }
+    // Markers of generated code for discrete variables; they do nothing.
+    void discrete_array(double*) {}
+    void discrete_var(double*) {}
+
+    // --- algebraic boxes and residue norms (INTEG_simulaBoxes.cpp) ----------------------------
+    // The exception endReportNoConvergence throws while throwOnBoxFailure is set: the code given
+    // to it (a box number, -1 for the global system).
+    struct EXCEPT_residues {
+        int code;
+    };
+    // Box b (1..nBoxes) or, for -1, every entry 0..nBoxes; another b is the fatal 215.
+    void forceToSolveNonlinearBox(int box, bool force);
+    // The switch that solves the boxes again at a re-initialisation after events; logged (DBG1).
+    void solveAlgebraicBoxes(bool on);
+    void useEvalNormResidueFunction(INTEG_interfaceEvalResNorm* norm) { residueNormFcn = norm; }
+    // The norm of residue i (from 1) with left side a and right side b: the model code's norm
+    // when set; else a - b unless the type is FRACTOL, where a scale above 1 (or the residue's
+    // own factor) divides, and otherwise the fractional variant of TR_STABILITY_DETECTION
+    // (-2: 1, -3: 2, else 3; stored in fractionalNormMode) applies.
+    double evalNormResidue(int residue, double a, double b, double scale);
+    double evalNormResidueInternal(int residue, double a, double b, double scale)
+    {
+        return evalNormResidue(residue + 1, a, b, scale);
+    }
+    double getSteadyTolerance() const { return TOLERANCE; }
+    void reportNoConvergenceSteady();
+    void reportNoConvergence(int code, double value);
+    // Marks noConvergenceSeen; throws EXCEPT_residues{code} while throwOnBoxFailure is set.
+    void endReportNoConvergence(int, int, int code);
+    // The hybrid Powell solver for model code: fcn is the process-wide residue interface
+    // (s_hybrdResidueInterface) for the duration of HYBRD1, which gets the bridge as its residue
+    // routine and every other argument unchanged.
+    void wHYBRD1(INTEG_interfaceFresAlg* fcn, int* n, double* x, double* fvec, double* tol,
+                 int* info, double* wa, int* lwa, int* nprint, void (*monitor)(int*, double*),
+                 int* iterations);
+    double wENORM(int* n, double* x);
+
     // INTEG_topClass's answer (this object's own bad-operation action).
     using INTEG_topClass::stopWhenBadOperation;
 
@@ -752,8 +836,32 @@ public:
     // The records of the signal functions by their ids (CLEAR_EVENTS empties them). The address
     // of a record's event flag is the target of its pending time event, so records never move.
     std::unordered_map<std::int32_t, t_signalRecord> signalRecords;
-    // (The other statement flags, residue-layer switches, time limits, outside-solver
-    // information and the property-table list join here with their operations.)
+    // Residue layer and boxes: the repeatability check; evaluations made while model code's
+    // own system is solved are neither counted nor timed; the first forced box whose solve
+    // failed (-1 none); the boxes are solved again after events; EXCEPT_residues is thrown by
+    // endReportNoConvergence; a solve did not converge since the last fres_root.
+    bool CJVITG = true;
+    bool externalSolveActive = false;
+    std::int32_t firstFailedBox = -1;
+    bool solveBoxesAfterEvents = true;
+    bool throwOnBoxFailure = false;
+    bool noConvergenceSeen = false;
+    // The solver's use of the boxes (1 on) and the model's mode it is copied from.
+    std::int32_t useAlgebraicBoxes = 0;
+    bool boxMode = false;
+    // The model's values and derivatives are copied back at the next calculation's start.
+    bool copyBackPending = false;
+    // An implicit integrator's step is solving its own system.
+    bool implicitStepActive = false;
+    // The time-limited execution in progress: limit in seconds (0 none), its start on the
+    // steady clock in nanoseconds, and whether it ran out.
+    double timeLimitSeconds = 0.0;
+    std::int64_t timeLimitStart = 0;
+    bool timedOut = false;
+    // Set by the co-simulation interface: the next evaluation reports the period results.
+    bool periodReportRequest = false;
+    // (The other statement flags, outside-solver information and the property-table list join
+    // here with their operations.)
 
 protected:
     // Created on first use by getSolver and (with the experiment control) getCtrl; owned.

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@
 
 class INTEG_event_handler;
 class INTEG_inequalities;
+class INTEG_interfaceFresAlg;
 class INTEG_method;
 class INTEG_NewtonRaphson;
 class INTEG_root_finder;
@@ -47,6 +49,7 @@ class INTEG_simula;
 class INTEG_solver_info;
 class INTEG_timed_assign_controller;
 class MVC_symbol_info;
+class MVC_view;
 
 class INTEG_solver : public MVC_modelDyn, public INTEG_debugInfoNewton {
 public:
@@ -116,8 +119,44 @@ public:
     bool evalExpression(const std::string& expression, double& value, std::string& message);
 
     // --- operations added here, in slot order -------------------------------------------------
-    // (solveSteady, reinitAfterEvent, interpolate, reportPeriodResults, checkAfterStep,
-    // collectSparsityInfo, saveState and resetMethod join here, in this order.)
+    // The STEADY calculation (INTEG_solverSteady.cpp): solves the whole unknown vector (a frozen
+    // state's derivative in place of its value) for zero residues by SMETHOD, under a kill point
+    // of its own, and again after events while they fire (24 solves at most). *code is the
+    // solver's result code; errorText the failure's reason. Returns 8 (STEADY_OK) or 11
+    // (STEADY_NOK). A failure ends with "NOK, a solution is not found", error code 204 and
+    // endReportNoConvergence (which throws EXCEPT_residues while the model's throwOnBoxFailure
+    // is set). Silent: no preparation, checks or period report.
+    virtual int solveSteady(int* code, std::string& errorText, bool silent);
+    // (reinitAfterEvent and interpolate join here.)
+    // Publishes the stamp's status (CODE_STATUS, CODE_ERROR, CODE_RUV) and updates the report
+    // views the status and REPORT_MODE select.
+    virtual void reportPeriodResults(double time, bool forceRefresh);
+    // With warnings on: the model's assertions and the range checks.
+    virtual void checkAfterStep(double time);
+    // (collectSparsityInfo, saveState and resetMethod join here, in this order.)
+
+    // --- steady solve (INTEG_solverSteady.cpp) -----------------------------------------------
+    // One solve of n unknowns x (residues r) of the box (negative: the global system) by SMETHOD
+    // 1 (Newton-Raphson) or 2 (hybrid Powell); any other SMETHOD solves nothing. The stamp takes
+    // the Newton counts; a Newton failure that is not silent records 204 and reports 204 (the
+    // global system, without inequalities) or 288 (a box). A solve inside a running one leaves
+    // the outer solve's currentNewton and boxBaseIndex as they were. code may be null.
+    bool solveAlgebraicSystem(INTEG_calculation_stamp* stamp, INTEG_interfaceFresAlg* fcn, int n,
+                              double* x, double* r, int* code, int box, std::string& errorText,
+                              bool boxFlag);
+    // The algebraic boxes with every state frozen (a silent solveSteady); false when it ends
+    // STEADY_NOK or throws.
+    bool solveAlgebraicBoxes(double t);
+    // The states whose change of 1e-6 changes an extra residue; false (set untouched) without
+    // extra equations. The model's vectors are put back.
+    bool probeExtraEquationStates(double t, std::set<int>& states);
+    // A system of model code (box 0 or below: top level, with the extra residue evaluation).
+    bool solveExternalSystem(INTEG_interfaceFresAlg* fcn, int n, double* x, double* r, int* code,
+                             int box, std::string& errorText);
+    // Brings INIT and the integration bookkeeping up to date before a calculation.
+    void prepareIntegration();
+    // The hybrid method's monitor: "Iteration i, MAXIMUM ERROR: e" at DBG2.
+    static void hybrdMonitor(int* iteration, double* maxError);
 
     // --- INTEG_debugInfoNewton and the residue log (INTEG_solverDebug.cpp) ------------------
     // The traced variables: the first 25 names of the model's ordered list whose property record
@@ -465,6 +504,26 @@ public:
     std::int64_t jacobianTimingStart = 0;
 
 private:
+    bool solveByNewton(INTEG_calculation_stamp* stamp, INTEG_interfaceFresAlg* fcn, int n,
+                       double* x, double* r, int* code, int box, std::string& errorText,
+                       bool boxFlag);
+    bool solveByHybrid(INTEG_interfaceFresAlg* fcn, int n, double* x, double* r, int* code,
+                       std::string& errorText);
+    // The unknown vector from the model's values (frozen states: derivatives) and back.
+    void fillUnknowns(double* x);
+    void storeUnknowns(const double* x);
+    // The residues once more after a converged solve, in the extra-evaluation mode, again while
+    // EXCEPT_residues carries a growing number.
+    void extraEvaluation();
+    void releaseKillpoint(double pointId);
+    // Whether events fire after a converged steady solve, and their execution (mode 1).
+    bool eventsPendingAfterSolve();
+    void executeEventsAt(double t);
+    bool viewSelected(MVC_view& view, int status) const;
+    // A line through the main model's manager (with or without the model's TIME) and a raw
+    // HTML report.
+    void logSteady(const char* tag, const std::string& text, bool withTime);
+    void logReport(const char* tag, const std::string& html);
     // initSolver's steps 3 to 5: the event objects, the root arrays and the settings maps.
     void createEventObjects();
     // initSolver's step 7; every exception is dropped.

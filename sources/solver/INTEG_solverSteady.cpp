@@ -1,0 +1,700 @@
+// The steady solve of the equation solver: solveSteady (the STEADY statement), the single
+// algebraic solve underneath it by the Newton-Raphson or the hybrid Powell method, the solve of
+// a system of model code, the algebraic boxes after events, and the results a calculation
+// publishes (reportPeriodResults, checkAfterStep).
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/ERROR_INFO.h"
+#include "core/TKI_manager.h"
+#include "core/TKI_toolkit.h"
+#include "kernel/INTEG_simula.h"
+#include "MVC/MVC_view.h"
+#include "nonlinear/HYBRD.h"
+#include "nonlinear/HYBRD_bridge.h"
+#include "nonlinear/INTEG_NewtonRaphson.h"
+#include "nonlinear/INTEG_inequalities.h"
+#include "nonlinear/INTEG_newtonRecords.h"
+#include "solver/INTEG_interfaceFresAlg.h"
+#include "solver/INTEG_solver.h"
+
+namespace {
+
+const int kSteadyOk = 8;
+const int kSteadyNok = 11;
+const int kIdle = 1;
+const int kNoSolutionCode = 204;
+const int kBoxFailureCode = 288;
+// A steady solve re-solves after events at most this many times (the trial counter's limit).
+const int kTrialLimit = 25;
+const double kNoReachedTime = -2147483648.0;
+const double kUnsetKillpoint = 2.2250738585072014e-308;
+
+// The residue-call mode during event execution.
+const int kEventMode = 1;
+
+std::string hybridFailureText(int info)
+{
+    switch (info) {
+    case 2:
+        return "iteration is not making good progress as measured by the improvement from the "
+               "last 20 iteration trials";
+    case 3:
+        return "iteration is not making good progress as measured by the improvement from the "
+               "last 10 Jacobian evaluations";
+    case 4:
+        return "iteration is not making good progress";
+    case 6:
+        return "Maximum number of residues evaluations reached";
+    default:
+        return "Unknown error during calculation";
+    }
+}
+
+// Whether an error caught by a solve of model code must go on: fatal, a kill point of some
+// point (neither unset nor the widest id), or a stop.
+bool passesExternal(const ERROR_INFO& e)
+{
+    if (e.severity() == 99) return true;
+    if (e.severity() == 9 && e.eKillpointId() != kUnsetKillpoint && e.eKillpointId() != DBL_MAX)
+        return true;
+    return e.isStop();
+}
+
+// Puts the Newton solve and box position of an enclosing solve back when an inner one ends.
+class NewtonScope {
+public:
+    explicit NewtonScope(INTEG_solver& solver)
+        : solver_(solver), newton_(solver.currentNewton), base_(solver.boxBaseIndex)
+    {
+    }
+    ~NewtonScope()
+    {
+        solver_.currentNewton = newton_;
+        solver_.boxBaseIndex = base_;
+    }
+    NewtonScope(const NewtonScope&) = delete;
+    NewtonScope& operator=(const NewtonScope&) = delete;
+
+private:
+    INTEG_solver& solver_;
+    INTEG_NewtonRaphson* newton_;
+    int base_;
+};
+
+}  // namespace
+
+// --- logging -----------------------------------------------------------------------------------
+
+void INTEG_solver::logSteady(const char* tag, const std::string& text, bool withTime)
+{
+    INTEG_topClass* main = owner->mainModel() != nullptr ? owner->mainModel() : owner;
+    TKI_manager* target = main->manager();
+    if (target == nullptr) return;
+    std::ostringstream message;
+    message << text;
+    const bool silentArg = owner->silentMode();
+    const bool toScreen = owner->traceProgramme();
+    const bool toLog = owner->logProgramme();
+    target->logEvent(owner->pointLogFlag, withTime ? owner->TIME : TKI_NO_LOG_TIME, tag, message,
+                     silentArg, toScreen, toLog, owner->debugLevel(), owner->logPrecision,
+                     std::string(), 0);
+}
+
+void INTEG_solver::logReport(const char* tag, const std::string& html)
+{
+    INTEG_topClass* main = owner->mainModel() != nullptr ? owner->mainModel() : owner;
+    TKI_manager* target = main->manager();
+    if (target == nullptr) return;
+    std::ostringstream message;
+    message << html;
+    const bool active = main->logProgramme();
+    target->logDirect(main->pointLogFlag, TKI_NO_LOG_TIME, tag, message, active,
+                      main->m_debugLevel);
+}
+
+// --- one algebraic system ------------------------------------------------------------------------
+
+bool INTEG_solver::solveAlgebraicSystem(INTEG_calculation_stamp* stamp, INTEG_interfaceFresAlg* fcn,
+                                        int n, double* x, double* r, int* code, int box,
+                                        std::string& errorText, bool boxFlag)
+{
+    const bool savedSteady = owner->inSteady;
+    const bool savedInteg = owner->inInteg;
+    owner->inSteady = true;
+    currentStamp.result.m_updated = false;
+    struct FlagsBack {
+        INTEG_simula* model;
+        bool steady, integ;
+        ~FlagsBack()
+        {
+            model->inSteady = steady;
+            model->inInteg = integ;
+        }
+    } flagsBack{owner, savedSteady, savedInteg};
+
+    int ownCode = 0;
+    if (code == nullptr) code = &ownCode;
+    if (owner->SMETHOD == 1) return solveByNewton(stamp, fcn, n, x, r, code, box, errorText, boxFlag);
+    if (owner->SMETHOD == 2) return solveByHybrid(fcn, n, x, r, code, errorText);
+    return false;
+}
+
+bool INTEG_solver::solveByNewton(INTEG_calculation_stamp* stamp, INTEG_interfaceFresAlg* fcn, int n,
+                                 double* x, double* r, int* code, int box, std::string& errorText,
+                                 bool boxFlag)
+{
+    INTEG_solver_info info;
+    fillSolverInfo(info, box, n, boxFlag);
+    const int j0 = owner->jacobianEvals;
+    const int r0 = owner->residueEvals;
+    owner->jacobianEvals = 0;
+    owner->residueEvals = 0;
+    const int i0 = owner->iterations;
+
+    // A solve started inside another (model code's system inside fres) must leave the outer
+    // solve's Newton and box position as they were.
+    const NewtonScope scope(*this);
+    INTEG_NewtonRaphson newton(info, this);
+    currentNewton = &newton;
+    newton.m_functor = fcn;
+    boxBaseIndex = 0;
+    if (box >= 0) {
+        for (const t_residueBox& entry : residueBoxes) {
+            if (entry.boxNumber == box) {
+                if (entry.residueOffset != -1) boxBaseIndex = entry.residueOffset;
+                break;
+            }
+        }
+    }
+    newton.setDebugInfoNewton(this, box);
+
+    const auto takeCounts = [&]() {
+        stamp->validIterations = newton.getIterations();
+        stamp->jacobians = newton.getJacobianEvals();
+        stamp->residues = newton.getResiduesEvals();
+        stamp->largestError = newton.getResidueNorm();
+    };
+    const auto transferRecord = [&]() {
+        if (currentStamp.result.m_updated) {
+            currentStamp.result.m_updated = false;
+            if (stamp != &currentStamp) stamp->result = currentStamp.result;
+        }
+    };
+
+    // An exception inside the solve is recorded, then passed on.
+    const auto failedByException = [&]() {
+        transferRecord();
+        errorText = "Cannot converge, a numerical exception occured";
+        takeCounts();
+        std::string full;
+        newton.htmlReport(full, box, false, currentStamp.result.msg(), &pendingCharts);
+        stamp->furtherText = full;
+        owner->resetCounters();
+        logReport("DBG3", full);
+    };
+
+    bool converged = false;
+    try {
+        converged = newton.solve(x, r, code, box);
+    } catch (const ERROR_INFO& e) {
+        if (e.severity() == 99 || e.isStop() ||
+            (e.severity() == 9 && e.eKillpointId() != kUnsetKillpoint &&
+             e.eKillpointId() != DBL_MAX))
+            throw;
+        failedByException();
+        throw;
+    } catch (...) {
+        failedByException();
+        throw;
+    }
+
+    if (!converged) owner->noConvergenceSeen = true;
+    transferRecord();
+    takeCounts();
+    owner->jacobianEvals = j0;
+    owner->residueEvals = r0;
+    // As documented the start value would be added twice; the counter ends at the value before
+    // the solve plus the solve's iterations.
+    owner->iterations = i0 + newton.getIterations();
+
+    if (owner->silentMode()) return converged;
+    if (!converged) {
+        ERROR_INFO record(9, kNoSolutionCode, 32, 98, "", "", owner->eKillpointId());
+        record.m_count = 1;
+        stamp->result = record;
+        std::string reason;
+        newton.htmlReport(reason, box, true, std::string(), &pendingCharts);
+        errorText = reason;
+        std::string full;
+        newton.htmlReport(full, box, false, std::string(), &pendingCharts);
+        stamp->furtherText = full;
+        logReport("DBG1", full);
+        if (box < 0) {
+            if (inequalities == nullptr)
+                owner->topClass()->runErrReport(kNoSolutionCode, "global algebraic system",
+                                                errorText.c_str());
+        } else {
+            owner->topClass()->runErrReport(kBoxFailureCode, box, errorText.c_str());
+        }
+    } else {
+        const int level = owner->m_debugLevel;
+        if (isDebugTagActive("DBG3", &level)) {
+            std::string full;
+            newton.htmlReport(full, box, false, std::string(), &pendingCharts);
+            stamp->furtherText = full;
+            logReport("DBG3", full);
+        }
+    }
+    return converged;
+}
+
+bool INTEG_solver::solveByHybrid(INTEG_interfaceFresAlg* fcn, int n, double* x, double* r, int* code,
+                                 std::string& errorText)
+{
+    double tol = owner->TOLERANCE;
+    int lwa = static_cast<int>(hybrdWorkSize(n));
+    std::vector<double> work(static_cast<std::size_t>(std::max(lwa, 1)), 0.0);
+    int nprint = owner->silentMode() ? 0 : owner->m_debugLevel;
+    int iterations = 0;
+    {
+        const HYBRD_residueScope scope(fcn);
+        HYBRD1(&hybrdResidueBridge, &n, x, r, &tol, code, work.data(), &lwa, &nprint,
+               &hybrdMonitor, &iterations);
+    }
+    owner->setIterations(iterations);
+    if (*code == 1) return true;
+    errorText = hybridFailureText(*code);
+    return false;
+}
+
+void INTEG_solver::hybrdMonitor(int* iteration, double* maxError)
+{
+    INTEG_simula* model = INTEG_simula::s_current;
+    if (model == nullptr || model->manager() == nullptr) return;
+    std::ostringstream text;
+    text << "Iteration " << *iteration << ", MAXIMUM ERROR: " << *maxError;
+    model->logLine("DBG2", text.str());
+}
+
+// --- the steady calculation ----------------------------------------------------------------------
+
+void INTEG_solver::fillUnknowns(double* x)
+{
+    for (int i = owner->nStates - 1; i >= 0; --i) {
+        if (owner->frozenStates != nullptr && owner->frozenStates[i] == 1) {
+            x[i] = owner->der[i];
+        } else {
+            x[i] = owner->dyn[i];
+            owner->der[i] = 0.0;
+        }
+    }
+    for (int i = owner->nStates; i < owner->nUnknowns; ++i) x[i] = owner->dyn[i];
+}
+
+void INTEG_solver::storeUnknowns(const double* x)
+{
+    for (int i = 0; i < owner->nStates; ++i) {
+        if (owner->frozenStates != nullptr && owner->frozenStates[i] == 1)
+            owner->der[i] = x[i];
+        else
+            owner->dyn[i] = x[i];
+    }
+    for (int i = owner->nStates; i < owner->nUnknowns; ++i) owner->dyn[i] = x[i];
+}
+
+void INTEG_solver::releaseKillpoint(double pointId)
+{
+    owner->eSetKillpointId(pointId, false, false);
+}
+
+int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
+{
+    const double pointId = owner->eCreatePointId();
+    owner->eSetKillpointId(pointId, true, false);
+
+    *code = 1;
+    owner->CODE_STATUS = kIdle;
+    owner->CODE_RUV.clear();
+    owner->CODE_ERROR = 0;
+    currentStamp.result.clear();
+    std::string localText;
+    lastReachedTime = kNoReachedTime;
+    // (Opening the calculation's log section joins here with the calculation logs.)
+
+    currentStamp.result.m_status = kSteadyOk;
+    // The derivatives an error puts back (a frozen state's derivative is an unknown here).
+    const std::vector<double> derivativesAtStart(
+        owner->der, owner->der + (owner->der != nullptr ? std::max(owner->nStates, 0) : 0));
+    std::vector<double> x, r;
+    bool converged = false;
+    try {
+        if (!silent) prepareIntegration();
+        lastSteadyTime = owner->TIME;
+
+        if (owner->nUnknowns == 0) {
+            if (currentStamp.result.severity() > 8) currentStamp.result.m_status = kSteadyNok;
+            currentStamp.jacobians = 0;
+            currentStamp.validIterations = 0;
+            currentStamp.residues = 0;
+            currentStamp.largestError = 0.0;
+            if (!silent) {
+                checkAfterStep(owner->TIME);
+                // (Closing the log section with "(no algebraics to solve)" joins here with the
+                // calculation logs.)
+                reportPeriodResults(owner->TIME, true);
+            }
+            releaseKillpoint(pointId);
+            return currentStamp.result.m_status;
+        }
+
+        const std::size_t n = static_cast<std::size_t>(owner->nUnknowns);
+        x.assign(n, 0.0);
+        r.assign(n, 0.0);
+        int trial = 1;
+        while (trial < kTrialLimit) {
+            fillUnknowns(x.data());
+            INTEG_simula::s_current = owner;
+            INTEG_functorFresAlg<INTEG_simula> functor(owner, &INTEG_simula::fresstMember);
+            converged = solveAlgebraicSystem(&currentStamp, &functor, owner->nUnknowns, x.data(),
+                                             r.data(), code, -1, errorText, true);
+            owner->copyDynToUnkR(owner->unkR);
+            if (!converged) {
+                logSteady("DBG2", "NOK, a solution is not found", true);
+                currentStamp.result.m_errorCode = kNoSolutionCode;
+                currentStamp.result.m_status = kSteadyNok;
+                owner->endReportNoConvergence(*code, kNoSolutionCode, -1);
+                break;
+            }
+            currentStamp.result.m_status = kSteadyOk;
+            storeUnknowns(x.data());
+            ++trial;
+            if (!eventsPendingAfterSolve()) break;
+            executeEventsAt(owner->TIME);
+            logSteady("DBG1", "New call to the solver needed", true);
+        }
+        x.clear();
+        r.clear();
+        if (trial == kTrialLimit)
+            logSteady("DBG1",
+                      "Iteration limit reached when calculating a steady state: " +
+                          std::to_string(kTrialLimit) + " trials done",
+                      true);
+
+        if (converged && owner->eActivateExtraResCall()) extraEvaluation();
+
+        lastIntegratedTime = owner->TIME;
+        owner->initActive = false;
+        lastReachedTime = kNoReachedTime;
+        if (!silent) {
+            checkAfterStep(owner->TIME);
+            reportPeriodResults(owner->TIME, true);
+        }
+    } catch (const ERROR_INFO& e) {
+        if (owner->der != nullptr)
+            std::copy(derivativesAtStart.begin(), derivativesAtStart.end(), owner->der);
+        currentStamp.result = e;
+        currentStamp.result.m_status = kSteadyNok;
+        if (!silent) reportPeriodResults(owner->TIME, true);
+        // The point's kill point is released also when the error goes on: left claimed, it
+        // would keep every later evaluation from claiming its own.
+        releaseKillpoint(pointId);
+        if (e.needsPropagateException(pointId)) throw;
+        return currentStamp.result.m_status;
+    } catch (const INTEG_simula::EXCEPT_residues&) {
+        currentStamp.result.m_status = kSteadyNok;
+        if (!silent) reportPeriodResults(owner->TIME, false);
+        releaseKillpoint(pointId);
+        throw;
+    } catch (...) {
+        currentStamp.result.m_status = kSteadyNok;
+        if (!silent) reportPeriodResults(owner->TIME, false);
+        releaseKillpoint(pointId);
+        if (currentStamp.result.isStop() || currentStamp.result.severity() > 9) throw;
+        return currentStamp.result.m_status;
+    }
+    releaseKillpoint(pointId);
+    return currentStamp.result.m_status;
+}
+
+void INTEG_solver::extraEvaluation()
+{
+    const int savedMode = residueCallMode;
+    residueCallMode = extraEvaluationMode;
+    int largest = -1;
+    try {
+        for (;;) {
+            try {
+                owner->fres_root(&owner->TIME, owner->dyn, owner->der, owner->res);
+                break;
+            } catch (const INTEG_simula::EXCEPT_residues& e) {
+                if (e.code <= largest) break;
+                largest = e.code;
+            }
+        }
+    } catch (...) {
+        residueCallMode = savedMode;
+        throw;
+    }
+    residueCallMode = savedMode;
+}
+
+bool INTEG_solver::eventsPendingAfterSolve()
+{
+    // (Evaluating the zero-crossing functions into rootValues and detecting the events that
+    // fire join here with the events.)
+    return false;
+}
+
+void INTEG_solver::executeEventsAt(double)
+{
+    const int savedMode = residueCallMode;
+    residueCallMode = kEventMode;
+    // (Executing the WHEN clauses, the re-initialisation and the zone changes join here with
+    // the events.)
+    residueCallMode = savedMode;
+}
+
+void INTEG_solver::prepareIntegration()
+{
+    currentNewton = nullptr;
+    boxBaseIndex = 0;
+    if (owner->TIME != lastIntegratedTime || lastReachedTime == kNoReachedTime || owner->initActive) {
+        bool reinitialised = false;
+        if (owner->inInteg && owner->TIME != lastIntegratedTime) {
+            // (Restarting the events joins here with the events.)
+            reinitialised = true;
+        } else if (owner->inSteady) {
+            owner->EXEC_INIT(false);
+            // (Resetting and executing the events join here with the events.)
+            reinitialised = true;
+        }
+        if (reinitialised) {
+            owner->copyBackPending = false;
+            stepTarget = owner->TIME;
+            lastIntegratedTime = owner->TIME;
+            newIntegration = true;
+            lastReachedTime = kNoReachedTime;
+        }
+    }
+    if (owner->copyBackPending) {
+        owner->copyBack(owner->dyn, owner->der);
+        executeEventsAt(owner->TIME);
+        lastIntegratedTime = owner->TIME;
+        owner->copyBackPending = false;
+    }
+    if (owner->NSTEPS < 1) owner->NSTEPS = 1;
+}
+
+// --- systems of model code and the boxes after events --------------------------------------------
+
+bool INTEG_solver::solveExternalSystem(INTEG_interfaceFresAlg* fcn, int n, double* x, double* r,
+                                       int* code, int box, std::string& errorText)
+{
+    owner->CODE_STATUS = kIdle;
+    owner->CODE_RUV.clear();
+    owner->CODE_ERROR = 0;
+    INTEG_calculation_stamp stamp;
+    const bool boxFlag = box > 0;
+    const bool topLevel = box <= 0;
+    const auto forced = [&]() {
+        return box > 0 && owner->forcedBox != nullptr && box <= owner->nBoxes &&
+               owner->forcedBox[box] != 0;
+    };
+    // (The log section of a top-level system joins here with the calculation logs.)
+    stamp.result.m_status = kSteadyOk;
+    bool result = false;
+    try {
+        const bool converged = solveAlgebraicSystem(&stamp, fcn, n, x, r, code, box, errorText, boxFlag);
+        if (converged) {
+            if (topLevel && inequalities == nullptr && owner->eActivateExtraResCall()) {
+                const int savedMode = residueCallMode;
+                residueCallMode = extraEvaluationMode;
+                int flag = 1;
+                try {
+                    fcn->callResidues(&n, x, r, &flag);
+                } catch (...) {
+                    residueCallMode = savedMode;
+                    throw;
+                }
+                residueCallMode = savedMode;
+            }
+            result = true;
+        } else {
+            stamp.result.m_status = kSteadyNok;
+        }
+    } catch (const ERROR_INFO& e) {
+        stamp.result.m_status = kSteadyNok;
+        stamp.result.m_severity = e.severity();
+        if (topLevel && !owner->implicitStepActive) reportPeriodResults(owner->TIME, false);
+        if (passesExternal(e) || forced()) throw;
+        return false;
+    } catch (...) {
+        stamp.result.m_status = kSteadyNok;
+        if (topLevel && !owner->implicitStepActive) reportPeriodResults(owner->TIME, false);
+        if (stamp.result.isStop() || stamp.result.severity() > 9 || forced()) throw;
+        return false;
+    }
+    if (topLevel) {
+        checkAfterStep(owner->TIME);
+        if (!owner->implicitStepActive) reportPeriodResults(owner->TIME, true);
+    }
+    return result;
+}
+
+bool INTEG_solver::probeExtraEquationStates(double t, std::set<int>& states)
+{
+    if (owner->nExtraEquations <= 0) return false;
+    const int n = owner->nUnknowns;
+    INTEG_alg_info_backup& backup = algInfoBackup;
+    if (backup.count != n) {
+        delete[] backup.values;
+        delete[] backup.derivatives;
+        delete[] backup.residues;
+        backup.values = new double[static_cast<std::size_t>(n)];
+        backup.derivatives = new double[static_cast<std::size_t>(n)];
+        backup.residues = new double[static_cast<std::size_t>(n)];
+        backup.count = n;
+    }
+    std::copy(owner->dyn, owner->dyn + n, backup.values);
+    std::copy(owner->der, owner->der + n, backup.derivatives);
+    std::copy(owner->res, owner->res + n, backup.residues);
+    const int e = owner->nUnknowns - owner->nExtraEquations;
+    INTEG_interfaceExtraEqtFcn* extra = owner->extraEquationFcn2;
+    if (extra != nullptr) extra->call(&t, owner->dyn + e, owner->der + e, backup.residues + e);
+    const bool savedProbing = probingExtraEquations;
+    probingExtraEquations = true;
+    for (int i = 0; i < owner->nStates && extra != nullptr; ++i) {
+        const double value = owner->dyn[i];
+        owner->dyn[i] = value + 1e-6;
+        extra->call(&t, owner->dyn + e, owner->der + e, owner->res + e);
+        for (int j = e; j < owner->nUnknowns; ++j) {
+            if (std::fabs(owner->res[j] - backup.residues[j]) > 0.0) {
+                states.insert(i);
+                break;
+            }
+        }
+        owner->dyn[i] = value;
+    }
+    probingExtraEquations = savedProbing;
+    std::copy(backup.values, backup.values + n, owner->dyn);
+    std::copy(backup.derivatives, backup.derivatives + n, owner->der);
+    std::copy(backup.residues, backup.residues + n, owner->res);
+    return !states.empty();
+}
+
+bool INTEG_solver::solveAlgebraicBoxes(double t)
+{
+    if (lastReachedTime < 0.0) solvingBoxes = true;
+    std::set<int> states;
+    probeExtraEquationStates(t, states);
+    for (int i = 0; i < owner->nStates && owner->frozenStates != nullptr; ++i) owner->frozenStates[i] = 1;
+    owner->useAlgebraicBoxes = 0;
+    bool result = false;
+    try {
+        int code = 0;
+        std::string text;
+        result = solveSteady(&code, text, true) != kSteadyNok;
+    } catch (...) {
+        result = false;
+    }
+    owner->useAlgebraicBoxes = owner->boxMode ? 1 : 0;
+    for (int i = 0; i < owner->nStates && owner->frozenStates != nullptr; ++i) owner->frozenStates[i] = 0;
+    probingExtraEquations = false;
+    solvingBoxes = false;
+    return result;
+}
+
+// --- publishing results --------------------------------------------------------------------------
+
+void INTEG_solver::reportPeriodResults(double time, bool forceRefresh)
+{
+    currentStamp.forcedReport = forceRefresh;
+    owner->residueTimed = false;
+    if (owner->m_debugLevel > 0 && inequalities != nullptr)
+        inequalities->printResults(3, time, INE_PRINT_DETAILED, -1, -1, true);
+    const int status = currentStamp.result.m_status;
+    if (owner->postProcessLaw != nullptr) owner->postProcessLaw->call();
+    owner->CODE_STATUS = status;
+
+    ERROR_INFO error;
+    if (status == 3 || status == 4 || status == 9) {
+        error = currentStamp.result;
+    } else {
+        const int index = getErrorIndexWithMaxSeverity(true);
+        error = index >= 1 ? getErrorInfo(index, true) : getErrorInfo(-1, true);
+    }
+    owner->CODE_ERROR = error.errorCode();
+    owner->CODE_RUV = error.ruvCode();
+
+    if (views != nullptr) {
+        const bool quiet = owner->silentMode() && status != 13 && status != 15;
+        for (auto& entry : *views) {
+            MVC_view* view = entry.second;
+            if (view == nullptr) continue;
+            if (quiet) {
+                if (view->alwaysUpdate()) view->update(status, &currentStamp);
+                continue;
+            }
+            if (view->alwaysUpdate()) {
+                view->update(status, &currentStamp);
+            } else if (view->active()) {
+                if (!viewSelected(*view, status)) continue;
+                if (status == 2 || status == 7 || status == kSteadyOk || status == kSteadyNok)
+                    view->beginPeriod(&currentStamp, owner->TIME, owner->TSTOP, owner->CINT,
+                                      currentStamp.calcName);
+                else if (status == 13 || status == 14 || status == 15)
+                    view->beginPeriod(&currentStamp, owner->TIME, owner->TSTOP, owner->CINT,
+                                      currentStamp.identifier);
+                view->update(status, &currentStamp);
+            } else if (entry.first == "#MONITOR") {
+                const bool saved = currentStamp.forcedReport;
+                currentStamp.forcedReport = true;
+                view->update(status, &currentStamp);
+                currentStamp.forcedReport = saved;
+            }
+        }
+        if (quiet && !owner->deck) {
+            MVC_view* monitor = findView("#MONITOR");
+            if (monitor != nullptr) {
+                const bool saved = currentStamp.forcedReport;
+                currentStamp.forcedReport = true;
+                monitor->update(status, &currentStamp);
+                currentStamp.forcedReport = saved;
+            }
+        }
+    }
+    if (owner->inInteg) currentStamp.result.clear();
+    currentStamp.forcedReport = false;
+}
+
+bool INTEG_solver::viewSelected(MVC_view& view, int status) const
+{
+    if (view.reportClass() == 3) return true;
+    switch (owner->REPORT_MODE) {
+    case 3:
+        return true;
+    case 4:
+        return status != 3 && status != 6 && status != 9;
+    case 9:
+        return status != 3;
+    case 14:
+        return status == 14;
+    default:
+        return false;
+    }
+}
+
+void INTEG_solver::checkAfterStep(double time)
+{
+    if (!owner->warnProgramme()) return;
+    if (owner->configCheckAssertions()) owner->checkAsserts(&time);
+    if (owner->configCheckRanges()) checkRanges();
+    // (The NaN and infinity check of the model's values joins here with its part.)
+}
