@@ -270,6 +270,14 @@ public:
     void discrete_array(double*) {}
     void discrete_var(double*) {}
 
+    // A nonlinear system of model code, solved by the solver's solveExternalSystem (box 0 or
+    // below: top level) with the model's evaluations uncounted; the message (when given) gets
+    // the solver's text. A failure of a forced box is recorded as firstFailedBox unless one is
+    // recorded already. An ERROR_INFO passes on when fatal, a kill point whose id is neither
+    // unset nor DBL_MAX, or a stop; any other gives false.
+    bool solveSteady(INTEG_interfaceFresAlg* system, int n, double* x, double* r, int* code,
+                     int box, std::string* message);
+
     // --- algebraic boxes and residue norms (INTEG_simulaBoxes.cpp) ----------------------------
     // The exception endReportNoConvergence throws while throwOnBoxFailure is set: the code given
     // to it (a box number, -1 for the global system).
@@ -842,6 +850,8 @@ public:
     // endReportNoConvergence; a solve did not converge since the last fres_root.
     bool CJVITG = true;
     bool externalSolveActive = false;
+    // Kept by the solves of model code's systems across their call.
+    bool secondSolveActive = false;
     std::int32_t firstFailedBox = -1;
     bool solveBoxesAfterEvents = true;
     bool throwOnBoxFailure = false;

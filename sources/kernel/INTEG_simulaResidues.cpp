@@ -360,6 +360,34 @@ bool INTEG_simula::cleanExtraEquationsToPartition()
     return true;
 }
 
+bool INTEG_simula::solveSteady(INTEG_interfaceFresAlg* system, int n, double* x, double* r,
+                               int* code, int box, std::string* message)
+{
+    struct FlagsBack {
+        INTEG_simula& model;
+        bool external, second;
+        ~FlagsBack()
+        {
+            model.externalSolveActive = external;
+            model.secondSolveActive = second;
+        }
+    } flagsBack{*this, externalSolveActive, secondSolveActive};
+    externalSolveActive = true;
+    std::string text;
+    bool converged = false;
+    try {
+        converged = getSolver()->solveExternalSystem(system, n, x, r, code, box, text);
+    } catch (const ERROR_INFO& e) {
+        if (passesFres(e)) throw;
+        return false;
+    }
+    if (message != nullptr) *message = text;
+    if (!converged && firstFailedBox < 0 && box > 0 && forcedBox != nullptr && box <= nBoxes &&
+        forcedBox[box] == 1)
+        firstFailedBox = box;
+    return converged;
+}
+
 void INTEG_simula::checkRanges()
 {
     if (warnProgramme()) getSolver()->checkRanges();

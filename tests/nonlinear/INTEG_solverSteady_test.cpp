@@ -352,4 +352,42 @@ TEST(SteadySolve, ExternalSystemOfModelCode)
     }
 }
 
+TEST(SteadySolve, ModelCodeSolveRecordsTheFirstFailedForcedBox)
+{
+    SystemModel model(1, [](int, const double* x, double* r) { r[0] = x[0]; });
+    model.getSolver();
+    model.nBoxes = 3;
+    model.forcedBox = model.allocInts(4);
+    model.forcedBox[2] = 1;
+    model.forcedBox[3] = 1;
+    SquareRootSystem good;
+    class NoRoot : public INTEG_interfaceFresAlg {
+    public:
+        bool isEmpty() override { return false; }
+        void callResidues(int*, double* x, double* r, int*) override { r[0] = x[0] * x[0] + 1.0; }
+    } bad;
+    double x = 1.0, r = 0.0;
+    int code = 0;
+    std::string message = "untouched";
+    EXPECT_TRUE(model.solveSteady(&good, 1, &x, &r, &code, 2, &message));
+    EXPECT_NEAR(x, std::sqrt(2.0), 1e-6);
+    EXPECT_FALSE(model.externalSolveActive);
+    EXPECT_EQ(model.firstFailedBox, -1);
+
+    // box 2 fails while forced: recorded; a later failure of box 3 does not replace it
+    x = 0.5;
+    EXPECT_FALSE(model.solveSteady(&bad, 1, &x, &r, &code, 2, &message));
+    EXPECT_EQ(model.firstFailedBox, 2);
+    EXPECT_FALSE(message.empty());
+    x = 0.5;
+    EXPECT_FALSE(model.solveSteady(&bad, 1, &x, &r, &code, 3, nullptr));
+    EXPECT_EQ(model.firstFailedBox, 2);
+    // a box that is not forced is not recorded
+    model.firstFailedBox = -1;
+    x = 0.5;
+    EXPECT_FALSE(model.solveSteady(&bad, 1, &x, &r, &code, 1, nullptr));
+    EXPECT_EQ(model.firstFailedBox, -1);
+    EXPECT_FALSE(model.externalSolveActive);
+}
+
 }  // namespace
