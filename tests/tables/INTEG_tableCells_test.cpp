@@ -38,18 +38,13 @@ int cellOf(const std::vector<double>& nodes, double x)
 TEST(IntegTableCells, LinearEqualsScipyInOneToThreeDimensions)
 {
     std::mt19937 random(57);
-    std::uniform_real_distribution<double> value(-4.0, 4.0);
     for (std::size_t d = 1; d <= 3; ++d) {
         SCOPED_TRACE(d);
         const std::size_t counts[3] = {7, 5, 4};
-        std::vector<std::vector<double>> axes;
-        std::size_t total = 1;
-        for (std::size_t a = 0; a < d; ++a) {
-            axes.push_back(increasing(random, counts[a]));
-            total *= counts[a];
-        }
-        std::vector<double> values(total);
-        for (double& v : values) v = value(random);
+        auto grid = tabletest::randomGrid(random, d, counts);
+        const auto& axes = grid.axes;
+        auto& values = grid.values;
+        const std::size_t total = values.size();
         INTEG_table table;
         ASSERT_TRUE(table.fillData("R", static_cast<int>(counts[0]), axes[0].data(), d > 1 ? static_cast<int>(counts[1]) : 0,
                                    d > 1 ? axes[1].data() : nullptr, d > 2 ? static_cast<int>(counts[2]) : 0,

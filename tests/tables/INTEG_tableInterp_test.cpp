@@ -342,15 +342,10 @@ TEST(IntegTableInterp, LinearEqualsScipyInTwoAndThreeDimensions)
     for (std::size_t d = 2; d <= 3; ++d) {
         SCOPED_TRACE(d);
         const std::size_t counts[3] = {6, 5, 4};
-        std::vector<std::vector<double>> axes;
-        std::size_t total = 1;
-        for (std::size_t a = 0; a < d; ++a) {
-            axes.push_back(increasing(random, counts[a]));
-            total *= counts[a];
-        }
-        std::vector<double> values(total);
-        std::uniform_real_distribution<double> value(-4.0, 4.0);
-        for (double& v : values) v = value(random);
+        auto grid = tabletest::randomGrid(random, d, counts);
+        const auto& axes = grid.axes;
+        auto& values = grid.values;
+        const std::size_t total = values.size();
         INTEG_table table;
         ASSERT_TRUE(table.fillData("R", 6, axes[0].data(), 5, axes[1].data(), d > 2 ? 4 : 0, d > 2 ? axes[2].data() : nullptr,
                                    static_cast<int>(total), values.data()));

@@ -50,6 +50,26 @@ inline std::vector<double> increasing(std::mt19937& random, std::size_t n)
     return nodes;
 }
 
+// A grid of d axes (counts[0..d-1] rising nodes each) and its values, uniform in [-4, 4], drawn in that order.
+struct RandomGrid {
+    std::vector<std::vector<double>> axes;
+    std::vector<double> values;
+};
+
+inline RandomGrid randomGrid(std::mt19937& random, std::size_t d, const std::size_t* counts)
+{
+    RandomGrid grid;
+    std::size_t total = 1;
+    for (std::size_t a = 0; a < d; ++a) {
+        grid.axes.push_back(increasing(random, counts[a]));
+        total *= counts[a];
+    }
+    grid.values.resize(total);
+    std::uniform_real_distribution<double> value(-4.0, 4.0);
+    for (double& v : grid.values) v = value(random);
+    return grid;
+}
+
 // Random points over the box of the axes and up to `beyond` past each side.
 inline std::vector<std::vector<double>> pointsAround(std::mt19937& random, const std::vector<std::vector<double>>& axes,
                                                      int count, double beyond = 2.0)
