@@ -174,6 +174,10 @@ public:
     bool eActivateExtraResCall() const { return extraResCall; }
     // The partition name with its upper-case escapes undone ("+e" -> "E"); empty without one.
     std::string partName();
+    // Whether the used-input-file registry lists `name` as a public file (an entry whose special
+    // flag is off); then `path` receives the entry's recorded path with '/' separators. False
+    // with `path` untouched otherwise. Reads only the process-wide registry.
+    static bool deckIsPublicMapTableInternal(const std::string& name, std::string& path);
     // The model's solver, created on first use: constructed over the model, stored, set up
     // (INTEG_solver::initSolver), then the hooks initDelays, initDelaysExpt and
     // initInternalModels (with the main-model pointer of the INTEG_functions part) run. A
