@@ -167,6 +167,18 @@ bool appendCodePoint(std::string& text, std::uint32_t codePoint)
     return true;
 }
 
+bool utf32ToUtf8(const std::u32string& text, std::string& result)
+{
+    result.clear();
+    for (const char32_t codePoint : text) {
+        if (!appendCodePoint(result, codePoint)) {
+            result.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string utf8ToLower(const std::string& text, bool* ok)
 {
     return mapCase(text, ok, true);

@@ -14,6 +14,10 @@ std::u16string utf8ToWide(const std::string& text);
 // UTF-16 to UTF-8; "" when the input holds an unpaired surrogate anywhere.
 std::string wideToUtf8(const std::u16string& text);
 
+// UTF-32 (the wchar_t texts of this platform) to UTF-8; false, with result emptied, when the text
+// holds a surrogate or a value above U+10FFFF anywhere.
+bool utf32ToUtf8(const std::u32string& text, std::string& result);
+
 // True when the whole text is valid UTF-8 (the empty text is).
 bool isValidUtf8(const std::string& text);
 
