@@ -60,10 +60,47 @@ public:
     bool deckRegisterFile(const std::string& name);
     // With a main model: the registry lists the name as a public (not special) file.
     bool deckIsPublicMapTable(const std::string& name);
+    // expandFilePath of the name; when existsFile of that path is false, "ERROR, file " + path +
+    // " does not exists" is written to standard output. The expanded path either way.
+    std::string checkFileExists(const std::string& name);
+    // False without a main model. The name ('/' separators) is recorded with its expanded path in
+    // the used-input-file registry. Outside a deck: an existing file that is not a folder. In a
+    // deck: a public file whose recorded name lies in the current folder, else a file of the
+    // cardpack. Reports nothing.
+    bool existsFile(const std::string& name);
+    // Reads the whole file the name stands for and appends it to *text (a deck's cardpack file
+    // replaces it). In a deck a public file present in the current folder is read from there,
+    // any other from the cardpack; outside a deck the expanded path is read. Logged at DBG1, the
+    // failures at DBG0. False without a main model, when the file cannot be read, or for a null
+    // text (nothing is stored then).
+    bool eReadFileAsString(const std::string& name, std::string* text);
+
+    // --- error built-ins (INTEG_functionsErrors.cpp) ----------------------------------------
+    // Reports an error of model code through the main model's reportModelError with the banner
+    // "***  <word> level <level> (code <RUV>) path: <path> <position> ***" and the message
+    // formatted from `format` (the "C" locale); the banner is cut at 400 and the message at 5000
+    // bytes, never inside a UTF-8 sequence. A format that gives no text is replaced by "Cannot
+    // prepare error message. Probably the error message (code <code>) has a wrong format\n".
+    // The assertion codes 212..216 with a file are filed per site (file + line). False without a
+    // main model; else reportModelError's answer (a fatal report throws through).
+    bool issueError(int code, int severity, int category, int source, const char* file, int line,
+                    const char* path, const char* format, ...)
+        __attribute__((format(printf, 9, 10)));
+    // The same, filed under the assertion text, whose message becomes "Assertion violation(" +
+    // assertion + "): " + the formatted message when the assertion text is given.
+    bool issueErrorAssert(int code, int severity, int category, int source, const char* file,
+                          int line, const char* path, const char* assertion, const char* format,
+                          ...) __attribute__((format(printf, 10, 11)));
+    // The catalogue entry `number` with the text as its only argument, through the main model;
+    // false without one.
+    bool eRunErrReport(int number, std::string text);
+    // Logs "--- STOP SIMULATION --- \n" + text at DBG0 and reports the fatal 287, which throws.
+    // Nothing without a main model.
+    void stopSimulation(const std::string& text);
 
     // --- matrix-error hook (INTEG_functionsEigen.cpp) ---------------------------------------
     // The standard target of the matrix-error functor: code 99 is reported as catalogue error
-    // 278, any other code as itself, with the message as text, through the main model. Without
+    // 278, any other code as itself, with the message as text (eRunErrReport). Without
     // a main model the message goes to standard output and an ERROR_INFO is thrown.
     void globalEigenErrorsHandling(int code, const char* message);
     // Stores the handler in the manager of the tree (nothing without a main model or manager).

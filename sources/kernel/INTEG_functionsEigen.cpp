@@ -42,7 +42,7 @@ void INTEG_functions::globalEigenErrorsHandling(int code, const char* message)
         throw ERROR_INFO(kWarningSeverity, code, kCategory, kSource, "", text, 0.0);
     }
     // The catalogue entries of matrix errors take the text as their only argument.
-    model->runErrReport(code == kFatalMatrixCode ? kMatrixErrorCode : code, text.c_str());
+    eRunErrReport(code == kFatalMatrixCode ? kMatrixErrorCode : code, text);
 }
 
 void INTEG_functions::setEigenErrorHandler(INTEG_interfaceErrorEigen* handler)

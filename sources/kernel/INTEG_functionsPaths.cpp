@@ -1,14 +1,18 @@
 // File names given by model code turned into the paths to open, the working folder, the
 // workspace libraries and the deck's record of the input files a run used.
 #include <iostream>
+#include <iterator>
 
 #include "core/INTEG_topClass.h"
 #include "core/TKI_files.h"
+#include "core/TKI_fstream.h"
 #include "core/TKI_manager.h"
 #include "core/TKI_pathResolution.h"
 #include "core/TKI_pathText.h"
 #include "core/TKI_usedInputFiles.h"
+#include "deckfiles/TKI_deckCardpack.h"
 #include "kernel/INTEG_functions.h"
+#include "kernel/INTEG_simula.h"
 #include "xml/TKI_settings.h"
 
 namespace {
@@ -18,6 +22,31 @@ const char* const kRegisterNotFound =
     "Warning: deckRegisterFile(), file identifier to register not found in disk: ";
 // Catalogue warning "RUV:7:242:01:98 %s\n".
 const int kRegisterNotFoundCode = 242;
+const char* const kFileMissingStart = "ERROR, file ";
+const char* const kFileMissingEnd = " does not exists";
+
+// In a deck: the file name of a public file's recorded path when a file of that name lies in
+// the current folder (the deck's execution folder); empty otherwise.
+std::string publicFileInExecutionFolder(INTEG_functions& functions, const std::string& name)
+{
+    std::string recorded;
+    if (!INTEG_simula::deckIsPublicMapTableInternal(name, recorded)) return std::string();
+    const std::string local = pathFileName(functions.expandFilePath(recorded));
+    return !local.empty() && fileExists(local) ? local : std::string();
+}
+
+// Appends the whole file to *text; false when it cannot be opened or text is null.
+bool appendFileContent(INTEG_topClass* model, const std::string& path, std::string* text)
+{
+    TKI_ifstream in(path);
+    if (!in.is_open()) {
+        model->logLine("DBG0", "\n***** Error opening file " + path + ".\n");
+        return false;
+    }
+    if (text == nullptr) return false;
+    text->append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
 
 }  // namespace
 
@@ -119,4 +148,59 @@ bool INTEG_functions::deckIsPublicMapTable(const std::string& name)
     const TKI_usedInputFileMap& registry = usedInputFileRegistry();
     const auto entry = registry.find(name);
     return entry != registry.end() && !entry->second.flag;
+}
+
+std::string INTEG_functions::checkFileExists(const std::string& name)
+{
+    const std::string path = expandFilePath(name);
+    if (!existsFile(path))
+        std::cout << kFileMissingStart << path << kFileMissingEnd << std::endl;
+    return path;
+}
+
+bool INTEG_functions::existsFile(const std::string& name)
+{
+    if (mainModelPtr() == nullptr) return false;
+    std::string normalized = name;
+    normalizePathSeparators(normalized, true);
+    const std::string path = expandFilePath(normalized);
+    registerUsedInputFile(normalized, path);
+    if (!deckIsEnabled()) return fileExists(path);
+    if (!publicFileInExecutionFolder(*this, normalized).empty()) return true;
+    std::string content;
+    std::string errors;
+    const bool held = readCardpackFile(normalized, content, errors);
+    wipeDecryptedText(content);
+    return held;
+}
+
+bool INTEG_functions::eReadFileAsString(const std::string& name, std::string* text)
+{
+    INTEG_topClass* model = mainModelPtr();
+    if (model == nullptr) return false;
+    std::string normalized = name;
+    normalizePathSeparators(normalized, true);
+    const std::string path = expandFilePath(normalized);
+    registerUsedInputFile(normalized, path);
+
+    if (deckIsEnabled()) {
+        const std::string local = publicFileInExecutionFolder(*this, normalized);
+        if (!local.empty()) {
+            model->logLine("DBG1", "Reading public file " + local + " from deck execution directory...");
+            return appendFileContent(model, local, text);
+        }
+        std::string content;
+        std::string errors;
+        if (!readCardpackFile(normalized, content, errors)) {
+            model->logLine("DBG0", "\n***** Error opening file " + path + ".\n" + errors + "\n");
+            return false;
+        }
+        model->logLine("DBG1", "Reading public file " + normalized + " from deck cardpack...");
+        const bool stored = text != nullptr;
+        if (stored) *text = content;
+        wipeDecryptedText(content);
+        return stored;
+    }
+    model->logLine("DBG1", "Reading file " + path + " ...");
+    return appendFileContent(model, path, text);
 }

@@ -35,3 +35,10 @@ public:
     virtual double evalNorm(int residue, int toleranceType, double left, double right,
                             double scale) = 0;
 };
+
+// A piece of model code run under a time limit (INTEG_simula::runWithTimeLimit).
+class ZELINT_API INTEG_interfaceRunTimeLimitFcn {
+public:
+    virtual ~INTEG_interfaceRunTimeLimitFcn() = default;
+    virtual void call() = 0;
+};

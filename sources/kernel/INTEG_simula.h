@@ -26,8 +26,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/ERROR_INFO.h"
 #include "core/EVector.h"
 #include "core/INTEG_topClass.h"
+#include "core/TKI_enumNames.h"
 #include "core/INTEG_variable.h"
 #include "core/ZELINT_export.h"
 #include "kernel/INTEG_functions.h"
@@ -104,8 +106,8 @@ public:
     int getSolverState() override;
     // True when the solver's residue-call mode is 0 or 4, or when allBadOper is set.
     bool mustStopWhenBadOperation() override;
-    // (versionReport and reportTransientReduction are replaced by the run header and the
-    // step-reduction report.)
+    // (reportTransientReduction is replaced by the step-reduction report; versionReport, the run
+    // header, stands with the versions below.)
 
     // --- the model hooks, in slot order -------------------------------------------------------
     // Releases what the model owns (see the rules above), the solver last; false, with the
@@ -315,6 +317,99 @@ public:
                  int* iterations);
     double wENORM(int* n, double* x);
 
+    // --- experiment statements (INTEG_simulaStatements.cpp) -----------------------------------
+    // Each clears the solver's list of the current run (created on first use), marks the steady
+    // or transient statement as running for its duration (inSteady, inInteg, put back also when
+    // an exception leaves it), runs one solver operation and writes the code and message of the
+    // most severe error of the run (1 and an empty text when none). They catch nothing. STEADY
+    // accepts null for both pointers; the others need a code pointer (s_dummyInt) and accept a
+    // null message.
+    // STEADY keeps the solve's own code and text, and takes the worst error of the run only when
+    // the solve failed with the code at 0 or 1.
+    t_statusIntegration STEADY(int* code, std::string* message);
+    t_statusIntegration STATIONARY(int* code, std::string* message);
+    // STEADY in silent mode; the model is not silent afterwards.
+    t_statusIntegration STEADY_SILENT(int* code, std::string* message);
+    t_statusIntegration INTEG(int* code, std::string* message);
+    // TSTOP and CINT set, then INTEG; the interval end is set before and after.
+    t_statusIntegration INTEG_TO(double tstop, double cint, int* code, std::string* message);
+    t_statusIntegration INTEG_SILENT(int* code, std::string* message);
+    t_statusIntegration INTEG_CONTINUE(int* code, std::string* message);
+    // One communication interval, with forceStopCint on for its duration.
+    t_statusIntegration INTEG_CINT(int* code, std::string* message);
+    // One communication interval or up to the next event.
+    t_statusIntegration INTEG_CINT_EVENT(int* code, std::string* message);
+    // One step, with forceStopCint on for its duration.
+    t_statusIntegration INTEG_STEP(int* code, std::string* message);
+
+    // --- guarded and time-limited execution (INTEG_simulaGuarded.cpp) -------------------------
+    // The guarded forms turn every exception into their failure result: an ERROR_INFO gives its
+    // code and message (with the stop flag also the DBG0 line "Simulation stopped by the user. "
+    // + message), anything else the code 201 and the form's fixed text. A null code pointer
+    // fails at once without running anything.
+    t_statusIntegration INTEG_STEP_SAFE(int* code, std::string* message);
+    t_statusIntegration INTEG_CINT_SAFE(int* code, std::string* message);
+    t_statusIntegration INTEG_SAFE(int* code, std::string* message);
+    t_statusIntegration STEADY_SAFE(int* code, std::string* message);
+    // False when the solver does not exist yet; else both error lists are cleared and the
+    // experiment runs through the solver (runModelExperiment). The code is 1 or 201.
+    bool runExperiment_SAFE(int* code, std::string* message);
+    // STEADY under a limit of `seconds` (whole seconds on the steady clock). A refused call
+    // (seconds below 1, a limit already in progress) reports 285 and answers STEADY_NOK with the
+    // code 0; a time-out or an exception gives STEADY_NOK with the code 10.
+    t_statusIntegration STEADY_TIME_LIMIT(int* code, std::string* message, int seconds);
+    t_statusIntegration STEADY_TL(int seconds);
+    // Runs f->call() under the limit: 1 when it returned before the limit was exceeded, 0 after a
+    // time-out, an exception of f (dropped) or a refusal (285: bad seconds, nesting, null f).
+    int runWithTimeLimit(INTEG_interfaceRunTimeLimitFcn* f, int seconds);
+    // The cooperative check made at the end of every residue evaluation: while a limit is in
+    // progress and more whole seconds than the limit have passed since its start, the timed-out
+    // flag is set, silent mode goes off, 286 is reported (a kill point) and the answer is true.
+    bool checkTimeLimit();
+    INTEG_simula& getThis() { return *this; }
+
+    // --- configuration (INTEG_simulaConfig.cpp) -----------------------------------------------
+    // The run-time switches from the experiment-settings defaults, the manager's settings and
+    // the experiment's ".exs.xml" file (which wins); nothing for a deck model.
+    void readFlagsFromConfig();
+    // The severity of ERR_BAD_OPER, ERR_NAN_INF, ERR_RANGE_VIOLATION; 0 for another kind.
+    int eGetErrorAction(int kind);
+    // Ignored unless 1 <= kind <= 3 and 1 <= severity <= 6.
+    void eSetErrorAction(int kind, int severity);
+    // CFG_FORCE_STOP_CINT, CFG_ALL_BAD_OPER, CFG_CHECK_ASSERTIONS; false (ignored) otherwise.
+    bool eGetConfig(int which);
+    void eSetConfig(int which, bool value);
+    // The path of the experiment's settings file; empty when neither partitionNameFull nor
+    // experimentFile is set.
+    std::string experimentSettingsPath();
+
+    // --- run header and versions (INTEG_simulaVersion.cpp) ------------------------------------
+    // The identity line, the user, date and time, platform and operating system, the
+    // workspace's environment variables and, when libsVersionText is set, the version lines.
+    std::string versionReport() override;
+    std::string libsVersion();
+    std::string programVersion();
+
+    // --- error list (INTEG_simulaErrors.cpp) --------------------------------------------------
+    // The solver's lists (current: the running statement's, else all errors); without a solver
+    // they are empty. Indexes count from 1.
+    int numberOfErrors(bool current);
+    ERROR_INFO getErrorInfo(int index, bool current);
+    int getErrorIndexWithMaxSeverity(bool current);
+    // Over the list of all errors: the integer RUV (severity*10000000 + code*10000 + category*100
+    // + source) and the message of the most severe entry outside category 11 (first) and of
+    // category 11 (second); the first of equal severities wins, and a group without an entry of
+    // positive severity reports entry 1. An empty list gives 0 and empty messages.
+    void checkErrors(int& firstRuv, int& secondRuv, std::string* firstMessage,
+                     std::string* secondMessage);
+    // "isAlias:t" or "isAlias:f", with " aliasName:" + the creation name when it differs from
+    // the name asked for; empty for an unknown name.
+    std::string getExtra(const std::string& name);
+
+    // --- experiment folder (INTEG_simulaFiles.cpp) --------------------------------------------
+    std::string getExperimentName();
+    // The folder of the experiment part of experimentDir (after its third '.'); empty without it.
+    std::string getExperimentDir();
     // INTEG_topClass's answer (this object's own bad-operation action).
     using INTEG_topClass::stopWhenBadOperation;
 

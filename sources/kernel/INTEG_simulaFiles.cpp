@@ -1,4 +1,6 @@
-// The model's side of file look-up: the deck's public files in the used-input-file registry.
+// The model's side of file look-up: the deck's public files in the used-input-file registry and
+// the experiment's name and folder.
+#include "core/TKI_pathResolution.h"
 #include "core/TKI_pathText.h"
 #include "core/TKI_usedInputFiles.h"
 #include "kernel/INTEG_simula.h"
@@ -12,4 +14,21 @@ bool INTEG_simula::deckIsPublicMapTableInternal(const std::string& name, std::st
     path = entry->second.path;
     normalizePathSeparators(path, true);
     return true;
+}
+
+std::string INTEG_simula::getExperimentName()
+{
+    if (topClass() == nullptr || experimentName == nullptr) return std::string();
+    return experimentName;
+}
+
+std::string INTEG_simula::getExperimentDir()
+{
+    if (topClass() == nullptr || experimentDir == nullptr) return std::string();
+    std::string experiment;
+    if (!experimentPathFromDottedName(experimentDir, experiment)) return std::string();
+    auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
+    return experimentFolderPath(manager(), text(infoLibraryName(false)),
+                                text(infoComponentName(false)), text(infoPartitionName(false)),
+                                experiment);
 }

@@ -20,7 +20,6 @@
 
 namespace {
 
-const int kTimeLimitMessage = 286;
 const int kNotRepeatableMessage = 234;
 const int kInvalidBoxesMessage = 215;
 const int kJacobianState = 2;
@@ -119,17 +118,7 @@ bool INTEG_simula::fres_root(double* t, double* x, double* d, double* r)
         residueTimeMs = elapsedMilliseconds(solver->residueTimingStart, now);
     }
 
-    if (timeLimitSeconds > 0.0) {
-        std::int64_t now = 0;
-        steadyClockNow(now);
-        const double seconds = static_cast<double>(now - timeLimitStart) / 1e9;
-        if (seconds > timeLimitSeconds) {
-            timedOut = true;
-            SilentScope loud(*this);
-            topClass()->runErrReport(kTimeLimitMessage);
-            return false;
-        }
-    }
+    if (checkTimeLimit()) return false;
     if (periodReportRequest) {
         periodReportRequest = false;
         SilentScope loud(*this);
