@@ -55,33 +55,58 @@ bool guarded(INTEG_simula& model, int* code, std::string* message, const char* f
     return false;
 }
 
+// An integration statement under the guard: INTEG_NOK at once for a null code.
+t_statusIntegration guardedIntegration(INTEG_simula& model, int* code, std::string* message,
+                                       t_statusIntegration (INTEG_simula::*statement)(int*,
+                                                                                      std::string*))
+{
+    if (code == nullptr) return INTEG_NOK;
+    *code = 1;
+    t_statusIntegration result = INTEG_NOK;
+    guarded(model, code, message, kIntegrationFailure,
+            [&] { result = (model.*statement)(code, message); });
+    return result;
+}
+
+// Refuses a time limit of less than a second or one that would nest (285 with the reason);
+// otherwise starts it. True when it was started.
+bool startTimeLimit(INTEG_simula& model, int seconds)
+{
+    if (seconds <= 0) {
+        model.runErrReport(kTimeLimitRefused, kInvalidLimit);
+        return false;
+    }
+    if (model.timeLimitSeconds > 0.0) {
+        model.runErrReport(kTimeLimitRefused, kNestedLimit);
+        return false;
+    }
+    model.timeLimitSeconds = seconds;
+    model.timedOut = false;
+    model.timeLimitStart = steadyNanoseconds();
+    return true;
+}
+
+void endTimeLimit(INTEG_simula& model)
+{
+    model.timeLimitSeconds = 0.0;
+    model.timedOut = false;
+}
+
 }  // namespace
 
 t_statusIntegration INTEG_simula::INTEG_STEP_SAFE(int* code, std::string* message)
 {
-    if (code == nullptr) return INTEG_NOK;
-    *code = 1;
-    t_statusIntegration result = INTEG_NOK;
-    guarded(*this, code, message, kIntegrationFailure, [&] { result = INTEG_STEP(code, message); });
-    return result;
+    return guardedIntegration(*this, code, message, &INTEG_simula::INTEG_STEP);
 }
 
 t_statusIntegration INTEG_simula::INTEG_CINT_SAFE(int* code, std::string* message)
 {
-    if (code == nullptr) return INTEG_NOK;
-    *code = 1;
-    t_statusIntegration result = INTEG_NOK;
-    guarded(*this, code, message, kIntegrationFailure, [&] { result = INTEG_CINT(code, message); });
-    return result;
+    return guardedIntegration(*this, code, message, &INTEG_simula::INTEG_CINT);
 }
 
 t_statusIntegration INTEG_simula::INTEG_SAFE(int* code, std::string* message)
 {
-    if (code == nullptr) return INTEG_NOK;
-    *code = 1;
-    t_statusIntegration result = INTEG_NOK;
-    guarded(*this, code, message, kIntegrationFailure, [&] { result = INTEG(code, message); });
-    return result;
+    return guardedIntegration(*this, code, message, &INTEG_simula::INTEG);
 }
 
 t_statusIntegration INTEG_simula::STEADY_SAFE(int* code, std::string* message)
@@ -114,17 +139,7 @@ t_statusIntegration INTEG_simula::STEADY_TIME_LIMIT(int* code, std::string* mess
     getSolver()->clearErrorsLog(true);
     if (code != nullptr) *code = 0;
     if (message != nullptr) message->clear();
-    if (seconds <= 0) {
-        runErrReport(kTimeLimitRefused, kInvalidLimit);
-        return STEADY_NOK;
-    }
-    if (timeLimitSeconds > 0.0) {
-        runErrReport(kTimeLimitRefused, kNestedLimit);
-        return STEADY_NOK;
-    }
-    timeLimitSeconds = seconds;
-    timedOut = false;
-    timeLimitStart = steadyNanoseconds();
+    if (!startTimeLimit(*this, seconds)) return STEADY_NOK;
 
     t_statusIntegration result = STEADY_NOK;
     try {
@@ -143,8 +158,7 @@ t_statusIntegration INTEG_simula::STEADY_TIME_LIMIT(int* code, std::string* mess
         if (message != nullptr) *message = kUnexpectedSteadyError;
         result = STEADY_NOK;
     }
-    timeLimitSeconds = 0.0;
-    timedOut = false;
+    endTimeLimit(*this);
     return result;
 }
 
@@ -157,21 +171,12 @@ t_statusIntegration INTEG_simula::STEADY_TL(int seconds)
 
 int INTEG_simula::runWithTimeLimit(INTEG_interfaceRunTimeLimitFcn* f, int seconds)
 {
-    if (seconds <= 0) {
-        runErrReport(kTimeLimitRefused, kInvalidLimit);
-        return 0;
-    }
-    if (timeLimitSeconds > 0.0) {
-        runErrReport(kTimeLimitRefused, kNestedLimit);
-        return 0;
-    }
-    if (f == nullptr) {
+    // The function is checked after the limit itself.
+    if (seconds > 0 && timeLimitSeconds <= 0.0 && f == nullptr) {
         runErrReport(kTimeLimitRefused, kInvalidFunction);
         return 0;
     }
-    timeLimitSeconds = seconds;
-    timedOut = false;
-    timeLimitStart = steadyNanoseconds();
+    if (!startTimeLimit(*this, seconds)) return 0;
     int result = 0;
     try {
         f->call();
@@ -179,8 +184,7 @@ int INTEG_simula::runWithTimeLimit(INTEG_interfaceRunTimeLimitFcn* f, int second
     } catch (...) {
         result = 0;
     }
-    timeLimitSeconds = 0.0;
-    timedOut = false;
+    endTimeLimit(*this);
     return result;
 }
 

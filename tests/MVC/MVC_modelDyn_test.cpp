@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -77,7 +78,14 @@ TEST(DynamicModel, AModelWithoutPartitionLogsTheTwoReaderLinesAndNeverAsksForIts
     EXPECT_EQ(dyn.owner, &model);
     EXPECT_EQ(dyn.topClass(), &model);
     EXPECT_EQ(dyn.manager(), model.manager());
-    EXPECT_EQ(capturedScreenLines(),
+    // The run header (its own lines and the line end after it), then the reader's lines.
+    const std::vector<std::string> lines = capturedScreenLines();
+    const std::string header = model.versionReport();
+    const std::size_t headerLines = static_cast<std::size_t>(
+        std::count(header.begin(), header.end(), '\n'));
+    ASSERT_EQ(lines.size(), headerLines + 4);
+    EXPECT_EQ(lines[0], "Standalone-Experiment:  Library: ");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(headerLines), lines.end()),
               (std::vector<std::string>{"", "TRACE: TRUE LOG: FALSE WARN: TRUE POST-PROCESS: FALSE",
                                         "Begin reading symbols table...",
                                         "End of reading symbols table."}));
