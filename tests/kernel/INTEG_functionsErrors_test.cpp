@@ -26,12 +26,6 @@ public:
     }
 };
 
-// A format that gives no text, known only at run time.
-const char* emptyFormat()
-{
-    static const std::string format;
-    return format.c_str();
-}
 
 }  // namespace
 
@@ -76,7 +70,8 @@ TEST(IntegFunctionsErrors, BannerWordLevelAndPosition)
 TEST(IntegFunctionsErrors, MessagesThatCannotBeMadeOrAreTooLong)
 {
     ErrorModel model;
-    model.issueError(500, 7, 1, 98, nullptr, 0, "A", emptyFormat());
+    // A format that gives no text.
+    model.issueError(500, 7, 1, 98, nullptr, 0, "A", "%s", "");
     EXPECT_EQ(model.getErrorInfo(1, false).msg(),
               "Cannot prepare error message. Probably the error message (code 500) has a wrong "
               "format\n");
