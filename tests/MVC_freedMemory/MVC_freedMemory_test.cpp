@@ -36,9 +36,14 @@ void* allocate(std::size_t size)
     return block;
 }
 
+// Every released block is cleared after the check, armed or not: a block the allocator hands out
+// again then holds nothing of an earlier owner, so the check counts only what a block held when
+// its own owner released it (never leftovers of this program's own copies of the plain text).
+// explicit_bzero, because a plain memset right before free may be dropped as a dead store.
 void release(void* block) noexcept
 {
     inspectReleased(block);
+    if (block != nullptr) explicit_bzero(block, malloc_usable_size(block));
     std::free(block);
 }
 
