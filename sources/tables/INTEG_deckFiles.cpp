@@ -3,17 +3,12 @@
 #include "core/INTEG_topClass.h"
 #include "core/TKI_files.h"
 #include "core/TKI_pathText.h"
-#include "core/TKI_usedInputFiles.h"
 #include "kernel/INTEG_functions.h"
+#include "kernel/INTEG_simula.h"
 
 bool deckPublicFilePath(const std::string& name, std::string& path)
 {
-    const TKI_usedInputFileMap& registry = usedInputFileRegistry();
-    const auto entry = registry.find(name);
-    if (entry == registry.end() || entry->second.flag) return false;
-    path = entry->second.path;
-    normalizePathSeparators(path, true);
-    return true;
+    return INTEG_simula::deckIsPublicMapTableInternal(name, path);
 }
 
 bool deckLocalPublicFile(INTEG_topClass* owner, const std::string& name, std::string& local)

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/ERROR_INFO.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
 #include "statement_fixture.h"
@@ -217,4 +219,97 @@ TEST(IntegSimulaStatements, TransientStatementsOnTheModelLayerDefaultsEndAtOnce)
     EXPECT_EQ(message, "");
     EXPECT_EQ(model.INTEG_STEP(&code, &message), INTEG_END);
     EXPECT_EQ(model.INTEG_CONTINUE(&code, &message), INTEG_END);
+}
+
+namespace {
+
+// A model of one unknown x whose residue is x*x - c and whose experiment body is one STEADY
+// statement; what the statement answered is kept.
+class SquareRootModel : public testsupport::TestSimula {
+public:
+    explicit SquareRootModel(double c) : m_c(c)
+    {
+        nUnknowns = 1;
+        dyn = allocReals(1);
+        der = allocReals(1);
+        ldr = allocReals(1);
+        res = allocReals(1);
+        m_debugLevel = 0;
+    }
+    void fres(double*, double* x, double*, double* r) override { r[0] = x[0] * x[0] - m_c; }
+    void runExperiment() override
+    {
+        ++experimentRuns;
+        status = STEADY(&code, &message);
+    }
+
+    t_statusIntegration status = INTEG_NOK;
+    int code = -1;
+    std::string message = "old";
+
+private:
+    double m_c;
+};
+
+}  // namespace
+
+// The statement run from the experiment body through the real steady solve. A failed solve
+// answers STEADY_NOK with the code and text the solve left (the same as a direct solve of a twin
+// model gives), and the failure is the error 204 of the calculation stamp; Newton-Raphson also
+// reports it into the run's list of errors, with the solve's text as its reason.
+TEST(IntegSimulaStatements, SteadyFromTheExperimentBodySolvesTheModel)
+{
+    struct Case {
+        const char* what;
+        double c;
+        int smethod;
+        t_statusIntegration status;
+        // Errors in the run's list (all errors): 0 or one, 204.
+        int reported;
+    };
+    const Case cases[] = {
+        {"x*x = 2 by Newton-Raphson", 2.0, 1, STEADY_OK, 0},
+        {"x*x = 2 by the hybrid method", 2.0, 2, STEADY_OK, 0},
+        {"x*x = -1 by Newton-Raphson", -1.0, 1, STEADY_NOK, 1},
+        {"x*x = -1 by the hybrid method", -1.0, 2, STEADY_NOK, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SquareRootModel model(c.c);
+        model.SMETHOD = c.smethod;
+        model.dyn[0] = 1.0;
+        model.getSolver();
+        int code = -1;
+        std::string message = "old";
+        EXPECT_TRUE(model.runExperiment_SAFE(&code, &message));
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(model.experimentRuns, 1);
+        EXPECT_EQ(model.status, c.status);
+        EXPECT_EQ(model.numberOfErrors(false), c.reported);
+        if (c.status == STEADY_OK) {
+            EXPECT_EQ(model.code, 1);
+            EXPECT_EQ(model.message, "");
+            EXPECT_NEAR(model.dyn[0], std::sqrt(2.0), model.TOLERANCE);
+            EXPECT_EQ(model.CODE_STATUS, STEADY_OK);
+            continue;
+        }
+        SquareRootModel twin(c.c);
+        twin.SMETHOD = c.smethod;
+        twin.dyn[0] = 1.0;
+        int solveCode = -1;
+        std::string solveText;
+        EXPECT_EQ(twin.getSolver()->solveSteady(&solveCode, solveText, false), STEADY_NOK);
+        EXPECT_NE(solveCode, 0);
+        EXPECT_NE(solveCode, 1);
+        EXPECT_FALSE(solveText.empty());
+        EXPECT_EQ(model.code, solveCode);
+        EXPECT_EQ(model.message, solveText);
+        EXPECT_EQ(model.getSolver()->calcStamp().result.errorCode(), 204);
+        if (c.reported > 0) {
+            const ERROR_INFO worst =
+                model.getErrorInfo(model.getErrorIndexWithMaxSeverity(true), true);
+            EXPECT_EQ(worst.errorCode(), 204);
+            EXPECT_NE(worst.msg().find(solveText), std::string::npos) << worst.msg();
+        }
+    }
 }
