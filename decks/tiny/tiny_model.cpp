@@ -1,6 +1,8 @@
 // The tiny sample decks' model (see tiny_model.h).
 #include "tiny_model.h"
 
+#include "tesk_box.h"
+
 // Each variant has its generated header.
 
 #if TINY_VARIANT == TINY_VARIANT_SQRT
@@ -30,12 +32,31 @@ void TINY_model::initDefaultsExp()
 #endif
 }
 
+#if TINY_VARIANT == TINY_VARIANT_ROBER_DAE
+void TINY_model::box1(int*, double* xb, double* rb, int*)
+{
+    rb[0] = m_boxY1 + m_boxY2 + xb[0] - 1.0;
+}
+#endif
+
 void TINY_model::fres(double*, double* x, double* d, double* r)
 {
+    ++counters.fres;
 #if TINY_VARIANT == TINY_VARIANT_SQRT
     (void)d;
     r[0] = x[deck::DYN_Y] * x[deck::DYN_Y] - unkR[deck::UNKR_XIN];
 #else
+#if TINY_VARIANT == TINY_VARIANT_ROBER_DAE
+    // Box 1 when the evaluation asks for it; Y3 is written back when it converged.
+    if (teskBoxSolveRequested(*this, 1)) {
+        ++counters.boxSolves;
+        m_boxY1 = x[deck::DYN_Y1];
+        m_boxY2 = x[deck::DYN_Y2];
+        double xb[1] = {x[deck::DYN_Y3]};
+        double rb[1] = {0.0};
+        if (teskSolveBox(*this, m_box1, 1, 1, xb, rb)) x[deck::DYN_Y3] = xb[0];
+    }
+#endif
     // Robertson's rates, Y3 taken from the unknowns in both forms.
     const double k1 = unkR[deck::UNKR_K1], k2 = unkR[deck::UNKR_K2], k3 = unkR[deck::UNKR_K3];
     const double y1 = x[deck::DYN_Y1], y2 = x[deck::DYN_Y2], y3 = x[deck::DYN_Y3];
@@ -45,7 +66,6 @@ void TINY_model::fres(double*, double* x, double* d, double* r)
     ldr[deck::DER_Y3] = k3 * y2 * y2;
     for (int i = 0; i < 3; ++i) r[i] = d[i] - ldr[i];
 #else
-    // (Solving box 1 here when the evaluation asks for it joins here with the steady solve.)
     for (int i = 0; i < 2; ++i) r[i] = d[i] - ldr[i];
     r[2] = y1 + y2 + y3 - 1.0;
 #endif

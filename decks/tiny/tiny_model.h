@@ -6,8 +6,11 @@
 // - ROBER, Robertson's kinetics: the states Y1, Y2, Y3 with rk = Yk'd - Yk' (the computed
 //   derivatives in ldr).
 // - ROBER_DAE, its DAE form: the states Y1, Y2 as in ROBER (Y3 taken from the unknowns) and
-//   Y3, the algebraic unknown of box 1, with r2 = Y1 + Y2 + Y3 - 1.
+//   Y3, the algebraic unknown of box 1, with r2 = Y1 + Y2 + Y3 - 1. Box 1 is solved in the
+//   residue hook when the evaluation asks for it, as the turbojet deck solves its box.
 #include "kernel/INTEG_simula.h"
+#include "solver/INTEG_interfaceFresAlg.h"
+#include "tesk_fixture.h"
 
 // TINY_VARIANT is the variant TESK_TINY_VARIANT names, for #if against the values below.
 #define TINY_VARIANT_SQRT 1
@@ -30,4 +33,21 @@ public:
     bool gst(unsigned* length, unsigned* chunkLength, const char*** chunks) override;
     bool gsi(unsigned* length, unsigned* chunkLength, const char*** chunks) override;
     bool gcs(unsigned* length, unsigned* chunkLength, const char*** chunks) override;
+
+    // White-box counts for the deck's tests.
+    tesk_fixture_counts counters{};
+
+#if TINY_VARIANT == TINY_VARIANT_ROBER_DAE
+    // The conservation residue of box 1 with Y3 = xb[0] at the Y1 and Y2 of the last residue
+    // evaluation.
+    void box1(int* n, double* xb, double* rb, int* flag);
+
+protected:
+    INTEG_functorFresAlg<TINY_model> m_box1{this, &TINY_model::box1};
+
+private:
+    // The species the box is solved at.
+    double m_boxY1 = 0.0;
+    double m_boxY2 = 0.0;
+#endif
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tesk_box.h"
 #include "tesk_tj1_ids.h"
 
 using namespace tesk_tj1;
@@ -198,7 +199,16 @@ void TJ1_model::fres(double*, double* x, double* d, double* r)
     applyBoundLaws();
     m_boxN = x[DYN_N];
     m_boxWFA = x[DYN_WFA];
-    // (Solving box 1 here when the evaluation asks for it joins here with the steady solve.)
+    if (teskBoxSolveRequested(*this, 1)) {
+        ++counters.boxSolves;
+        double xb[2] = {x[DYN_BETA], x[DYN_PRT]};
+        double rb[2] = {0.0, 0.0};
+        if (teskSolveBox(*this, m_box1, 1, 2, xb, rb)) {
+            x[DYN_BETA] = xb[0];
+            x[DYN_PRT] = xb[1];
+        }
+    }
+    // Once more at the final point, so that the explicit variables belong to it.
     evaluatePoint(x[DYN_N], x[DYN_WFA], x[DYN_BETA], x[DYN_PRT]);
 
     const double omega = kPi / 30.0;

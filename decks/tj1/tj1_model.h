@@ -12,15 +12,10 @@
 
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_interfaceFresAlg.h"
+#include "tesk_fixture.h"
 
 class TJ1_model : public INTEG_simula {
 public:
-    // White-box counts for the deck's tests.
-    struct t_counters {
-        int fres = 0;
-        int initBlocks = 0;
-        int executeWhen = 0;
-    };
 
     // Storage and defaults from the generated header, then initDefaults(); the solver is not
     // created here.
@@ -45,6 +40,10 @@ public:
     t_initEvent* initEvents(int& nConditions, int& nWhen, int& nZones, int& nRoots,
                             const char**& whenTexts, const char**& zoneTexts,
                             int*& zoneOffsets) override;
+    // Box 1 is solved first (from x[2], x[3], the solution written back there) when its force
+    // flag is set, the integration method asked for the boxes to be solved, or the solver uses
+    // the boxes; a box that does not converge is reported through endReportNoConvergence and
+    // the point is evaluated at the unknowns as given.
     void fres(double* time, double* x, double* d, double* r) override;
     int sparseGetEquiv(int, int*) override { return -1; }
     bool gst(unsigned* length, unsigned* chunkLength, const char*** chunks) override;
@@ -56,7 +55,8 @@ public:
     // point afterwards.
     void box1(int* n, double* xb, double* rb, int* flag);
 
-    t_counters counters;
+    // White-box counts for the deck's tests.
+    tesk_fixture_counts counters{};
 
 protected:
     // box1 as the residue function a steady solve of the box is given.

@@ -22,11 +22,13 @@ namespace {
 
 using namespace tesk_tj1;
 
-// The deck's model with the supplier input of its cardpack.
+// The deck's model with its solver (whose set-up resets the variables to their defaults) and
+// then the supplier input of its cardpack.
 class Turbojet : public gentest::Managed<TJ1_model> {
 public:
     Turbojet()
     {
+        getSolver();
         unkR[UNKR_A8] = 0.0537;
         unkR[UNKR_XJ] = 4.0;
     }
@@ -71,23 +73,36 @@ double number(const Row& row, const std::string& column)
     return std::stod(row.at(column));
 }
 
-// What the hook gives at a point: computed derivatives, residues and the explicit variables.
+// What the hook gives at a point: the residues and the unknowns it leaves in its argument (the
+// box unknowns change when it solves the box); the computed derivatives and the explicit
+// variables stay in the model.
 struct Evaluation {
     double r[kUnknowns];
+    double x[kUnknowns];
 };
 
 Evaluation evaluateAt(Turbojet& model, double n, double wfa, double beta, double prt)
 {
-    double x[kUnknowns] = {n, wfa, beta, prt};
-    double d[kUnknowns] = {0.0, 0.0, 0.0, 0.0};
     Evaluation e{};
+    e.x[0] = n;
+    e.x[1] = wfa;
+    e.x[2] = beta;
+    e.x[3] = prt;
+    double d[kUnknowns] = {0.0, 0.0, 0.0, 0.0};
     double time = 0.0;
-    model.fres(&time, x, d, e.r);
+    model.fres(&time, e.x, d, e.r);
     return e;
 }
 
-// Sets a reference row's inputs and nozzle branch and evaluates the row's unknowns.
-Evaluation evaluateRow(Turbojet& model, const Row& row)
+// Where the box unknowns start when the hook solves the box: their design defaults, which are
+// neither the design point's solution nor any other reference point's.
+struct BoxStart {
+    double beta, prt;
+};
+
+// Sets a reference row's inputs and nozzle branch and evaluates the row's unknowns; with a box
+// start, box 1 is forced and solved from there instead of taking the row's BETA and PRT.
+Evaluation evaluateRow(Turbojet& model, const Row& row, const BoxStart* boxStart = nullptr)
 {
     const std::map<std::string, double*> inputs = {{"WFCMD", &model.unkR[UNKR_WFCMD]},
                                                    {"ALT", &model.unkR[UNKR_ALT]},
@@ -101,18 +116,46 @@ Evaluation evaluateRow(Turbojet& model, const Row& row)
     model.zoneBranches[0] =
         row.count("branch") != 0 ? std::stoi(row.at("branch")) : std::stoi(row.at("NOZZLE")) - 1;
 
+    if (boxStart != nullptr) {
+        model.forcedBox[1] = 1;
+        return evaluateAt(model, number(row, "N"), number(row, "WFA"), boxStart->beta, boxStart->prt);
+    }
     return evaluateAt(model, number(row, "N"), number(row, "WFA"), number(row, "BETA"), number(row, "PRT"));
 }
 
+// How close a row's values must come: with the unknowns given, to rounding; with the box solved
+// by the hook (to TOLERANCE 1e-8 on its normalised residues), to what that solve leaves.
+struct Closeness {
+    double relative, absolute, boxResidue;
+};
+const Closeness kGiven = {1e-10, 1e-7, 1e-12};
+const Closeness kSolved = {1e-7, 1e-6, 1e-8};
+
 // Evaluates a reference row and compares every column that names a model variable; the unknowns
 // and the given inputs are only read.
-void checkRow(const Row& row, const std::vector<std::string>& columns, const std::string& label)
+void checkRow(const Row& row, const std::vector<std::string>& columns, const std::string& label,
+              const BoxStart* boxStart = nullptr)
 {
     SCOPED_TRACE(label);
+    const Closeness& close = boxStart != nullptr ? kSolved : kGiven;
     Turbojet model;
     MVC_modelDyn symbols(&model);
     ASSERT_TRUE(symbols.findSymbol("FN") != nullptr);
-    const Evaluation e = evaluateRow(model, row);
+    const Evaluation e = evaluateRow(model, row, boxStart);
+    EXPECT_EQ(model.counters.boxSolves, boxStart != nullptr ? 1 : 0);
+    EXPECT_EQ(model.counters.fres, 1);
+    if (boxStart != nullptr) {
+        // The solution is written back into the hook's argument, never into dyn.
+        EXPECT_NEAR(e.x[DYN_BETA], number(row, "BETA"), 1e-6);
+        EXPECT_NEAR(e.x[DYN_PRT], number(row, "PRT"), 1e-6);
+        EXPECT_EQ(model.dyn[DYN_BETA], 0.5);
+        EXPECT_EQ(model.dyn[DYN_PRT], 2.33);
+    }
+    // N' is the small difference of the turbine and compressor power terms: its scale is the
+    // compressor term's.
+    const double omega = 3.14159265358979323846 / 30.0;
+    const double speedScale = number(row, "PWC") * 1000.0 /
+                              (model.unkR[UNKR_XJ] * omega * omega * std::max(number(row, "N"), 1.0));
 
     const char* const notOutputs[] = {"case", "trial", "pass", "branch", "branch_after", "final", "TIME",
                                       "N", "WFA", "BETA", "PRT", "WFCMD", "ALT", "MN", "DWF", "LIMACT",
@@ -125,12 +168,14 @@ void checkRow(const Row& row, const std::vector<std::string>& columns, const std
         SCOPED_TRACE(column);
         const double expected = number(row, column);
         double actual = 0.0;
+        double scale = std::fabs(expected);
         if (column == "N'") {
             actual = model.ldr[DER_N];
-            EXPECT_NEAR(e.r[0], -expected, 1e-7);
+            scale = speedScale;
+            EXPECT_NEAR(e.r[0], -expected, close.relative * scale + close.absolute);
         } else if (column == "WFA'") {
             actual = model.ldr[DER_WFA];
-            EXPECT_NEAR(e.r[1], -expected, 1e-7);
+            EXPECT_NEAR(e.r[1], -expected, close.absolute);
         } else if (column == "NOZZLE") {
             EXPECT_EQ(model.unkI[UNKI_NOZZLE], std::stoi(row.at(column)));
             ++compared;
@@ -140,11 +185,11 @@ void checkRow(const Row& row, const std::vector<std::string>& columns, const std
             ASSERT_NE(symbol, nullptr);
             actual = *static_cast<double*>(symbol->valueAddress());
         }
-        EXPECT_NEAR(actual, expected, 1e-10 * std::fabs(expected) + 1e-7);
+        EXPECT_NEAR(actual, expected, close.relative * scale + close.absolute);
         ++compared;
     }
-    EXPECT_NEAR(e.r[2], number(row, "RFP"), 1e-12);
-    EXPECT_NEAR(e.r[3], number(row, "RW8"), 1e-12);
+    EXPECT_NEAR(e.r[2], number(row, "RFP"), close.boxResidue);
+    EXPECT_NEAR(e.r[3], number(row, "RW8"), close.boxResidue);
     EXPECT_GE(compared, 33);
 }
 
@@ -154,6 +199,19 @@ TEST(TurbojetModel, EveryReferencePointGivesTheReferenceValues)
         const Table table = readReference(file);
         for (std::size_t k = 0; k < table.rows.size(); ++k)
             checkRow(table.rows[k], table.columns, std::string(file) + " row " + std::to_string(k + 1));
+    }
+}
+
+// The same with box 1 solved by the hook from the box unknowns' defaults: at the reference's
+// spool speed and fuel flow it finds the reference's BETA and PRT, and the explicit variables
+// are those of the solution.
+TEST(TurbojetModel, EveryReferencePointWithTheBoxSolvedInTheHook)
+{
+    const BoxStart start = {0.5, 2.33};
+    for (const char* file : {"tj1_steady.csv", "tj1_sweep.csv", "tj1_accel.csv"}) {
+        const Table table = readReference(file);
+        for (std::size_t k = 0; k < table.rows.size(); ++k)
+            checkRow(table.rows[k], table.columns, std::string(file) + " row " + std::to_string(k + 1), &start);
     }
 }
 
@@ -300,6 +358,92 @@ TEST(TurbojetModel, BoxResiduesAtTheCapturedSpoolPoint)
     EXPECT_NEAR(rb[1], 0.0, 1e-12);
     EXPECT_NEAR(model.unkR[UNKR_FN], number(design, "FN"), 1e-10 * number(design, "FN"));
     EXPECT_EQ(flag, 0);
+}
+
+// The hook solves the box only when the evaluation asks for it: the box's force flag, the
+// integration method's request or the solver's use of the boxes; the flag of entry 0 belongs to
+// no box. Otherwise BETA and PRT are used as given (the global steady system, DAE residuals).
+TEST(TurbojetModel, BoxIsSolvedOnlyWhenTheEvaluationAsksForIt)
+{
+    const Row design = readReference("tj1_steady.csv").rows.front();
+    struct Case {
+        const char* label;
+        int forcedEntry;  // the force flag set (-1 none)
+        bool methodRequest;
+        int solverUsesBoxes;
+        bool solved;
+    };
+    const Case cases[] = {
+        {"nothing asks", -1, false, 0, false},
+        {"box 1 forced", 1, false, 0, true},
+        {"only entry 0 forced", 0, false, 0, false},
+        {"the integration method asks", -1, true, 0, true},
+        {"the solver uses the boxes", -1, false, 1, true},
+        {"all three", 1, true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Turbojet model;
+        model.zoneBranches[0] = 0;
+        if (c.forcedEntry >= 0) model.forcedBox[c.forcedEntry] = 1;
+        model.solveAlgebraicBoxesRequest = c.methodRequest;
+        model.useAlgebraicBoxes = c.solverUsesBoxes;
+        for (int call = 1; call <= 2; ++call) {
+            const Evaluation e = evaluateAt(model, number(design, "N"), number(design, "WFA"), 0.2, 3.0);
+            EXPECT_EQ(model.counters.fres, call);
+            EXPECT_EQ(model.counters.boxSolves, c.solved ? call : 0);
+            if (c.solved) {
+                EXPECT_NEAR(e.x[DYN_BETA], number(design, "BETA"), 1e-6);
+                EXPECT_NEAR(e.x[DYN_PRT], number(design, "PRT"), 1e-6);
+                EXPECT_LT(std::fabs(e.r[2]) + std::fabs(e.r[3]), 1e-8);
+                EXPECT_NEAR(model.unkR[UNKR_FN], number(design, "FN"), 1e-7 * number(design, "FN"));
+            } else {
+                EXPECT_EQ(e.x[DYN_BETA], 0.2);
+                EXPECT_EQ(e.x[DYN_PRT], 3.0);
+                EXPECT_GT(std::fabs(e.r[2]) + std::fabs(e.r[3]), 1e-3);
+            }
+            EXPECT_EQ(e.x[DYN_N], number(design, "N"));
+            EXPECT_EQ(e.x[DYN_WFA], number(design, "WFA"));
+        }
+        EXPECT_FALSE(model.noConvergenceSeen);
+    }
+}
+
+// With the nozzle closed (A8 = 0) no BETA and PRT match the turbine flow to the nozzle flow: the
+// hook reports the box (code 1) through endReportNoConvergence, which throws while the model asks
+// for it, records the forced box as the first that failed, and evaluates the unknowns as given.
+TEST(TurbojetModel, BoxWithoutSolutionIsReported)
+{
+    const Row design = readReference("tj1_steady.csv").rows.front();
+    for (bool throwing : {false, true}) {
+        SCOPED_TRACE(throwing ? "throwing" : "recording");
+        Turbojet model;
+        model.zoneBranches[0] = 0;
+        model.unkR[UNKR_A8] = 0.0;
+        model.forcedBox[1] = 1;
+        model.throwOnBoxFailure = throwing;
+        double x[kUnknowns] = {number(design, "N"), number(design, "WFA"), 0.4, 2.5};
+        double d[kUnknowns] = {};
+        double r[kUnknowns] = {};
+        double time = 0.0;
+        if (throwing) {
+            try {
+                model.fres(&time, x, d, r);
+                ADD_FAILURE() << "no exception";
+            } catch (const INTEG_simula::EXCEPT_residues& e) {
+                EXPECT_EQ(e.code, 1);
+            }
+        } else {
+            model.fres(&time, x, d, r);
+            EXPECT_EQ(x[DYN_BETA], 0.4);
+            EXPECT_EQ(x[DYN_PRT], 2.5);
+            EXPECT_NEAR(r[3], -model.unkR[UNKR_W4] / 20.0, 1e-12);  // nothing leaves the nozzle
+        }
+        EXPECT_TRUE(model.noConvergenceSeen);
+        EXPECT_EQ(model.firstFailedBox, 1);
+        EXPECT_EQ(model.counters.boxSolves, 1);
+        EXPECT_FALSE(model.externalSolveActive);
+    }
 }
 
 TEST(TurbojetModel, EventHooks)

@@ -199,6 +199,62 @@ TEST(RobertsonModel, ResiduesTakeTheGivenDerivatives)
     EXPECT_NEAR(model.ldr[0], -0.08 * 0.5 + 1e4 * 1e-4 * 0.3, 1e-15);
 }
 
+#if TINY_VARIANT == TINY_VARIANT_ROBER_DAE
+// Y3, the unknown of box 1, is solved by the hook when the evaluation asks for it (the box's
+// force flag, the integration method's request, the solver's use of the boxes): from a wrong Y3
+// at every reference point it finds the conserved one and the rates are the reference's; without
+// a request Y3 is used as given.
+TEST(RobertsonModel, BoxIsSolvedInTheHookWhenAsked)
+{
+    struct Case {
+        const char* label;
+        bool forced, methodRequest;
+        int solverUsesBoxes;
+        bool solved;
+    };
+    const Case cases[] = {
+        {"nothing asks", false, false, 0, false},
+        {"box 1 forced", true, false, 0, true},
+        {"the integration method asks", false, true, 0, true},
+        {"the solver uses the boxes", false, false, 1, true},
+    };
+    const std::vector<Point> points = referencePoints("rober.csv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Robertson model;
+        model.forcedBox[1] = c.forced ? 1 : 0;
+        model.solveAlgebraicBoxesRequest = c.methodRequest;
+        model.useAlgebraicBoxes = c.solverUsesBoxes;
+        int evaluations = 0;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            SCOPED_TRACE("row " + std::to_string(k + 1));
+            const Point& p = points[k];
+            double x[3] = {p.y[0], p.y[1], 0.5};
+            const double d[3] = {0.0, 0.0, 0.0};
+            double r[3] = {7.0, 7.0, 7.0};
+            double time = 0.0;
+            model.fres(&time, x, const_cast<double*>(d), r);
+            ++evaluations;
+            EXPECT_EQ(model.counters.fres, evaluations);
+            EXPECT_EQ(model.counters.boxSolves, c.solved ? evaluations : 0);
+            EXPECT_EQ(x[0], p.y[0]);
+            EXPECT_EQ(x[1], p.y[1]);
+            if (!c.solved) {
+                EXPECT_EQ(x[2], 0.5);
+                EXPECT_NEAR(r[2], p.y[0] + p.y[1] - 0.5, 1e-15);
+                continue;
+            }
+            EXPECT_NEAR(x[2], p.y[2], 1e-12);
+            EXPECT_NEAR(r[2], 0.0, 1e-12);
+            for (int i = 0; i < kEquations; ++i)
+                EXPECT_NEAR(model.ldr[i], p.rate[i], 1e-9 * std::fabs(p.rate[i]) + 1e-14) << i;
+        }
+        EXPECT_FALSE(model.noConvergenceSeen);
+        EXPECT_EQ(model.dyn[2], 0.0);  // the hook works on its argument
+    }
+}
+#endif
+
 TEST(RobertsonModel, DefaultsSymbolsAndExperimentDefaults)
 {
     Robertson model;
