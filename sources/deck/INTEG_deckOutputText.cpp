@@ -1,0 +1,164 @@
+#include "deck/INTEG_deckOutputText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ostream>
+
+namespace {
+
+void appendField(std::string& out, const std::string& text, std::size_t width)
+{
+    out += text;
+    if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+void reportUnreadable(std::ostream& errors, const char* kind, const std::string& name)
+{
+    errors << "Deck: " << kind << ": " << name << " does not exist or it is restricted." << std::endl;
+}
+
+bool writesVariables(int mode) { return mode == 0 || mode == 2; }
+bool writesRuv(int mode) { return mode == 1 || mode == 2; }
+
+// One list of a case block: name and value fields, a line end after every third variable
+// written and one after the list.
+void appendVariableList(std::string& out, const char* caption, const char* kind,
+                        const std::vector<INTEG_deckOutputValue>& values, std::size_t nameWidth,
+                        std::size_t valueWidth, bool blank, std::ostream& errors)
+{
+    out += caption;
+    out += '\n';
+    int written = 0;
+    for (const INTEG_deckOutputValue& v : values) {
+        if (!v.readable) {
+            reportUnreadable(errors, kind, v.name);
+            continue;
+        }
+        appendField(out, v.name, nameWidth);
+        out += deckOutputValueField(v, valueWidth, blank);
+        if (++written % 3 == 0) out += '\n';
+    }
+    out += '\n';
+}
+
+}  // namespace
+
+std::string deckOutputField(const std::string& text, std::size_t width)
+{
+    std::string out;
+    appendField(out, text, width);
+    return out;
+}
+
+std::string deckOutputNumber(double value, std::size_t width)
+{
+    const double magnitude = std::fabs(value);
+    const std::chars_format format = magnitude < 0.01 || magnitude >= 1.0e6 ? std::chars_format::scientific
+                                                                            : std::chars_format::fixed;
+    char buffer[400];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, format, 5);
+    return deckOutputField(std::string(buffer, r.ptr), width);
+}
+
+std::string deckOutputValueField(const INTEG_deckOutputValue& v, std::size_t width, bool blank)
+{
+    if (blank) return std::string(width, ' ');
+    if (v.numeric) return deckOutputNumber(v.value, width);
+    return deckOutputField("\"" + v.text + "\"", width);
+}
+
+std::string deckOutputUnitsCell(const INTEG_deckOutputValue& v)
+{
+    if (!v.numeric || v.units.empty()) return "(-)";
+    return "(" + v.units + ")";
+}
+
+std::string composeDeckCaseBlock(const INTEG_deckCaseLabels& labels, int mode, std::size_t nameWidth,
+                                 std::size_t valueWidth, const std::vector<INTEG_deckOutputValue>& inputs,
+                                 const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors)
+{
+    std::string out;
+    appendField(out, "DeckCase", nameWidth);
+    appendField(out, labels.metacase, valueWidth);
+    appendField(out, "Case", nameWidth);
+    appendField(out, labels.caseLabel, valueWidth);
+    out += '\n';
+    appendField(out, "Calc", nameWidth);
+    appendField(out, labels.calc, valueWidth);
+    out += '\n';
+    appendField(out, "Status", nameWidth);
+    appendField(out, labels.status, valueWidth);
+    if (writesRuv(mode)) {
+        appendField(out, "RUV", nameWidth);
+        appendField(out, labels.ruv, valueWidth);
+    }
+    out += '\n';
+    if (writesVariables(mode)) {
+        appendVariableList(out, "INPUT:", "input", inputs, nameWidth, valueWidth, labels.blankValues, errors);
+        appendVariableList(out, "OUTPUT:", "output", outputs, nameWidth, valueWidth, labels.blankValues, errors);
+    }
+    return out;
+}
+
+void INTEG_deckFinalTable::clear()
+{
+    columns.clear();
+    widths.clear();
+    ready = false;
+}
+
+void INTEG_deckFinalTable::addRow(const INTEG_deckCaseLabels& labels, int mode,
+                                  const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors)
+{
+    std::vector<std::pair<std::string, std::string>> heads = {
+        {"DeckCase", "(-)"}, {"Case", "(-)"}, {"Calc", "(-)"}, {"Status", "(-)"}};
+    std::vector<std::string> entries = {labels.metacase, labels.caseLabel, labels.calc, labels.status};
+    if (writesRuv(mode)) {
+        heads.emplace_back("RUV", "(-)");
+        entries.push_back(labels.ruv);
+    }
+    if (writesVariables(mode)) {
+        for (const INTEG_deckOutputValue& v : outputs) {
+            heads.emplace_back(v.name, deckOutputUnitsCell(v));
+            if (!v.readable) {
+                reportUnreadable(errors, "output", v.name);
+                entries.emplace_back();
+            } else if (labels.blankValues) {
+                entries.emplace_back();
+            } else {
+                entries.push_back(v.numeric ? deckOutputNumber(v.value, v.name.size()) : "\"" + v.text + "\"");
+            }
+        }
+    }
+    if (!ready) {
+        columns.clear();
+        widths.clear();
+        for (const auto& head : heads) {
+            columns.push_back({head.first, head.second});
+            widths.push_back(std::max(head.first.size(), head.second.size()));
+        }
+        ready = true;
+    }
+    // The columns were fixed by the first row; a row never adds or drops one.
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const std::string entry = c < entries.size() ? entries[c] : std::string();
+        widths[c] = std::max(widths[c], entry.size());
+        columns[c].push_back(entry);
+    }
+}
+
+bool INTEG_deckFinalTable::text(std::string& out) const
+{
+    if (columns.empty() || columns.front().empty()) return false;
+    std::string table;
+    for (std::size_t row = 0; row < columns.front().size(); ++row) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            appendField(table, row < columns[c].size() ? columns[c][row] : std::string(), widths[c]);
+            table += '\t';
+        }
+        table += '\n';
+    }
+    out = table;
+    return true;
+}

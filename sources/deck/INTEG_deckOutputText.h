@@ -1,0 +1,77 @@
+#pragma once
+// The texts the deck writes into its output file after the header: one block per case, or the
+// final table of one row per case.
+//
+// Fields are left-aligned and padded with blanks to their width; a longer text is written whole.
+// A number is written with 5 digits after the point, in scientific notation when its magnitude
+// is below 0.01 or at least 1,000,000 (zero included) and in fixed notation otherwise, the way
+// printf's "%-*.5e" and "%-*.5f" write it in the "C" locale. A text value is written between
+// double quote marks. While the calculation's status is BRANCH_TYPE every value field is blank.
+//
+// Output modes: 0 variables, 1 RUV, 2 variables and RUV (3, disabled, writes nothing here).
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "core/ZELINT_export.h"
+
+// The labels of one calculation: metacase, case and calculation labels, the status name, the
+// RUV text, and whether the status is BRANCH_TYPE (value fields blank).
+struct ZELINT_API INTEG_deckCaseLabels {
+    std::string metacase;
+    std::string caseLabel;
+    std::string calc;
+    std::string status;
+    std::string ruv;
+    bool blankValues = false;
+};
+
+// One variable as the deck read it for the output file.
+struct ZELINT_API INTEG_deckOutputValue {
+    std::string name;   // canonical name
+    std::string units;  // units text of the model's symbol, "" for none
+    bool numeric = true;
+    bool readable = true;  // false: the read failed and value and text mean nothing
+    double value = 0.0;
+    std::string text;
+};
+
+// text padded with blanks to width.
+ZELINT_API std::string deckOutputField(const std::string& text, std::size_t width);
+// A number as described above, in a field of the given width.
+ZELINT_API std::string deckOutputNumber(double value, std::size_t width);
+// The value field of a variable: its number, its text between quotes, or blanks.
+ZELINT_API std::string deckOutputValueField(const INTEG_deckOutputValue& v, std::size_t width, bool blank);
+// "(units)", or "(-)" for a text variable or empty units.
+ZELINT_API std::string deckOutputUnitsCell(const INTEG_deckOutputValue& v);
+
+// The block of one case: labels in fields of widths nameWidth (captions) and valueWidth, then in
+// modes 0 and 2 the "INPUT:" and "OUTPUT:" lists, three variables a line. A variable that could
+// not be read writes "Deck: input: <name> does not exist or it is restricted." (or "output: ")
+// on errors and takes no place in its list.
+ZELINT_API std::string composeDeckCaseBlock(const INTEG_deckCaseLabels& labels, int mode, std::size_t nameWidth,
+                                            std::size_t valueWidth, const std::vector<INTEG_deckOutputValue>& inputs,
+                                            const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors);
+
+// The final table: row 1 the column names, row 2 their units, then one row per case. Columns:
+// "DeckCase", "Case", "Calc", "Status", "RUV" (modes 1 and 2), then (modes 0 and 2) one column per
+// output variable, fixed by the first row. Every row has one entry per column: a value that
+// cannot be read in a case writes its message on errors and leaves an empty entry.
+struct ZELINT_API INTEG_deckFinalTable {
+    // Each column: its name, its units, then one entry per case.
+    std::vector<std::vector<std::string>> columns;
+    // The length of each column's longest entry.
+    std::vector<std::size_t> widths;
+    // The columns exist (set by the first row).
+    bool ready = false;
+
+    void clear();
+    // Appends the row of one case; outputs are the output variables in their id order, the same
+    // variables for every row.
+    void addRow(const INTEG_deckCaseLabels& labels, int mode, const std::vector<INTEG_deckOutputValue>& outputs,
+                std::ostream& errors);
+    // The whole table, every entry padded to its column's width and followed by a tab, every row
+    // ended by a line end; false (and out untouched) when there is nothing to write.
+    bool text(std::string& out) const;
+};
