@@ -31,6 +31,13 @@ std::string passwordDatabaseUserName()
     }
 }
 
+std::int64_t processorClockMilliseconds()
+{
+    struct timespec used;
+    if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0) return 0;
+    return static_cast<std::int64_t>(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+}
+
 std::int64_t steadyClockNanoseconds()
 {
     struct timespec now;

@@ -18,6 +18,9 @@ std::int64_t steadyClockNanoseconds();
 // Sleeps for at least the given time (nothing for zero or less).
 void sleepNanoseconds(std::int64_t nanoseconds);
 
+// The processor time this process has used, in milliseconds; only differences are meaningful.
+std::int64_t processorClockMilliseconds();
+
 // The wall clock in whole seconds since the epoch.
 std::int64_t wallClockSeconds();
 

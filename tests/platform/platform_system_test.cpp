@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "test_support.h"
@@ -20,6 +21,22 @@ TEST(PlatformSystem, KernelAndUser)
 {
     EXPECT_EQ(platform::kernelRelease(), commandLine("uname -r"));
     EXPECT_EQ(platform::passwordDatabaseUserName(), commandLine("id -un"));
+}
+
+TEST(PlatformSystem, ProcessorClockCountsWorkNotSleep)
+{
+    // The C library's processor clock is the reference.
+    const std::int64_t a = platform::processorClockMilliseconds();
+    const std::clock_t c0 = std::clock();
+    volatile double sink = 0.0;
+    while (std::clock() - c0 < CLOCKS_PER_SEC / 20)
+        for (int i = 0; i < 1000; ++i) sink = sink + 1.0;
+    const std::int64_t b = platform::processorClockMilliseconds();
+    const double referenceMs = 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+    EXPECT_NEAR(static_cast<double>(b - a), referenceMs, 15.0);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_LT(platform::processorClockMilliseconds() - b, 60);
 }
 
 TEST(PlatformSystem, Clocks)

@@ -1,0 +1,12 @@
+#pragma once
+// The texts the batch deck shows before it runs: its banner and its help.
+#include <iosfwd>
+
+#include "core/ZELINT_export.h"
+
+// Six lines, each ended by a line feed: a rule of 71 '*', the product and runtime version, the
+// product the deck was generated with, two lines crediting the maker, and the rule again.
+ZELINT_API void writeDeckBanner(std::ostream& out);
+
+// The options of the batch deck, for the program named programName.
+ZELINT_API void printDeckHelp(std::ostream& out, const char* programName);
