@@ -21,28 +21,37 @@ void reportUnreadable(std::ostream& errors, const char* kind, const std::string&
 bool writesVariables(int mode) { return mode == 0 || mode == 2; }
 bool writesRuv(int mode) { return mode == 1 || mode == 2; }
 
-// One list of a case block: name and value fields, a line end after every third variable
-// written and one after the list.
+// One list of a case block: the readable variables with their value fields.
 void appendVariableList(std::string& out, const char* caption, const char* kind,
                         const std::vector<INTEG_deckOutputValue>& values, std::size_t nameWidth,
                         std::size_t valueWidth, bool blank, std::ostream& errors)
 {
+    std::vector<std::pair<std::string, std::string>> cells;
+    for (const INTEG_deckOutputValue& v : values) {
+        if (v.readable)
+            cells.emplace_back(v.name, deckOutputValueField(v, valueWidth, blank));
+        else
+            reportUnreadable(errors, kind, v.name);
+    }
+    appendDeckOutputList(out, caption, cells, nameWidth, valueWidth);
+}
+
+}  // namespace
+
+void appendDeckOutputList(std::string& out, const char* caption,
+                          const std::vector<std::pair<std::string, std::string>>& cells, std::size_t nameWidth,
+                          std::size_t valueWidth)
+{
     out += caption;
     out += '\n';
-    int written = 0;
-    for (const INTEG_deckOutputValue& v : values) {
-        if (!v.readable) {
-            reportUnreadable(errors, kind, v.name);
-            continue;
-        }
-        appendField(out, v.name, nameWidth);
-        out += deckOutputValueField(v, valueWidth, blank);
+    std::size_t written = 0;
+    for (const auto& cell : cells) {
+        appendField(out, cell.first, nameWidth);
+        appendField(out, cell.second, valueWidth);
         if (++written % 3 == 0) out += '\n';
     }
     out += '\n';
 }
-
-}  // namespace
 
 std::string deckOutputField(const std::string& text, std::size_t width)
 {

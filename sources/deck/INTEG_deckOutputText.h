@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ZELINT_export.h"
@@ -39,6 +40,12 @@ struct ZELINT_API INTEG_deckOutputValue {
 
 // text padded with blanks to width.
 ZELINT_API std::string deckOutputField(const std::string& text, std::size_t width);
+// caption and a line end, then each (name, value) pair in fields of nameWidth and valueWidth,
+// a line end after every third pair and one after the list (an empty line when the count is a
+// multiple of 3).
+ZELINT_API void appendDeckOutputList(std::string& out, const char* caption,
+                                     const std::vector<std::pair<std::string, std::string>>& cells,
+                                     std::size_t nameWidth, std::size_t valueWidth);
 // A number as described above, in a field of the given width.
 ZELINT_API std::string deckOutputNumber(double value, std::size_t width);
 // The value field of a variable: its number, its text between quotes, or blanks.

@@ -1,0 +1,27 @@
+#include "reports/RPT_tableDeckHeader.h"
+
+#include "deck/INTEG_deckOutputText.h"
+
+std::string RPT_tableDeckHeader::text() const
+{
+    std::string out = "-- DECK OUTPUT FILE\n";
+    out += "-- TITLE: " + title + "\n";
+    out += "-- DATE and TIME : " + date + " " + time + "\n";
+    if (frequency != 0) return out;
+    auto caption = [&](const char* name) {
+        out += deckOutputField(name, nameWidth);
+        out += deckOutputField("(-)", unitsWidth);
+    };
+    caption("DeckCase");
+    caption("Case");
+    caption("Calc");
+    out += '\n';
+    caption("Status");
+    if (mode == 1 || mode == 2) caption("RUV");
+    out += '\n';
+    if (mode == 0 || mode == 2) {
+        appendDeckOutputList(out, "INPUT:", inputs, nameWidth, unitsWidth);
+        appendDeckOutputList(out, "OUTPUT:", outputs, nameWidth, unitsWidth);
+    }
+    return out;
+}
