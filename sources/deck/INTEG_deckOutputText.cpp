@@ -110,15 +110,9 @@ std::string composeDeckCaseBlock(const INTEG_deckCaseLabels& labels, int mode, s
     return out;
 }
 
-void INTEG_deckFinalTable::clear()
-{
-    columns.clear();
-    widths.clear();
-    ready = false;
-}
-
-void INTEG_deckFinalTable::addRow(const INTEG_deckCaseLabels& labels, int mode,
-                                  const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors)
+void addDeckFinalRow(INTEG_deckFinalColumns& columns, std::vector<int>& widths, bool& ready,
+                     const INTEG_deckCaseLabels& labels, int mode, const std::vector<INTEG_deckOutputValue>& outputs,
+                     std::ostream& errors)
 {
     std::vector<std::pair<std::string, std::string>> heads = {
         {"DeckCase", "(-)"}, {"Case", "(-)"}, {"Calc", "(-)"}, {"Status", "(-)"}};
@@ -145,25 +139,27 @@ void INTEG_deckFinalTable::addRow(const INTEG_deckCaseLabels& labels, int mode,
         widths.clear();
         for (const auto& head : heads) {
             columns.push_back({head.first, head.second});
-            widths.push_back(std::max(head.first.size(), head.second.size()));
+            widths.push_back(static_cast<int>(std::max(head.first.size(), head.second.size())));
         }
         ready = true;
     }
     // The columns were fixed by the first row; a row never adds or drops one.
+    widths.resize(columns.size(), 0);
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const std::string entry = c < entries.size() ? entries[c] : std::string();
-        widths[c] = std::max(widths[c], entry.size());
+        widths[c] = std::max(widths[c], static_cast<int>(entry.size()));
         columns[c].push_back(entry);
     }
 }
 
-bool INTEG_deckFinalTable::text(std::string& out) const
+bool composeDeckFinalTable(const INTEG_deckFinalColumns& columns, const std::vector<int>& widths, std::string& out)
 {
     if (columns.empty() || columns.front().empty()) return false;
     std::string table;
     for (std::size_t row = 0; row < columns.front().size(); ++row) {
         for (std::size_t c = 0; c < columns.size(); ++c) {
-            appendField(table, row < columns[c].size() ? columns[c][row] : std::string(), widths[c]);
+            const std::size_t width = c < widths.size() && widths[c] > 0 ? static_cast<std::size_t>(widths[c]) : 0;
+            appendField(table, row < columns[c].size() ? columns[c][row] : std::string(), width);
             table += '\t';
         }
         table += '\n';

@@ -61,24 +61,21 @@ ZELINT_API std::string composeDeckCaseBlock(const INTEG_deckCaseLabels& labels, 
                                             std::size_t valueWidth, const std::vector<INTEG_deckOutputValue>& inputs,
                                             const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors);
 
-// The final table: row 1 the column names, row 2 their units, then one row per case. Columns:
-// "DeckCase", "Case", "Calc", "Status", "RUV" (modes 1 and 2), then (modes 0 and 2) one column per
-// output variable, fixed by the first row. Every row has one entry per column: a value that
-// cannot be read in a case writes its message on errors and leaves an empty entry.
-struct ZELINT_API INTEG_deckFinalTable {
-    // Each column: its name, its units, then one entry per case.
-    std::vector<std::vector<std::string>> columns;
-    // The length of each column's longest entry.
-    std::vector<std::size_t> widths;
-    // The columns exist (set by the first row).
-    bool ready = false;
+// The final table, as the deck holds it: columns, each its name, its units, then one entry per
+// case; widths, the length of each column's longest entry; ready, the columns exist. Row 1 holds
+// the column names, row 2 their units, then one row per case. Columns: "DeckCase", "Case",
+// "Calc", "Status", "RUV" (modes 1 and 2), then (modes 0 and 2) one column per output variable,
+// fixed by the first row.
+using INTEG_deckFinalColumns = std::vector<std::vector<std::string>>;
 
-    void clear();
-    // Appends the row of one case; outputs are the output variables in their id order, the same
-    // variables for every row.
-    void addRow(const INTEG_deckCaseLabels& labels, int mode, const std::vector<INTEG_deckOutputValue>& outputs,
-                std::ostream& errors);
-    // The whole table, every entry padded to its column's width and followed by a tab, every row
-    // ended by a line end; false (and out untouched) when there is nothing to write.
-    bool text(std::string& out) const;
-};
+// Appends the row of one case; outputs are the output variables in their id order, the same
+// variables for every row. Every row has one entry per column: a value that cannot be read writes
+// its message on errors and leaves an empty entry, as does every value of a BRANCH_TYPE status.
+ZELINT_API void addDeckFinalRow(INTEG_deckFinalColumns& columns, std::vector<int>& widths, bool& ready,
+                                const INTEG_deckCaseLabels& labels, int mode,
+                                const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors);
+
+// The whole table, every entry padded to its column's width and followed by a tab, every row
+// ended by a line end; false (and out untouched) when there is nothing to write.
+ZELINT_API bool composeDeckFinalTable(const INTEG_deckFinalColumns& columns, const std::vector<int>& widths,
+                                      std::string& out);

@@ -54,6 +54,20 @@ INTEG_deckCaseLabels labels(const std::string& caseLabel, const std::string& sta
     return l;
 }
 
+// The deck's three members of the final table.
+struct FinalTable {
+    INTEG_deckFinalColumns columns;
+    std::vector<int> widths;
+    bool ready = false;
+
+    void addRow(const INTEG_deckCaseLabels& l, int mode, const std::vector<INTEG_deckOutputValue>& outputs,
+                std::ostream& errors)
+    {
+        addDeckFinalRow(columns, widths, ready, l, mode, outputs, errors);
+    }
+    bool text(std::string& out) const { return composeDeckFinalTable(columns, widths, out); }
+};
+
 std::string pad(const std::string& s, std::size_t w) { return s + std::string(s.size() < w ? w - s.size() : 0, ' '); }
 
 TEST(DeckOutputText, NumbersEqualCoreutilsPrintf)
@@ -178,7 +192,7 @@ TEST(DeckOutputText, FinalTableOfThreeCases)
 {
     for (int mode : {0, 2}) {
         SCOPED_TRACE(mode);
-        INTEG_deckFinalTable table;
+        FinalTable table;
         std::ostringstream errors;
         table.addRow(labels("DESIGN"), mode, {number("FN", 12.25, "kN"), text("ENGSTATE", "NORMAL")}, errors);
         table.addRow(labels("SWEEP", "STEADY_OK", "8:977:02:98"), mode,
@@ -200,7 +214,7 @@ TEST(DeckOutputText, FinalTableOfThreeCases)
 
 TEST(DeckOutputText, FinalTableKeepsItsColumnsWhenAValueCannotBeRead)
 {
-    INTEG_deckFinalTable table;
+    FinalTable table;
     std::ostringstream errors;
     // The first case cannot read N: its column still exists, and every later value stays in its own.
     table.addRow(labels("C1"), 0, {unreadable("N"), number("T4", 1100.5, "K")}, errors);
@@ -223,7 +237,7 @@ TEST(DeckOutputText, FinalTableKeepsItsColumnsWhenAValueCannotBeRead)
 
 TEST(DeckOutputText, EmptyAndClearedTables)
 {
-    INTEG_deckFinalTable table;
+    FinalTable table;
     std::string out = "untouched";
     EXPECT_FALSE(table.text(out));
     EXPECT_EQ(out, "untouched");
@@ -231,9 +245,14 @@ TEST(DeckOutputText, EmptyAndClearedTables)
     table.addRow(labels("C1"), 1, {number("FN", 1)}, errors);
     EXPECT_EQ(table.columns.size(), 5u);  // RUV only: no variable columns
     ASSERT_TRUE(table.text(out));
-    table.clear();
-    EXPECT_FALSE(table.ready);
+    // A table whose columns were emptied (a new preparation) writes nothing and starts again.
+    table.columns.clear();
+    table.widths.clear();
+    table.ready = false;
     EXPECT_FALSE(table.text(out));
+    table.addRow(labels("C2"), 0, {number("FN", 1)}, errors);
+    EXPECT_EQ(table.columns.size(), 5u);
+    EXPECT_EQ(table.columns[4][0], "FN");
 }
 
 }  // namespace
