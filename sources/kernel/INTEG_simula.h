@@ -201,9 +201,10 @@ public:
     // --- initialisation and reset statements (INTEG_simulaReset.cpp) --------------------------
     // Log lines go to the main model's manager without time; nothing is logged without one.
     // Back to the initial state: RESET_VARIABLES, EXEC_INIT_EXP, EXEC_INIT(true), the
-    // algebraic-box request cleared. On an exception logs "RESET() fails, probably cannot be
-    // satisfy initially the residues" (DBG2) and passes it on; earlier steps keep their effects.
-    // (Re-detecting the active WHENs joins here with the events reset.)
+    // algebraic-box request cleared, the active WHENs detected again (the solver's resetEvents,
+    // when the solver exists).
+    // On an exception logs "RESET() fails, probably cannot be satisfy initially the residues"
+    // (DBG2) and passes it on; earlier steps keep their effects.
     void RESET();
     // initDefaults, then the function registered by setCallAfterReset, then initInternalModels.
     // (Resetting the delay histories joins here with the delay views.)
@@ -420,6 +421,10 @@ public:
     void clearEventMaps();
     // One "@TIME_EVENT TIME: " line per pending time event.
     std::string GET_EVENTS();
+    // The solver executes the pending events at TIME and converges again (execEvents).
+    void EXEC_EVENTS();
+    // The solver detects the active WHENs again (resetEvents).
+    void RESET_EVENTS();
     // The expression evaluated over the model's variables; false, with the reason in *error,
     // when it cannot be.
     bool eEvalExpr(const std::string& expression, double* value, std::string* error);
@@ -940,6 +945,10 @@ public:
     // Cleared by the solver at the end of each re-initialisation after events; the event handler
     // clears it for every pass of its WHEN execution and puts it back afterwards.
     bool eventReinitialisation = false;
+    // The event handler's state was set up by the last events reset (cleared while it runs).
+    bool eventsInitialised = false;
+    // An integration has begun; model code reads it; an events restart clears it.
+    bool integrationStart = false;
     // The records of the signal functions by their ids (CLEAR_EVENTS empties them). The address
     // of a record's event flag is the target of its pending time event, so records never move.
     std::unordered_map<std::int32_t, t_signalRecord> signalRecords;

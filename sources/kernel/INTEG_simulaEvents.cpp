@@ -75,6 +75,16 @@ std::string INTEG_simula::GET_EVENTS()
     return solver->timedAssigns->getEvents(solver);
 }
 
+void INTEG_simula::EXEC_EVENTS()
+{
+    getSolver()->execEvents(TIME);
+}
+
+void INTEG_simula::RESET_EVENTS()
+{
+    getSolver()->resetEvents();
+}
+
 bool INTEG_simula::eEvalExpr(const std::string& expression, double* value, std::string* error)
 {
     double result = 0.0;

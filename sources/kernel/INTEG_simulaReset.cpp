@@ -2,6 +2,7 @@
 // EXEC_INIT_EXP, EXEC_INIT, SET_INIT_ACTIVE and the components' INIT blocks.
 #include "core/ERROR_INFO.h"
 #include "kernel/INTEG_simula.h"
+#include "solver/INTEG_solver.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ void INTEG_simula::RESET()
         EXEC_INIT_EXP();
         EXEC_INIT(true);
         solveAlgebraicBoxesRequest = false;
-        // (The events are reset here: the active WHENs are detected again.)
+        // A model without a solver has no event state yet: its solver starts the events afresh.
+        if (solverExists()) getSolver()->resetEvents();
     } catch (...) {
         logLine(kTag2, "RESET() fails, probably cannot be satisfy initially the residues");
         throw;

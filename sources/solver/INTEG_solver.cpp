@@ -107,9 +107,9 @@ void INTEG_solver::createEventObjects()
     timedAssigns = new INTEG_timed_assign_controller();
 
     const std::size_t roots = static_cast<std::size_t>(eventHandler->nRoots);
-    rootValues.reset(new double[roots]);
-    previousRootValues.reset(new double[roots]);
-    rootCrossings.reset(new int[roots]);
+    rootValues.reset(new double[roots]());
+    previousRootValues.reset(new double[roots]());
+    rootCrossings.reset(new int[roots]());
 
     jacobianSettings = std::make_unique<std::map<std::string, t_jacobianSetting>>();
     residueSettings = std::make_unique<std::map<int, t_residueSetting>>();

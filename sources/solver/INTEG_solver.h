@@ -127,7 +127,12 @@ public:
     // endReportNoConvergence (which throws EXCEPT_residues while the model's throwOnBoxFailure
     // is set). Silent: no preparation, checks or period report.
     virtual int solveSteady(int* code, std::string& errorText, bool silent);
-    // (reinitAfterEvent and interpolate join here.)
+    // Consistent algebraic values after events changed the model at t: the boxes (with extra
+    // equations and the box mode on) or one residue evaluation, under the throw switch; a box
+    // that fails is tried again while its number grows, then given up. The zero-crossing values
+    // are taken at t afterwards.
+    virtual void reinitAfterEvent(double t);
+    // (interpolate joins here.)
     // Publishes the stamp's status (CODE_STATUS, CODE_ERROR, CODE_RUV) and updates the report
     // views the status and REPORT_MODE select.
     virtual void reportPeriodResults(double time, bool forceRefresh);
@@ -155,6 +160,19 @@ public:
                              int box, std::string& errorText);
     // Brings INIT and the integration bookkeeping up to date before a calculation.
     void prepareIntegration();
+
+    // --- event execution (INTEG_solverSteady.cpp) --------------------------------------------
+    // In the event mode of the residue calls (put back afterwards): the time events due at t, then
+    // the firing WHENs, the re-initialisation and the due time events again, while a WHEN fires, a
+    // ZONE changes or a time event ran. Past MAX_ATTEMPTS_TO_CONVERGE iterations report 207;
+    // when the report returns, the iteration stops with the state reached.
+    void execEvents(double t);
+    // Detects the active WHENs again at TIME: the event handler reset, the bounds block, the
+    // initial zones, one evaluation of the model, the WHENs that fire executed, the time events.
+    void resetEvents();
+    // The INIT blocks (when active), resetEvents and execEvents at TIME; the model's INIT and
+    // integration-start flags are cleared.
+    void restartEvents();
     // The hybrid method's monitor: "Iteration i, MAXIMUM ERROR: e" at DBG2.
     static void hybrdMonitor(int* iteration, double* maxError);
 
@@ -439,7 +457,7 @@ public:
     double lastSteadyTime = -1.0;
     bool newIntegration = true;
     // Zero-crossing values at the end and at the start of a step, and the crossing marks; one
-    // per zero-crossing function of the event handler, allocated (uninitialised) by initSolver.
+    // per zero-crossing function of the event handler, allocated (zero) by initSolver.
     std::unique_ptr<double[]> rootValues;
     std::unique_ptr<double[]> previousRootValues;
     std::unique_ptr<int[]> rootCrossings;
@@ -516,9 +534,11 @@ private:
     // EXCEPT_residues carries a growing number.
     void extraEvaluation();
     void releaseKillpoint(double pointId);
-    // Whether events fire after a converged steady solve, and their execution (mode 1).
+    // After a converged steady solve: the zero-crossing values at TIME, and whether a WHEN fires
+    // or a ZONE changes there.
     bool eventsPendingAfterSolve();
-    void executeEventsAt(double t);
+    // The due time events at t, copied back into the model when one ran; whether one ran.
+    bool executeDueTimeEvents(double t);
     bool viewSelected(MVC_view& view, int status) const;
     // A line through the main model's manager (with or without the model's TIME) and a raw
     // HTML report.

@@ -1,6 +1,7 @@
 // The steady solve of the equation solver: solveSteady (the STEADY statement), the single
 // algebraic solve underneath it by the Newton-Raphson or the hybrid Powell method, the solve of
-// a system of model code, the algebraic boxes after events, and the results a calculation
+// a system of model code, the event execution with the re-initialisation after events, the
+// algebraic boxes after events, and the results a calculation
 // publishes (reportPeriodResults, checkAfterStep).
 #include <algorithm>
 #include <cfloat>
@@ -14,6 +15,7 @@
 #include "core/ERROR_INFO.h"
 #include "core/TKI_manager.h"
 #include "core/TKI_toolkit.h"
+#include "integrators/INTEG_event_handler.h"
 #include "kernel/INTEG_simula.h"
 #include "MVC/MVC_view.h"
 #include "nonlinear/HYBRD.h"
@@ -38,6 +40,8 @@ const double kUnsetKillpoint = 2.2250738585072014e-308;
 
 // The residue-call mode during event execution.
 const int kEventMode = 1;
+// Events that keep firing after MAX_ATTEMPTS_TO_CONVERGE iterations.
+const int kEventLimitCode = 207;
 
 std::string hybridFailureText(int info)
 {
@@ -86,6 +90,38 @@ private:
     INTEG_solver& solver_;
     INTEG_NewtonRaphson* newton_;
     int base_;
+};
+
+// The solver's residue-call mode for a scope; the previous one is put back however it ends.
+class ResidueModeScope {
+public:
+    ResidueModeScope(INTEG_solver& solver, int mode) : solver_(solver), saved_(solver.residueCallMode)
+    {
+        solver_.residueCallMode = mode;
+    }
+    ~ResidueModeScope() { solver_.residueCallMode = saved_; }
+    ResidueModeScope(const ResidueModeScope&) = delete;
+    ResidueModeScope& operator=(const ResidueModeScope&) = delete;
+
+private:
+    INTEG_solver& solver_;
+    int saved_;
+};
+
+// The model's kill point claimed for a fresh point id when none is claimed, and released.
+class KillpointScope {
+public:
+    explicit KillpointScope(INTEG_simula& model) : model_(model), id_(model.eCreatePointId())
+    {
+        model_.eSetKillpointId(id_, true, false);
+    }
+    ~KillpointScope() { model_.eSetKillpointId(id_, false, false); }
+    KillpointScope(const KillpointScope&) = delete;
+    KillpointScope& operator=(const KillpointScope&) = delete;
+
+private:
+    INTEG_simula& model_;
+    double id_;
 };
 
 }  // namespace
@@ -326,15 +362,15 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
     currentStamp.result.clear();
     std::string localText;
     lastReachedTime = kNoReachedTime;
-    // (Opening the calculation's log section joins here with the calculation logs.)
 
-    currentStamp.result.m_status = kSteadyOk;
     // The derivatives an error puts back (a frozen state's derivative is an unknown here).
     const std::vector<double> derivativesAtStart(
         owner->der, owner->der + (owner->der != nullptr ? std::max(owner->nStates, 0) : 0));
     std::vector<double> x, r;
     bool converged = false;
     try {
+        if (!silent) printSteadyHeader(currentStamp, false);
+        currentStamp.result.m_status = kSteadyOk;
         if (!silent) prepareIntegration();
         lastSteadyTime = owner->TIME;
 
@@ -346,8 +382,7 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
             currentStamp.largestError = 0.0;
             if (!silent) {
                 checkAfterStep(owner->TIME);
-                // (Closing the log section with "(no algebraics to solve)" joins here with the
-                // calculation logs.)
+                printSteadyFooter(currentStamp, true, "(no algebraics to solve)", false);
                 reportPeriodResults(owner->TIME, true);
             }
             releaseKillpoint(pointId);
@@ -376,7 +411,7 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
             storeUnknowns(x.data());
             ++trial;
             if (!eventsPendingAfterSolve()) break;
-            executeEventsAt(owner->TIME);
+            execEvents(owner->TIME);
             logSteady("DBG1", "New call to the solver needed", true);
         }
         x.clear();
@@ -394,6 +429,7 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
         lastReachedTime = kNoReachedTime;
         if (!silent) {
             checkAfterStep(owner->TIME);
+            printSteadyFooter(currentStamp, converged, localText, false);
             reportPeriodResults(owner->TIME, true);
         }
     } catch (const ERROR_INFO& e) {
@@ -401,7 +437,10 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
             std::copy(derivativesAtStart.begin(), derivativesAtStart.end(), owner->der);
         currentStamp.result = e;
         currentStamp.result.m_status = kSteadyNok;
-        if (!silent) reportPeriodResults(owner->TIME, true);
+        if (!silent) {
+            printSteadyFooter(currentStamp, false, std::string(), false);
+            reportPeriodResults(owner->TIME, true);
+        }
         // The point's kill point is released also when the error goes on: left claimed, it
         // would keep every later evaluation from claiming its own.
         releaseKillpoint(pointId);
@@ -409,12 +448,18 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
         return currentStamp.result.m_status;
     } catch (const INTEG_simula::EXCEPT_residues&) {
         currentStamp.result.m_status = kSteadyNok;
-        if (!silent) reportPeriodResults(owner->TIME, false);
+        if (!silent) {
+            printSteadyFooter(currentStamp, false, std::string(), false);
+            reportPeriodResults(owner->TIME, false);
+        }
         releaseKillpoint(pointId);
         throw;
     } catch (...) {
         currentStamp.result.m_status = kSteadyNok;
-        if (!silent) reportPeriodResults(owner->TIME, false);
+        if (!silent) {
+            printSteadyFooter(currentStamp, false, std::string(), false);
+            reportPeriodResults(owner->TIME, false);
+        }
         releaseKillpoint(pointId);
         if (currentStamp.result.isStop() || currentStamp.result.severity() > 9) throw;
         return currentStamp.result.m_status;
@@ -447,18 +492,146 @@ void INTEG_solver::extraEvaluation()
 
 bool INTEG_solver::eventsPendingAfterSolve()
 {
-    // (Evaluating the zero-crossing functions into rootValues and detecting the events that
-    // fire join here with the events.)
-    return false;
+    const int roots = eventHandler->nRoots;
+    std::copy(rootValues.get(), rootValues.get() + roots, previousRootValues.get());
+    eventHandler->evalRootFunctions(owner->TIME, owner->dyn, owner->der, rootValues.get());
+    return eventHandler->detectEvents(owner->TIME, rootValues.get());
 }
 
-void INTEG_solver::executeEventsAt(double)
+bool INTEG_solver::executeDueTimeEvents(double t)
 {
-    const int savedMode = residueCallMode;
-    residueCallMode = kEventMode;
-    // (Executing the WHEN clauses, the re-initialisation and the zone changes join here with
-    // the events.)
-    residueCallMode = savedMode;
+    if (!owner->executeTimedAssign(t)) return false;
+    owner->copyBack(owner->dyn, owner->der);
+    return true;
+}
+
+void INTEG_solver::execEvents(double t)
+{
+    const ResidueModeScope mode(*this, kEventMode);
+    executeDueTimeEvents(t);
+    for (int iteration = 0;; ++iteration) {
+        if (iteration > owner->MAX_ATTEMPTS_TO_CONVERGE) {
+            logSteady("DBG1", "*** ERROR *** Cannot converge after an event occurs", true);
+            logSteady("DBG1", "*** ERROR *** Probably a ZONE changes continuously", true);
+            owner->topClass()->runErrReport(kEventLimitCode, owner->MAX_ATTEMPTS_TO_CONVERGE);
+            // The report returned: the events keep firing, so the iteration stops here and the
+            // calculation goes on with the state reached.
+            break;
+        }
+        eventHandler->executeWhens(t, previousRootValues.get(), rootValues.get(), owner->dyn,
+                                   owner->der);
+        reinitAfterEvent(t);
+        const bool timeEvent = executeDueTimeEvents(t);
+        const bool whenFires = eventHandler->nWhens > 0 && eventHandler->evalWhens(t, rootValues.get());
+        const bool zoneChanged =
+            !whenFires && eventHandler->nZones > 0 && eventHandler->evalZones(t, rootValues.get());
+        if (!whenFires && !zoneChanged && !timeEvent) break;
+    }
+}
+
+void INTEG_solver::resetEvents()
+{
+    logSteady("DBG2", "[INITIAL] Resetting events (detecting active WHEN's)...", false);
+    const ResidueModeScope mode(*this, kEventMode);
+    if (owner->NSTEPS < 1) owner->NSTEPS = 1;
+    const int roots = eventHandler->nRoots;
+    std::fill(rootValues.get(), rootValues.get() + roots, 0.0);
+    std::fill(previousRootValues.get(), previousRootValues.get() + roots, 0.0);
+    std::fill(rootCrossings.get(), rootCrossings.get() + roots, 0);
+    eventHandler->reset();
+    lastSteadyTime = -1.0;
+
+    const double t = owner->TIME;
+    owner->evalBoundsExp(t);
+    owner->eventsInitialised = false;
+    eventHandler->evalRootFunctions(t, owner->dyn, owner->der, previousRootValues.get());
+    eventHandler->initZones(previousRootValues.get());
+
+    owner->saveState(false);
+    {
+        const KillpointScope point(*owner);
+        owner->FRES(false);
+    }
+
+    executeDueTimeEvents(t);
+    eventHandler->evalRootFunctions(t, owner->dyn, owner->der, rootValues.get());
+    if (eventHandler->evalWhens(t, rootValues.get())) {
+        eventHandler->executeWhens(t, previousRootValues.get(), rootValues.get(), owner->dyn,
+                                   owner->der);
+        std::copy(rootValues.get(), rootValues.get() + roots, previousRootValues.get());
+        eventHandler->evalRootFunctions(t, owner->dyn, owner->der, rootValues.get());
+    }
+    eventHandler->evalZones(t, rootValues.get());
+
+    executeDueTimeEvents(t);
+    eventHandler->evalRootFunctions(t, owner->dyn, owner->der, previousRootValues.get());
+    owner->eventsInitialised = true;
+}
+
+void INTEG_solver::restartEvents()
+{
+    owner->EXEC_INIT(false);
+    resetEvents();
+    execEvents(owner->TIME);
+    owner->initActive = false;
+    owner->integrationStart = false;
+}
+
+void INTEG_solver::reinitAfterEvent(double t)
+{
+    // The switch never outlives the re-initialisation, also when an error leaves it.
+    struct ThrowSwitchOff {
+        INTEG_simula& model;
+        ~ThrowSwitchOff() { model.throwOnBoxFailure = false; }
+    } switchOff{*owner};
+    const int roots = eventHandler->nRoots;
+    const auto rootsAgain = [&]() {
+        std::copy(rootValues.get(), rootValues.get() + roots, previousRootValues.get());
+        eventHandler->evalRootFunctions(t, owner->dyn, owner->der, rootValues.get());
+    };
+
+    int largestFailingBox = -1;
+    owner->throwOnBoxFailure = true;
+    owner->saveState(false);
+    eventHandler->evalRootFunctions(t, owner->dyn, owner->der, previousRootValues.get());
+    bool again = true;
+    while (again) {
+        owner->useAlgebraicBoxes = owner->boxMode ? 1 : 0;
+        try {
+            if (owner->nExtraEquations > 0 && owner->useAlgebraicBoxes != 0) {
+                solveAlgebraicBoxes(t);
+            } else {
+                double time = t;
+                owner->fres_root(&time, owner->dyn, owner->der, owner->res);
+            }
+            owner->throwOnBoxFailure = false;
+            again = false;
+        } catch (const INTEG_simula::EXCEPT_residues& e) {
+            if (e.code > largestFailingBox) {
+                logSteady("DBG2",
+                          "Convergence problems detected solving internal algebraic boxes, try "
+                          "again...",
+                          true);
+                largestFailingBox = e.code;
+            } else {
+                logSteady("DBG2",
+                          "Convergence problems detected solving internal algebraic boxes, now "
+                          "try the global equations system",
+                          true);
+                owner->throwOnBoxFailure = false;
+                again = false;
+            }
+            owner->useAlgebraicBoxes = 0;
+            rootsAgain();
+            eventHandler->evalZones(t, rootValues.get());
+        }
+    }
+    owner->useAlgebraicBoxes = 0;
+    rootsAgain();
+    std::copy(rootValues.get(), rootValues.get() + roots, previousRootValues.get());
+    // (Inside an integration the method check and the restart of the current method join here
+    // with the integration drive.)
+    owner->copyBackPending = false;
 }
 
 void INTEG_solver::prepareIntegration()
@@ -468,15 +641,17 @@ void INTEG_solver::prepareIntegration()
     if (owner->TIME != lastIntegratedTime || lastReachedTime == kNoReachedTime || owner->initActive) {
         bool reinitialised = false;
         if (owner->inInteg && owner->TIME != lastIntegratedTime) {
-            // (Restarting the events joins here with the events.)
+            restartEvents();
             reinitialised = true;
         } else if (owner->inSteady) {
             owner->EXEC_INIT(false);
-            // (Resetting and executing the events join here with the events.)
+            resetEvents();
+            execEvents(owner->TIME);
             reinitialised = true;
         }
         if (reinitialised) {
             owner->copyBackPending = false;
+            owner->integrationStart = false;
             stepTarget = owner->TIME;
             lastIntegratedTime = owner->TIME;
             newIntegration = true;
@@ -485,7 +660,7 @@ void INTEG_solver::prepareIntegration()
     }
     if (owner->copyBackPending) {
         owner->copyBack(owner->dyn, owner->der);
-        executeEventsAt(owner->TIME);
+        execEvents(owner->TIME);
         lastIntegratedTime = owner->TIME;
         owner->copyBackPending = false;
     }
@@ -507,9 +682,14 @@ bool INTEG_solver::solveExternalSystem(INTEG_interfaceFresAlg* fcn, int n, doubl
         return box > 0 && owner->forcedBox != nullptr && box <= owner->nBoxes &&
                owner->forcedBox[box] != 0;
     };
-    // (The log section of a top-level system joins here with the calculation logs.)
+    if (topLevel) printSteadyHeader(stamp, true);
     stamp.result.m_status = kSteadyOk;
     bool result = false;
+    const auto closeFailed = [&]() {
+        if (!topLevel) return;
+        printSteadyFooter(stamp, false, std::string(), true);
+        if (!owner->implicitStepActive) reportPeriodResults(owner->TIME, false);
+    };
     try {
         const bool converged = solveAlgebraicSystem(&stamp, fcn, n, x, r, code, box, errorText, boxFlag);
         if (converged) {
@@ -532,17 +712,18 @@ bool INTEG_solver::solveExternalSystem(INTEG_interfaceFresAlg* fcn, int n, doubl
     } catch (const ERROR_INFO& e) {
         stamp.result.m_status = kSteadyNok;
         stamp.result.m_severity = e.severity();
-        if (topLevel && !owner->implicitStepActive) reportPeriodResults(owner->TIME, false);
+        closeFailed();
         if (passesExternal(e) || forced()) throw;
         return false;
     } catch (...) {
         stamp.result.m_status = kSteadyNok;
-        if (topLevel && !owner->implicitStepActive) reportPeriodResults(owner->TIME, false);
+        closeFailed();
         if (stamp.result.isStop() || stamp.result.severity() > 9 || forced()) throw;
         return false;
     }
     if (topLevel) {
         checkAfterStep(owner->TIME);
+        printSteadyFooter(stamp, result, std::string(), true);
         if (!owner->implicitStepActive) reportPeriodResults(owner->TIME, true);
     }
     return result;

@@ -51,9 +51,10 @@ TEST(ResetStatements, ResetRunsEveryStepInOrderAndTheCallAfterResetSeesTheDefaul
     capturedScreen().clear();
     dynamicModel.RESET();
 
+    // The events reset of the solver ends it with the bounds block.
     const std::vector<std::string> calls = {"initDefaults", "callAfterReset",
                                             "initInternalModels", "initDefaultsExp",
-                                            "initBlocks"};
+                                            "initBlocks", "evalBoundsExp"};
     EXPECT_EQ(model.calls, calls);
     EXPECT_EQ(afterReset.valueSeen, 42.0);
     EXPECT_EQ(model.blockArguments, (std::vector<void*>{model.dyn, model.der, &model.TIME}));
@@ -71,7 +72,7 @@ TEST(ResetStatements, ResetRunsEveryStepInOrderAndTheCallAfterResetSeesTheDefaul
     model.unsetCallAfterReset();
     model.calls.clear();
     model.RESET();
-    EXPECT_EQ(model.calls.size(), 4u);
+    EXPECT_EQ(model.calls.size(), 5u);
 }
 
 TEST(ResetStatements, WhatTheComponentsInitBlocksRaise)

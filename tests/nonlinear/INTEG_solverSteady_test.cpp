@@ -22,6 +22,7 @@
 #include "solver/INTEG_interfaceFresAlg.h"
 #include "solver/INTEG_solver.h"
 #include "solver_fixture.h"
+#include "steady_model.h"
 
 namespace {
 
@@ -29,55 +30,12 @@ using hybrdtest::difference;
 using hybrdtest::Outcome;
 using hybrdtest::Problem;
 using Vector = std::vector<double>;
+using steadytest::steady;
+using steadytest::SteadyRun;
+using steadytest::SystemModel;
 
 const int kSteadyOk = 8;
 const int kSteadyNok = 11;
-
-// A model of n algebraic unknowns (the first `states` of them states) whose residues are the
-// given function.
-class SystemModel : public testsupport::SolverModel {
-public:
-    using Function = std::function<void(int n, const double* x, double* r)>;
-
-    SystemModel(int n, Function f, int states = 0) : f_(std::move(f))
-    {
-        nUnknowns = n;
-        nStates = states;
-        dyn = allocReals(n);
-        der = allocReals(n);
-        ldr = allocReals(n);
-        res = allocReals(n);
-        if (states > 0) frozenStates = allocInts(states);
-        m_debugLevel = 0;
-    }
-    void fres(double*, double* x, double* d, double* r) override
-    {
-        ++evaluations;
-        // a frozen state's unknown is its derivative
-        std::vector<double> u(x, x + nUnknowns);
-        for (int i = 0; i < nStates; ++i)
-            if (frozenStates[i] == 1) u[static_cast<std::size_t>(i)] = d[i];
-        f_(nUnknowns, u.data(), r);
-        if (inside) inside();
-    }
-    int evaluations = 0;
-    std::function<void()> inside;
-
-private:
-    Function f_;
-};
-
-struct SteadyRun {
-    int status = -1, code = -1;
-    std::string text;
-};
-
-SteadyRun steady(SystemModel& model, bool silent = false)
-{
-    SteadyRun run;
-    run.status = model.getSolver()->solveSteady(&run.code, run.text, silent);
-    return run;
-}
 
 // cminpack's hybrd with the settings HYBRD1 uses: xtol = tol, 200(n+1) evaluations, a dense
 // Jacobian, scaling from the Jacobian, step-bound factor 0.1.
@@ -172,12 +130,16 @@ TEST(SteadySolve, IterationCounterEndsAtItsStartPlusTheSolvesIterations)
         r[0] = x[0] * x[0] - 4.0;
         r[1] = x[1] - 3.0;
     });
-    model.dyn[0] = 1.0;
-    model.iterations = 100;
-    ASSERT_EQ(steady(model).status, kSteadyOk);
-    const int solved = model.getSolver()->calcStamp().validIterations;
-    EXPECT_GT(solved, 0);
-    EXPECT_EQ(model.iterations, 100 + solved);
+    // A calculation that is not silent opens its log section, which starts the counters from 0.
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent" : "not silent");
+        model.dyn[0] = 1.0;
+        model.iterations = 100;
+        ASSERT_EQ(steady(model, silent).status, kSteadyOk);
+        const int solved = model.getSolver()->calcStamp().validIterations;
+        EXPECT_GT(solved, 0);
+        EXPECT_EQ(model.iterations, (silent ? 100 : 0) + solved);
+    }
 }
 
 TEST(SteadySolve, FailuresEndSteadyNok)
