@@ -470,24 +470,17 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
 
 void INTEG_solver::extraEvaluation()
 {
-    const int savedMode = residueCallMode;
-    residueCallMode = extraEvaluationMode;
+    const ResidueModeScope mode(*this, extraEvaluationMode);
     int largest = -1;
-    try {
-        for (;;) {
-            try {
-                owner->fres_root(&owner->TIME, owner->dyn, owner->der, owner->res);
-                break;
-            } catch (const INTEG_simula::EXCEPT_residues& e) {
-                if (e.code <= largest) break;
-                largest = e.code;
-            }
+    for (;;) {
+        try {
+            owner->fres_root(&owner->TIME, owner->dyn, owner->der, owner->res);
+            break;
+        } catch (const INTEG_simula::EXCEPT_residues& e) {
+            if (e.code <= largest) break;
+            largest = e.code;
         }
-    } catch (...) {
-        residueCallMode = savedMode;
-        throw;
     }
-    residueCallMode = savedMode;
 }
 
 bool INTEG_solver::eventsPendingAfterSolve()
@@ -632,6 +625,7 @@ void INTEG_solver::reinitAfterEvent(double t)
     // (Inside an integration the method check and the restart of the current method join here
     // with the integration drive.)
     owner->copyBackPending = false;
+    owner->eventReinitialisation = false;
 }
 
 void INTEG_solver::prepareIntegration()
@@ -694,16 +688,9 @@ bool INTEG_solver::solveExternalSystem(INTEG_interfaceFresAlg* fcn, int n, doubl
         const bool converged = solveAlgebraicSystem(&stamp, fcn, n, x, r, code, box, errorText, boxFlag);
         if (converged) {
             if (topLevel && inequalities == nullptr && owner->eActivateExtraResCall()) {
-                const int savedMode = residueCallMode;
-                residueCallMode = extraEvaluationMode;
+                const ResidueModeScope mode(*this, extraEvaluationMode);
                 int flag = 1;
-                try {
-                    fcn->callResidues(&n, x, r, &flag);
-                } catch (...) {
-                    residueCallMode = savedMode;
-                    throw;
-                }
-                residueCallMode = savedMode;
+                fcn->callResidues(&n, x, r, &flag);
             }
             result = true;
         } else {
