@@ -1,37 +1,148 @@
 #pragma once
-// The process deck around one model: its view of the model's variables and the deck-variable
-// table of the supplier configuration that the model's solver holds.
+// The process deck around one model: its view of the model's variables (which of them callers
+// may set and read), the customer input file of the batch loop and that loop's state, the tables
+// of the deck output file, and the last message of the programming interfaces. Callers drive it
+// through INTEG_deck_intf.
 //
-// Start-up (in this order, stopping at the first false): deck_loadSupplierConfig reads the
-// configuration out of the loaded cardpack into the solver's record; deckVarMap then refers to
-// that record's `vars`; deck_createVarCache builds the five name tables from it.
+// Start-up (in this order, stopping at the first false; the model layer's deck start-up runs it
+// when init prepares the model): deck_loadSupplierConfig reads the configuration out of the
+// loaded cardpack into the solver's record; deckVarMap then refers to that record's `vars`;
+// deck_createVarCache builds the five name tables from it; deck_loadSupplierInput applies the
+// supplier's input values.
 //
 // - Every name table is keyed by the canonical variable name (leading zeros of the last
 //   component kept) and never replaces an entry it already has.
 // - The symbol entries of inputVars, outputVars, publicVars and boundaryLawInputs belong to the
 //   model layer. derivativeAliases holds entries the deck made for configured names ending in
-//   '.'; the deck frees them when the cache is built again and when it is destroyed.
+//   '.'; they are shared by the copies of a deck and freed when the last deck that holds them
+//   builds its cache again or is destroyed.
 // - The queries (deckGetVars...) read the solver's table directly, not through deckVarMap.
+// - Copies copy every member; the model, customer file, output stream and deckVarMap pointers are
+//   copied, not duplicated. Neither the destructor nor a copy releases the model, the customer
+//   file or the output stream (destroy releases the model's contents and the customer file).
+// - Operations on a deck without a model answer false (0, null) and change nothing.
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/ZELINT_export.h"
+#include "deck/INTEG_deck_intf.h"
 
 class INTEG_simula;
 class MVC_symbol_info;
+class TKI_deckInputFile;
 class TKI_deckVar;
+class TKI_ofstream;
 struct TKI_deckConfig;
 
-class ZELINT_API INTEG_deck {
+// The statistics the deck hands out: one object for the whole process (opGetStatistics).
+class ZELINT_API INTEG_deck_statistics : public INTEG_deck_intf_statistics {
+public:
+    int errorCode() override { return code; }
+    const char* ruvText() override { return ruv.c_str(); }
+
+    int code = 0;
+    std::string ruv;
+};
+
+// One SAE AS4191 table slot of a deck variable.
+struct TKI_deckMappingEntry {
+    std::string name;
+    // One of the six table keys.
+    std::string tableKey;
+    // Zero-based value slot in that table.
+    std::int32_t slot = 0;
+    // The slot holds an integer (else a single-precision real).
+    bool isInteger = false;
+    // Where the slot was found at registration; null when the key or the slot was not valid.
+    std::uint32_t* slotAddress = nullptr;
+};
+
+class ZELINT_API INTEG_deck : public INTEG_deck_intf {
 public:
     using t_symbols = std::map<std::string, MVC_symbol_info*>;
 
+    // Every table empty, widths 1 and 15, currentCase -1, every flag false but showCalcSuffix.
+    // Validates nothing and touches nothing outside the object.
     explicit INTEG_deck(INTEG_simula* model);
-    INTEG_deck(const INTEG_deck&) = delete;
-    INTEG_deck& operator=(const INTEG_deck&) = delete;
+    INTEG_deck(const INTEG_deck& other);
+    INTEG_deck& operator=(const INTEG_deck& other);
     virtual ~INTEG_deck();
 
     INTEG_simula* model() const { return m_model; }
+
+    // --- the operations of INTEG_deck_intf, in slot order ----------------------------------
+    // Marks the main model as a deck model (deck files from memory), clears lastMessage, the
+    // case and the communication hooks, then initSimula(model, null, false, true, this). False
+    // when that fails or the model has no solver; otherwise deckVarMap, the name width,
+    // initialised set, outputFileRead cleared. A second call repeats the steps (the start-up
+    // then reads nothing again).
+    bool init() override;
+    // The model's communication object (null stays null).
+    bool setObjComm(void* comm) override;
+    // When this is the process deck: the output stream is closed and processDeck cleared. Then
+    // the model's destroy hook (model() becomes null) and the customer file deleted. False when
+    // anything throws. The deck object stays.
+    bool destroy() override;
+    // The public input of that name; null for any other name (output-only names included).
+    INTEG_deck_intf_var* getVarPtr(const std::string& name) override;
+    // The handles of publicVars, inputVars, outputVars in name order; always true.
+    bool getVarsInputOutput(t_vars& out) override;
+    bool getVarsInput(t_vars& out) override;
+    bool getVarsOutput(t_vars& out) override;
+    // Orders the public DYNAMIC inputs and DERIVATIVE outputs by the model's states (position i
+    // of both is state i); message says why it failed (dynDerReady is then left as it was).
+    bool dynAndDerInfo(t_vars& dyn, t_vars& der, std::string& message) override;
+    // After dynAndDerInfo: the values in state order (-3.0 for a value whose access throws).
+    bool getDerVarValues(std::vector<double>& values) override;
+    bool getDynVarValues(std::vector<double>& values) override;
+    // After dynAndDerInfo, with exactly one value per state; a write that throws gives that
+    // variable -3.0.
+    bool setDynVarValues(const std::vector<double>& values) override;
+    bool opSetTIME(double value) override;
+    bool opSetTSTOP(double value) override;
+    bool opSetCINT(double value) override;
+    // The host-interface setters, getters, run and reset (defined with the SAE ARP4868 layer).
+    bool opSetVarValueI(const std::string& name, int value) override;
+    bool opSetVarValueD(const std::string& name, double value) override;
+    bool opSetVarValueC(const std::string& name, const std::string& value) override;
+    // The solver's "TIME" symbol as a real; without one (202) or of another type than REAL or
+    // INTEGER (209) the report goes through the model and out is DBL_MIN. True with a model.
+    bool opGetTIME(double& out) override;
+    bool opGetTSTOP(double& out) override;
+    bool opGetCINT(double& out) override;
+    bool opGetVarValueI(const std::string& name, int& out) override;
+    bool opGetVarValueD(const std::string& name, double& out) override;
+    bool opGetVarValueC(const std::string& name, std::string& out) override;
+    // resetErrors, then the model's guarded statement; its status (0 without a model).
+    int INTEG() override;
+    int INTEG_STEP() override;
+    int INTEG_CINT() override;
+    int STEADY() override;
+    // The model keeps no named states yet: false.
+    bool RESTORE_STATE(const std::string& name, bool fromDisk) override;
+    bool SAVE_STATE(const std::string& name) override;
+    // name is a public input with a boundary law and no configured value.
+    bool checkBoundaryWithLaw(const std::string& name) override;
+    // The process-wide statistics object, filled from the model's last period; null without a
+    // model. Every call returns the same address.
+    INTEG_deck_intf_statistics* opGetStatistics() override;
+    // true switches off the model's trace, log and post-process outputs; false does nothing.
+    bool opSetInhibitExpOutputs(bool inhibit) override;
+    bool opRun() override;
+    bool opReset() override;
+    // INTEG_simula::checkErrors of the model.
+    bool checkErrors(int& first, int& second, std::string* firstText, std::string* secondText) override;
+
+    // --- paths and widths ------------------------------------------------------------------
+    // "@..." (more than 2 characters) expanded for the model; otherwise the manager's destination
+    // folder immediately followed by a relative name (no separator inserted); else name.
+    std::string deckCalculateFullPathForFile(const std::string& name);
+    // The width of the name fields of the output file: the longest name of publicVars, at least
+    // 8, plus 2.
+    int calcOutputCaseWidthName();
 
     // --- supplier configuration and variable cache (INTEG_deckVarCache.cpp) ------------------
     // Reads "tmp_deck_configuration" of the loaded cardpack into config; the reader's messages
@@ -42,6 +153,14 @@ public:
     // (5); false at once, keeping what was entered, for a configured name without a symbol.
     // error is not written.
     bool deck_createVarCache(TKI_deckConfig* config, std::string& error);
+    // Applies the supplier input "tmp_deck_input_supplier" of the loaded cardpack (boundaries
+    // without a value follow their law; warnings on standard output). Always true.
+    bool deck_loadSupplierInput(TKI_deckConfig* config, std::string& error);
+    // Puts every configured value back into the model (boundaries without a value follow their
+    // law). False when anything throws.
+    bool deckReloadCardpack();
+    // The customer's public input values (defined with the customer cases).
+    bool deckLoadCustomerPublicInputs();
     // The six descriptive texts of the supplier configuration, read afresh (filled whatever the
     // read gave). A "deck_exegui" configuration drops the process deck's deckVarMap.
     bool deckLoadConfigBasic(std::string& supplier, std::string& customer, std::string& subject,
@@ -56,23 +175,93 @@ public:
     // A copy of the whole table (nothing to do when out is the table itself).
     bool deckGetVars(std::map<std::string, TKI_deckVar>& out);
 
+    // --- host-interface helpers (defined with the SAE ARP4868 layer) -------------------------
+    // The text of a readable variable; 0 or 1.
+    int deckGetSInternal(const std::string& name, std::string& value);
+    // Whether a name may be read (written) directly; variable, when given, receives its entry
+    // (null for the experiment names TIME, TSTOP, CINT).
+    bool deckCheckDirectReadVarAccess(const std::string& name, MVC_symbol_info** variable = nullptr);
+    bool deckCheckDirectWriteVarAccess(const std::string& name, MVC_symbol_info** variable = nullptr);
+    bool deckCheckVerboseInputOutput();
+
+    // --- SAE AS4191 tables (defined with the exchange tables) --------------------------------
+    bool deckSAEAS4191RegisterMapping(const std::string& name, const std::string& tableKey, int slot,
+                                      bool isInteger);
+    // Copies the table slots into the mapped deck variable of that name (every mapped one for
+    // an empty name); true.
+    bool deckSAEAS4191UpdateVarsDeck(const std::string& name);
+
+    // --- data, in this order -----------------------------------------------------------------
     // The deck-variable table; null until the start-up has set it.
     std::map<std::string, TKI_deckVar>* deckVarMap = nullptr;
     t_symbols derivativeAliases;
     t_symbols inputVars;
     t_symbols outputVars;
+    // Every public variable, input or output.
     t_symbols publicVars;
+    // Public inputs with a boundary law and an empty configured value.
     t_symbols boundaryLawInputs;
     // Message text of the programming interfaces.
     std::string lastMessage;
+    // The loaded customer input file; null when none.
+    TKI_deckInputFile* customerFile = nullptr;
+    std::int32_t outputNameWidth = 1;
+    std::int32_t outputValueWidth = 15;
+    // Copied with the deck, read nowhere.
+    std::int32_t spareWidth1 = 3;
+    std::int32_t spareWidth2 = 5;
+    // 0-based index of the customer case being run; -1 when none.
+    std::int32_t currentCase = -1;
+    bool verbose = false;
+    bool keepModel = false;
+    bool programInfoDone = false;
+    bool initialised = false;
+    bool fromExperimentBody = false;
+    // The output writers are reading a variable: public inputs read like outputs.
+    bool outputFileRead = false;
+    // Stream of the deck output file; not owned.
+    TKI_ofstream* outputFile = nullptr;
+    bool showCalcSuffix = true;
+    bool finalTableReady = false;
+    std::vector<std::int32_t> finalColumnWidths;
+    // Each column: its name, its units, then one entry per case.
+    std::vector<std::vector<std::string>> finalColumns;
+    // Parameter values of the current parametric trial.
+    std::map<std::string, double> caseParameters;
+    // SAE AS4191 mappings by deck variable name.
+    std::map<std::string, TKI_deckMappingEntry> as4191Mappings;
 
 private:
+    // Empties the run's and the experiment's error lists of the solver and zeroes its two
+    // counters.
+    bool resetErrors();
+    // candidates in the model's state order; true when every state found one.
+    bool getVarsDynInPartitionOrder(const t_vars& candidates, t_vars& out);
+    bool getVarsDerInPartitionOrder(const t_vars& candidates, t_vars& out);
     void clearVarCache();
     // The solver's configuration record; null without a model or a solver.
     TKI_deckConfig* solverConfig();
 
+    // Not owned.
     INTEG_simula* m_model;
+    // Copied with the deck, read nowhere.
+    bool m_spareFlag = false;
+
+public:
+    // dynAndDerInfo has ordered dynVars and derVars.
+    bool dynDerReady = false;
+    t_vars dynVars;
+    t_vars derVars;
+
+private:
+    // The alias entries of derivativeAliases; shared by the copies of this deck.
+    std::shared_ptr<std::vector<std::unique_ptr<MVC_symbol_info>>> m_aliasStore;
 };
+
+// (derivativeBaseName, the name behind a derivative reference: core/TKI_varNames.h.)
 
 // The current deck of the process; null at load.
 extern ZELINT_API INTEG_deck* processDeck;
+// The batch entries run the deck (an existing initialised deck is then kept by the SAE ARP4868
+// initialisation); false at load.
+extern ZELINT_API bool deckManagedFlag;

@@ -3,10 +3,12 @@
 #include <iterator>
 
 #include "MVC/MVC_symbol_info.h"
+#include "core/TKI_stringUtils.h"
 #include "core/TKI_varNames.h"
 #include "deck/INTEG_deck.h"
 #include "deckfiles/TKI_deckConfig.h"
 #include "deckfiles/TKI_deckSupplierConfig.h"
+#include "deckfiles/TKI_deckSupplierInput.h"
 #include "deckfiles/TKI_deckVar.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
@@ -14,6 +16,8 @@
 namespace {
 
 const char* const kConfigurationEntry = "tmp_deck_configuration";
+const char* const kSupplierInputEntry = "tmp_deck_input_supplier";
+const int kBoundary = 1;
 
 bool endsWithDot(const std::string& name)
 {
@@ -28,9 +32,9 @@ void INTEG_deck::clearVarCache()
     outputVars.clear();
     publicVars.clear();
     boundaryLawInputs.clear();
-    // The other tables may point at these entries: emptied first.
-    for (auto& alias : derivativeAliases) delete alias.second;
     derivativeAliases.clear();
+    // Copies of this deck may still refer to the entries: the last holder frees them.
+    m_aliasStore.reset();
 }
 
 TKI_deckConfig* INTEG_deck::solverConfig()
@@ -75,7 +79,9 @@ bool INTEG_deck::deck_createVarCache(TKI_deckConfig* config, std::string&)
         if (endsWithDot(entry.first)) {
             auto made = derivativeAliases.find(canonical);
             if (made == derivativeAliases.end()) {
-                auto* alias = new MVC_symbol_info();
+                if (!m_aliasStore) m_aliasStore = std::make_shared<std::vector<std::unique_ptr<MVC_symbol_info>>>();
+                m_aliasStore->push_back(std::make_unique<MVC_symbol_info>());
+                MVC_symbol_info* alias = m_aliasStore->back().get();
                 alias->setName(canonical);
                 alias->setValueAddress(found->deckVarValueAddress());
                 made = derivativeAliases.emplace(canonical, alias).first;
@@ -96,6 +102,55 @@ bool INTEG_deck::deck_createVarCache(TKI_deckConfig* config, std::string&)
         if (out) outputVars.emplace(canonical, symbol);
     }
     return true;
+}
+
+bool INTEG_deck::deck_loadSupplierInput(TKI_deckConfig* config, std::string& error)
+{
+    std::cout << "Deck: [INITIAL] begin reading cardpack - phase2...\n";
+    std::map<std::string, TKI_deckVar> input;
+    // The records read before a failure are applied all the same.
+    readDeckSupplierInput_1_0(true, kSupplierInputEntry, config, input, error);
+    INTEG_solver* solver = m_model == nullptr ? nullptr : m_model->getSolver();
+    for (const auto& entry : input) {
+        if (solver == nullptr) break;
+        const std::string& name = entry.first;
+        const std::string& value = entry.second.value;
+        MVC_symbol_info* symbol = solver->findSymbol(name);
+        if (symbol != nullptr && symbol->category() == kBoundary && value.empty()) {
+            if (m_model->useEquationForBoundaryStr(name, true)) {
+                std::cout << "Deck: warning, boundary " << name << " will follow its default definition.\n";
+                continue;
+            }
+        } else if (endsWithIgnoreCase(name, ".")) {
+            continue;
+        }
+        if (value.empty()) std::cout << "Deck: warning, var " << name << ": empty value. It will be set with zero.\n";
+        solver->setValueAsString(name, value, false, true);
+    }
+    std::cout << "Deck: [INITIAL] end of reading cardpack - phase2.\n";
+    return true;
+}
+
+bool INTEG_deck::deckReloadCardpack()
+{
+    try {
+        if (m_model == nullptr) return false;
+        m_model->logLine("DBG1", "[INITIAL] Reloading deck cardpack...");
+        TKI_deckConfig* config = solverConfig();
+        if (config == nullptr) return true;
+        for (const auto& entry : config->vars) {
+            const std::string& name = entry.first;
+            const std::string& value = entry.second.value;
+            INTEG_simula* current = INTEG_simula::s_current != nullptr ? INTEG_simula::s_current : m_model;
+            if (current->getVarCategory(name) != kBoundary || !value.empty())
+                m_model->setValueAsString(name, value);
+            else
+                m_model->useEquationForBoundaryStr(name, true);
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool INTEG_deck::deckLoadConfigBasic(std::string& supplier, std::string& customer, std::string& subject,
