@@ -89,7 +89,13 @@ public:
     // then the run statistics to the views (printCountersH5).
     void printCounters() override;
     ~MVC_modelDyn() override;
-    // (createDumpView, deckBegin, deckEnd, integrateCint and the variable file and memory-buffer
+    // The model layer's deck start-up, once per deck: for a deck model whose deck has no
+    // variable table yet, the supplier configuration into deckConfig, the deck's table pointed
+    // at its vars, the variable cache and the supplier input (stopping at the first failure);
+    // then the run mode's variable selection. True at once for a model that is no deck model or
+    // whose deck has its table; false when a step fails or there is no deck.
+    bool deckBegin() override;
+    // (createDumpView, deckEnd, integrateCint and the variable file and memory-buffer
     // operations are replaced here with their own parts.)
 
     // --- operations added here, in slot order ------------------------------------------------

@@ -60,6 +60,9 @@ public:
     bool deckRegisterFile(const std::string& name);
     // With a main model: the registry lists the name as a public (not special) file.
     bool deckIsPublicMapTable(const std::string& name);
+    // The deck attached to the main model's solver lists the name among its public variables.
+    // False without a main model, a solver or a deck.
+    bool deckIsPublicVar(const std::string& name);
     // expandFilePath of the name; when existsFile of that path is false, "ERROR, file " + path +
     // " does not exists" is written to standard output. The expanded path either way.
     std::string checkFileExists(const std::string& name);

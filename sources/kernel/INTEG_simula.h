@@ -180,6 +180,20 @@ public:
     // flag is off); then `path` receives the entry's recorded path with '/' separators. False
     // with `path` untouched otherwise. Reads only the process-wide registry.
     static bool deckIsPublicMapTableInternal(const std::string& name, std::string& path);
+
+    // --- thin model and deck hooks (INTEG_simulaThinModel.cpp) ---------------------------------
+    // Prepares a freshly built model for a caller. With loadDeckCardpack and an empty deck-file
+    // store the cardpack is loaded once: "deck.dat" beside the library holding `anchor` when that
+    // file exists, else the model's built-in one (gcs). Then the model becomes the current model
+    // and its own main model. Mode 2 returns a new INTEG_deck over the model, mode 1 (the
+    // co-simulation object) null, any other mode the model itself; null when creating the object
+    // throws.
+    void* createThinModel(bool loadDeckCardpack, int mode, void (*anchor)());
+    // initSimula(this, null, false, true, null); true.
+    bool eInitSpecial();
+    // The process deck's operations of the same names; false without one or when it throws.
+    bool deckLoadCustomerPublicInputs();
+    bool deckReloadCardpack();
     // The model's solver, created on first use: constructed over the model, stored, set up
     // (INTEG_solver::initSolver), then the hooks initDelays, initDelaysExpt and
     // initInternalModels (with the main-model pointer of the INTEG_functions part) run. A
