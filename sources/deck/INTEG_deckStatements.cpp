@@ -1,9 +1,69 @@
 // The deck's start-up and its experiment statements over the model.
-#include "deck/INTEG_deck.h"
+#include <string>
 
-bool INTEG_deck::init() { return false; }
-int INTEG_deck::INTEG() { return 0; }
-int INTEG_deck::INTEG_STEP() { return 0; }
-int INTEG_deck::INTEG_CINT() { return 0; }
-int INTEG_deck::STEADY() { return 0; }
-bool INTEG_deck::checkErrors(int&, int&, std::string*, std::string*) { return false; }
+#include "deck/INTEG_deck.h"
+#include "kernel/INTEG_simula.h"
+#include "kernel/INTEG_startUp.h"
+#include "solver/INTEG_solver.h"
+
+bool INTEG_deck::init()
+{
+    lastMessage.clear();
+    if (m_model == nullptr) return false;
+    INTEG_topClass* main = m_model->mainModel() != nullptr ? m_model->mainModel() : m_model;
+    main->deck = true;
+    main->deckDirectoryFiles = false;
+    currentCase = -1;
+    m_model->commFunctor = nullptr;
+    m_model->commRefreshFunction = nullptr;
+    if (!initSimula(m_model, nullptr, false, true, this)) return false;
+    if (!m_model->solverExists()) return false;
+    deckVarMap = m_model->getSolver()->deckVarMapAddress();
+    outputNameWidth = calcOutputCaseWidthName();
+    initialised = true;
+    outputFileRead = false;
+    return true;
+}
+
+int INTEG_deck::INTEG()
+{
+    if (m_model == nullptr) return 0;
+    resetErrors();
+    int code = 0;
+    std::string message;
+    return m_model->INTEG_SAFE(&code, &message);
+}
+
+int INTEG_deck::INTEG_STEP()
+{
+    if (m_model == nullptr) return 0;
+    resetErrors();
+    int code = 0;
+    std::string message;
+    return m_model->INTEG_STEP_SAFE(&code, &message);
+}
+
+int INTEG_deck::INTEG_CINT()
+{
+    if (m_model == nullptr) return 0;
+    resetErrors();
+    int code = 0;
+    std::string message;
+    return m_model->INTEG_CINT_SAFE(&code, &message);
+}
+
+int INTEG_deck::STEADY()
+{
+    if (m_model == nullptr) return 0;
+    resetErrors();
+    int code = 0;
+    std::string message;
+    return m_model->STEADY_SAFE(&code, &message);
+}
+
+bool INTEG_deck::checkErrors(int& first, int& second, std::string* firstText, std::string* secondText)
+{
+    if (m_model == nullptr) return false;
+    m_model->checkErrors(first, second, firstText, secondText);
+    return true;
+}

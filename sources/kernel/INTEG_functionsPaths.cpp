@@ -10,9 +10,11 @@
 #include "core/TKI_pathResolution.h"
 #include "core/TKI_pathText.h"
 #include "core/TKI_usedInputFiles.h"
+#include "deck/INTEG_deck.h"
 #include "deckfiles/TKI_deckCardpack.h"
 #include "kernel/INTEG_functions.h"
 #include "kernel/INTEG_simula.h"
+#include "solver/INTEG_solver.h"
 #include "xml/TKI_settings.h"
 
 namespace {
@@ -148,6 +150,16 @@ bool INTEG_functions::deckIsPublicMapTable(const std::string& name)
     const TKI_usedInputFileMap& registry = usedInputFileRegistry();
     const auto entry = registry.find(name);
     return entry != registry.end() && !entry->second.flag;
+}
+
+bool INTEG_functions::deckIsPublicVar(const std::string& name)
+{
+    auto* model = dynamic_cast<INTEG_simula*>(mainModelPtr());
+    if (model == nullptr) return false;
+    INTEG_deck* deck = model->getSolver()->deck;
+    if (deck == nullptr) return false;
+    const auto entry = deck->publicVars.find(name);
+    return entry != deck->publicVars.end() && entry->second != nullptr;
 }
 
 std::string INTEG_functions::checkFileExists(const std::string& name)

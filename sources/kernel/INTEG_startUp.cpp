@@ -1,10 +1,18 @@
 #include "kernel/INTEG_startUp.h"
 
 #include <cstring>
+#include <exception>
+#include <iostream>
 #include <new>
 #include <string>
 
+#include "MVC/MVC_model.h"
+#include "core/TKI_manager.h"
 #include "core/TKI_utf8.h"
+#include "deck/INTEG_deck.h"
+#include "kernel/INTEG_simula.h"
+#include "solver/INTEG_solver.h"
+#include "xml/TKI_settings.h"
 
 namespace {
 
@@ -49,4 +57,73 @@ void releaseUtf8argv(int count, char**& strings)
     for (int i = 0; i < count; ++i) delete[] strings[i];
     delete[] strings;
     strings = nullptr;
+}
+
+namespace {
+
+// A model that has no main model yet becomes one (an internal model only learns its owner).
+void becomeMainModel(INTEG_simula* model, bool withDeck)
+{
+    if (model->internalModel()) {
+        model->setMainModelPtr(model->ownerModel);
+        return;
+    }
+    model->setMainModel(model);
+    model->setMainModelPtr(model);
+    model->deck = withDeck;
+    TKI_manager* manager = model->manager();
+    if (manager == nullptr || manager->settings() == nullptr) return;
+    bool userConfigRead = false;
+    std::string error;
+    manager->settings()->runStartUpSequence(userConfigRead, error);
+}
+
+}  // namespace
+
+bool initSimula(INTEG_simula* model, const char* destinationPath, bool clearProgrammeFlags, bool,
+                void* deck)
+{
+    if (model == nullptr) return false;
+    if (model->mainModel() == nullptr) becomeMainModel(model, deck != nullptr);
+    if (clearProgrammeFlags) {
+        model->setTraceProgramme(false);
+        model->setLogProgramme(false);
+        model->setWarnProgramme(false);
+        model->setPprProgramme(false);
+    }
+    const bool ownMain = model->mainModel() == model;
+    if (ownMain && !model->internalModel()) {
+        TKI_manager* manager = model->manager();
+        if (manager != nullptr) {
+            if (destinationPath != nullptr) manager->errors_setDestinationPath(destinationPath);
+            if (!model->silentMode() && model->logProgramme())
+                manager->errors_setLogIsActive(true, manager->destinationPath());
+        }
+    } else if (model->mainModel() != nullptr) {
+        model->setManager(model->mainModel()->manager());
+    }
+    if (ownMain && model->manager() != nullptr) {
+        INTEG_topClass::logOverride = model->manager()->errors_logIsActive();
+        INTEG_topClass::logOverrideSet = true;
+    }
+
+    INTEG_solver* solver = nullptr;
+    try {
+        solver = model->getSolver();
+    } catch (const std::exception& e) {
+        std::cout << e.what() << std::endl;
+        return false;
+    } catch (...) {
+        solver = nullptr;
+    }
+    if (solver == nullptr) {
+        std::cout << "Unknown error initializing." << std::endl;
+        return false;
+    }
+    model->addExptVariables();
+    if (solver->symbolMap.empty()) return false;
+    solver->buildSymbols();
+    if (!ownMain && deck == nullptr) return true;
+    solver->deck = static_cast<INTEG_deck*>(deck);
+    return solver->deckBegin();
 }

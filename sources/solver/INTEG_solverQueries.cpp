@@ -12,6 +12,8 @@
 #include "core/INTEG_variable.h"
 #include "core/TKI_varNames.h"
 #include "core/TKI_wildcard.h"
+#include "deck/INTEG_deck.h"
+#include "deckfiles/TKI_deckVar.h"
 #include "deckfiles/TKI_globalDeckVarMap.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
@@ -25,6 +27,10 @@ const int kFatalError = 244;
 const int kEditFlag = 16;
 const int kStoreFlag = 17;
 const int kTraceFlag = 18;
+
+// The deck's visibility codes of "PUBLIC" and "PRIVATE".
+const int kPublicCode = 1;
+const int kPrivateCode = 2;
 
 // The selection codes whose names come in the order of the value vector.
 bool listsByPosition(int code)
@@ -60,8 +66,17 @@ t_properties propertiesOf(MVC_model& model, const std::string& name)
 
 // Whether selection code `code` (3 to 24; below 14 a category test) takes the entry of
 // category `category` listed under `key`.
-bool selects(MVC_model& model, int code, int category, const std::string& key, bool flagValue)
+// deckVars: the deck's variable table while the model runs under a deck (codes 21 to 24 then
+// look the key up there: absent keys are not selected), else null.
+bool selects(MVC_model& model, int code, int category, const std::string& key, bool flagValue,
+             const std::map<std::string, TKI_deckVar>* deckVars)
 {
+    if (deckVars != nullptr && code >= 21 && code <= 24) {
+        const auto record = deckVars->find(key);
+        if (record == deckVars->end()) return false;
+        const int wanted = code == 21 || code == 23 ? kPublicCode : kPrivateCode;
+        return (code <= 22 ? record->second.deckInCode : record->second.deckOutCode) == wanted;
+    }
     switch (code) {
     case 13: return category == DYNAMIC || category == ALGEBRAIC;
     case 14: return true;
@@ -71,8 +86,6 @@ bool selects(MVC_model& model, int code, int category, const std::string& key, b
     case 18: return propertiesOf(model, key).trace == flagValue;
     case 19: return category != EXPERIMENT_VAR;
     case 20: return category == BOUNDARY || category == DYNAMIC || category == ALGEBRAIC;
-    // (Under a deck the deck's own variable map decides these four; that joins here with the
-    // deck object.)
     case 21: return propertiesOf(model, key).deckIn == "PUBLIC";
     case 22: return propertiesOf(model, key).deckIn == "PRIVATE";
     case 23: return propertiesOf(model, key).deckOut == "PUBLIC";
@@ -91,6 +104,13 @@ EVectorString INTEG_solver::getVariablesWithCategory(int code, bool ownNamesOnly
     const bool byPosition = listsByPosition(code);
     // Equal positions keep the name order: a multimap inserts after the equal keys.
     std::multimap<int, std::string> positioned;
+    std::map<std::string, TKI_deckVar> deckVars;
+    bool deckMode = false;
+    if (code >= 21 && code <= 24 && owner != nullptr && owner->mainModel() != nullptr && owner->mainModel()->deck) {
+        deckMode = true;
+        INTEG_deck* running = deck != nullptr ? deck : processDeck;
+        if (running != nullptr) running->deckGetVars(deckVars);
+    }
     for (const auto& item : symbolMap) {
         const std::string& key = item.first;
         MVC_symbol_info* entry = item.second;
@@ -101,7 +121,7 @@ EVectorString INTEG_solver::getVariablesWithCategory(int code, bool ownNamesOnly
             continue;
         }
         if (ownNamesOnly && key != entry->name()) continue;
-        if (!selects(*this, code, category, key, flagValue)) continue;
+        if (!selects(*this, code, category, key, flagValue, deckMode ? &deckVars : nullptr)) continue;
         if (byPosition)
             positioned.emplace(entry->storageIndex(), key);
         else
