@@ -1,0 +1,710 @@
+// The deck object over the turbojet sample deck: its start-up through init, the variable handles,
+// the states and derivatives in the model's order, the experiment variables, statistics, destroy,
+// copies, file paths, the deck-mode visibility selections and the thin-model start-up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "GEN_testDecks.h"
+#include "MVC/MVC_symbol_info.h"
+#include "core/TKI_files.h"
+#include "core/TKI_manager.h"
+#include "core/TKI_pathText.h"
+#include "core/TKI_usedInputFiles.h"
+#include "deck/INTEG_deck.h"
+#include "deckfiles/TKI_deckCardpack.h"
+#include "deckfiles/TKI_deckConfig.h"
+#include "deckfiles/TKI_deckFileStore.h"
+#include "deckfiles/TKI_deckInputFile.h"
+#include "deckfiles/TKI_deckVar.h"
+#include "kernel/INTEG_startUp.h"
+#include "solver/INTEG_solver.h"
+
+namespace {
+
+std::vector<std::string> namesOf(const INTEG_deck::t_vars& vars)
+{
+    std::vector<std::string> names;
+    for (INTEG_deck_intf_var* var : vars) names.push_back(var->deckVarRecord().name);
+    return names;
+}
+
+void loadTurbojetCardpack()
+{
+    TKI_deckFileStore::clear();
+    std::string errors;
+    ASSERT_TRUE(loadCardpack(true, gentest::joinChunks(gentest::tj1Deck().cardpack), cardpackKeyText(), "", errors))
+        << errors;
+}
+
+// The turbojet model with its cardpack loaded and a deck around it, not yet started.
+struct TurbojetDeck {
+    TurbojetDeck() : model(&tesk_tj1::setUpModel, gentest::tj1Deck()), deck(&model) { loadTurbojetCardpack(); }
+    ~TurbojetDeck()
+    {
+        if (processDeck == &deck) processDeck = nullptr;
+    }
+    // init with its standard output.
+    bool start(std::string* output = nullptr)
+    {
+        testing::internal::CaptureStdout();
+        const bool started = deck.init();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        if (output != nullptr) *output = printed;
+        return started;
+    }
+
+    gentest::DeckModel model;
+    INTEG_deck deck;
+};
+
+const char* const kStartUpLines =
+    "Deck: [INITIAL] begin reading cardpack - phase1...\n"
+    "Deck: [INITIAL] end of reading cardpack - phase1.\n"
+    "Deck: [INITIAL] begin reading cardpack - phase2...\n";
+
+TEST(DeckObject, InitRunsTheStartUpOnceAndAgainReadsNothing)
+{
+    TurbojetDeck t;
+    t.deck.lastMessage = "old";
+    t.deck.currentCase = 4;
+    std::string output;
+    ASSERT_TRUE(t.start(&output));
+    EXPECT_EQ(output.rfind(kStartUpLines, 0), 0u) << output;
+    EXPECT_NE(output.find("Deck: [INITIAL] end of reading cardpack - phase2.\n"), std::string::npos) << output;
+
+    INTEG_solver* solver = t.model.getSolver();
+    EXPECT_EQ(solver->deck, &t.deck);
+    EXPECT_EQ(t.deck.deckVarMap, solver->deckVarMapAddress());
+    EXPECT_EQ(t.deck.deckVarMap->size(), 45u);
+    EXPECT_TRUE(t.deck.initialised);
+    EXPECT_FALSE(t.deck.outputFileRead);
+    EXPECT_EQ(t.deck.lastMessage, "");
+    EXPECT_EQ(t.deck.currentCase, -1);
+    EXPECT_TRUE(t.model.deck);
+    EXPECT_EQ(t.model.runMode, 0);
+    // The longest public name is at least 8 characters wide, plus 2.
+    std::size_t longest = 8;
+    for (const auto& entry : t.deck.publicVars) longest = std::max(longest, entry.first.size());
+    EXPECT_EQ(t.deck.outputNameWidth, static_cast<int>(longest) + 2);
+
+    // Every configured variable listed once, in name order, by position from 1.
+    TKI_deckConfig* config = solver->deckConfigAddress();
+    ASSERT_EQ(config->varsByIndex.size(), config->vars.size());
+    auto entry = config->vars.begin();
+    for (std::size_t i = 0; i < config->varsByIndex.size(); ++i, ++entry)
+        EXPECT_EQ(config->varsByIndex[i], &entry->second) << i;
+    TKI_deckVar record;
+    ASSERT_TRUE(t.deck.deckGetVarsItemByIndex(1, record));
+    EXPECT_EQ(record.name, config->vars.begin()->first);
+
+    // The supplier input of the cardpack was applied (A8 is one of its three values).
+    const double a8 = t.model.getValueReal("A8");
+    const auto inputs = t.deck.inputVars;
+    t.model.setValueReal("A8", a8 + 1.0);
+    ASSERT_TRUE(t.start(&output));
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(t.model.getValueReal("A8"), a8 + 1.0);
+    EXPECT_EQ(t.deck.inputVars, inputs);
+    EXPECT_EQ(config->varsByIndex.size(), config->vars.size());
+}
+
+TEST(DeckObject, InitFailsWithoutAConfigurationAndWithoutAModel)
+{
+    TurbojetDeck t;
+    TKI_deckFileStore::clear();
+    EXPECT_FALSE(t.start());
+    EXPECT_FALSE(t.deck.initialised);
+    EXPECT_EQ(t.deck.deckVarMap, nullptr);
+
+    INTEG_deck empty(nullptr);
+    EXPECT_FALSE(empty.init());
+}
+
+TEST(DeckObject, VariableHandlesByVisibility)
+{
+    TurbojetDeck t;
+    ASSERT_TRUE(t.start());
+    // A public input and output, an output only, a name that is not configured.
+    EXPECT_EQ(t.deck.getVarPtr("WFCMD"), t.deck.inputVars.at("WFCMD"));
+    EXPECT_EQ(t.deck.getVarPtr("FN"), nullptr);
+    EXPECT_EQ(t.deck.getVarPtr("NO_SUCH_VAR"), nullptr);
+
+    INTEG_deck::t_vars vars{nullptr};
+    const std::vector<std::pair<std::function<bool(INTEG_deck::t_vars&)>, const INTEG_deck::t_symbols*>> lists = {
+        {[&t](INTEG_deck::t_vars& v) { return t.deck.getVarsInputOutput(v); }, &t.deck.publicVars},
+        {[&t](INTEG_deck::t_vars& v) { return t.deck.getVarsInput(v); }, &t.deck.inputVars},
+        {[&t](INTEG_deck::t_vars& v) { return t.deck.getVarsOutput(v); }, &t.deck.outputVars},
+    };
+    for (const auto& list : lists) {
+        ASSERT_TRUE(list.first(vars));
+        ASSERT_EQ(vars.size(), list.second->size());
+        auto entry = list.second->begin();
+        for (std::size_t i = 0; i < vars.size(); ++i, ++entry) EXPECT_EQ(vars[i], entry->second);
+    }
+    EXPECT_TRUE(t.deck.checkBoundaryWithLaw("T0"));
+    EXPECT_FALSE(t.deck.checkBoundaryWithLaw("WFCMD"));
+
+    // A deck whose cache is empty answers true with empty lists.
+    INTEG_deck bare(&t.model);
+    vars = {nullptr};
+    EXPECT_TRUE(bare.getVarsOutput(vars));
+    EXPECT_TRUE(vars.empty());
+}
+
+TEST(DeckObject, StatesAndDerivativesInTheModelsOrder)
+{
+    TurbojetDeck t;
+    ASSERT_TRUE(t.start());
+    std::vector<double> values{7.0};
+    EXPECT_FALSE(t.deck.getDynVarValues(values));
+    EXPECT_FALSE(t.deck.setDynVarValues({1.0, 2.0}));
+
+    INTEG_deck::t_vars dyn, der;
+    std::string message = "old";
+    ASSERT_TRUE(t.deck.dynAndDerInfo(dyn, der, message)) << message;
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(namesOf(dyn), (std::vector<std::string>{"N", "WFA"}));
+    EXPECT_EQ(namesOf(der), (std::vector<std::string>{"N'.", "WFA'."}));
+    EXPECT_TRUE(t.deck.dynDerReady);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(dyn[i]->deckVarValueAddress(), &t.model.dyn[i]) << i;
+        EXPECT_EQ(der[i]->deckVarValueAddress(), &t.model.der[i]) << i;
+    }
+
+    t.model.dyn[0] = 11000.0;
+    t.model.dyn[1] = 0.75;
+    t.model.der[0] = 12.5;
+    t.model.der[1] = -0.25;
+    ASSERT_TRUE(t.deck.getDynVarValues(values));
+    EXPECT_EQ(values, (std::vector<double>{11000.0, 0.75}));
+    ASSERT_TRUE(t.deck.getDerVarValues(values));
+    EXPECT_EQ(values, (std::vector<double>{12.5, -0.25}));
+
+    // One value per state exactly: one too many or too few writes nothing.
+    EXPECT_FALSE(t.deck.setDynVarValues({1.0, 2.0, 3.0}));
+    EXPECT_FALSE(t.deck.setDynVarValues({1.0}));
+    EXPECT_EQ(t.model.dyn[0], 11000.0);
+    EXPECT_EQ(t.model.dyn[1], 0.75);
+    ASSERT_TRUE(t.deck.setDynVarValues({9000.0, 0.4}));
+    EXPECT_EQ(t.model.dyn[0], 9000.0);
+    EXPECT_EQ(t.model.dyn[1], 0.4);
+}
+
+TEST(DeckObject, StateOrderingFailuresAsOneTable)
+{
+    struct Case {
+        const char* label;
+        std::function<void(TurbojetDeck&)> edit;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"a state that is no public input", [](TurbojetDeck& t) { t.deck.inputVars.erase("WFA"); },
+         "There are DYNAMIC variables which are not defined as PUBLIC INPUT."},
+        {"a third DYNAMIC input",
+         [](TurbojetDeck& t) { t.deck.inputVars["ZZ"] = t.deck.inputVars.at("N"); },
+         "There are DYNAMIC variables which are not defined as PUBLIC INPUT."},
+        {"a derivative that is no public output", [](TurbojetDeck& t) { t.deck.outputVars.erase("N'."); },
+         "There are DERIVATIVE variables which are not defined as PUBLIC OUTPUT."},
+        {"no input stands for the second state",
+         [](TurbojetDeck& t) { t.deck.inputVars["WFA"] = t.deck.inputVars.at("N"); },
+         "There was a problem getting DYNAMIC sorted variable list."},
+        {"no output stands for the second derivative",
+         [](TurbojetDeck& t) { t.deck.outputVars["WFA'."] = t.deck.outputVars.at("N'."); },
+         "There was a problem getting DERIVATIVE sorted variable list."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TurbojetDeck t;
+        ASSERT_TRUE(t.start());
+        c.edit(t);
+        INTEG_deck::t_vars dyn{nullptr}, der;
+        std::string message;
+        EXPECT_FALSE(t.deck.dynAndDerInfo(dyn, der, message));
+        EXPECT_EQ(message, c.message);
+        EXPECT_TRUE(dyn.empty());
+        EXPECT_FALSE(t.deck.dynDerReady);
+        std::vector<double> values;
+        EXPECT_FALSE(t.deck.getDerVarValues(values));
+    }
+}
+
+TEST(DeckObject, ExperimentVariablesAndTheTimeWithoutItsSymbol)
+{
+    TurbojetDeck t;
+    ASSERT_TRUE(t.start());
+    ASSERT_TRUE(t.deck.opSetTIME(1.5));
+    ASSERT_TRUE(t.deck.opSetTSTOP(4.0));
+    ASSERT_TRUE(t.deck.opSetCINT(0.25));
+    EXPECT_EQ(t.model.TIME, 1.5);
+    EXPECT_EQ(t.model.TSTOP, 4.0);
+    EXPECT_EQ(t.model.CINT, 0.25);
+    double value = 0.0;
+    ASSERT_TRUE(t.deck.opGetTIME(value));
+    EXPECT_EQ(value, 1.5);
+    ASSERT_TRUE(t.deck.opGetTSTOP(value));
+    EXPECT_EQ(value, 4.0);
+    ASSERT_TRUE(t.deck.opGetCINT(value));
+    EXPECT_EQ(value, 0.25);
+
+    // Without a TIME symbol: report 202 and the smallest normal double, still true.
+    INTEG_solver* solver = t.model.getSolver();
+    const auto entry = solver->symbolMap.find("TIME");
+    ASSERT_NE(entry, solver->symbolMap.end());
+    MVC_symbol_info* time = entry->second;
+    solver->symbolMap.erase(entry);
+    t.model.results.clear();
+    value = 0.0;
+    EXPECT_TRUE(t.deck.opGetTIME(value));
+    solver->symbolMap.emplace("TIME", time);
+    EXPECT_EQ(value, 2.2250738585072014e-308);
+    ASSERT_EQ(t.model.results.size(), 1u);
+    EXPECT_EQ(t.model.results[0].code, 202);
+    EXPECT_NE(t.model.results[0].message.find("TIME"), std::string::npos) << t.model.results[0].message;
+}
+
+TEST(DeckObject, StatisticsObjectIsSharedByEveryDeck)
+{
+    TurbojetDeck t;
+    t.model.CODE_ERROR = 288;
+    t.model.CODE_RUV = "RUV:8:288:22:98";
+    INTEG_deck_intf_statistics* first = t.deck.opGetStatistics();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->errorCode(), 288);
+    EXPECT_STREQ(first->ruvText(), "RUV:8:288:22:98");
+
+    INTEG_deck other(&t.model);
+    t.model.CODE_ERROR = 0;
+    t.model.CODE_RUV.clear();
+    EXPECT_EQ(other.opGetStatistics(), first);
+    EXPECT_EQ(first->errorCode(), 0);
+    EXPECT_STREQ(first->ruvText(), "");
+    EXPECT_EQ(INTEG_deck(nullptr).opGetStatistics(), nullptr);
+}
+
+TEST(DeckObject, OutputSwitchesAreInhibitedOnRequestOnly)
+{
+    TurbojetDeck t;
+    t.model.setTraceProgramme(true);
+    t.model.setLogProgramme(true);
+    t.model.setPprProgramme(true);
+    t.model.setWarnProgramme(true);
+    ASSERT_TRUE(t.deck.opSetInhibitExpOutputs(false));
+    EXPECT_TRUE(t.model.traceFlag && t.model.logFlag && t.model.pprFlag);
+    ASSERT_TRUE(t.deck.opSetInhibitExpOutputs(true));
+    EXPECT_FALSE(t.model.traceFlag || t.model.logFlag || t.model.pprFlag);
+    EXPECT_TRUE(t.model.warnFlag);
+}
+
+TEST(DeckObject, DestroyReleasesTheModelsContentsAndTheCustomerFile)
+{
+    TurbojetDeck t;
+    ASSERT_TRUE(t.start());
+    processDeck = &t.deck;
+    t.deck.customerFile = new TKI_deckInputFile();
+    ASSERT_NE(t.model.dyn, nullptr);
+    ASSERT_TRUE(t.deck.destroy());
+    EXPECT_EQ(processDeck, nullptr);
+    EXPECT_EQ(t.deck.model(), nullptr);
+    EXPECT_EQ(t.deck.customerFile, nullptr);
+    EXPECT_EQ(t.model.dyn, nullptr);
+    EXPECT_TRUE(t.deck.destroy());
+
+    // Without a model every operation refuses and changes nothing.
+    double value = 3.0;
+    std::vector<double> values;
+    std::string text;
+    int first = 5, second = 6;
+    EXPECT_FALSE(t.deck.opSetTIME(1.0));
+    EXPECT_FALSE(t.deck.opGetTIME(value));
+    EXPECT_FALSE(t.deck.opGetTSTOP(value));
+    EXPECT_EQ(value, 3.0);
+    EXPECT_FALSE(t.deck.getDynVarValues(values));
+    EXPECT_FALSE(t.deck.setObjComm(&value));
+    EXPECT_EQ(t.deck.STEADY(), 0);
+    EXPECT_EQ(t.deck.INTEG(), 0);
+    EXPECT_EQ(t.deck.INTEG_STEP(), 0);
+    EXPECT_EQ(t.deck.INTEG_CINT(), 0);
+    EXPECT_FALSE(t.deck.checkErrors(first, second, &text, &text));
+    EXPECT_EQ(first, 5);
+    EXPECT_TRUE(t.deck.opSetInhibitExpOutputs(false));
+    EXPECT_FALSE(t.deck.opSetInhibitExpOutputs(true));
+    EXPECT_FALSE(t.deck.init());
+}
+
+TEST(DeckObject, DestroyOfAnotherDeckKeepsTheProcessDeck)
+{
+    TurbojetDeck t;
+    INTEG_deck other(nullptr);
+    processDeck = &other;
+    EXPECT_TRUE(t.deck.destroy());
+    EXPECT_EQ(processDeck, &other);
+    processDeck = nullptr;
+}
+
+TEST(DeckObject, CopiesShareTheirAliasEntries)
+{
+    TurbojetDeck t;
+    ASSERT_TRUE(t.start());
+    auto* copy = new INTEG_deck(t.deck);
+    EXPECT_EQ(copy->model(), &t.model);
+    EXPECT_EQ(copy->deckVarMap, t.deck.deckVarMap);
+    EXPECT_EQ(copy->derivativeAliases, t.deck.derivativeAliases);
+    EXPECT_EQ(copy->outputNameWidth, t.deck.outputNameWidth);
+    EXPECT_EQ(copy->spareWidth1, 3);
+    EXPECT_EQ(copy->spareWidth2, 5);
+    EXPECT_TRUE(copy->initialised);
+
+    // The original builds its cache again: the copy's entries stay valid.
+    const void* derivative = &t.model.der[0];
+    std::string error;
+    ASSERT_TRUE(t.deck.deck_createVarCache(t.model.getSolver()->deckConfigAddress(), error));
+    EXPECT_EQ(copy->derivativeAliases.at("N'.")->deckVarValueAddress(), derivative);
+    EXPECT_EQ(copy->getVarsOutput(copy->dynVars), true);
+
+    // Assignment, then the copy's destruction, leave the original's entries valid.
+    INTEG_deck assigned(nullptr);
+    assigned = *copy;
+    delete copy;
+    EXPECT_EQ(assigned.derivativeAliases.at("N'.")->deckVarValueAddress(), derivative);
+    EXPECT_EQ(t.deck.derivativeAliases.at("N'.")->deckVarValueAddress(), derivative);
+}
+
+TEST(DeckObject, FullPathOfADeckFile)
+{
+    struct Case {
+        const char* destination;
+        const char* name;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"out/", "config.customerdeck.xml", "out/config.customerdeck.xml"},
+        // No separator is inserted.
+        {"out", "config.customerdeck.xml", "outconfig.customerdeck.xml"},
+        {"", "config.customerdeck.xml", "config.customerdeck.xml"},
+        {"out/", "C:cases.xml", "C:cases.xml"},
+        {"out/", "\\\\server\\cases.xml", "\\\\server\\cases.xml"},
+        {"out/", "/data/cases.xml", "/data/cases.xml"},
+        {"out/", "", "out/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.destination) + " + " + c.name);
+        TurbojetDeck t;
+        t.model.manager()->errors_setDestinationPath(c.destination);
+        EXPECT_EQ(t.deck.deckCalculateFullPathForFile(c.name), c.expected);
+    }
+    EXPECT_EQ(INTEG_deck(nullptr).deckCalculateFullPathForFile("cases.xml"), "cases.xml");
+}
+
+TEST(DeckObject, ErrorsOfTheRunAreCheckedThroughTheModel)
+{
+    TurbojetDeck t;
+    ASSERT_TRUE(t.start());
+    t.model.runErrReport(202, "XYZ");
+    int first = -1, second = -1;
+    std::string firstText, secondText = "old";
+    ASSERT_TRUE(t.deck.checkErrors(first, second, &firstText, &secondText));
+    int expectedFirst = 0, expectedSecond = 0;
+    std::string expectedText;
+    t.model.checkErrors(expectedFirst, expectedSecond, &expectedText, nullptr);
+    EXPECT_EQ(first, expectedFirst);
+    EXPECT_NE(first, 0);
+    EXPECT_EQ(firstText, expectedText);
+    EXPECT_NE(firstText.find("XYZ"), std::string::npos) << firstText;
+}
+
+TEST(DeckObject, StatementsEmptyBothErrorListsFirst)
+{
+    TurbojetDeck t;
+    ASSERT_TRUE(t.start());
+    t.model.runErrReport(202, "XYZ");
+    INTEG_solver* solver = t.model.getSolver();
+    ASSERT_GT(solver->numberOfErrors(false), 0);
+    // The model has no residues of its own here: the steady solve is what it is; the old
+    // report is gone from both lists either way.
+    testing::internal::CaptureStdout();
+    t.deck.STEADY();
+    testing::internal::GetCapturedStdout();
+    for (bool current : {true, false})
+        for (int i = 1; i <= solver->numberOfErrors(current); ++i)
+            EXPECT_EQ(solver->getErrorInfo(i, current).msg().find("XYZ"), std::string::npos);
+}
+
+// The public-variable question of model code and the deck-mode visibility selections.
+TEST(DeckObject, PublicVariablesAndDeckModeSelections)
+{
+    TurbojetDeck t;
+    EXPECT_FALSE(t.model.deckIsPublicVar("WFCMD"));
+    ASSERT_TRUE(t.start());
+    // Asked through the function library's main model.
+    EXPECT_FALSE(t.model.deckIsPublicVar("WFCMD"));
+    t.model.setMainModelPtr(&t.model);
+    EXPECT_TRUE(t.model.deckIsPublicVar("WFCMD"));
+    EXPECT_TRUE(t.model.deckIsPublicVar("FN"));
+    EXPECT_FALSE(t.model.deckIsPublicVar("NO_SUCH_VAR"));
+
+    INTEG_solver* solver = t.model.getSolver();
+    TKI_deckConfig* config = solver->deckConfigAddress();
+    // A configured variable made private for the deck, and a symbol the deck does not list.
+    config->vars.at("ALT").setDeckIn("PRIVATE");
+    config->vars.at("ALT").setDeckOut("PRIVATE");
+    std::string unlisted;
+    for (const auto& entry : solver->symbolMap)
+        if (config->vars.count(entry.first) == 0 && entry.second->type() == REAL) {
+            unlisted = entry.first;
+            break;
+        }
+    ASSERT_FALSE(unlisted.empty());
+    EXPECT_FALSE(t.model.deckIsPublicVar(unlisted));
+    struct Case {
+        int code;
+        int wanted;
+        bool input;
+    };
+    for (const Case c : {Case{21, 1, true}, Case{22, 2, true}, Case{23, 1, false}, Case{24, 2, false}}) {
+        SCOPED_TRACE(c.code);
+        std::set<std::string> expected;
+        for (const auto& entry : solver->symbolMap) {
+            const auto record = config->vars.find(entry.first);
+            // Enumeration types and the built-in experiment settings (no category, or internal)
+            // are never selected by visibility.
+            const int category = entry.second->category();
+            if (record == config->vars.end() || entry.second->type() == ENUM_DECL || category == 0 ||
+                category == 14)
+                continue;
+            if ((c.input ? record->second.deckInCode : record->second.deckOutCode) == c.wanted)
+                expected.insert(entry.first);
+        }
+        const auto listed = solver->getVariablesWithCategory(c.code, false, true).elements;
+        EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), expected);
+        EXPECT_EQ(listed.size(), expected.size());
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), "ALT"), c.wanted == 2 ? 1 : 0);
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), unlisted), 0);
+    }
+    EXPECT_GT(solver->getVariablesWithCategory(21, false, true).elements.size(), 5u);
+}
+
+void anchorOfThisProgram() {}
+
+TEST(DeckObject, ThinModelModesAndTheCardpackBesideTheProgram)
+{
+    const std::string besideProgram =
+        pathDirectory(getModuleFilePath(reinterpret_cast<const void*>(&anchorOfThisProgram))) + "deck.dat";
+    std::remove(besideProgram.c_str());
+
+    // No cardpack loaded yet: the model's own one is read.
+    TKI_deckFileStore::clear();
+    {
+        gentest::DeckModel model(&tesk_tj1::setUpModel, gentest::tj1Deck());
+        model.setMainModel(nullptr);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(model.createThinModel(true, 0, &anchorOfThisProgram), &model);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(INTEG_simula::s_current, &model);
+        EXPECT_EQ(model.mainModel(), &model);
+        EXPECT_EQ(model.mainModelPtr(), &model);
+        EXPECT_TRUE(isCardpackLoaded());
+        std::string text, errors;
+        ASSERT_TRUE(readCardpackFile("tmp_deck_configuration", text, errors)) << errors;
+        EXPECT_NE(text.find("id=\"WFCMD\""), std::string::npos);
+        wipeDecryptedText(text);
+
+        // A second start-up leaves the loaded cardpack alone, even with a deck.dat beside it.
+        ASSERT_TRUE(copyFile(gentest::sqrtDeck().generatedDir + "/deck.dat", besideProgram));
+        const std::size_t files = TKI_deckFileStore::size();
+        EXPECT_EQ(model.createThinModel(true, 0, &anchorOfThisProgram), &model);
+        EXPECT_EQ(TKI_deckFileStore::size(), files);
+        ASSERT_TRUE(readCardpackFile("tmp_deck_configuration", text, errors)) << errors;
+        EXPECT_NE(text.find("id=\"WFCMD\""), std::string::npos);
+        wipeDecryptedText(text);
+
+        // Mode 2 gives a deck over the model, mode 1 nothing yet.
+        auto* deck = static_cast<INTEG_deck*>(model.createThinModel(false, 2, &anchorOfThisProgram));
+        ASSERT_NE(deck, nullptr);
+        EXPECT_EQ(deck->model(), &model);
+        EXPECT_EQ(deck->deckVarMap, nullptr);
+        EXPECT_NE(processDeck, deck);
+        delete deck;
+        EXPECT_EQ(model.createThinModel(false, 1, &anchorOfThisProgram), nullptr);
+    }
+
+    // With the store empty, a deck.dat beside the program replaces the model's own cardpack.
+    TKI_deckFileStore::clear();
+    {
+        gentest::DeckModel model(&tesk_tj1::setUpModel, gentest::tj1Deck());
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(model.createThinModel(true, 0, &anchorOfThisProgram), &model);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        std::string text, errors;
+        ASSERT_TRUE(readCardpackFile("tmp_deck_configuration", text, errors)) << errors;
+        EXPECT_EQ(text.find("id=\"WFCMD\""), std::string::npos);
+        EXPECT_NE(text.find("id=\"XIN\""), std::string::npos);
+        wipeDecryptedText(text);
+    }
+    std::remove(besideProgram.c_str());
+
+    // A model without a cardpack of its own and nothing beside it: both messages, the model all
+    // the same.
+    TKI_deckFileStore::clear();
+    {
+        testsupport::TestSimula model;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(model.createThinModel(true, 3, &anchorOfThisProgram), &model);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Warning: deck built-in cardpack not available.\nError: reading deck cardpack.\n");
+        EXPECT_FALSE(isCardpackLoaded());
+    }
+}
+
+TEST(DeckObject, ReloadingTheCardpackPutsTheConfiguredValuesBack)
+{
+    TurbojetDeck t;
+    ASSERT_TRUE(t.start());
+    EXPECT_FALSE(t.model.deckReloadCardpack());
+    processDeck = &t.deck;
+    TKI_deckConfig* config = t.model.getSolver()->deckConfigAddress();
+    config->vars.at("ALT").value = "1234.5";
+    t.model.setValueReal("ALT", 7.0);
+    // A boundary with a law and no value follows its law again.
+    ASSERT_TRUE(config->vars.at("T0").value.empty());
+    t.model.useEquationForBoundaryStr("T0", false);
+    EXPECT_TRUE(t.model.deckReloadCardpack());
+    EXPECT_EQ(t.model.getValueReal("ALT"), 1234.5);
+    const int t0 = t.model.getSolver()->findSymbol("T0")->boundaryINumber();
+    ASSERT_GE(t0, 0);
+    EXPECT_EQ(t.model.boundLawSelections[t0], 0);
+    processDeck = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The turbojet configuration packed with a supplier input of the test's own.
+void packTurbojetWithInput(const testsupport::TempDir& temp, const std::string& input)
+{
+    testsupport::writeFile(temp.file("config.xml"), gentest::generatedFile(gentest::tj1Deck(), "_supplier_config.xml"));
+    testsupport::writeFile(temp.file("input.xml"), input);
+    const testsupport::CommandResult run = gentest::runGenerator(
+        "--pack-only --out " + testsupport::shellQuote(temp.file("out")) +
+        " tmp_deck_configuration=" + testsupport::shellQuote(temp.file("config.xml")) +
+        " tmp_deck_input_supplier=" + testsupport::shellQuote(temp.file("input.xml")));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    TKI_deckFileStore::clear();
+    std::string errors;
+    ASSERT_TRUE(loadCardpack(true, "", cardpackKeyText(), temp.file("out/deck.dat"), errors)) << errors;
+}
+
+TEST(DeckObject, SupplierInputIsAppliedEntryByEntry)
+{
+    TurbojetDeck t;
+    testsupport::TempDir temp;
+    packTurbojetWithInput(temp, R"(<?xml version="1.0" encoding="UTF-8"?>
+<DeckSupplierInput version="1.0">
+   <vars>
+      <var id="WFCMD" deckin="PUBLIC" value=""/>
+      <var id="T0" deckin="PUBLIC" value=""/>
+      <var id="P0" deckin="PUBLIC" value="95.5"/>
+      <var id="N'." deckin="PUBLIC" value="3"/>
+      <var id="NO_SUCH_VAR" deckin="PUBLIC" value="1"/>
+      <var id="A8" deckin="PRIVATE" value=""/>
+      <var id="XJ" deckin="PUBLIC" value="4.5"/>
+   </vars>
+</DeckSupplierInput>
+)");
+    t.model.useEquationForBoundaryStr("T0", false);
+    t.model.der[0] = -1.0;
+    std::string output;
+    ASSERT_TRUE(t.start(&output));
+    // In name order; every boundary without a value follows its equation.
+    EXPECT_EQ(output,
+              std::string(kStartUpLines) +
+                  "Deck: warning, var A8: empty value. It will be set with zero.\n"
+                  "Deck: warning, boundary T0 will follow its default definition.\n"
+                  "Deck: warning, boundary WFCMD will follow its default definition.\n"
+                  "Deck: [INITIAL] end of reading cardpack - phase2.\n");
+    EXPECT_EQ(t.model.getValueReal("P0"), 95.5);
+    EXPECT_EQ(t.model.getValueReal("XJ"), 4.5);
+    EXPECT_EQ(t.model.der[0], -1.0);
+    const int t0 = t.model.getSolver()->findSymbol("T0")->boundaryINumber();
+    ASSERT_GE(t0, 0);
+    EXPECT_EQ(t.model.boundLawSelections[t0], 0);
+}
+
+TEST(DeckObject, SupplierInputThatDoesNotReadChangesNothing)
+{
+    TurbojetDeck t;
+    testsupport::TempDir temp;
+    packTurbojetWithInput(temp, "<DeckSupplierInput version=\"9.9\"><vars/></DeckSupplierInput>");
+    const double xj = t.model.getValueReal("XJ");
+    std::string output;
+    ASSERT_TRUE(t.start(&output));
+    EXPECT_EQ(output, std::string(kStartUpLines) + "Deck: [INITIAL] end of reading cardpack - phase2.\n");
+    EXPECT_EQ(t.model.getValueReal("XJ"), xj);
+}
+
+// What the run mode shows of the deck's variables after the start-up.
+TEST(DeckObject, RunModesSelectTheDecksVariables)
+{
+    struct Case {
+        int runMode;
+        int runModeAfter;
+        bool cacheBuilt;
+        std::function<bool(const TKI_deckVar&)> listed;
+        bool selectionActive;
+    };
+    const std::vector<Case> cases = {
+        {-1, 0, true, [](const TKI_deckVar&) { return true; }, false},
+        {4, 4, false, [](const TKI_deckVar& v) { return v.deckInCode == 1 || v.deckOutCode == 1; }, true},
+        {5, 5, false, [](const TKI_deckVar& v) { return v.idFmi > 0; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runMode);
+        TurbojetDeck t;
+        t.model.runMode = c.runMode;
+        ASSERT_TRUE(t.start());
+        EXPECT_EQ(t.model.runMode, c.runModeAfter);
+        EXPECT_EQ(t.deck.inputVars.empty(), !c.cacheBuilt);
+        INTEG_solver* solver = t.model.getSolver();
+        TKI_deckConfig* config = solver->deckConfigAddress();
+        std::vector<const TKI_deckVar*> expected;
+        for (const auto& entry : config->vars)
+            if (c.listed(entry.second)) expected.push_back(&entry.second);
+        EXPECT_EQ(std::vector<const TKI_deckVar*>(config->varsByIndex.begin(), config->varsByIndex.end()), expected);
+        EXPECT_EQ(solver->selectionActive, c.selectionActive);
+        if (c.selectionActive) {
+            EXPECT_EQ(solver->selection.size(), expected.size());
+        }
+        if (c.runMode == 5) {
+            EXPECT_EQ(expected.size(), 16u);
+            EXPECT_FALSE(t.model.traceFlag || t.model.logFlag);
+        }
+    }
+}
+
+TEST(DeckObject, ModelStartUpWithoutADeck)
+{
+    testsupport::TestSimula model;
+    model.setMainModel(nullptr);
+    model.setTraceProgramme(true);
+    model.setWarnProgramme(true);
+    ASSERT_TRUE(initSimula(&model, nullptr, true, true, nullptr));
+    EXPECT_EQ(model.mainModel(), &model);
+    EXPECT_EQ(model.mainModelPtr(), &model);
+    EXPECT_FALSE(model.deck);
+    EXPECT_FALSE(model.traceFlag || model.warnFlag || model.logFlag || model.pprFlag);
+    ASSERT_TRUE(model.solverExists());
+    EXPECT_EQ(model.getSolver()->deck, nullptr);
+    // Again on the started model: the destination is taken, nothing else changes.
+    ASSERT_TRUE(initSimula(&model, "results/", false, true, nullptr));
+    EXPECT_EQ(model.manager()->destinationPath(), "results/");
+}
+
+}  // namespace
