@@ -192,21 +192,25 @@ double readValue(INTEG_deck_intf_var* var)
     }
 }
 
+void valuesOf(const INTEG_deck::t_vars& vars, std::vector<double>& values)
+{
+    values.clear();
+    for (INTEG_deck_intf_var* var : vars) values.push_back(readValue(var));
+}
+
 }  // namespace
 
 bool INTEG_deck::getDerVarValues(std::vector<double>& values)
 {
     if (m_model == nullptr || !dynDerReady) return false;
-    values.clear();
-    for (INTEG_deck_intf_var* var : derVars) values.push_back(readValue(var));
+    valuesOf(derVars, values);
     return true;
 }
 
 bool INTEG_deck::getDynVarValues(std::vector<double>& values)
 {
     if (m_model == nullptr || !dynDerReady) return false;
-    values.clear();
-    for (INTEG_deck_intf_var* var : dynVars) values.push_back(readValue(var));
+    valuesOf(dynVars, values);
     return true;
 }
 

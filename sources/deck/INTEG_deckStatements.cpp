@@ -25,41 +25,25 @@ bool INTEG_deck::init()
     return true;
 }
 
-int INTEG_deck::INTEG()
+namespace {
+
+// A guarded statement of the model; its code and message are dropped.
+int runGuarded(INTEG_simula* model, t_statusIntegration (INTEG_simula::*statement)(int*, std::string*))
 {
-    if (m_model == nullptr) return 0;
-    resetErrors();
     int code = 0;
     std::string message;
-    return m_model->INTEG_SAFE(&code, &message);
+    return (model->*statement)(&code, &message);
 }
 
-int INTEG_deck::INTEG_STEP()
-{
-    if (m_model == nullptr) return 0;
-    resetErrors();
-    int code = 0;
-    std::string message;
-    return m_model->INTEG_STEP_SAFE(&code, &message);
-}
+}  // namespace
 
-int INTEG_deck::INTEG_CINT()
-{
-    if (m_model == nullptr) return 0;
-    resetErrors();
-    int code = 0;
-    std::string message;
-    return m_model->INTEG_CINT_SAFE(&code, &message);
-}
+int INTEG_deck::INTEG() { return resetErrors() ? runGuarded(m_model, &INTEG_simula::INTEG_SAFE) : 0; }
 
-int INTEG_deck::STEADY()
-{
-    if (m_model == nullptr) return 0;
-    resetErrors();
-    int code = 0;
-    std::string message;
-    return m_model->STEADY_SAFE(&code, &message);
-}
+int INTEG_deck::INTEG_STEP() { return resetErrors() ? runGuarded(m_model, &INTEG_simula::INTEG_STEP_SAFE) : 0; }
+
+int INTEG_deck::INTEG_CINT() { return resetErrors() ? runGuarded(m_model, &INTEG_simula::INTEG_CINT_SAFE) : 0; }
+
+int INTEG_deck::STEADY() { return resetErrors() ? runGuarded(m_model, &INTEG_simula::STEADY_SAFE) : 0; }
 
 bool INTEG_deck::checkErrors(int& first, int& second, std::string* firstText, std::string* secondText)
 {
