@@ -210,7 +210,7 @@ int deck_API_SAEARP4868_c4868terminate(void)
 
 // The entries the deck does not offer.
 #define DECK_API_UNOFFERED_BODY(name)                                        \
-    int deck_API_SAEARP4868_c4868##name()                                    \
+    int deck_API_SAEARP4868_c4868##name(void)                                \
     {                                                                        \
         if (processDeck != nullptr) processDeck->lastMessage.clear();       \
         return 1;                                                            \

@@ -102,9 +102,9 @@ ZELINT_API int deck_API_SAEARP4868_c4868evalExpressionD(const char* expression, 
 ZELINT_API int deck_API_SAEARP4868_c4868evalExpressionF(const char* expression, float* value);
 ZELINT_API int deck_API_SAEARP4868_c4868evalExpressionI(const char* expression, int* value);
 
-/* --- entries of the interface this deck does not offer: each empties the last message, reads
- * no argument and returns 1. ---------------------------------------------------------------- */
-#define DECK_API_UNOFFERED(name) ZELINT_API int deck_API_SAEARP4868_c4868##name()
+/* --- entries of the interface this deck does not offer: each empties the last message and
+ * returns 1. They take no arguments (arguments a caller passes anyway are not read). -------- */
+#define DECK_API_UNOFFERED(name) ZELINT_API int deck_API_SAEARP4868_c4868##name(void)
 DECK_API_UNOFFERED(modelLibClose);
 DECK_API_UNOFFERED(modelLibOpen);
 DECK_API_UNOFFERED(getS2Dentry);
