@@ -1,7 +1,10 @@
 // The tiny sample decks' model (see tiny_model.h).
 #include "tiny_model.h"
 
+#include <string>
+
 #include "tesk_box.h"
+#include "tesk_experiment.h"
 
 // Each variant has its generated header.
 
@@ -23,6 +26,20 @@ TINY_model::TINY_model(bool ownManager, bool deckModel, const char* name, const 
 {
     deck::setUpModel(*this);
     initDefaults();
+}
+
+void TINY_model::runExperiment()
+{
+    int code = 0;
+    std::string message;
+#if TINY_VARIANT == TINY_VARIANT_SQRT
+    STEADY(&code, &message);
+#else
+    if (teskRunsAsCoSimulation(*this))
+        INTEG_CINT(&code, &message);
+    else
+        INTEG(&code, &message);
+#endif
 }
 
 void TINY_model::initDefaultsExp()

@@ -26,6 +26,9 @@ public:
     TINY_model(bool ownManager = false, bool deck = false, const char* name = nullptr,
                const char* installDir = nullptr);
 
+    // The experiment body: SQRT solves its steady point; the others integrate from the current
+    // state, one communication interval per call when the run is a co-simulation instance.
+    void runExperiment() override;
     // ROBER and ROBER_DAE integrate with DASSL unless the experiment says otherwise.
     void initDefaultsExp() override;
     // The unknowns are read from x; d is never written.

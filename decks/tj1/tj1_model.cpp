@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "tesk_box.h"
+#include "tesk_experiment.h"
 #include "tesk_tj1_ids.h"
 
 using namespace tesk_tj1;
@@ -40,6 +42,47 @@ TJ1_model::TJ1_model(bool ownManager, bool deck, const char* name, const char* i
 std::string TJ1_model::versionReport()
 {
     return std::string("TJ1 sample deck ") + programmeVersionText + " (" + partitionNameFull + ")";
+}
+
+void TJ1_model::runExperiment()
+{
+    switch (unkI[UNKI_XFAIL]) {
+    case 1:
+        runErrReport(244, "TJ1 fixture: injected fatal error");
+        break;
+    case 2:
+        throw std::runtime_error("TJ1 fixture: injected exception");
+    case 3:
+        setValueReal("NDES", 1.0);
+        break;
+    default:
+        break;
+    }
+    int mode = unkI[UNKI_XMODE];
+    if (mode < 0) mode = teskRunsAsCoSimulation(*this) ? 2 : 0;
+    int code = 0;
+    std::string message;
+    switch (mode) {
+    case 0:
+        STEADY(&code, &message);
+        break;
+    case 1:
+        STEADY(&code, &message);
+        INTEG(&code, &message);
+        break;
+    case 2:
+        if (unkI[UNKI_CSDONE] == 0) {
+            STEADY(&code, &message);
+            unkI[UNKI_CSDONE] = 1;
+        }
+        INTEG_CINT(&code, &message);
+        break;
+    case 3:
+        INTEG(&code, &message);
+        break;
+    default:
+        break;
+    }
 }
 
 void TJ1_model::initDefaultsExp()

@@ -9,12 +9,16 @@
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "GEN_testDecks.h"
 #include "MVC/MVC_modelDyn.h"
 #include "MVC/MVC_symbol_info.h"
+#include "core/ERROR_INFO.h"
+#include "core/TKI_enumNames.h"
+#include "solver/INTEG_solver.h"
 #include "tables/INTEG_table.h"
 #include "tj1_model.h"
 
@@ -641,6 +645,141 @@ TEST(TurbojetModel, IdentityAndEmbeddedData)
     EXPECT_EQ(chunks, sparsityRecord.chunks);
     ASSERT_TRUE(model.gcs(&length, &chunk, &chunks));
     EXPECT_EQ(chunks, cardpack.chunks);
+}
+
+// --- the experiment body ---------------------------------------------------------------------
+
+// The values a steady point is checked by, against a reference row: the unknowns and the outputs
+// a host reads (1e-6 relative; 1e-4 absolute for the box unknowns).
+void expectSteadyPoint(const Turbojet& model, const Row& row)
+{
+    EXPECT_NEAR(model.dyn[DYN_N], number(row, "N"), 1e-6 * number(row, "N"));
+    EXPECT_NEAR(model.dyn[DYN_WFA], number(row, "WFA"), 1e-6 * number(row, "WFA"));
+    EXPECT_NEAR(model.dyn[DYN_BETA], number(row, "BETA"), 1e-4);
+    EXPECT_NEAR(model.dyn[DYN_PRT], number(row, "PRT"), 1e-4);
+    const std::pair<const char*, int> outputs[] = {{"FN", UNKR_FN}, {"T4", UNKR_T4}, {"SFC", UNKR_SFC}, {"W2", UNKR_W2}};
+    for (const auto& output : outputs)
+        EXPECT_NEAR(model.unkR[output.second], number(row, output.first), 1e-6 * std::fabs(number(row, output.first)))
+            << output.first;
+}
+
+// XMODE 0 (and the default -1 outside a co-simulation) solves the steady point: every final
+// reference point from the design defaults, the idle point in the nozzle branch its pressure
+// ratio gives.
+TEST(TurbojetExperiment, SteadyModeSolvesTheReferencePoints)
+{
+    const Table table = readReference("tj1_steady.csv");
+    int checked = 0;
+    for (const Row& row : table.rows) {
+        if (row.at("final") != "1") continue;
+        for (int xmode : {-1, 0}) {
+            SCOPED_TRACE(row.at("case") + " XMODE " + std::to_string(xmode));
+            Turbojet model;
+            model.unkR[UNKR_WFCMD] = number(row, "WFCMD");
+            model.unkR[UNKR_ALT] = number(row, "ALT");
+            model.unkR[UNKR_MN] = number(row, "MN");
+            model.unkI[UNKI_XMODE] = xmode;
+            model.runExperiment();
+            EXPECT_EQ(model.CODE_STATUS, STEADY_OK);
+            expectSteadyPoint(model, row);
+            EXPECT_EQ(model.unkI[UNKI_NOZZLE], std::stoi(row.at("NOZZLE")));
+            EXPECT_EQ(model.unkI[UNKI_CSDONE], 0);
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 4);
+}
+
+// Which modes solve the steady point: 1 before its integration; 2 only on its first call (CSDONE
+// then 1), and it is the default in a co-simulation instance; 3 never (it integrates from the
+// current state). The second call runs at another fuel command: a steady solve would move the
+// spool to that point.
+TEST(TurbojetExperiment, ModesSolveTheSteadyPointAsTheirBodySays)
+{
+    const Table table = readReference("tj1_steady.csv");
+    const Row& design = table.rows[0];
+    const Row& partPower = table.rows[1];
+    ASSERT_EQ(design.at("case"), "DESIGN");
+    ASSERT_EQ(partPower.at("case"), "PART_POWER");
+    struct Case {
+        int xmode;
+        bool coSimulation;
+        bool firstSolves, secondSolves;
+        int csdone;
+    };
+    const Case cases[] = {
+        {0, false, true, true, 0},  {1, false, true, true, 0},  {2, false, true, false, 1},
+        {-1, true, true, false, 1}, {0, true, true, true, 0},   {3, false, false, false, 0},
+        {3, true, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("XMODE " + std::to_string(c.xmode) + (c.coSimulation ? ", co-simulation" : ""));
+        Turbojet model;
+        if (c.coSimulation) model.runMode = 5;
+        model.unkI[UNKI_XMODE] = c.xmode;
+        model.TIME = 0.0;
+        model.TSTOP = 1.0;
+        model.CINT = 0.1;
+        const double startN = model.dyn[DYN_N];
+        model.runExperiment();
+        if (c.firstSolves) {
+            expectSteadyPoint(model, design);
+        } else {
+            EXPECT_EQ(model.dyn[DYN_N], startN);
+            EXPECT_NE(model.CODE_STATUS, STEADY_OK);
+        }
+        EXPECT_EQ(model.unkI[UNKI_CSDONE], c.csdone);
+        const double firstN = model.dyn[DYN_N];
+        model.unkR[UNKR_WFCMD] = number(partPower, "WFCMD");
+        model.runExperiment();
+        if (c.secondSolves)
+            expectSteadyPoint(model, partPower);
+        else
+            EXPECT_EQ(model.dyn[DYN_N], firstN);
+        EXPECT_EQ(model.unkI[UNKI_CSDONE], c.csdone);
+    }
+}
+
+// The failure injections: XFAIL 1 reports the fatal 244, which stops the run before any solve;
+// 2 throws; 3 writes the constant NDES, which is refused (977, severity 8) and recorded, and the
+// steady point is still solved.
+TEST(TurbojetExperiment, InjectedFailures)
+{
+    const Row design = readReference("tj1_steady.csv").rows.front();
+    {
+        SCOPED_TRACE("XFAIL 1");
+        Turbojet model;
+        model.unkI[UNKI_XFAIL] = 1;
+        try {
+            model.runExperiment();
+            ADD_FAILURE() << "no report thrown";
+        } catch (const ERROR_INFO& e) {
+            EXPECT_EQ(e.errorCode(), 244);
+            EXPECT_EQ(e.severity(), 99);
+        }
+        EXPECT_EQ(model.dyn[DYN_N], 12000.0);
+    }
+    {
+        SCOPED_TRACE("XFAIL 2");
+        Turbojet model;
+        model.unkI[UNKI_XFAIL] = 2;
+        EXPECT_THROW(model.runExperiment(), std::runtime_error);
+        EXPECT_EQ(model.dyn[DYN_N], 12000.0);
+    }
+    {
+        SCOPED_TRACE("XFAIL 3");
+        Turbojet model;
+        model.unkI[UNKI_XFAIL] = 3;
+        model.runExperiment();
+        EXPECT_EQ(model.cteR[CTER_NDES], 12000.0);
+        expectSteadyPoint(model, design);
+        INTEG_solver* solver = model.getSolver();
+        const int worst = solver->getErrorIndexWithMaxSeverity(false);
+        ASSERT_GE(worst, 1);
+        const ERROR_INFO record = solver->getErrorInfo(worst, false);
+        EXPECT_EQ(record.severity(), 8);
+        EXPECT_EQ(record.errorCode(), 977);
+    }
 }
 
 }  // namespace

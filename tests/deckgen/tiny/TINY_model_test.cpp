@@ -99,6 +99,22 @@ TEST(SquareRootModel, DefaultsAndSymbols)
 }
 
 
+// The experiment body solves the steady point: Y = sqrt(XIN) within TOLERANCE, each solve
+// starting from the previous one's Y.
+TEST(SquareRootModel, ExperimentSolvesTheSteadyPoint)
+{
+    SquareRoot model;
+    model.getSolver();
+    const double inputs[] = {2.0, 9.0, 0.25, 1e4, 2.0};
+    for (double xin : inputs) {
+        SCOPED_TRACE(xin);
+        model.unkR[UNKR_XIN] = xin;
+        model.runExperiment();
+        EXPECT_EQ(model.CODE_STATUS, STEADY_OK);
+        EXPECT_NEAR(model.dyn[DYN_Y], std::sqrt(xin), model.TOLERANCE);
+    }
+}
+
 #else
 
 #if TINY_VARIANT == TINY_VARIANT_ROBER
