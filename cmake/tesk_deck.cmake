@@ -14,6 +14,7 @@
 #   generates as above and, when SOURCES are given, builds the deck library <n>.so (no "lib"
 #   prefix) in <build>/decks/<n>/ from the model sources, the embedded data and decks/common/,
 #   linked to the shared runtime with -Wl,-z,defs, RPATH $ORIGIN (and the runtime's build folder).
+#   The library exports what decks/common/tesk_fixture.h declares.
 
 function(tesk_generate_deck)
   cmake_parse_arguments(PARSE_ARGV 0 ARG "DECK_DAT" "NAME;SPEC;CONFIG;INPUT;TYPE;CHUNK;BAD;OUTPUT_DIR" "")
@@ -99,4 +100,19 @@ function(tesk_add_deck)
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/decks/${ARG_NAME}"
     BUILD_RPATH "\$ORIGIN;$<TARGET_FILE_DIR:zelint>"
     INSTALL_RPATH "\$ORIGIN")
+endfunction()
+
+# tesk_add_deck_executable(NAME n DECK deck SOURCES sources... [LIBRARIES libraries...])
+#   a program that drives the deck library `deck` as a host does: linked to that library and the
+#   shared runtime only (never zelint_static, whose second copy of the process-wide stores would
+#   not be the ones the deck uses), with the runtime's and the deck's headers on its include
+#   path. One deck library per program: the process deck and the deck-file store are
+#   process-wide. LIBRARIES adds test or benchmark frameworks.
+function(tesk_add_deck_executable)
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "NAME;DECK" "SOURCES;LIBRARIES")
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  get_target_property(generated ${ARG_DECK}_generated TESK_GENERATED_DIR)
+  target_include_directories(${ARG_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/decks/common" "${generated}")
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DECK} zelint ${ARG_LIBRARIES})
+  set_target_properties(${ARG_NAME} PROPERTIES BUILD_RPATH "$<TARGET_FILE_DIR:${ARG_DECK}>;$<TARGET_FILE_DIR:zelint>")
 endfunction()

@@ -1,12 +1,17 @@
 #ifndef TESK_FIXTURE_H
 #define TESK_FIXTURE_H
-/* White-box counts of a sample deck's model, for the tests of the runtime around it: the
-   residue evaluations, the INIT blocks run, the WHEN bodies executed and the box solves that the
-   residue hook started. Plain C, so that C hosts read it as the model keeps it. */
+/* What every sample deck library exports beside the runtime's own entries, and the white-box
+   counts of its model (the residue evaluations, the INIT blocks run, the WHEN bodies executed
+   and the box solves that the residue hook started). Plain C, so that C hosts read it as the
+   model keeps it. */
+
+#include <stdbool.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+#define TESK_EXPORT __attribute__((visibility("default")))
 
 typedef struct tesk_fixture_counts {
     int fres;
@@ -14,6 +19,23 @@ typedef struct tesk_fixture_counts {
     int executeWhen;
     int boxSolves;
 } tesk_fixture_counts;
+
+/* The deck's model factory, as the runtime's deck entry points take it: builds the deck's model
+   (with a manager of its own when ownManager is set) and prepares it for the caller (its
+   cardpack loaded when `load` is set: "deck.dat" beside this library, else the built-in one);
+   mode 0 gives the model, mode 2 a deck object over it; null when the preparation fails (the
+   model is then deleted). Models made for the host and batch paths (name null) stay with the
+   library until tesk_fixture_release_models; any other caller owns its model. */
+TESK_EXPORT void* tesk_model_factory(bool ownManager, bool deck, const char* name,
+                                     const char* installDir, bool load, int mode);
+/* The host interface's initialisation over this library's factory, as the deck's own (managed)
+   entry: 0 when the deck is ready; a later initialisation of the ready deck is refused with 1. */
+TESK_EXPORT int deckInitARP4868(void);
+/* The counts of the model the factory made last; null before the first one. */
+TESK_EXPORT const tesk_fixture_counts* tesk_fixture_counters(void);
+/* Deletes the models the library keeps (with the managers they created); call it after the
+   host's terminate or the end of the deck's main loop. */
+TESK_EXPORT void tesk_fixture_release_models(void);
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,7 @@
 
 #include "tesk_box.h"
 #include "tesk_experiment.h"
+#include "tesk_model.h"
 
 // Each variant has its generated header.
 
@@ -102,4 +103,14 @@ bool TINY_model::gsi(unsigned* length, unsigned* chunkLength, const char*** chun
 bool TINY_model::gcs(unsigned* length, unsigned* chunkLength, const char*** chunks)
 {
     return deck::handOver(deck::cardpack, length, chunkLength, chunks);
+}
+
+INTEG_simula* teskNewModel(bool ownManager, bool deckModel, const char* name, const char* installDir)
+{
+    return new TINY_model(ownManager, deckModel, name, installDir);
+}
+
+tesk_fixture_counts* teskCountersOf(INTEG_simula* model)
+{
+    return &static_cast<TINY_model*>(model)->counters;
 }

@@ -7,6 +7,7 @@
 
 #include "tesk_box.h"
 #include "tesk_experiment.h"
+#include "tesk_model.h"
 #include "tesk_tj1_ids.h"
 
 using namespace tesk_tj1;
@@ -277,4 +278,14 @@ bool TJ1_model::gsi(unsigned* length, unsigned* chunkLength, const char*** chunk
 bool TJ1_model::gcs(unsigned* length, unsigned* chunkLength, const char*** chunks)
 {
     return handOver(cardpack, length, chunkLength, chunks);
+}
+
+INTEG_simula* teskNewModel(bool ownManager, bool deck, const char* name, const char* installDir)
+{
+    return new TJ1_model(ownManager, deck, name, installDir);
+}
+
+tesk_fixture_counts* teskCountersOf(INTEG_simula* model)
+{
+    return &static_cast<TJ1_model*>(model)->counters;
 }
