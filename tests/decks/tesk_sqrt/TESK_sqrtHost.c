@@ -12,12 +12,10 @@
 static int callsAcceptedAfterTerminate(void)
 {
     char text[DECK_API_TEXT_SIZE];
-    char info[3][DECK_API_PROGRAM_INFO_SIZE];
     double d = 0.0;
     float f = 0.0f;
     int i = 0;
     int accepted = 0;
-    (void)info;
     accepted += deck_API_SAEARP4868_c4868setD("XIN", 4.0) != 1;
     accepted += deck_API_SAEARP4868_c4868setF("XIN", 4.0f) != 1;
     accepted += deck_API_SAEARP4868_c4868setI("XIN", 4) != 1;
