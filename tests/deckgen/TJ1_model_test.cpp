@@ -663,15 +663,15 @@ void expectSteadyPoint(const Turbojet& model, const Row& row)
             << output.first;
 }
 
-// XMODE 0 (and the default -1 outside a co-simulation) solves the steady point: every final
-// reference point from the design defaults, the idle point in the nozzle branch its pressure
-// ratio gives.
+// XMODE 0 (and the default -1 outside a co-simulation) solves the steady point: every reference
+// point reached in one solve from the design defaults (the idle point, whose nozzle ZONE changes
+// after the first solve, is left to the deck's host tests).
 TEST(TurbojetExperiment, SteadyModeSolvesTheReferencePoints)
 {
     const Table table = readReference("tj1_steady.csv");
     int checked = 0;
     for (const Row& row : table.rows) {
-        if (row.at("final") != "1") continue;
+        if (row.at("final") != "1" || row.at("pass") != "1") continue;
         for (int xmode : {-1, 0}) {
             SCOPED_TRACE(row.at("case") + " XMODE " + std::to_string(xmode));
             Turbojet model;
@@ -687,7 +687,7 @@ TEST(TurbojetExperiment, SteadyModeSolvesTheReferencePoints)
         }
         ++checked;
     }
-    EXPECT_EQ(checked, 4);
+    EXPECT_EQ(checked, 3);
 }
 
 // Which modes solve the steady point: 1 before its integration; 2 only on its first call (CSDONE
