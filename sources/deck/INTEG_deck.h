@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/ZELINT_export.h"
+#include "deck/INTEG_deckAS4191Mappings.h"
 #include "deck/INTEG_deck_intf.h"
 
 class INTEG_simula;
@@ -45,19 +46,6 @@ public:
 
     int code = 0;
     std::string ruv;
-};
-
-// One SAE AS4191 table slot of a deck variable.
-struct TKI_deckMappingEntry {
-    std::string name;
-    // One of the six table keys.
-    std::string tableKey;
-    // Zero-based value slot in that table.
-    std::int32_t slot = 0;
-    // The slot holds an integer (else a single-precision real).
-    bool isInteger = false;
-    // Where the slot was found at registration; null when the key or the slot was not valid.
-    std::uint32_t* slotAddress = nullptr;
 };
 
 class ZELINT_API INTEG_deck : public INTEG_deck_intf {
@@ -190,6 +178,10 @@ public:
     // Copies the table slots into the mapped deck variable of that name (every mapped one for
     // an empty name); true.
     bool deckSAEAS4191UpdateVarsDeck(const std::string& name);
+    // The slot's word as the host sees it (the slot address is looked up afresh).
+    bool deckSAEAS4191GetValueFromFortranVar(const std::string& tableKey, int slot, as4191_word& out);
+    // The word of the deck variable the slot maps.
+    bool deckSAEAS4191GetValueFromInternalVar(const std::string& tableKey, int slot, as4191_word& out);
 
     // --- data, in this order -----------------------------------------------------------------
     // The deck-variable table; null until the start-up has set it.
@@ -228,8 +220,8 @@ public:
     std::vector<std::vector<std::string>> finalColumns;
     // Parameter values of the current parametric trial.
     std::map<std::string, double> caseParameters;
-    // SAE AS4191 mappings by deck variable name.
-    std::map<std::string, TKI_deckMappingEntry> as4191Mappings;
+    // SAE AS4191 mappings by deck variable name (and by table slot).
+    INTEG_deckAS4191Mappings as4191Mappings;
 
 private:
     // Empties the run's and the experiment's error lists of the solver and zeroes its two

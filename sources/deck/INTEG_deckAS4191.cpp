@@ -1,13 +1,14 @@
-// The refresh before the exchange tables exist: no variable is mapped, so there is nothing to
-// copy either way.
 #include "deck/INTEG_deckAS4191.h"
 
-bool as4191RefreshFromTables(INTEG_deck&, const std::string&)
+#include "deck/INTEG_deck.h"
+#include "deck/INTEG_deckAS4191Tables.h"
+
+bool as4191RefreshFromTables(INTEG_deck& deck, const std::string& name)
 {
-    return true;
+    return deck.deckSAEAS4191UpdateVarsDeck(name);
 }
 
-bool as4191RefreshTables(INTEG_deck&)
+bool as4191RefreshTables(INTEG_deck& deck)
 {
-    return true;
+    return deckUpdateVarsFortran_internal(&deck);
 }
