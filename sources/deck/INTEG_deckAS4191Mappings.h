@@ -90,3 +90,8 @@ private:
 ZELINT_API bool registerAS4191Mappings(TKI_deckConfig* config);
 // The same on a given deck (nothing to register without one).
 bool registerAS4191Mappings(INTEG_deck* deck, const TKI_deckConfig& config);
+// What the SAE AS4191 initialisation does once the deck is up: reads the supplier configuration
+// out of the loaded cardpack into a record of its own and, when that succeeds, forgets the caller
+// arrays, registers the configuration's mappings on the deck and refreshes the tables. False,
+// touching nothing, when the configuration cannot be read (its messages are dropped).
+bool registerAS4191MappingsFromCardpack(INTEG_deck* deck);

@@ -5,6 +5,7 @@
 #include "deck/INTEG_deck.h"
 #include "deck/INTEG_deckAS4191Mappings.h"
 #include "deckfiles/TKI_deckConfig.h"
+#include "deckfiles/TKI_deckSupplierConfig.h"
 #include "kernel/INTEG_simula.h"
 
 fixin_s FIXIN;
@@ -316,3 +317,12 @@ bool registerAS4191Mappings(TKI_deckConfig* config)
     return registerAS4191Mappings(processDeck, *config);
 }
 
+bool registerAS4191MappingsFromCardpack(INTEG_deck* deck)
+{
+    TKI_deckConfig config;
+    std::string errors;
+    if (!readDeckSupplierConfig(true, "tmp_deck_configuration", &config, errors)) return false;
+    registerAS4191Mappings(deck, config);
+    deckUpdateVarsFortran_internal(deck);
+    return true;
+}

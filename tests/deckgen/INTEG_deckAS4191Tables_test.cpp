@@ -451,4 +451,33 @@ TEST_F(TablesTest, TurbojetConfigurationRegistersItsElevenMappings)
     TKI_deckFileStore::clear();
 }
 
+// The initialisation's registration: from the loaded cardpack, or nothing at all without one.
+TEST_F(TablesTest, InitialisationRegistersFromTheCardpackOrLeavesEverythingAsItWas)
+{
+    as4191_word host[100];
+    deckSetSyncVrotab(host);
+    TKI_deckFileStore::clear();
+    EXPECT_FALSE(registerAS4191MappingsFromCardpack(&deck));
+    EXPECT_TRUE(deck.as4191Mappings.empty());
+    EXPECT_TRUE(touchedWords().empty());
+    EXPECT_EQ(as4191::callerArray(3), host);
+
+    std::string errors;
+    ASSERT_TRUE(loadCardpack(true, gentest::joinChunks(gentest::tj1Deck().cardpack), cardpackKeyText(), "", errors))
+        << errors;
+    ASSERT_TRUE(model.setValueReal("FN", 15.5));
+    ASSERT_TRUE(model.setValueInt("XMODE", 2));
+    testing::internal::CaptureStdout();
+    const bool registered = registerAS4191MappingsFromCardpack(&deck);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(registered);
+    EXPECT_EQ(deck.as4191Mappings.size(), 11u);
+    EXPECT_EQ(as4191::callerArray(3), nullptr);
+    EXPECT_EQ(VAROUT.word[0].r, 15.5f);
+    EXPECT_EQ(FIXIN.word[21].i, 2);
+    EXPECT_EQ(FIXIN.word[0].i, 1);
+    EXPECT_EQ(FIXOUT.word[51].i, 1);
+    TKI_deckFileStore::clear();
+}
+
 }  // namespace
