@@ -326,3 +326,11 @@ bool registerAS4191MappingsFromCardpack(INTEG_deck* deck)
     deckUpdateVarsFortran_internal(deck);
     return true;
 }
+
+int deck_API_SAEAS4191_cInitializeProgramOnlyFortran(deckModelFactory factory)
+{
+    const int result = deck_API_SAEARP4868_c4868initProg(factory, 0, 0);
+    if (result != 0) return result;
+    registerAS4191MappingsFromCardpack(processDeck);
+    return 0;
+}

@@ -30,12 +30,12 @@
 #include <stdint.h>
 
 #include "core/ZELINT_export.h"
+#include "deck/ZELINT_deckAPI.h"
 
 #ifdef __cplusplus
 class INTEG_deck;
 extern "C" {
 #else
-#include <stdbool.h>
 typedef struct INTEG_deck INTEG_deck;
 #endif
 
@@ -90,6 +90,13 @@ ZELINT_API void deckSetSyncVritab(as4191_word words[100]);
 ZELINT_API void deckSetSyncVrotab(as4191_word words[100]);
 ZELINT_API void deckSetSyncExitab(as4191_word words[1000]);
 ZELINT_API void deckSetSyncExotab(as4191_word words[1000]);
+
+/* Starts the process deck as deck_API_SAEARP4868_c4868initProg(factory, 0, 0) does; on success
+ * forgets the caller arrays, registers the mappings of the deck's supplier configuration and
+ * fills the tables once. 0, or the initialisation's own result (nothing registered then). A
+ * configuration that cannot be read leaves the deck without mappings and the tables untouched.
+ * Register host arrays after this call. */
+ZELINT_API int deck_API_SAEAS4191_cInitializeProgramOnlyFortran(deckModelFactory factory);
 
 /* Copy every mapped deck variable of the process deck (or of deck) into the tables. False
  * without a deck. */

@@ -202,14 +202,16 @@ TEST(HostInterfaceExports, HeadersAndSharedRuntimeAgree)
     std::set<std::string> declared;
     const std::regex function("ZELINT_API int (deck_API_[A-Za-z0-9_]+)\\(");
     const std::regex unoffered("DECK_API_UNOFFERED\\(([A-Za-z0-9]+)\\);");
-    for (const char* header : {"/sources/deck/ZELINT_deckAPI.h", "/sources/deck/INTEG_deckARP4868.h"}) {
+    for (const char* header : {"/sources/deck/ZELINT_deckAPI.h", "/sources/deck/INTEG_deckARP4868.h",
+                               "/sources/deck/INTEG_deckAS4191Tables.h"}) {
         const std::string text = testsupport::readFile(std::string(TEST_SOURCE_ROOT) + header);
         for (std::sregex_iterator it(text.begin(), text.end(), function), end; it != end; ++it)
             declared.insert((*it)[1]);
         for (std::sregex_iterator it(text.begin(), text.end(), unoffered), end; it != end; ++it)
             declared.insert("deck_API_SAEARP4868_c4868" + (*it)[1].str());
     }
-    EXPECT_EQ(declared.size(), 80u);  // 25 offered, 45 not offered, 10 on an explicit deck
+    // 25 offered, 45 not offered, 10 on an explicit deck, the exchange-table initialisation
+    EXPECT_EQ(declared.size(), 81u);
     const auto listed = testsupport::runCommand("nm -D --defined-only " + testsupport::shellQuote(ZELINT_RUNTIME_LIBRARY));
     ASSERT_EQ(listed.exitCode, 0);
     std::set<std::string> exported;

@@ -1,0 +1,239 @@
+// A Fortran-style host of the turbojet deck: the exchange-table initialisation through a factory
+// of the test's own, then the tables and the host's own arrays kept in step by the deck's
+// programming interface (setters write them, getters read inputs from them).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/TKI_manager.h"
+#include "deck/INTEG_deck.h"
+#include "deck/INTEG_deckAS4191Mappings.h"
+#include "deck/INTEG_deckAS4191Tables.h"
+#include "deck/ZELINT_deckAPI.h"
+#include "test_support.h"
+#include "tj1_model.h"
+
+#ifdef DECK_FORTRAN_HOST
+extern "C" {
+int fortran_leading_words_not_one();
+int fortran_fuel_command(float wfcmd, double* seen);
+int fortran_set_mode(int mode, int32_t* fixtab1);
+int fortran_outputs_differ();
+}
+#endif
+
+namespace {
+
+struct ModelDeleter {
+    void operator()(TJ1_model* model) const
+    {
+        TKI_manager* manager = model->m_manager;
+        delete model;
+        delete manager;
+    }
+};
+
+std::vector<std::unique_ptr<TJ1_model, ModelDeleter>>& models()
+{
+    static std::vector<std::unique_ptr<TJ1_model, ModelDeleter>> made;
+    return made;
+}
+
+void anchor() {}
+
+void* factory(bool ownManager, bool deck, const char* name, const char* installDir, bool, int mode)
+{
+    models().emplace_back(new TJ1_model(ownManager, deck, name, installDir));
+    return models().back()->createThinModel(true, mode, &anchor);
+}
+
+void* noModel(bool, bool, const char*, const char*, bool, int)
+{
+    return nullptr;
+}
+
+std::string errorMessage()
+{
+    char text[DECK_API_TEXT_SIZE];
+    deck_API_SAEARP4868_c4868getErrorMsg(text, 0);
+    return text;
+}
+
+int32_t bitsOf(float value)
+{
+    int32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+void clearTables()
+{
+    std::memset(&FIXIN, 0, sizeof FIXIN);
+    std::memset(&FIXOUT, 0, sizeof FIXOUT);
+    std::memset(&VARIN, 0, sizeof VARIN);
+    std::memset(&VAROUT, 0, sizeof VAROUT);
+    std::memset(&EXPIN, 0, sizeof EXPIN);
+    std::memset(&EXPOUT, 0, sizeof EXPOUT);
+}
+
+class FortranHost : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearTables();
+        deckManagedFlag = true;
+        deckSetSyncVrotab(earlyHost);  // registered before the initialisation: forgotten by it
+        ASSERT_EQ(deck_API_SAEAS4191_cInitializeProgramOnlyFortran(&factory), 0) << errorMessage();
+        ASSERT_NE(processDeck, nullptr);
+    }
+    void TearDown() override
+    {
+        for (auto* sync : {&deckSetSyncFixtab, &deckSetSyncFoxtab, &deckSetSyncVritab, &deckSetSyncVrotab,
+                           &deckSetSyncExitab, &deckSetSyncExotab})
+            sync(nullptr);
+        EXPECT_EQ(deck_API_SAEARP4868_c4868terminate(), 0);
+        models().clear();
+        deckManagedFlag = false;
+        clearTables();
+    }
+    as4191_word earlyHost[100] = {};
+};
+
+TEST_F(FortranHost, InitialisationRegistersTheConfiguredSlotsAndFillsTheTables)
+{
+    EXPECT_EQ(processDeck->as4191Mappings.size(), 11u);
+    EXPECT_EQ(as4191::callerArray(3), nullptr);
+    for (int w = 0; w < 21; ++w) EXPECT_EQ(FIXIN.word[w].i, 1) << w;
+    for (int w = 0; w < 52; ++w) EXPECT_EQ(FIXOUT.word[w].i, 1) << w;
+    for (const as4191_word& word : earlyHost) EXPECT_EQ(word.i, 0);
+
+    // Every output slot is bit-equal to the single-precision read through the interface.
+    struct Slot {
+        const char* name;
+        const as4191_word* word;
+    };
+    const Slot reals[] = {{"FN", &VAROUT.word[0]}, {"N", &VAROUT.word[1]}, {"T4", &VAROUT.word[2]},
+                          {"SFC", &VAROUT.word[3]}, {"W2", &EXPOUT.word[0]}, {"WFCMD", &VARIN.word[0]},
+                          {"TSTEP", &EXPIN.word[0]}};
+    for (const Slot& s : reals) {
+        SCOPED_TRACE(s.name);
+        float value = -1.f;
+        ASSERT_EQ(deck_API_SAEARP4868_c4868getF(s.name, &value), 0) << errorMessage();
+        EXPECT_EQ(s.word->i, bitsOf(value));
+    }
+    int xmode = 0;
+    ASSERT_EQ(deck_API_SAEARP4868_c4868getI("XMODE", &xmode), 0) << errorMessage();
+    EXPECT_EQ(FIXIN.word[21].i, xmode);
+    int nlimhit = -1;
+    ASSERT_EQ(deck_API_SAEARP4868_c4868getI("NLIMHIT", &nlimhit), 0) << errorMessage();
+    EXPECT_EQ(FIXOUT.word[52].i, nlimhit);
+}
+
+TEST_F(FortranHost, HostArraysFeedTheReadsAndTakeTheWrites)
+{
+    as4191_word vritab[100];
+    as4191_word vrotab[100];
+    for (as4191_word& word : vritab) word.i = 0;
+    for (as4191_word& word : vrotab) word.i = 0;
+    deckSetSyncVritab(vritab);
+    deckSetSyncVrotab(vrotab);
+
+    // A REAL*4 written by the host is what the deck reads for the mapped input.
+    const int32_t exported = VARIN.word[0].i;
+    vritab[0].r = 0.625f;
+    double wfcmd = 0;
+    ASSERT_EQ(deck_API_SAEARP4868_c4868getD("WFCMD", &wfcmd), 0) << errorMessage();
+    EXPECT_EQ(wfcmd, 0.625);
+    EXPECT_EQ(VARIN.word[0].i, exported);  // the exported array is not the host's
+
+    // A set refreshes every mapped slot, in the exported arrays and in the host's.
+    ASSERT_EQ(deck_API_SAEARP4868_c4868setD("ALT", 3000.25), 0) << errorMessage();
+    EXPECT_EQ(vritab[1].r, 3000.25f);
+    EXPECT_EQ(VARIN.word[1].r, 3000.25f);
+    EXPECT_EQ(VARIN.word[0].r, 0.625f);
+    float fn = 0;
+    ASSERT_EQ(deck_API_SAEARP4868_c4868getF("FN", &fn), 0) << errorMessage();
+    EXPECT_EQ(vrotab[0].i, bitsOf(fn));
+    EXPECT_EQ(VAROUT.word[0].i, bitsOf(fn));
+}
+
+TEST_F(FortranHost, ASecondInitialisationReturnsTheDecksAnswerAndRegistersNothing)
+{
+    as4191_word vritab[100] = {};
+    deckSetSyncVritab(vritab);
+    const std::size_t mappings = processDeck->as4191Mappings.size();
+    EXPECT_EQ(deck_API_SAEAS4191_cInitializeProgramOnlyFortran(&factory), 1);
+    EXPECT_EQ(processDeck->as4191Mappings.size(), mappings);
+    EXPECT_EQ(as4191::callerArray(2), vritab);
+}
+
+// The same through Fortran code that binds the tables as COMMON blocks by their names.
+TEST_F(FortranHost, FortranCommonBlocksAreTheDecksTables)
+{
+#ifndef DECK_FORTRAN_HOST
+    GTEST_SKIP() << "built without a Fortran compiler";
+#else
+    EXPECT_EQ(fortran_leading_words_not_one(), 0);
+    double seen = 0;
+    ASSERT_EQ(fortran_fuel_command(0.5625f, &seen), 0) << errorMessage();
+    EXPECT_EQ(seen, 0.5625);
+    EXPECT_EQ(VARIN.word[0].r, 0.5625f);
+    int32_t fixtab1 = 0;
+    ASSERT_EQ(fortran_set_mode(2, &fixtab1), 0) << errorMessage();
+    EXPECT_EQ(fixtab1, 2);
+    EXPECT_EQ(FIXIN.word[21].i, 2);
+    FIXIN.word[20].i = 0;
+    EXPECT_EQ(fortran_leading_words_not_one(), 1);
+    FIXIN.word[20].i = 1;
+    EXPECT_EQ(fortran_outputs_differ(), 0);
+    VAROUT.word[3].r += 1.f;  // a slot the deck has not written since: seen by the next read
+    EXPECT_EQ(fortran_outputs_differ(), 0);
+#endif
+}
+
+TEST(FortranHostStart, AFailedInitialisationIsReturnedAndTouchesNoTable)
+{
+    clearTables();
+    deckManagedFlag = true;
+    const int result = deck_API_SAEAS4191_cInitializeProgramOnlyFortran(&noModel);
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(result, deck_API_SAEARP4868_c4868initProg(&noModel, 0, 0));
+    EXPECT_EQ(FIXIN.word[0].i, 0);
+    EXPECT_EQ(FIXOUT.word[0].i, 0);
+    deck_API_SAEARP4868_c4868terminate();
+    deckManagedFlag = false;
+}
+
+// The shared runtime exports the tables and their entries under their own names, and the
+// tables have the sizes a host's COMMON blocks give them.
+TEST(FortranHostExports, TablesAndEntriesAreExportedUnmangled)
+{
+    const auto listed = testsupport::runCommand("nm -D -S --defined-only " +
+                                                testsupport::shellQuote(ZELINT_RUNTIME_LIBRARY));
+    ASSERT_EQ(listed.exitCode, 0);
+    std::set<std::string> functions;
+    std::set<std::pair<std::string, unsigned long>> objects;
+    std::istringstream lines(listed.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string address, size, type, name;
+        if (!(fields >> address >> size >> type >> name)) continue;
+        if (type == "T") functions.insert(name);
+        if (type == "B" || type == "D") objects.emplace(name, std::stoul(size, nullptr, 16));
+    }
+    for (const char* name : {"deckSetSyncFixtab", "deckSetSyncFoxtab", "deckSetSyncVritab", "deckSetSyncVrotab",
+                             "deckSetSyncExitab", "deckSetSyncExotab", "deckUpdateVarsFortran",
+                             "deckUpdateVarsFortran_internal", "deck_API_SAEAS4191_cInitializeProgramOnlyFortran"})
+        EXPECT_EQ(functions.count(name), 1u) << name;
+    const std::pair<std::string, unsigned long> tables[] = {{"FIXIN", 58 * 4},  {"FIXOUT", 110 * 4},
+                                                            {"VARIN", 100 * 4}, {"VAROUT", 100 * 4},
+                                                            {"EXPIN", 1000 * 4}, {"EXPOUT", 1000 * 4}};
+    for (const auto& table : tables) EXPECT_EQ(objects.count(table), 1u) << table.first;
+}
+
+}  // namespace
