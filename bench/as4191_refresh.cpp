@@ -1,11 +1,12 @@
-// What the SAE AS4191 tables add to a set and a get of one deck variable, on a model of 10,000
-// variables with 0, 50 and 500 of them mapped to table slots: a set stores the value and then
-// refreshes every mapped slot (deckUpdateVarsFortran_internal); a get first takes the variable's
-// slot (deckSAEAS4191UpdateVarsDeck with its name) and then reads it. Beside them the plain form
-// without tables: a hash look-up of the name and a store or a read through the address.
+// setD and getD of the host interface on a deck of 10,000 variables (all of them inputs and
+// outputs) with 0, 50 and 500 of them mapped to exchange-table slots: a set stores the value and
+// then refreshes every mapped slot; a get first takes the variable's slot and then reads it.
+// Beside them the plain form without a deck: a hash look-up of the name and a store or a read
+// through the address.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,7 +16,9 @@
 #include "bench_variables.h"
 #include "core/TKI_enumNames.h"
 #include "deck/INTEG_deck.h"
+#include "deck/INTEG_deckARP4868.h"
 #include "deck/INTEG_deckAS4191Mappings.h"
+#include "deckfiles/TKI_deckVar.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
 
@@ -35,6 +38,15 @@ struct MappedModel {
             addBenchVariable(*solver, i, ALGEBRAIC, &model.unkR[i]);
             plain.emplace(benchVariableName(i), &model.unkR[i]);
         }
+        // The deck as its start-up leaves it: every variable a public input and output.
+        for (int i = 0; i < kVariables; ++i) {
+            const std::string name = benchVariableName(i);
+            MVC_symbol_info* symbol = solver->findSymbol(name);
+            deck.inputVars.emplace(name, symbol);
+            deck.outputVars.emplace(name, symbol);
+        }
+        deck.deckVarMap = &deckVars;
+        deck.initialised = true;
         // Mapped variables, each in a slot of its own of the four larger tables; the variables
         // set and read are mapped ones when there are mappings.
         for (int m = 0; m < mappings; ++m) {
@@ -51,6 +63,7 @@ struct MappedModel {
     }
     INTEG_simula model;
     INTEG_deck deck;
+    std::map<std::string, TKI_deckVar> deckVars;
     std::unordered_map<std::string, double*> plain;
     std::vector<std::string> names;
 };
@@ -63,27 +76,33 @@ MappedModel& mappedModel(int mappings)
     return *models[at];
 }
 
-void BM_SetWithTableRefresh(benchmark::State& state)
+void BM_SetD(benchmark::State& state)
 {
     MappedModel& m = mappedModel(static_cast<int>(state.range(0)));
     std::size_t i = 0;
     double value = 0.5;
     for (auto _ : state) {
-        m.model.setValueReal(m.names[i], value);
-        benchmark::DoNotOptimize(deckUpdateVarsFortran_internal(&m.deck));
+        if (deck_API_SAEARP4868_c4868setD_internal(&m.deck, m.names[i].c_str(), value) != 0) {
+            state.SkipWithError("setD refused");
+            break;
+        }
         if (++i == m.names.size()) i = 0;
         value += 1.0;
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_GetAfterSlotUpdate(benchmark::State& state)
+void BM_GetD(benchmark::State& state)
 {
     MappedModel& m = mappedModel(static_cast<int>(state.range(0)));
     std::size_t i = 0;
+    double value = 0;
     for (auto _ : state) {
-        m.deck.deckSAEAS4191UpdateVarsDeck(m.names[i]);
-        benchmark::DoNotOptimize(m.model.getValueReal(m.names[i]));
+        if (deck_API_SAEARP4868_c4868getD_internal(&m.deck, m.names[i].c_str(), &value) != 0) {
+            state.SkipWithError("getD refused");
+            break;
+        }
+        benchmark::DoNotOptimize(value);
         if (++i == m.names.size()) i = 0;
     }
     state.SetItemsProcessed(state.iterations());
@@ -118,7 +137,7 @@ void BM_PlainMapRead(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_SetWithTableRefresh)->Arg(0)->Arg(50)->Arg(500);
-BENCHMARK(BM_GetAfterSlotUpdate)->Arg(0)->Arg(50)->Arg(500);
+BENCHMARK(BM_SetD)->Arg(0)->Arg(50)->Arg(500);
+BENCHMARK(BM_GetD)->Arg(0)->Arg(50)->Arg(500);
 BENCHMARK(BM_PlainMapStore);
 BENCHMARK(BM_PlainMapRead);
