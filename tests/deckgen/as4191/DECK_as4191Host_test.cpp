@@ -236,4 +236,34 @@ TEST(FortranHostExports, TablesAndEntriesAreExportedUnmangled)
     for (const auto& table : tables) EXPECT_EQ(objects.count(table), 1u) << table.first;
 }
 
+// The header is strict C for a host, and its prototypes carry the tables' sizes: a C compiler
+// warns about a host array one word short of its table.
+TEST(FortranHostExports, CHostsSeeTheLeastArrayLengths)
+{
+    const char* const entries[] = {"deckSetSyncFixtab", "deckSetSyncFoxtab", "deckSetSyncVritab",
+                                   "deckSetSyncVrotab", "deckSetSyncExitab", "deckSetSyncExotab"};
+    const int lengths[] = {37, 58, 100, 100, 1000, 1000};
+    testsupport::TempDir dir;
+    for (int t = 0; t < 6; ++t) {
+        for (const int shortBy : {0, 1}) {
+            SCOPED_TRACE(std::string(entries[t]) + (shortBy ? " short" : " exact"));
+            const std::string source = dir.file("host.c");
+            testsupport::writeFile(source, "#include \"deck/INTEG_deckAS4191Tables.h\"\n"
+                                           "int main(void) {\n    as4191_word words[" +
+                                               std::to_string(lengths[t] - shortBy) + "];\n    " + entries[t] +
+                                               "(words);\n    " + entries[t] +
+                                               "(0);\n    return FIXIN.word[0].i;\n}\n");
+            const auto built = testsupport::runCommand(
+                "cc -std=c99 -pedantic -Wall -Wextra -Werror -c -I " +
+                testsupport::shellQuote(std::string(TEST_SOURCE_ROOT) + "/sources") + " " +
+                testsupport::shellQuote(source) + " -o " + testsupport::shellQuote(dir.file("host.o")) + " 2>&1");
+            if (shortBy == 0)
+                EXPECT_EQ(built.exitCode, 0) << built.output;
+            else
+                EXPECT_TRUE(built.exitCode != 0 && built.output.find("stringop-overflow") != std::string::npos)
+                    << built.output;
+        }
+    }
+}
+
 }  // namespace
