@@ -40,6 +40,9 @@ module as4191_host
       character(kind=c_char), intent(in) :: name(*)
       real(c_double), intent(out) :: value
     end function
+    integer(c_int) function c4868run() bind(c, name="deck_API_SAEARP4868_c4868run")
+      import :: c_int
+    end function
     integer(c_int) function c4868seti(name, value) bind(c, name="deck_API_SAEARP4868_c4868setI")
       import :: c_int, c_char
       character(kind=c_char), intent(in) :: name(*)
@@ -60,6 +63,16 @@ contains
     real(c_double), intent(out) :: seen
     vritab(1) = wfcmd
     fortran_fuel_command = c4868getd(c_char_"WFCMD"//c_null_char, seen)
+  end function
+
+  ! Runs the deck's experiment with the fuel command written into VRITAB(1); FN as VROTAB(1)
+  ! shows it afterwards.
+  integer(c_int) function fortran_run_with_fuel(wfcmd, fn) bind(c)
+    real(c_float), value :: wfcmd
+    real(c_float), intent(out) :: fn
+    vritab(1) = wfcmd
+    fortran_run_with_fuel = c4868run()
+    fn = vrotab(1)
   end function
 
   ! Sets XMODE through the deck; FIXTAB(1) shows it afterwards.

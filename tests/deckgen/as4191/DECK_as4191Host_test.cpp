@@ -3,7 +3,10 @@
 // programming interface (setters write them, getters read inputs from them).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <memory>
@@ -24,6 +27,7 @@ int fortran_leading_words_not_one();
 int fortran_fuel_command(float wfcmd, double* seen);
 int fortran_set_mode(int mode, int32_t* fixtab1);
 int fortran_outputs_differ();
+int fortran_run_with_fuel(float wfcmd, float* fn);
 }
 #endif
 
@@ -62,6 +66,36 @@ std::string errorMessage()
     char text[DECK_API_TEXT_SIZE];
     deck_API_SAEARP4868_c4868getErrorMsg(text, 0);
     return text;
+}
+
+// The reference computation's steady points: per case the row of its final pass, by column.
+std::map<std::string, std::map<std::string, std::string>> referenceSteadyPoints()
+{
+    std::ifstream file(DECKS_SOURCE_DIR "/reference/results/tj1_steady.csv");
+    auto split = [](const std::string& line) {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+        return fields;
+    };
+    std::string line;
+    std::getline(file, line);
+    const std::vector<std::string> columns = split(line);
+    std::map<std::string, std::map<std::string, std::string>> points;
+    while (std::getline(file, line)) {
+        const std::vector<std::string> fields = split(line);
+        std::map<std::string, std::string> row;
+        for (std::size_t c = 0; c < columns.size() && c < fields.size(); ++c) row[columns[c]] = fields[c];
+        if (row["final"] == "1") points[row["case"]] = row;
+    }
+    return points;
+}
+
+double readD(const char* name)
+{
+    double value = NAN;
+    EXPECT_EQ(deck_API_SAEARP4868_c4868getD(name, &value), 0) << name << ": " << errorMessage();
+    return value;
 }
 
 int32_t bitsOf(float value)
@@ -196,6 +230,30 @@ TEST_F(FortranHost, FortranCommonBlocksAreTheDecksTables)
 #endif
 }
 
+// The run takes its fuel command from the REAL*4 a Fortran host wrote into VRITAB, and the
+// host's VROTAB holds the results bit for bit as the single-precision getter gives them.
+TEST_F(FortranHost, AFortranHostDrivesTheRunThroughItsTables)
+{
+#ifndef DECK_FORTRAN_HOST
+    GTEST_SKIP() << "built without a Fortran compiler";
+#else
+    const auto reference = referenceSteadyPoints();
+    float fn = 0;
+    testing::internal::CaptureStdout();
+    const int ran = fortran_run_with_fuel(0.3f, &fn);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(ran, 0) << errorMessage();
+    const double expected = std::stod(reference.at("PART_POWER").at("FN"));
+    EXPECT_NEAR(readD("FN"), expected, 1e-6 * expected);
+    EXPECT_EQ(readD("WFCMD"), static_cast<double>(0.3f));
+    EXPECT_EQ(fortran_outputs_differ(), 0);
+    EXPECT_EQ(fortran_leading_words_not_one(), 0);
+    float getF = 0;
+    ASSERT_EQ(deck_API_SAEARP4868_c4868getF("FN", &getF), 0);
+    EXPECT_EQ(bitsOf(fn), bitsOf(getF));
+#endif
+}
+
 TEST(FortranHostStart, AFailedInitialisationIsReturnedAndTouchesNoTable)
 {
     clearTables();
@@ -207,6 +265,61 @@ TEST(FortranHostStart, AFailedInitialisationIsReturnedAndTouchesNoTable)
     EXPECT_EQ(FIXOUT.word[0].i, 0);
     deck_API_SAEARP4868_c4868terminate();
     deckManagedFlag = false;
+}
+
+// The four steady points of the design, each from the design defaults of a fresh deck: the
+// inputs set, the run, the outputs and the nozzle branch against the reference (the idle point
+// ends in the other branch), and the exchange tables beside them.
+TEST_F(FortranHost, SteadyPointsAgreeWithTheReference)
+{
+    const auto reference = referenceSteadyPoints();
+    ASSERT_EQ(reference.size(), 4u);
+    for (const char* point : {"DESIGN", "PART_POWER", "IDLE", "CRUISE"}) {
+        SCOPED_TRACE(point);
+        const auto& row = reference.at(point);
+        EXPECT_EQ(deck_API_SAEARP4868_c4868terminate(), 0);
+        ASSERT_EQ(deck_API_SAEAS4191_cInitializeProgramOnlyFortran(&factory), 0) << errorMessage();
+        for (const char* input : {"WFCMD", "ALT", "MN"})
+            ASSERT_EQ(deck_API_SAEARP4868_c4868setD(input, std::stod(row.at(input))), 0) << errorMessage();
+        ASSERT_EQ(deck_API_SAEARP4868_c4868run(), 0) << errorMessage();
+        for (const char* name : {"FN", "N", "T4", "SFC", "W2"}) {
+            const double expected = std::stod(row.at(name));
+            EXPECT_NEAR(readD(name), expected, 1e-6 * std::fabs(expected)) << name;
+        }
+        char nozzle[32] = {};
+        ASSERT_EQ(deck_API_SAEARP4868_c4868getS("NOZZLE", nozzle, sizeof nozzle), 0) << errorMessage();
+        EXPECT_STREQ(nozzle, row.at("NOZZLE") == "1" ? "CHOKED" : "UNCHOKED");
+        float fn = 0;
+        ASSERT_EQ(deck_API_SAEARP4868_c4868getF("FN", &fn), 0);
+        EXPECT_EQ(VAROUT.word[0].i, bitsOf(fn));
+    }
+}
+
+// The supplier input's values stand after the start-up, whatever the input's visibility.
+TEST_F(FortranHost, SupplierInputValuesHold)
+{
+    EXPECT_EQ(processDeck->model()->getValueReal("A8"), 0.0537);
+    EXPECT_EQ(readD("XJ"), 4.0);
+}
+
+// The most severe entry of the run's errors: none after a clean run, 9 after a steady point
+// stopped by the iteration limit.
+TEST_F(FortranHost, SeverityOfTheRunsErrors)
+{
+    int severity = -1;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(deck_API_SAEARP4868_c4868run(), 0) << errorMessage();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(deck_API_SAEARP4868_c4868getSeverityMax(0, &severity), 1);
+    EXPECT_EQ(severity, 999);
+
+    processDeck->model()->MAXITER = 1;
+    ASSERT_EQ(deck_API_SAEARP4868_c4868setD("WFCMD", 0.3), 0) << errorMessage();
+    testing::internal::CaptureStdout();
+    deck_API_SAEARP4868_c4868run();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(deck_API_SAEARP4868_c4868getSeverityMax(0, &severity), 0);
+    EXPECT_EQ(severity, 9);
 }
 
 // The shared runtime exports the tables and their entries under their own names, and the
