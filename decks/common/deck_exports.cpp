@@ -5,6 +5,7 @@
 
 #include "core/TKI_manager.h"
 #include "deck/INTEG_deck.h"
+#include "deck/INTEG_deckAS4191Tables.h"
 #include "deck/ZELINT_deckAPI.h"
 #include "tesk_fixture.h"
 #include "tesk_model.h"
@@ -61,6 +62,12 @@ int deckInitARP4868(void)
     // refused instead of replacing it.
     deckManagedFlag = true;
     return deck_API_SAEARP4868_c4868initProg(&tesk_model_factory, 0, 0);
+}
+
+int deckInitAS4191(void)
+{
+    deckManagedFlag = true;
+    return deck_API_SAEAS4191_cInitializeProgramOnlyFortran(&tesk_model_factory);
 }
 
 const tesk_fixture_counts* tesk_fixture_counters(void)

@@ -31,6 +31,10 @@ TESK_EXPORT void* tesk_model_factory(bool ownManager, bool deck, const char* nam
 /* The host interface's initialisation over this library's factory, as the deck's own (managed)
    entry: 0 when the deck is ready; a later initialisation of the ready deck is refused with 1. */
 TESK_EXPORT int deckInitARP4868(void);
+/* The same start through the exchange-table initialisation: the deck ready, its supplier
+   configuration's table mappings registered and the tables filled once (0), else what the
+   host interface's initialisation returned. */
+TESK_EXPORT int deckInitAS4191(void);
 /* The counts of the model the factory made last; null before the first one. */
 TESK_EXPORT const tesk_fixture_counts* tesk_fixture_counters(void);
 /* Deletes the models the library keeps (with the managers they created); call it after the

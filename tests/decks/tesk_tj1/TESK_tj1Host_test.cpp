@@ -1,0 +1,129 @@
+// The turbojet deck library driven by its hosts: a plain-C host (TESK_tj1Host.c) through the
+// library's initialisation and the programming interface, and a Fortran host
+// (TESK_tj1FortranHost.f90) that starts it through the exchange-table initialisation and
+// exchanges everything through the tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "deck/INTEG_deck.h"
+#include "deck/ZELINT_deckAPI.h"
+#include "kernel/INTEG_simula.h"
+#include "tesk_fixture.h"
+
+extern "C" {
+int tj1HostPoint(double wfcmd, double alt, double mn, double* out, char* nozzle);
+int tj1_start(int* notOne);
+int tj1_point(float wfcmd, float alt, float mn, float* out, int* differ, int* notOne);
+}
+
+namespace {
+
+// The reference's final steady rows by case, by column.
+std::map<std::string, std::map<std::string, std::string>> referenceSteadyPoints()
+{
+    std::ifstream file(DECKS_SOURCE_DIR "/reference/results/tj1_steady.csv");
+    auto split = [](const std::string& line) {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+        return fields;
+    };
+    std::string line;
+    std::getline(file, line);
+    const std::vector<std::string> columns = split(line);
+    std::map<std::string, std::map<std::string, std::string>> points;
+    while (std::getline(file, line)) {
+        const std::vector<std::string> fields = split(line);
+        std::map<std::string, std::string> row;
+        for (std::size_t c = 0; c < columns.size() && c < fields.size(); ++c) row[columns[c]] = fields[c];
+        if (row["final"] == "1") points[row["case"]] = row;
+    }
+    return points;
+}
+
+// The four steady points of the design, each on a fresh deck from its defaults, against the
+// reference (the idle point ends in the other nozzle branch).
+TEST(TurbojetHost, SteadyPointsAgreeWithTheReference)
+{
+    const auto reference = referenceSteadyPoints();
+    ASSERT_EQ(reference.size(), 4u);
+    for (const char* point : {"DESIGN", "PART_POWER", "IDLE", "CRUISE"}) {
+        SCOPED_TRACE(point);
+        const auto& row = reference.at(point);
+        double out[5] = {};
+        char nozzle[32] = {};
+        ASSERT_EQ(tj1HostPoint(std::stod(row.at("WFCMD")), std::stod(row.at("ALT")), std::stod(row.at("MN")), out,
+                               nozzle),
+                  0);
+        const char* const names[] = {"FN", "N", "T4", "SFC", "W2"};
+        for (int k = 0; k < 5; ++k) {
+            const double expected = std::stod(row.at(names[k]));
+            EXPECT_NEAR(out[k], expected, 1e-6 * std::fabs(expected)) << names[k];
+        }
+        EXPECT_STREQ(nozzle, row.at("NOZZLE") == "1" ? "CHOKED" : "UNCHOKED");
+    }
+    EXPECT_EQ(deck_API_SAEARP4868_c4868terminate(), 0);
+    tesk_fixture_release_models();
+}
+
+// The supplier input's value of XJ; the most severe error: none after a clean run, 9 after a
+// steady point stopped by the iteration limit.
+TEST(TurbojetHost, SupplierInputAndSeverities)
+{
+    ASSERT_EQ(deckInitARP4868(), 0);
+    double xj = 0;
+    ASSERT_EQ(deck_API_SAEARP4868_c4868getD("XJ", &xj), 0);
+    EXPECT_EQ(xj, 4.0);
+    EXPECT_EQ(processDeck->model()->getValueReal("A8"), 0.0537);
+    int severity = -1;
+    ASSERT_EQ(deck_API_SAEARP4868_c4868run(), 0);
+    EXPECT_EQ(deck_API_SAEARP4868_c4868getSeverityMax(0, &severity), 1);
+    EXPECT_EQ(severity, 999);
+    processDeck->model()->MAXITER = 1;
+    ASSERT_EQ(deck_API_SAEARP4868_c4868setD("WFCMD", 0.3), 0);
+    testing::internal::CaptureStdout();
+    deck_API_SAEARP4868_c4868run();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(deck_API_SAEARP4868_c4868getSeverityMax(0, &severity), 0);
+    EXPECT_EQ(severity, 9);
+    EXPECT_EQ(deck_API_SAEARP4868_c4868terminate(), 0);
+    tesk_fixture_release_models();
+}
+
+TEST(TurbojetFortranHost, ReadsAndWritesEverythingThroughTheTables)
+{
+    int notOne = -1;
+    ASSERT_EQ(tj1_start(&notOne), 0);
+    EXPECT_EQ(notOne, 0);
+    const auto reference = referenceSteadyPoints();
+    // The points the host's REAL*4 inputs can give exactly as the reference has them (its fuel
+    // commands are not single-precision numbers: the part-power point runs at 0.3f, within the
+    // tolerance of its reference values).
+    for (const char* point : {"DESIGN", "PART_POWER", "CRUISE"}) {
+        SCOPED_TRACE(point);
+        const auto& row = reference.at(point);
+        float out[5] = {};
+        int differ = -1;
+        notOne = -1;
+        ASSERT_EQ(tj1_point(std::stof(row.at("WFCMD")), std::stof(row.at("ALT")), std::stof(row.at("MN")), out,
+                            &differ, &notOne),
+                  0);
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(notOne, 0);
+        const char* const names[] = {"FN", "N", "T4", "SFC", "W2"};
+        for (int k = 0; k < 5; ++k) {
+            const double expected = std::stod(row.at(names[k]));
+            EXPECT_NEAR(out[k], expected, 1e-6 * std::fabs(expected)) << names[k];
+        }
+    }
+    EXPECT_EQ(deck_API_SAEARP4868_c4868terminate(), 0);
+    tesk_fixture_release_models();
+}
+
+}  // namespace
