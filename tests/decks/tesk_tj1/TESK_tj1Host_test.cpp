@@ -96,6 +96,62 @@ TEST(TurbojetHost, SupplierInputAndSeverities)
     tesk_fixture_release_models();
 }
 
+std::string text(int (*query)(const char*, char*), const char* name)
+{
+    char buffer[DECK_API_TEXT_SIZE] = {};
+    EXPECT_EQ(query(name, buffer), 0) << name;
+    return buffer;
+}
+
+std::string lastMessage()
+{
+    char buffer[DECK_API_TEXT_SIZE] = {};
+    deck_API_SAEARP4868_c4868getErrorMsg(buffer, 0);
+    return buffer;
+}
+
+// The variables as the deck's configuration presents them to a host.
+TEST(TurbojetHost, VariablesAsTheConfigurationPresentsThem)
+{
+    ASSERT_EQ(deckInitARP4868(), 0);
+    const std::pair<const char*, const char*> types[] = {
+        {"XMODE", "I"}, {"LIMACT", "I"}, {"FN", "D"}, {"ENGSTATE", "S"}, {"NOZZLE", "UNDEF"}};
+    for (const auto& [name, type] : types) EXPECT_EQ(text(&deck_API_SAEARP4868_c4868getDataType, name), type) << name;
+
+    // A8 is a private input and a public output: read, never set.
+    EXPECT_EQ(deck_API_SAEARP4868_c4868setD("A8", 1.0), 1);
+    EXPECT_NE(lastMessage(), "");
+    double a8 = 0;
+    EXPECT_EQ(deck_API_SAEARP4868_c4868getD("A8", &a8), 0);
+    EXPECT_EQ(a8, 0.0537);
+
+    // The enumeration takes its literal as text, not a number.
+    EXPECT_EQ(deck_API_SAEARP4868_c4868setI("SMETHOD", 1), 1);
+    EXPECT_NE(lastMessage(), "");
+    EXPECT_EQ(deck_API_SAEARP4868_c4868setS("SMETHOD", "MINPACK"), 0) << lastMessage();
+    char method[32] = {};
+    ASSERT_EQ(deck_API_SAEARP4868_c4868getS("SMETHOD", method, sizeof method), 0) << lastMessage();
+    EXPECT_STREQ(method, "MINPACK");
+    ASSERT_EQ(deck_API_SAEARP4868_c4868setS("SMETHOD", "NR"), 0) << lastMessage();
+
+    // A text value releases the boundary's law, a number does not; the alias reads its target.
+    ASSERT_EQ(deck_API_SAEARP4868_c4868setD("T0", 300.0), 0) << lastMessage();
+    ASSERT_EQ(deck_API_SAEARP4868_c4868run(), 0) << lastMessage();
+    double t0 = 0;
+    ASSERT_EQ(deck_API_SAEARP4868_c4868getD("T0", &t0), 0);
+    EXPECT_EQ(t0, 288.15);
+    ASSERT_EQ(deck_API_SAEARP4868_c4868setS("T0", "300"), 0) << lastMessage();
+    ASSERT_EQ(deck_API_SAEARP4868_c4868run(), 0) << lastMessage();
+    ASSERT_EQ(deck_API_SAEARP4868_c4868getD("T0", &t0), 0);
+    EXPECT_EQ(t0, 300.0);
+    double fn = 0, thrust = -1;
+    ASSERT_EQ(deck_API_SAEARP4868_c4868getD("FN", &fn), 0);
+    ASSERT_EQ(deck_API_SAEARP4868_c4868getD("THRUST", &thrust), 0) << lastMessage();
+    EXPECT_EQ(thrust, fn);
+    EXPECT_EQ(deck_API_SAEARP4868_c4868terminate(), 0);
+    tesk_fixture_release_models();
+}
+
 TEST(TurbojetFortranHost, ReadsAndWritesEverythingThroughTheTables)
 {
     int notOne = -1;
