@@ -5,29 +5,7 @@ module as4191_host
   use iso_c_binding
   implicit none
 
-  integer(c_int32_t) :: ifixhd(21), ifixtb(37)
-  common /fixin/ ifixhd, ifixtb
-  bind(c, name="FIXIN") :: /fixin/
-
-  integer(c_int32_t) :: ifoxhd(52), ifoxtb(58)
-  common /fixout/ ifoxhd, ifoxtb
-  bind(c, name="FIXOUT") :: /fixout/
-
-  real(c_float) :: vritab(100)
-  common /varin/ vritab
-  bind(c, name="VARIN") :: /varin/
-
-  real(c_float) :: vrotab(100)
-  common /varout/ vrotab
-  bind(c, name="VAROUT") :: /varout/
-
-  real(c_float) :: exitab(1000)
-  common /expin/ exitab
-  bind(c, name="EXPIN") :: /expin/
-
-  real(c_float) :: exotab(1000)
-  common /expout/ exotab
-  bind(c, name="EXPOUT") :: /expout/
+  include 'as4191_tables.inc'
 
   interface
     integer(c_int) function c4868getf(name, value) bind(c, name="deck_API_SAEARP4868_c4868getF")

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/TKI_manager.h"
+#include "TJ1_referencePoints.h"
 #include "deck/INTEG_deck.h"
 #include "deck/INTEG_deckAS4191Mappings.h"
 #include "deck/INTEG_deckAS4191Tables.h"
@@ -66,29 +67,6 @@ std::string errorMessage()
     char text[DECK_API_TEXT_SIZE];
     deck_API_SAEARP4868_c4868getErrorMsg(text, 0);
     return text;
-}
-
-// The reference computation's steady points: per case the row of its final pass, by column.
-std::map<std::string, std::map<std::string, std::string>> referenceSteadyPoints()
-{
-    std::ifstream file(DECKS_SOURCE_DIR "/reference/results/tj1_steady.csv");
-    auto split = [](const std::string& line) {
-        std::vector<std::string> fields;
-        std::istringstream in(line);
-        for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
-        return fields;
-    };
-    std::string line;
-    std::getline(file, line);
-    const std::vector<std::string> columns = split(line);
-    std::map<std::string, std::map<std::string, std::string>> points;
-    while (std::getline(file, line)) {
-        const std::vector<std::string> fields = split(line);
-        std::map<std::string, std::string> row;
-        for (std::size_t c = 0; c < columns.size() && c < fields.size(); ++c) row[columns[c]] = fields[c];
-        if (row["final"] == "1") points[row["case"]] = row;
-    }
-    return points;
 }
 
 double readD(const char* name)
@@ -237,7 +215,7 @@ TEST_F(FortranHost, AFortranHostDrivesTheRunThroughItsTables)
 #ifndef DECK_FORTRAN_HOST
     GTEST_SKIP() << "built without a Fortran compiler";
 #else
-    const auto reference = referenceSteadyPoints();
+    const auto reference = tj1ReferenceSteadyPoints();
     float fn = 0;
     testing::internal::CaptureStdout();
     const int ran = fortran_run_with_fuel(0.3f, &fn);
@@ -272,7 +250,7 @@ TEST(FortranHostStart, AFailedInitialisationIsReturnedAndTouchesNoTable)
 // ends in the other branch), and the exchange tables beside them.
 TEST_F(FortranHost, SteadyPointsAgreeWithTheReference)
 {
-    const auto reference = referenceSteadyPoints();
+    const auto reference = tj1ReferenceSteadyPoints();
     ASSERT_EQ(reference.size(), 4u);
     for (const char* point : {"DESIGN", "PART_POWER", "IDLE", "CRUISE"}) {
         SCOPED_TRACE(point);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TJ1_referencePoints.h"
 #include "deck/INTEG_deck.h"
 #include "deck/ZELINT_deckAPI.h"
 #include "kernel/INTEG_simula.h"
@@ -24,34 +25,11 @@ int tj1_point(float wfcmd, float alt, float mn, float* out, int* differ, int* no
 
 namespace {
 
-// The reference's final steady rows by case, by column.
-std::map<std::string, std::map<std::string, std::string>> referenceSteadyPoints()
-{
-    std::ifstream file(DECKS_SOURCE_DIR "/reference/results/tj1_steady.csv");
-    auto split = [](const std::string& line) {
-        std::vector<std::string> fields;
-        std::istringstream in(line);
-        for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
-        return fields;
-    };
-    std::string line;
-    std::getline(file, line);
-    const std::vector<std::string> columns = split(line);
-    std::map<std::string, std::map<std::string, std::string>> points;
-    while (std::getline(file, line)) {
-        const std::vector<std::string> fields = split(line);
-        std::map<std::string, std::string> row;
-        for (std::size_t c = 0; c < columns.size() && c < fields.size(); ++c) row[columns[c]] = fields[c];
-        if (row["final"] == "1") points[row["case"]] = row;
-    }
-    return points;
-}
-
 // The four steady points of the design, each on a fresh deck from its defaults, against the
 // reference (the idle point ends in the other nozzle branch).
 TEST(TurbojetHost, SteadyPointsAgreeWithTheReference)
 {
-    const auto reference = referenceSteadyPoints();
+    const auto reference = tj1ReferenceSteadyPoints();
     ASSERT_EQ(reference.size(), 4u);
     for (const char* point : {"DESIGN", "PART_POWER", "IDLE", "CRUISE"}) {
         SCOPED_TRACE(point);
@@ -157,7 +135,7 @@ TEST(TurbojetFortranHost, ReadsAndWritesEverythingThroughTheTables)
     int notOne = -1;
     ASSERT_EQ(tj1_start(&notOne), 0);
     EXPECT_EQ(notOne, 0);
-    const auto reference = referenceSteadyPoints();
+    const auto reference = tj1ReferenceSteadyPoints();
     // The points the host's REAL*4 inputs can give exactly as the reference has them (its fuel
     // commands are not single-precision numbers: the part-power point runs at 0.3f, within the
     // tolerance of its reference values).
