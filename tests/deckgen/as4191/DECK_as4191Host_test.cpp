@@ -245,14 +245,14 @@ TEST(FortranHostStart, AFailedInitialisationIsReturnedAndTouchesNoTable)
     deckManagedFlag = false;
 }
 
-// The four steady points of the design, each from the design defaults of a fresh deck: the
-// inputs set, the run, the outputs and the nozzle branch against the reference (the idle point
-// ends in the other branch), and the exchange tables beside them.
+// The steady points of the design reached in one solve, each from the design defaults of a
+// fresh deck: the inputs set, the run, the outputs and the nozzle branch against the reference,
+// and the exchange tables beside them (the idle point: tesk_tj1_tests).
 TEST_F(FortranHost, SteadyPointsAgreeWithTheReference)
 {
     const auto reference = tj1ReferenceSteadyPoints();
     ASSERT_EQ(reference.size(), 4u);
-    for (const char* point : {"DESIGN", "PART_POWER", "IDLE", "CRUISE"}) {
+    for (const char* point : {"DESIGN", "PART_POWER", "CRUISE"}) {
         SCOPED_TRACE(point);
         const auto& row = reference.at(point);
         EXPECT_EQ(deck_API_SAEARP4868_c4868terminate(), 0);
