@@ -14,6 +14,7 @@
 #include "core/TKI_dates.h"
 #include "core/TKI_manager.h"
 #include "core/TKI_numberText.h"
+#include "deckfiles/TKI_usedInputFilesRecord.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
 
@@ -179,7 +180,40 @@ void MVC_modelDyn::collectRangedSymbols()
     }
 }
 
-bool MVC_modelDyn::recordUsedInputFiles() { return true; }
+bool MVC_modelDyn::recordUsedInputFiles()
+{
+    try {
+        TKI_manager* manager = owner->manager();
+        std::string installation;
+        if (manager == nullptr || !manager->getInstallationDir(installation) || installation.size() <= 2)
+            return true;
+        const char* component = owner->infoComponentName(false);
+        if (component == nullptr || *component == '\0') return true;
+        std::string date;
+        std::string time;
+        currentDateAndTime(date, time);
+        const std::string path = manager->pathUsedFiles();
+        const char* library = owner->infoLibraryName(false);
+        const char* partition = owner->infoPartitionName(false);
+        const char* experiment = owner->experimentName;
+        int conditions = 0;
+        int whens = 0;
+        int zones = 0;
+        int constraints = 0;
+        const char** whenTexts = nullptr;
+        const char** zoneTexts = nullptr;
+        int* zoneOffsets = nullptr;
+        owner->initEvents(conditions, whens, zones, constraints, whenTexts, zoneTexts, zoneOffsets);
+        if (!owner->deck) {
+            auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
+            writeUsedInputFiles_1_0(path, text(library), component, text(partition), text(experiment), date,
+                                    time, &constraints);
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
 
 bool MVC_modelDyn::categoryMatches(int category, int selector)
 {

@@ -173,8 +173,12 @@ public:
     void releaseSymbolTables();
     // rangedSymbols := every entry of the symbol map (once) whose range is not [0, 0].
     void collectRangedSymbols();
-    // Writes the used-input-files record of the run; true (the record itself joins here with
-    // the batch deck).
+    // Writes the used-input-files record of the run (writeUsedInputFiles_1_0) at the manager's
+    // used-files path, with the owner's library, component and partition names, its experiment
+    // name, the local date and time and the owner's partition-constraint count (the fourth count
+    // of initEvents). Only when the manager knows an installation folder longer than two
+    // characters, the owner has a component name and is not itself a deck model. Any exception
+    // is caught: false; otherwise true.
     bool recordUsedInputFiles();
     // Whether a category matches a selector: JACOBIAN_VARS DYNAMIC and ALGEBRAIC, ALL_TYPES_VAR
     // every category, PARTITION_VARS all but EXPERIMENT_VAR, T_INITIAL BOUNDARY, DYNAMIC and

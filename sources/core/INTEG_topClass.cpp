@@ -12,6 +12,7 @@
 #include "core/TKI_output.h"
 #include "core/TKI_toolkit.h"
 #include "core/TKI_usedInputFiles.h"
+#include "deckfiles/TKI_usedInputFilesRecord.h"
 #include "kernel/INTEG_functions.h"
 #include "xml/TKI_settings.h"
 
@@ -279,6 +280,16 @@ bool INTEG_topClass::commSetRefreshFunction(bool (*function)())
 std::string INTEG_topClass::getDependeciesInputFileName(int index)
 {
     return usedInputFileName(index);
+}
+
+bool INTEG_topClass::readDependeciesInputFiles(int& files, int& variables, std::string& errors)
+{
+    INTEG_topClass* top = topClass();
+    TKI_manager* target = top != nullptr ? top->manager() : nullptr;
+    if (target == nullptr) return false;
+    const std::string path = target->pathUsedFiles();
+    if (path.empty()) return false;
+    return readUsedInputFiles(path, &files, &variables, errors);
 }
 
 bool experimentPathFromDottedName(const std::string& name, std::string& out)

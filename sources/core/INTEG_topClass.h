@@ -177,6 +177,11 @@ public:
     // The name of the index-th entry (in name order) of the used-input-file registry; empty
     // when the index is out of range.
     std::string getDependeciesInputFileName(int index);
+    // Reads the used-input-files record at the used-files path of topClass()'s manager back into
+    // the registry of used input files, the deck variables and the bound-law names (see
+    // readUsedInputFiles), with the counts of file and variable entries read and the messages in
+    // `errors`. False without reading when there is no manager or the path is empty.
+    bool readDependeciesInputFiles(int& files, int& variables, std::string& errors);
 
     // --- fields, in this order --------------------------------------------------------------
     bool traceFlag = true;

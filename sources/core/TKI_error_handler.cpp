@@ -320,6 +320,11 @@ bool TKI_error_handler::closeFile(const std::string& name)
     return true;
 }
 
+bool TKI_error_handler::isFileOpen(const std::string& name) const
+{
+    return m_files && m_files->count(name) != 0;
+}
+
 std::ostream& TKI_error_handler::handleCout()
 {
     if (m_currentFile != nullptr)

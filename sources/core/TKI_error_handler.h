@@ -80,6 +80,8 @@ public:
     virtual void closeCout();
     // Closes a named file; afterwards no file is current. True when no file was ever opened.
     virtual bool closeFile(const std::string& name);
+    // Whether the named file is in the table of open files.
+    bool isFileOpen(const std::string& name) const;
     // The current stream; a stream that writes nowhere when none is current.
     virtual std::ostream& handleCout();
     virtual bool hasNoCurrentStream() const;

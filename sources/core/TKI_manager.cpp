@@ -327,6 +327,11 @@ bool TKI_manager::errors_closeFile(const std::string& name)
     return m_errors->closeFile(name);
 }
 
+bool TKI_manager::errors_isFileOpen(const std::string& name)
+{
+    return m_errors->isFileOpen(name);
+}
+
 std::ostream& TKI_manager::errors_handleCout()
 {
     return m_errors->handleCout();

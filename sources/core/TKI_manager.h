@@ -110,6 +110,7 @@ public:
     bool errors_initCoutStream(const char* name);
     bool errors_closeCout();
     bool errors_closeFile(const std::string& name);
+    bool errors_isFileOpen(const std::string& name);
     std::ostream& errors_handleCout();
     void errors_setPrecisionInActualStream(int digits);
     TKI_ofstream* errors_currentOfstream();

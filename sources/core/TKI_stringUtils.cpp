@@ -305,6 +305,11 @@ std::string formatStringV(const char* format, va_list args, bool reportFormatErr
         return result;
     }
     if (reportFormatError)
-        std::cout << kFormatErrorIntro << format << '"' << std::endl;
+        printFormatError(format);
     return result;
+}
+
+void printFormatError(const char* format)
+{
+    std::cout << kFormatErrorIntro << (format != nullptr ? format : "") << '"' << std::endl;
 }

@@ -63,5 +63,8 @@ void overwriteText(std::string& text, char fill);
 // format cannot be applied the result is "", and the format error is printed to standard output
 // unless reportFormatError is false (callers with a message of their own).
 std::string formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The format error on standard output: "*** ERROR in WRITE() or PRINT() function, this format
+// is not correct: ", a line end, the format in double quotes and a line end.
+void printFormatError(const char* format);
 std::string formatStringV(const char* format, va_list args, bool reportFormatError = true)
     __attribute__((format(printf, 1, 0)));

@@ -101,6 +101,46 @@ public:
     // Nothing without a main model.
     void stopSimulation(const std::string& text);
 
+    // --- output and file built-ins (INTEG_functionsOutput.cpp) ------------------------------
+    // Text for the screen and the log goes through the main model's manager as one event-log
+    // message (its silent, trace and log switches, debug level and RDIGITS, read at the call);
+    // files go through the table of open files of the manager's log writer, one of them current.
+    // Names are expanded with expandFilePath; messages name the file as the caller gave it.
+    // Formats follow printf. A format that cannot be applied, or that gives an empty text,
+    // prints the format error on standard output and gives the empty text.
+    //
+    // The text as a "DBG1" message; nothing without a main model or manager.
+    void PRINT(const std::string& text);
+    void VYN_PRINT(const std::string& text);
+    // The text and a line end written to the named file, which is opened (emptied) when it is
+    // not open yet and made current. Without a manager, or when the file cannot be opened,
+    // catalogue message 2 with the name. Nothing without a main model.
+    void PRINTF(const std::string& name, const std::string& text);
+    void VYN_PRINTF(const std::string& name, const std::string& text);
+    // With a manager, a raw DEBUG_LEVEL above 0 and a format: the formatted text as an event-log
+    // message of kind "WRITE" (no line end added on the screen). Otherwise the formatted text on
+    // standard output, without a line end.
+    void WRITE(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // WRITE on behalf of an object that holds only an INTEG_topClass.
+    static void WRITE(INTEG_topClass* object, const char* format, ...)
+        __attribute__((format(printf, 2, 3)));
+    // The formatted text.
+    std::string WRITES(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The formatted text written to the named file (opened as by OPENF with truncate), without a
+    // line end. An empty name is catalogue message 244 (fatal); a file that cannot be opened
+    // prints "ERROR 2, File <name> cannot be opened". Nothing without a main model or manager.
+    void WRITEF(const std::string& name, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
+    // Makes the named file current: the current file stays, a file of the table becomes current
+    // without being reopened, another one is opened (emptied when `truncate` is set, appended to
+    // otherwise). False, after "ERROR 2, File <name> cannot be opened" on standard output, when
+    // it cannot be opened; false without a main model or manager.
+    bool OPENF(const std::string& name, bool truncate);
+    // Flushes and closes the named file and takes it out of the table. False, after "ERROR 2,
+    // File <name> not found" on standard output, when it is not open; false without a main model
+    // or manager.
+    bool CLOSEF(const std::string& name);
+
     // --- matrix-error hook (INTEG_functionsEigen.cpp) ---------------------------------------
     // The standard target of the matrix-error functor: code 99 is reported as catalogue error
     // 278, any other code as itself, with the message as text (eRunErrReport). Without
