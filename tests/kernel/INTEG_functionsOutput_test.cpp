@@ -411,6 +411,6 @@ TEST_F(PrintAndWrite, AFormatThatGivesNoTextIsReportedAndLeavesNothing)
     // A null format is the empty text without a message.
     testing::internal::CaptureStdout();
     const char* none = nullptr;
-    EXPECT_EQ(library.WRITES(none), "");
+    EXPECT_EQ(library.WRITES(none, 0), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
