@@ -195,6 +195,15 @@ TEST_F(UsedInputFilesWriter, AnEmptyNameWritesNothingAndAnUnwritableFileKeepsThe
               "Error: cannot open file " + file + " for writing results.\n");
     EXPECT_FALSE(fileExists(file));
     EXPECT_EQ(usedInputFileRegistry().size(), 1u);
+
+    // A file that opens but does not take the text: the record is not reported written.
+    if (fileExists("/dev/full")) {
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(writeUsedInputFiles_1_0("/dev/full", "L", "C", "P", "E", "d", "t", nullptr));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Error: cannot open file /dev/full for writing results.\n");
+        EXPECT_EQ(usedInputFileRegistry().size(), 1u);
+    }
 }
 
 TEST_F(UsedInputFilesReader, ReadsAHandWrittenRecordIntoTheThreeCollections)

@@ -267,6 +267,10 @@ TEST_F(WritefFiles, FailuresAreReportedAndWriteNothing)
     }
     EXPECT_NE(model.results[0].message.find("ERROR: Used a WRITEF() function with an empty file name"),
               std::string::npos);
+    // An empty name opens nothing, also while no file is current.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(library.OPENF("", true));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR 2, File  cannot be opened\n");
     EXPECT_FALSE(fileExists(file("no")));
 
     // A math model stops on the fatal report.
