@@ -37,6 +37,8 @@ class TKI_deckInputFile;
 class TKI_deckVar;
 class TKI_ofstream;
 struct TKI_deckConfig;
+struct TKI_deckCustomerFile;
+struct TKI_deckParametricRuntime;
 
 // The statistics the deck hands out: one object for the whole process (opGetStatistics).
 class ZELINT_API INTEG_deck_statistics : public INTEG_deck_intf_statistics {
@@ -147,8 +149,46 @@ public:
     // Puts every configured value back into the model (boundaries without a value follow their
     // law). False when anything throws.
     bool deckReloadCardpack();
-    // The customer's public input values (defined with the customer cases).
+    // The inputs of the current customer case and the parameter values of its trial, applied
+    // again (the reset of the model asks for them); false when anything throws.
     bool deckLoadCustomerPublicInputs();
+
+    // --- customer cases (INTEG_deckCases.cpp); case indices count from 0 ----------------------
+    // Reads "config.customerdeck.xml" (through deckCalculateFullPathForFile) into a new
+    // customerFile, writing the reader's messages on standard output.
+    bool deckCustomerFileLoad();
+    // 0 without a customer file.
+    int deckCustomerFileGetCasesNumber();
+    // Deletes the customer file; false when there was none.
+    bool deckCustomerFileFreeMem();
+    // A customer input file read into (written from) a record by a reader of its own.
+    bool deckLoadCustomerConfig(const std::string& name, TKI_deckCustomerFile& record);
+    bool deckSaveCustomerConfig(const std::string& name, const TKI_deckCustomerFile& record);
+    // Labels the solver's calculations with case i; true for a transient or parametric case.
+    bool deckCaseIsPredefined(int i);
+    // Runs a transient case (CINT, TIME and TSTOP from its general items) or a parametric case
+    // (one host-interface run per trial); false when the case failed.
+    bool deckRunPredefinedCase(int i);
+    // Applies the inputs of a custom case and runs it through the host interface.
+    bool deck_managed_ProcessCustomCase(int i);
+    // The case's reset (RESET and the cardpack values), then its inputs when it initialises.
+    bool deckCaseApplyInputs(int i);
+    // One level of the sweep of a parametric case (deck/INTEG_deckParametric.h).
+    bool deckIterateParameter(TKI_deckParametricRuntime& runtime, int& counter);
+    // The parameter values of the current trial, set again; true.
+    bool deckLoadAllParametersForThisCase();
+    bool deckSaveCurrentCaseParameter(const std::string& id, double value);
+    bool deckClearCurrentCaseParameters();
+
+    // --- the deck output file "deck_output.txt" (INTEG_deckOutputFile.cpp) --------------------
+    // Prepares the file through its report view (once per model; a second preparation appends).
+    bool deck_managed_OutputFileCreate();
+    // The block of case i, or its row of the final table; i = -1 ends the run (writes the table
+    // of frequency final) and closes the file.
+    bool deck_managed_OutputFileUpdate(long i);
+    bool deck_managed_OutputFileUpdateFinal();
+    bool deck_managed_WriteOutputsCase(TKI_ofstream* stream, int mode, int i);
+    bool deck_managed_WriteOutputsFinal(TKI_ofstream* stream, int mode, int i);
     // The six descriptive texts of the supplier configuration, read afresh (filled whatever the
     // read gave). A "deck_exegui" configuration drops the process deck's deckVarMap.
     bool deckLoadConfigBasic(std::string& supplier, std::string& customer, std::string& subject,

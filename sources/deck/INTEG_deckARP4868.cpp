@@ -352,8 +352,7 @@ int deck_API_SAEARP4868_cResetEngProgram_internal(INTEG_deck* deck, int, int, in
         // This deck's own configured values (the model's forwarder would take the process
         // deck's, which differ when another deck is reset).
         deck->deckReloadCardpack();
-        // (Applying the customer's public inputs of the current case joins here with the
-        // customer cases.)
+        deck->deckLoadCustomerPublicInputs();
         as4191RefreshTables(*deck);
     } catch (...) {
         deck->lastMessage = kResetFailed;

@@ -84,6 +84,16 @@ bool INTEG_simula::eInitSpecial()
     return true;
 }
 
+bool INTEG_simula::deckLoadCustomerPublicInputs()
+{
+    if (processDeck == nullptr) return false;
+    try {
+        return processDeck->deckLoadCustomerPublicInputs();
+    } catch (...) {
+        return false;
+    }
+}
+
 bool INTEG_simula::deckReloadCardpack()
 {
     if (processDeck == nullptr) return false;

@@ -1,10 +1,12 @@
 #include "platform/system.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -36,6 +38,16 @@ std::int64_t processorClockMilliseconds()
     struct timespec used;
     if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0) return 0;
     return static_cast<std::int64_t>(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+}
+
+bool discardStandardOutput()
+{
+    std::fflush(stdout);
+    const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (sink < 0) return false;
+    const bool ok = ::dup2(sink, STDOUT_FILENO) >= 0;
+    ::close(sink);
+    return ok;
 }
 
 std::int64_t steadyClockNanoseconds()

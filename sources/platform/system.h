@@ -21,6 +21,10 @@ void sleepNanoseconds(std::int64_t nanoseconds);
 // The processor time this process has used, in milliseconds; only differences are meaningful.
 std::int64_t processorClockMilliseconds();
 
+// Everything the process writes to its standard output from now on is discarded (the C
+// library's buffer is flushed first); false when the null device cannot be opened.
+bool discardStandardOutput();
+
 // The wall clock in whole seconds since the epoch.
 std::int64_t wallClockSeconds();
 

@@ -1,0 +1,17 @@
+#pragma once
+// The batch deck: the loop that runs the cases of the deck's customer input file one after
+// another and returns the global RUV (severity·10^7 + code·10^4 + category·100 + source, the
+// largest case RUV), and its entry for deck libraries, which also destroys the process deck.
+//
+// Arguments: argc -1 (with argv possibly null) when the model's experiment body calls; else the
+// program's UTF-8 arguments: none after the program name, "-h" (banner and help, result 0) or
+// "-s" (nothing more on standard output; the error stream stays). Anything else, a null array or
+// a null program name gives 998390298. Mode 1 hands over to the OPC UA server mode.
+// A case of severity 99 stops the loop; the final output block and the summary are still
+// written. An exception that is no ERROR_INFO gives 998400298.
+#include "core/ZELINT_export.h"
+#include "deck/ZELINT_deckAPI.h"
+
+ZELINT_API int deck_managed_mainLoop_internal(deckModelFactory factory, int argc, char** argv, int mode);
+// The loop, then the process deck destroyed; 0 when the loop gave 0, else 1.
+ZELINT_API int deck_managed_mainLoop(deckModelFactory factory, int argc, char** argv, int mode);

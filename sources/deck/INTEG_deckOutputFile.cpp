@@ -1,0 +1,153 @@
+// The deck output file "deck_output.txt": its preparation through the report view, the block of
+// each case or the final table, and the final update that closes it.
+#include <iostream>
+
+#include "MVC/MVC_symbol_info.h"
+#include "core/TKI_enumNames.h"
+#include "core/TKI_fstream.h"
+#include "core/TKI_varNames.h"
+#include "deck/INTEG_deck.h"
+#include "deck/INTEG_deckARP4868.h"
+#include "deck/INTEG_deckOutputText.h"
+#include "deckfiles/TKI_deckInputFile.h"
+#include "kernel/INTEG_calculation_stamp.h"
+#include "kernel/INTEG_simula.h"
+#include "reports/RPT_tableDeck.h"
+#include "solver/INTEG_solver.h"
+
+namespace {
+
+const char* const kOutputFileName = "deck_output.txt";
+// Open modes of TKI_fstream: out, app.
+const int kAppend = 2 + 8;
+
+// One variable read the way the output file shows it: REAL and INTEGER as numbers, every other
+// type as text (at most 1000 characters). Public inputs are readable while outputFileRead is set.
+INTEG_deckOutputValue readForOutput(INTEG_deck& deck, const std::string& name, MVC_symbol_info* symbol)
+{
+    INTEG_deckOutputValue v;
+    v.name = name;
+    v.units = symbol != nullptr ? symbol->units() : std::string();
+    const int type = symbol != nullptr ? symbol->deckVarType() : 1;
+    v.numeric = type == 1 || type == 2;
+    deck.outputFileRead = true;
+    if (v.numeric) {
+        v.readable = deck_API_SAEARP4868_c4868getD_internal(&deck, name.c_str(), &v.value) == 0;
+    } else {
+        char text[1001] = {0};
+        v.readable = deck_API_SAEARP4868_c4868getS_internal(&deck, name.c_str(), text, sizeof text) == 0;
+        if (v.readable) v.text = text;
+    }
+    deck.outputFileRead = false;
+    return v;
+}
+
+INTEG_deckCaseLabels currentLabels(INTEG_deck& deck)
+{
+    INTEG_deckCaseLabels labels;
+    INTEG_solver* solver = deck.model() != nullptr ? deck.model()->getSolver() : nullptr;
+    if (solver == nullptr) return labels;
+    const INTEG_calculation_stamp& stamp = solver->calcStamp();
+    labels.metacase = stamp.labelDeckMetacaseFinal();
+    labels.caseLabel = stamp.labelDeckCase();
+    labels.calc = stamp.labelDeckCalc();
+    labels.status = statusIntegrationName(stamp.result.m_status);
+    labels.ruv = formatErrorCode(stamp.result.severity(), stamp.result.errorCode(), stamp.result.category(),
+                                 stamp.result.source());
+    labels.blankValues = stamp.result.m_status == BRANCH_TYPE;
+    return labels;
+}
+
+// The output items of the customer file in id order that are public outputs.
+std::vector<INTEG_deckOutputValue> readOutputs(INTEG_deck& deck)
+{
+    std::vector<INTEG_deckOutputValue> values;
+    for (const auto& item : deck.customerFile->outputsById) {
+        const std::string name = canonicalVarName(item.first, false);
+        const auto found = deck.outputVars.find(name);
+        if (found != deck.outputVars.end()) values.push_back(readForOutput(deck, name, found->second));
+    }
+    return values;
+}
+
+bool writesVariables(int mode) { return mode == 0 || mode == 2; }
+
+void append(TKI_ofstream& stream, const std::string& text)
+{
+    if (!stream.is_open()) stream.open(kOutputFileName, kAppend);
+    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+}  // namespace
+
+bool INTEG_deck::deck_managed_OutputFileCreate()
+{
+    if (customerFile == nullptr) return false;
+    if (customerFile->outputs.mode == 3) return true;
+    try {
+        finalColumns.clear();
+        finalColumnWidths.clear();
+        finalTableReady = false;
+        INTEG_solver* solver = m_model != nullptr ? m_model->getSolver() : nullptr;
+        if (solver == nullptr) return false;
+        if (MVC_view* existing = solver->findView(kOutputFileName)) {
+            existing->setActive(true);
+        } else {
+            RPT_tableDeck* view = new RPT_tableDeck(solver, kOutputFileName, nullptr);
+            if (solver->findView(kOutputFileName) != view) delete view;
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool INTEG_deck::deck_managed_OutputFileUpdate(long i)
+{
+    if (customerFile == nullptr) return false;
+    const int mode = customerFile->outputs.mode;
+    if (mode == 3) return true;
+    bool r = false;
+    if (customerFile->outputs.frequency == 0)
+        r = deck_managed_WriteOutputsCase(outputFile, mode, static_cast<int>(i));
+    else if (customerFile->outputs.frequency == 1)
+        r = deck_managed_WriteOutputsFinal(outputFile, mode, static_cast<int>(i));
+    if (outputFile != nullptr && (!r || i == -1)) {
+        outputFile->flush();
+        outputFile->close();
+    }
+    return r;
+}
+
+bool INTEG_deck::deck_managed_OutputFileUpdateFinal() { return deck_managed_OutputFileUpdate(-1); }
+
+bool INTEG_deck::deck_managed_WriteOutputsCase(TKI_ofstream* stream, int mode, int i)
+{
+    if (customerFile == nullptr || stream == nullptr || i < 0 || i >= deckCustomerFileGetCasesNumber()) return false;
+    std::vector<INTEG_deckOutputValue> inputs;
+    std::vector<INTEG_deckOutputValue> outputs;
+    if (writesVariables(mode)) {
+        for (const auto& input : inputVars) inputs.push_back(readForOutput(*this, input.first, input.second));
+        outputs = readOutputs(*this);
+    }
+    const std::size_t nameWidth = outputNameWidth > 0 ? static_cast<std::size_t>(outputNameWidth) : 0;
+    const std::size_t valueWidth = outputValueWidth > 0 ? static_cast<std::size_t>(outputValueWidth) : 0;
+    append(*stream, composeDeckCaseBlock(currentLabels(*this), mode, nameWidth, valueWidth, inputs, outputs, std::cerr));
+    return true;
+}
+
+bool INTEG_deck::deck_managed_WriteOutputsFinal(TKI_ofstream* stream, int mode, int i)
+{
+    if (customerFile == nullptr || stream == nullptr) return false;
+    if (i == -1) {
+        std::string table;
+        if (!composeDeckFinalTable(finalColumns, finalColumnWidths, table)) return false;
+        append(*stream, table);
+        return true;
+    }
+    if (i < 0 || i >= deckCustomerFileGetCasesNumber()) return false;
+    std::vector<INTEG_deckOutputValue> outputs;
+    if (writesVariables(mode)) outputs = readOutputs(*this);
+    addDeckFinalRow(finalColumns, finalColumnWidths, finalTableReady, currentLabels(*this), mode, outputs, std::cerr);
+    return true;
+}

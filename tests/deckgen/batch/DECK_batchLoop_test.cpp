@@ -1,0 +1,305 @@
+// The batch deck on the square-root sample deck (Y*Y = XIN): its options, the cases of customer
+// input files written by the tests, the parametric sweeps seen through the trial log, the global
+// RUV with injected failures, and the deck output file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <memory>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/TKI_manager.h"
+#include "deck/INTEG_deck.h"
+#include "deck/INTEG_deckARP4868.h"
+#include "deck/INTEG_deckMainLoop.h"
+#include "deck/ZELINT_deckAPI.h"
+#include "deckfiles/TKI_deckFileStore.h"
+#include "test_support.h"
+#include "tiny_model.h"
+
+namespace {
+
+using testsupport::TempDir;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+// The deck's model: one steady solve per run. XIN -1 reports a fatal error, XIN 2 an error of
+// severity 8, before the solve.
+class BatchDeck : public TINY_model {
+public:
+    using TINY_model::TINY_model;
+    void runExperiment() override
+    {
+        ++runs();
+        const double xin = getValueReal("XIN");
+        if (xin == -1.0) runErrReport(244, "injected fatal error");
+        if (xin == 2.0) runErrReport(214, "injected assertion");
+        int code = 0;
+        std::string message;
+        STEADY(&code, &message);
+    }
+    static int& runs()
+    {
+        static int n = 0;
+        return n;
+    }
+};
+
+struct ModelDeleter {
+    void operator()(BatchDeck* model) const
+    {
+        TKI_manager* manager = model->m_manager;
+        delete model;
+        delete manager;
+    }
+};
+
+std::vector<std::unique_ptr<BatchDeck, ModelDeleter>>& models()
+{
+    static std::vector<std::unique_ptr<BatchDeck, ModelDeleter>> made;
+    return made;
+}
+
+void anchor() {}
+
+void* factory(bool ownManager, bool deck, const char* name, const char* installDir, bool, int mode)
+{
+    models().emplace_back(new BatchDeck(ownManager, deck, name, installDir));
+    return models().back()->createThinModel(true, mode, &anchor);
+}
+
+void* throwingFactory(bool, bool, const char*, const char*, bool, int)
+{
+    throw std::runtime_error("not a deck");
+}
+
+const std::string kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+std::string customerFile(const std::string& cases, const std::string& outputs = "vars_and_ruv",
+                         const std::string& frequency = "final")
+{
+    return kHeader + "<DeckCustomerInput version=\"1.2.0\" id=\"T\" description=\"test\">\n" +
+           "  <outputs mode=\"" + outputs + "\" frecuency=\"" + frequency + "\" title=\"batch test\">\n" +
+           "    <variable id=\"Y\"/>\n    <variable id=\"XIN\"/>\n  </outputs>\n" + cases + "</DeckCustomerInput>\n";
+}
+
+std::string customCase(const std::string& id, const std::string& xin)
+{
+    return "  <CaseCustom id=\"" + id + "\" description=\"\" execute=\"true\" initialise=\"true\" reset=\"false\">\n" +
+           "    <inputs><variable id=\"XIN\" value=\"" + xin + "\"/></inputs>\n  </CaseCustom>\n";
+}
+
+std::string feature(const std::string& id, const std::string& value)
+{
+    return "<feature id=\"" + id + "\" value=\"" + value + "\"/>";
+}
+
+std::string parameter(const std::string& id, const std::string& mode, const std::string& submode,
+                      const std::string& features)
+{
+    return "      <parameter id=\"" + id + "\" mode=\"" + mode + "\" submode=\"" + submode + "\">" + features +
+           "</parameter>\n";
+}
+
+std::string parametricCase(const std::string& id, const std::string& parameters)
+{
+    return "  <CaseParametric id=\"" + id + "\" description=\"\" execute=\"true\" initialise=\"true\" reset=\"false\">\n" +
+           "    <inputs/>\n    <parameters>\n" + parameters + "    </parameters>\n  </CaseParametric>\n";
+}
+
+struct LoopRun {
+    int result = -1;
+    std::string out;
+    std::string err;
+};
+
+// One batch run in a fresh folder holding the customer file; the process deck is released after.
+class BatchLoop : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = platformCurrentDirectory();
+        ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+        BatchDeck::runs() = 0;
+    }
+    void TearDown() override
+    {
+        deck_API_SAEARP4868_c4868terminate();
+        models().clear();
+        deckManagedFlag = false;
+        ASSERT_EQ(::chdir(previous_.c_str()), 0);
+    }
+
+    LoopRun run(const std::string& customer, std::vector<const char*> args = {"tesk_sqrt"},
+                deckModelFactory f = &factory)
+    {
+        if (!customer.empty()) writeFile(dir_.file("config.customerdeck.xml"), customer);
+        // Every run starts a new deck: the program information makes one only while no cardpack
+        // is loaded.
+        deck_API_SAEARP4868_c4868terminate();
+        TKI_deckFileStore::clear();
+        LoopRun r;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        r.result = deck_managed_mainLoop_internal(f, static_cast<int>(args.size()), const_cast<char**>(args.data()), 0);
+        r.out = testing::internal::GetCapturedStdout();
+        r.err = testing::internal::GetCapturedStderr();
+        return r;
+    }
+
+    static std::string platformCurrentDirectory()
+    {
+        char buffer[4096];
+        return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
+    }
+
+    TempDir dir_;
+    std::string previous_;
+};
+
+// The values of one parameter in the trial log, in trial order.
+std::vector<double> trialValues(const std::string& out, const std::string& id)
+{
+    std::vector<double> values;
+    const std::regex line("> parameter: " + id + ", value: ([^\\n]+)\\n");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+        values.push_back(std::stod((*it)[1].str()));
+    return values;
+}
+
+int count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(BatchLoop, SweepsSeenThroughTheTrialLog)
+{
+    const std::string byFinal = parameter("XIN", "INTERVAL", "By Final Value",
+                                          feature("initial", "1") + feature("final", "9") + feature("step", "2"));
+    const std::string guesses = parameter("Y", "INTERVAL", "By Increment Value",
+                                          feature("initial", "1") + feature("increment", "1") + feature("step", "1"));
+    const LoopRun r = run(customerFile(parametricCase("GRID", byFinal + guesses)));
+    EXPECT_EQ(r.result, 0) << r.err;
+    EXPECT_EQ(trialValues(r.out, "XIN"), (std::vector<double>{1, 1, 5, 5, 9, 9}));
+    EXPECT_EQ(trialValues(r.out, "Y"), (std::vector<double>{1, 2, 1, 2, 1, 2}));
+    EXPECT_EQ(count(r.out, "> Parameters for this trial:\n"), 6);
+    EXPECT_EQ(BatchDeck::runs(), 6);
+}
+
+TEST_F(BatchLoop, IncrementSweepAndRandomSamples)
+{
+    const LoopRun down = run(customerFile(parametricCase(
+        "DOWN", parameter("XIN", "INTERVAL", "By Increment Value",
+                          feature("initial", "10") + feature("increment", "-2") + feature("step", "3")))));
+    EXPECT_EQ(trialValues(down.out, "XIN"), (std::vector<double>{10, 8, 6, 4}));
+
+    const std::string outer = parameter("Y", "INTERVAL", "By Increment Value",
+                                        feature("initial", "1") + feature("increment", "2") + feature("step", "1"));
+    const std::string random = parameter("XIN", "RANDOM", "Uniform",
+                                         feature("trialNumber", "5") + feature("seed", "7") + feature("min", "1") +
+                                             feature("max", "4"));
+    const LoopRun r = run(customerFile(parametricCase("RANDOM", outer + random)));
+    const std::vector<double> xin = trialValues(r.out, "XIN");
+    ASSERT_EQ(xin.size(), 10u);
+    EXPECT_EQ(std::vector<double>(xin.begin(), xin.begin() + 5), std::vector<double>(xin.begin() + 5, xin.end()));
+    for (double v : xin) {
+        EXPECT_GE(v, 1.0);
+        EXPECT_LT(v, 4.0);
+    }
+}
+
+TEST_F(BatchLoop, StepsThatCannotEndStopTheCase)
+{
+    const std::string cases[] = {
+        parameter("XIN", "INTERVAL", "By Final Value", feature("initial", "1") + feature("final", "2") + feature("step", "0")),
+        parameter("XIN", "INTERVAL", "By Increment Value",
+                  feature("initial", "1") + feature("increment", "0") + feature("step", "3")),
+    };
+    for (const std::string& p : cases) {
+        BatchDeck::runs() = 0;
+        const LoopRun r = run(customerFile(parametricCase("BAD", p) + customCase("AFTER", "4")));
+        EXPECT_NE(r.err.find("> Error: in parameter XIN, step is not correct.\n"), std::string::npos) << r.err;
+        EXPECT_EQ(count(r.out, "> Parameters for this trial:"), 0);
+        EXPECT_EQ(BatchDeck::runs(), 1);  // only the case after it
+        EXPECT_NE(r.out.find("Deck: execution finished (GLOBAL-RUV: "), std::string::npos);
+        deck_API_SAEARP4868_c4868terminate();
+    }
+}
+
+TEST_F(BatchLoop, FatalCaseStopsTheLoopButTheFinalBlockIsWritten)
+{
+    const LoopRun r = run(customerFile(customCase("A", "4") + customCase("FATAL", "-1") + customCase("C", "9")));
+    EXPECT_EQ(r.result / 10000000, 99);
+    EXPECT_EQ(BatchDeck::runs(), 2);
+    EXPECT_NE(r.out.find("Deck: customer deck file processing interrupted due to a FATAL error.\n\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Deck: execution finished (GLOBAL-RUV: " + std::to_string(r.result) + ")\n"),
+              std::string::npos);
+    // The final table holds the row of the one calculation that ran (the fatal case stopped
+    // before its solve, the last case never ran).
+    const std::string output = readFile(dir_.file("deck_output.txt"));
+    EXPECT_EQ(count(output, "\n"), 6) << output;
+    EXPECT_NE(output.find("\t4.00000\t2.00000\t\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("9.00000"), std::string::npos) << output;
+}
+
+TEST_F(BatchLoop, SeverityEightGoesOnAndTheLargestRuvStays)
+{
+    const LoopRun r = run(customerFile(customCase("A", "4") + customCase("WARN", "2") + customCase("C", "9")));
+    EXPECT_EQ(r.result, 82140198);  // 8:214:01:98
+    EXPECT_EQ(BatchDeck::runs(), 3);
+    EXPECT_EQ(r.out.find("interrupted due to a FATAL error"), std::string::npos);
+    EXPECT_NE(r.out.find("(order: 2, RUV: 82140198, GLOBAL-RUV: 82140198)"), std::string::npos);
+    EXPECT_NE(r.out.find("(order: 3, RUV: 0, GLOBAL-RUV: 82140198)\nDeck: execution finished (GLOBAL-RUV: 82140198)\n"),
+              std::string::npos);
+}
+
+TEST_F(BatchLoop, NoCasesAndForeignExceptions)
+{
+    const LoopRun none = run(customerFile(""));
+    EXPECT_EQ(none.result, 0);
+    EXPECT_NE(none.out.find("Deck: execution finished (GLOBAL-RUV: 0)\n"), std::string::npos);
+
+    const LoopRun foreign = run(customerFile(""), {"tesk_sqrt"}, &throwingFactory);
+    EXPECT_EQ(foreign.result, 998400298);
+    EXPECT_EQ(foreign.err, "Deck: execution finished with errors.\n");
+}
+
+TEST_F(BatchLoop, OptionsAndInvalidArguments)
+{
+    const LoopRun help = run("", {"tesk_sqrt", "-h"});
+    EXPECT_EQ(help.result, 0);
+    EXPECT_EQ(models().size(), 0u);  // no program information asked for
+    EXPECT_NE(help.out.find("Syntax:\ntesk_sqrt [OPTION]\n"), std::string::npos);
+    EXPECT_EQ(help.out.substr(0, 72), std::string(71, '*') + "\n");
+
+    const struct {
+        std::vector<const char*> args;
+        bool banner;
+    } invalid[] = {{{"tesk_sqrt", "a", "b"}, true}, {{"tesk_sqrt", "-x"}, true}};
+    for (const auto& c : invalid) {
+        const LoopRun r = run("", c.args);
+        EXPECT_EQ(r.result, 998390298);
+        EXPECT_EQ(r.err, "Deck: Invalid parameters for program.\n");
+        EXPECT_NE(r.out.find("-s Run silently, so no messages are shown\n"), std::string::npos);
+    }
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(deck_managed_mainLoop_internal(&factory, 0, nullptr, 0), 998390298);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Deck: Invalid parameters for program.\n");
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const char* three[] = {"tesk_sqrt", "a", "b"};
+    EXPECT_EQ(deck_managed_mainLoop(&factory, 3, const_cast<char**>(three), 0), 1);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
