@@ -27,7 +27,7 @@ using testsupport::TempDir;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-// The deck's model: one steady solve per run. XIN -1 reports a fatal error, XIN 2 an error of
+// The deck's model: one steady solve per run. XIN -1 reports a fatal error, XIN 3 an error of
 // severity 8, before the solve.
 class BatchDeck : public TINY_model {
 public:
@@ -37,7 +37,7 @@ public:
         ++runs();
         const double xin = getValueReal("XIN");
         if (xin == -1.0) runErrReport(244, "injected fatal error");
-        if (xin == 2.0) runErrReport(214, "injected assertion");
+        if (xin == 3.0) runErrReport(214, "injected assertion");
         int code = 0;
         std::string message;
         STEADY(&code, &message);
@@ -250,7 +250,7 @@ TEST_F(BatchLoop, FatalCaseStopsTheLoopButTheFinalBlockIsWritten)
 
 TEST_F(BatchLoop, SeverityEightGoesOnAndTheLargestRuvStays)
 {
-    const LoopRun r = run(customerFile(customCase("A", "4") + customCase("WARN", "2") + customCase("C", "9")));
+    const LoopRun r = run(customerFile(customCase("A", "4") + customCase("WARN", "3") + customCase("C", "9")));
     EXPECT_EQ(r.result, 82140198);  // 8:214:01:98
     EXPECT_EQ(BatchDeck::runs(), 3);
     EXPECT_EQ(r.out.find("interrupted due to a FATAL error"), std::string::npos);
@@ -300,6 +300,60 @@ TEST_F(BatchLoop, OptionsAndInvalidArguments)
     EXPECT_EQ(deck_managed_mainLoop(&factory, 3, const_cast<char**>(three), 0), 1);
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
+}
+
+TEST_F(BatchLoop, CaseInputsAndSkippedCases)
+{
+    const std::string inputs =
+        "  <CaseCustom id=\"EMPTY\" description=\"\" execute=\"true\" initialise=\"true\" reset=\"false\">\n"
+        "    <inputs><variable id=\"XIN\" value=\"\"/><variable id=\"SPACOLLECT\" value=\"\"/>"
+        "<variable id=\"NOPE\" value=\"1\"/></inputs>\n"
+        "  </CaseCustom>\n"
+        "  <CaseCustom id=\"OFF\" description=\"\" execute=\"false\" initialise=\"true\" reset=\"false\">\n"
+        "    <inputs><variable id=\"XIN\" value=\"16\"/></inputs>\n"
+        "  </CaseCustom>\n";
+    const LoopRun r = run(customerFile(inputs));
+    EXPECT_EQ(r.result, 0) << r.err;
+    // An empty boundary follows its definition; any other empty value is set as the zero its
+    // warning promises.
+    EXPECT_NE(r.out.find("Deck: warning, boundary XIN will follow its default definition.\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Deck: warning, var SPACOLLECT: empty value in config file. It will be set with zero.\n"
+                         "Deck: input: SPACOLLECT= 0\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("Deck: input: NOPE does not exist or it is restricted.\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Deck: current case (order: <<2) is skipped according to deck customer file.\n"),
+              std::string::npos);
+    EXPECT_EQ(BatchDeck::runs(), 1);
+    const std::string output = readFile(dir_.file("deck_output.txt"));
+    EXPECT_NE(output.find("\t2.00000\t1.41421\t\n"), std::string::npos) << output;
+}
+
+TEST_F(BatchLoop, OutputFileOfFrequencyCase)
+{
+    const LoopRun r = run(customerFile(parametricCase("P", parameter("XIN", "INTERVAL", "By Final Value",
+                                                                      feature("initial", "4") + feature("final", "9") +
+                                                                          feature("step", "1"))),
+                                       "vars", "case"));
+    EXPECT_EQ(r.result, 0) << r.err;
+    const std::string output = readFile(dir_.file("deck_output.txt"));
+    // The header's template, then one block per case: here the sweep's case block is written
+    // after every trial's calculation report.
+    auto field = [](const std::string& s, std::size_t w) { return s + std::string(s.size() < w ? w - s.size() : 0, ' '); };
+    const std::size_t w1 = 12;  // "SPACOLLECT" + 2
+    EXPECT_NE(output.find("INPUT:\n" + field("SPACOLLECT", w1) + field("(-)", 15) + field("XIN", w1) + field("(-)", 15) +
+                          field("Y", w1) + field("(-)", 15) + "\n\nOUTPUT:\n" + field("Y", w1) + field("(-)", 15) +
+                          field("XIN", w1) + field("(-)", 15) + "\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("OUTPUT:\n" + field("XIN", w1) + field("4.00000", 15) + field("Y", w1) + field("2.00000", 15) +
+                          "\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find(field("XIN", w1) + field("9.00000", 15) + field("Y", w1) + field("3.00000", 15) + "\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(count(output, "DeckCase"), 3);  // the header's template and two calculations
 }
 
 }  // namespace
