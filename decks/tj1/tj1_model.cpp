@@ -37,6 +37,10 @@ TJ1_model::TJ1_model(bool ownManager, bool deck, const char* name, const char* i
     : INTEG_simula(ownManager, deck, name, installDir)
 {
     setUpModel(*this);
+    // After an event the turbine-nozzle box is solved again in the branches now active, so that
+    // the next solve starts from matched flows: a ZONE change of the nozzle moves BETA and PRT
+    // far from the previous branch's match.
+    boxMode = true;
     initDefaults();
 }
 

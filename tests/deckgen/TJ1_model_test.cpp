@@ -663,15 +663,16 @@ void expectSteadyPoint(const Turbojet& model, const Row& row)
             << output.first;
 }
 
-// XMODE 0 (and the default -1 outside a co-simulation) solves the steady point: every reference
-// point reached in one solve from the design defaults (the idle point, whose nozzle ZONE changes
-// after the first solve, is left to the deck's host tests).
+// XMODE 0 (and the default -1 outside a co-simulation) solves the steady point: every final
+// reference point from the design defaults. The idle point's first solve runs in the initial
+// (choked) nozzle branch; the ZONE change after it moves the solve to the unchoked branch, whose
+// solution lies one rpm below a compressor-map line.
 TEST(TurbojetExperiment, SteadyModeSolvesTheReferencePoints)
 {
     const Table table = readReference("tj1_steady.csv");
     int checked = 0;
     for (const Row& row : table.rows) {
-        if (row.at("final") != "1" || row.at("pass") != "1") continue;
+        if (row.at("final") != "1") continue;
         for (int xmode : {-1, 0}) {
             SCOPED_TRACE(row.at("case") + " XMODE " + std::to_string(xmode));
             Turbojet model;
@@ -683,11 +684,12 @@ TEST(TurbojetExperiment, SteadyModeSolvesTheReferencePoints)
             EXPECT_EQ(model.CODE_STATUS, STEADY_OK);
             expectSteadyPoint(model, row);
             EXPECT_EQ(model.unkI[UNKI_NOZZLE], std::stoi(row.at("NOZZLE")));
+            EXPECT_EQ(model.zoneBranches[0], std::stoi(row.at("branch_after")));
             EXPECT_EQ(model.unkI[UNKI_CSDONE], 0);
         }
         ++checked;
     }
-    EXPECT_EQ(checked, 3);
+    EXPECT_EQ(checked, 4);
 }
 
 // Which modes solve the steady point: 1 before its integration; 2 only on its first call (CSDONE
