@@ -54,9 +54,8 @@ TEST(TurbojetHost, SteadyPointsAgreeWithTheReference)
 }
 
 // The idle point starts in the choked branch, changes the nozzle ZONE once and must end in the
-// unchoked one. Disabled: since the steady calculation executes its events, the solve after
-// the change stops with "Iteration is not making good progress" (RUV:9:204) at N 8400.
-TEST(TurbojetHost, DISABLED_IdlePointEndsInTheUnchokedBranch)
+// unchoked one, at the reference's point.
+TEST(TurbojetHost, IdlePointEndsInTheUnchokedBranch)
 {
     expectSteadyPoint(tj1ReferenceSteadyPoints().at("IDLE"));
 }
