@@ -245,14 +245,14 @@ TEST(FortranHostStart, AFailedInitialisationIsReturnedAndTouchesNoTable)
     deckManagedFlag = false;
 }
 
-// The steady points of the design reached in one solve, each from the design defaults of a
-// fresh deck: the inputs set, the run, the outputs and the nozzle branch against the reference,
-// and the exchange tables beside them (the idle point: tesk_tj1_tests).
+// The four steady points of the design, each from the design defaults of a fresh deck (the idle
+// point changes the nozzle branch once on its way): the inputs set, the run, the outputs and the
+// nozzle branch against the reference, and the exchange tables beside them.
 TEST_F(FortranHost, SteadyPointsAgreeWithTheReference)
 {
     const auto reference = tj1ReferenceSteadyPoints();
     ASSERT_EQ(reference.size(), 4u);
-    for (const char* point : {"DESIGN", "PART_POWER", "CRUISE"}) {
+    for (const char* point : {"DESIGN", "PART_POWER", "CRUISE", "IDLE"}) {
         SCOPED_TRACE(point);
         const auto& row = reference.at(point);
         EXPECT_EQ(deck_API_SAEARP4868_c4868terminate(), 0);
