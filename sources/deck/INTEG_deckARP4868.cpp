@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <iostream>
 #include <string>
 
@@ -17,6 +16,7 @@
 #include "core/TKI_varNames.h"
 #include "deck/INTEG_deck.h"
 #include "deck/INTEG_deckAS4191.h"
+#include "deck/INTEG_deckClock.h"
 #include "deck/INTEG_deckHostText.h"
 #include "deckfiles/TKI_deckVar.h"
 #include "kernel/INTEG_simula.h"
@@ -310,10 +310,10 @@ int deck_API_SAEARP4868_c4868setI_internal(INTEG_deck* deck, const char* name, i
 int deck_API_SAEARP4868_c4868run_internal(INTEG_deck* deck)
 {
     if (!deckReady(deck)) return 1;
-    std::clock_t started = 0;
+    std::int64_t started = 0;
     if (deck->verbose) {
         std::cout << "Deck: begin running model..." << std::endl;
-        started = std::clock();
+        started = deckProcessorClock();
     }
     int result = 1;
     bool tablesRead = false;
@@ -333,10 +333,8 @@ int deck_API_SAEARP4868_c4868run_internal(INTEG_deck* deck)
         deck->lastMessage = formatText(kRunFailed, "");
     }
     if (deck->verbose) {
-        // Processor time at millisecond resolution: a run shorter than that shows 0.001.
-        double seconds = static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
-        if (!(seconds >= 0.001)) seconds = 0.001;
-        std::cout << "Deck: end of running model (processor time: " << seconds << " seconds)" << std::endl;
+        std::cout << "Deck: end of running model (processor time: " << deckProcessorSecondsSince(started)
+                  << " seconds)" << std::endl;
     }
     if (tablesRead) as4191RefreshTables(*deck);
     return result;

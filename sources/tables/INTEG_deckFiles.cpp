@@ -6,15 +6,10 @@
 #include "kernel/INTEG_functions.h"
 #include "kernel/INTEG_simula.h"
 
-bool deckPublicFilePath(const std::string& name, std::string& path)
-{
-    return INTEG_simula::deckIsPublicMapTableInternal(name, path);
-}
-
 bool deckLocalPublicFile(INTEG_topClass* owner, const std::string& name, std::string& local)
 {
     std::string listed;
-    if (!deckPublicFilePath(name, listed)) return false;
+    if (!INTEG_simula::deckIsPublicMapTableInternal(name, listed)) return false;
     const std::string candidate = pathFileName(INTEG_functions::expandFilePath(owner, listed));
     if (candidate.empty() || !fileExists(candidate)) return false;
     local = candidate;

@@ -7,11 +7,6 @@
 
 class INTEG_topClass;
 
-// The deck's public-file look-up: true when the registry lists `name` (exactly, '/' separators)
-// without the special mark; `path` then receives the recorded path with '/' separators and is
-// left alone otherwise. The one place the readers ask: the model's own look-up.
-bool deckPublicFilePath(const std::string& name, std::string& path);
-
 // True when `name` is public and the file name of its recorded path, expanded for `owner` (none:
 // the path as it stands), names an existing file of the current folder; `local` then receives
 // that file name.
