@@ -57,9 +57,6 @@ void TJ1_model::runExperiment()
         break;
     case 2:
         throw std::runtime_error("TJ1 fixture: injected exception");
-    case 3:
-        setValueReal("NDES", 1.0);
-        break;
     default:
         break;
     }
@@ -88,6 +85,9 @@ void TJ1_model::runExperiment()
     default:
         break;
     }
+    // Every statement starts the run's error list afresh, so the refused write comes after them:
+    // the host then finds its severity-8 report among the run's errors.
+    if (unkI[UNKI_XFAIL] == 3) setValueReal("NDES", 1.0);
 }
 
 void TJ1_model::initDefaultsExp()
@@ -97,6 +97,11 @@ void TJ1_model::initDefaultsExp()
     if (REL_ERROR < 0.0) REL_ERROR = 1e-8;
     if (ABS_ERROR < 0.0) ABS_ERROR = 1e-8;
     TOLERANCE = std::min(TOLERANCE, 1e-8);
+    // The steady system mixes the spool speed (about 1e4 rpm) with unknowns near 1, and the Newton
+    // trust region is not scaled: without a step limit a start far from the point can stall on a
+    // grid line of the compressor map (the fuel flow 0.1875 kg/s from the design values stops at
+    // NCR 0.9). Steps of at most 20 % of each unknown keep such starts converging.
+    if (NL_STEP_REL > 1e10) NL_STEP_REL = 0.2;
 }
 
 void TJ1_model::evalBoundsExp(double time)

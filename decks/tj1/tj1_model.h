@@ -23,14 +23,15 @@ public:
               const char* installDir = nullptr);
 
     std::string versionReport() override;
-    // The experiment body. First the failure injection XFAIL (0 none; 1 the fatal report 244;
-    // 2 a thrown std::runtime_error; 3 a write to the constant NDES, refused with a severity-8
-    // report, after which the run goes on); then by XMODE (-1: 2 when the main model runs as a
+    // The experiment body. First the failure injection XFAIL 1 (the fatal report 244) or 2 (a
+    // thrown std::runtime_error); then by XMODE (-1: 2 when the main model runs as a
     // co-simulation instance, else 0): 0 STEADY; 1 STEADY, then INTEG; 2 STEADY once (while
     // CSDONE is 0, which it then becomes 1), then INTEG_CINT; 3 INTEG from the current state.
+    // Last, XFAIL 3: a write to the constant NDES, refused with a severity-8 report that stays
+    // in the run's error list.
     void runExperiment() override;
     // IMETHOD RK4, NSTEPS 10, REL_ERROR and ABS_ERROR 1e-8 while they are negative, TOLERANCE
-    // at most 1e-8. TIME, TSTOP and CINT are left alone.
+    // at most 1e-8, NL_STEP_REL 0.2 while it is off. TIME, TSTOP and CINT are left alone.
     void initDefaultsExp() override;
     // The base behaviour, then the bound laws of T0 and P0.
     void evalBoundsExp(double time) override;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -569,19 +570,20 @@ TEST(TurbojetModel, InitBlocksBringTheBoxUnknownsBackIntoTheirRanges)
 TEST(TurbojetModel, ExperimentDefaults)
 {
     struct Case {
-        double relError, absError, tolerance;
-        double relAfter, absAfter, toleranceAfter;
+        double relError, absError, tolerance, stepRel;
+        double relAfter, absAfter, toleranceAfter, stepRelAfter;
     };
     const Case cases[] = {
-        {-1.0, -1.0, 1e-6, 1e-8, 1e-8, 1e-8},
-        {1e-3, -1.0, 1e-10, 1e-3, 1e-8, 1e-10},
-        {-1.0, 1e-4, 1e-8, 1e-8, 1e-4, 1e-8},
+        {-1.0, -1.0, 1e-6, DBL_MAX, 1e-8, 1e-8, 1e-8, 0.2},
+        {1e-3, -1.0, 1e-10, 0.5, 1e-3, 1e-8, 1e-10, 0.5},
+        {-1.0, 1e-4, 1e-8, 1e11, 1e-8, 1e-4, 1e-8, 0.2},
     };
     for (const Case& c : cases) {
         Turbojet model;
         model.REL_ERROR = c.relError;
         model.ABS_ERROR = c.absError;
         model.TOLERANCE = c.tolerance;
+        model.NL_STEP_REL = c.stepRel;
         model.TIME = 1.0;
         model.TSTOP = 3.0;
         model.CINT = 0.1;
@@ -591,6 +593,7 @@ TEST(TurbojetModel, ExperimentDefaults)
         EXPECT_EQ(model.REL_ERROR, c.relAfter);
         EXPECT_EQ(model.ABS_ERROR, c.absAfter);
         EXPECT_EQ(model.TOLERANCE, c.toleranceAfter);
+        EXPECT_EQ(model.NL_STEP_REL, c.stepRelAfter);
         EXPECT_EQ(model.TIME, 1.0);
         EXPECT_EQ(model.TSTOP, 3.0);
         EXPECT_EQ(model.CINT, 0.1);
@@ -666,10 +669,13 @@ void expectSteadyPoint(const Turbojet& model, const Row& row)
 // XMODE 0 (and the default -1 outside a co-simulation) solves the steady point: every final
 // reference point from the design defaults. The idle point's first solve runs in the initial
 // (choked) nozzle branch; the ZONE change after it moves the solve to the unchoked branch, whose
-// solution lies one rpm below a compressor-map line.
+// solution lies one rpm below a compressor-map line. The solve log says so once per ZONE change
+// ("New call to the solver needed"), one fewer than the reference's passes at the point.
 TEST(TurbojetExperiment, SteadyModeSolvesTheReferencePoints)
 {
     const Table table = readReference("tj1_steady.csv");
+    std::map<std::string, int> passes;
+    for (const Row& row : table.rows) ++passes[row.at("case")];
     int checked = 0;
     for (const Row& row : table.rows) {
         if (row.at("final") != "1") continue;
@@ -680,7 +686,15 @@ TEST(TurbojetExperiment, SteadyModeSolvesTheReferencePoints)
             model.unkR[UNKR_ALT] = number(row, "ALT");
             model.unkR[UNKR_MN] = number(row, "MN");
             model.unkI[UNKI_XMODE] = xmode;
+            model.m_debugLevel = 1;
+            testing::internal::CaptureStdout();
             model.runExperiment();
+            const std::string log = testing::internal::GetCapturedStdout();
+            int newCalls = 0;
+            for (std::size_t at = log.find("New call to the solver needed"); at != std::string::npos;
+                 at = log.find("New call to the solver needed", at + 1))
+                ++newCalls;
+            EXPECT_EQ(newCalls, passes.at(row.at("case")) - 1);
             EXPECT_EQ(model.CODE_STATUS, STEADY_OK);
             expectSteadyPoint(model, row);
             EXPECT_EQ(model.unkI[UNKI_NOZZLE], std::stoi(row.at("NOZZLE")));
@@ -690,6 +704,29 @@ TEST(TurbojetExperiment, SteadyModeSolvesTheReferencePoints)
         ++checked;
     }
     EXPECT_EQ(checked, 4);
+}
+
+// The SWEEP case's trials in run order on one model, as the batch deck runs them: the first from
+// the design values (its fuel flow, 0.1875 kg/s, once stalled on the compressor map's NCR 0.9
+// grid line and ends after a nozzle ZONE change), every later one from the trial before.
+TEST(TurbojetExperiment, SweepTrialsInRunOrderReachTheReference)
+{
+    const Table table = readReference("tj1_sweep.csv");
+    Turbojet model;
+    int trials = 0;
+    for (const Row& row : table.rows) {
+        if (row.at("final") != "1") continue;
+        SCOPED_TRACE("trial " + row.at("trial"));
+        EXPECT_EQ(std::stoi(row.at("trial")), ++trials);
+        model.unkR[UNKR_WFCMD] = number(row, "WFCMD");
+        model.unkR[UNKR_ALT] = number(row, "ALT");
+        model.unkR[UNKR_MN] = number(row, "MN");
+        model.runExperiment();
+        EXPECT_EQ(model.CODE_STATUS, STEADY_OK);
+        expectSteadyPoint(model, row);
+        EXPECT_EQ(model.unkI[UNKI_NOZZLE], std::stoi(row.at("NOZZLE")));
+    }
+    EXPECT_EQ(trials, 10);
 }
 
 // Which modes solve the steady point: 1 before its integration; 2 only on its first call (CSDONE
@@ -743,8 +780,9 @@ TEST(TurbojetExperiment, ModesSolveTheSteadyPointAsTheirBodySays)
 }
 
 // The failure injections: XFAIL 1 reports the fatal 244, which stops the run before any solve;
-// 2 throws; 3 writes the constant NDES, which is refused (977, severity 8) and recorded, and the
-// steady point is still solved.
+// 2 throws; 3 writes the constant NDES after the steady point is solved: the write is refused
+// (977, severity 8) and stays in the run's error list, which the steady statement empties when
+// it starts.
 TEST(TurbojetExperiment, InjectedFailures)
 {
     const Row design = readReference("tj1_steady.csv").rows.front();
@@ -776,11 +814,14 @@ TEST(TurbojetExperiment, InjectedFailures)
         EXPECT_EQ(model.cteR[CTER_NDES], 12000.0);
         expectSteadyPoint(model, design);
         INTEG_solver* solver = model.getSolver();
-        const int worst = solver->getErrorIndexWithMaxSeverity(false);
-        ASSERT_GE(worst, 1);
-        const ERROR_INFO record = solver->getErrorInfo(worst, false);
-        EXPECT_EQ(record.severity(), 8);
-        EXPECT_EQ(record.errorCode(), 977);
+        for (bool currentRun : {true, false}) {
+            SCOPED_TRACE(currentRun ? "run's list" : "list of all errors");
+            const int worst = solver->getErrorIndexWithMaxSeverity(currentRun);
+            ASSERT_GE(worst, 1);
+            const ERROR_INFO record = solver->getErrorInfo(worst, currentRun);
+            EXPECT_EQ(record.severity(), 8);
+            EXPECT_EQ(record.errorCode(), 977);
+        }
     }
 }
 

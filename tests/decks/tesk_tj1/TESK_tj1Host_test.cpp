@@ -60,8 +60,9 @@ TEST(TurbojetHost, IdlePointEndsInTheUnchokedBranch)
     expectSteadyPoint(tj1ReferenceSteadyPoints().at("IDLE"));
 }
 
-// The supplier input's value of XJ; the most severe error: none after a clean run, 9 after a
-// steady point stopped by the iteration limit.
+// The supplier input's value of XJ; the most severe error: none after a clean run, 8 after a run
+// with the injected refused write (the run itself succeeds), 9 after a steady point stopped by
+// the iteration limit.
 TEST(TurbojetHost, SupplierInputAndSeverities)
 {
     ASSERT_EQ(deckInitARP4868(), 0);
@@ -73,6 +74,14 @@ TEST(TurbojetHost, SupplierInputAndSeverities)
     ASSERT_EQ(deck_API_SAEARP4868_c4868run(), 0);
     EXPECT_EQ(deck_API_SAEARP4868_c4868getSeverityMax(0, &severity), 1);
     EXPECT_EQ(severity, 999);
+    ASSERT_EQ(deck_API_SAEARP4868_c4868setI("XFAIL", 3), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(deck_API_SAEARP4868_c4868run(), 0);
+    testing::internal::GetCapturedStdout();
+    severity = -1;
+    EXPECT_EQ(deck_API_SAEARP4868_c4868getSeverityMax(0, &severity), 0);
+    EXPECT_EQ(severity, 8);
+    ASSERT_EQ(deck_API_SAEARP4868_c4868setI("XFAIL", 0), 0);
     processDeck->model()->MAXITER = 1;
     ASSERT_EQ(deck_API_SAEARP4868_c4868setD("WFCMD", 0.3), 0);
     testing::internal::CaptureStdout();
