@@ -1,7 +1,8 @@
 #pragma once
 // UTF-8 text: conversions to and from UTF-16, code-point counting and indexing, single code
 // points, case copies that follow the Unicode character database (never the system locale),
-// and byte classes. No function throws or prints; invalid input gives the documented result.
+// and byte classes. No function throws or prints; invalid input gives the result stated at
+// each function.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -15,6 +15,7 @@
 #include "kernel/INTEG_functions.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
+#include "tables/INTEG_deckFiles.h"
 #include "xml/TKI_settings.h"
 
 namespace {
@@ -26,16 +27,6 @@ const char* const kRegisterNotFound =
 const int kRegisterNotFoundCode = 242;
 const char* const kFileMissingStart = "ERROR, file ";
 const char* const kFileMissingEnd = " does not exists";
-
-// In a deck: the file name of a public file's recorded path when a file of that name lies in
-// the current folder (the deck's execution folder); empty otherwise.
-std::string publicFileInExecutionFolder(INTEG_functions& functions, const std::string& name)
-{
-    std::string recorded;
-    if (!INTEG_simula::deckIsPublicMapTableInternal(name, recorded)) return std::string();
-    const std::string local = pathFileName(functions.expandFilePath(recorded));
-    return !local.empty() && fileExists(local) ? local : std::string();
-}
 
 // Appends the whole file to *text; false when it cannot be opened or text is null.
 bool appendFileContent(INTEG_topClass* model, const std::string& path, std::string* text)
@@ -147,9 +138,8 @@ bool INTEG_functions::deckIsPublicMapTable(const std::string& name)
 {
     if (mainModelPtr() == nullptr)
         return false;
-    const TKI_usedInputFileMap& registry = usedInputFileRegistry();
-    const auto entry = registry.find(name);
-    return entry != registry.end() && !entry->second.flag;
+    std::string path;
+    return INTEG_simula::deckIsPublicMapTableInternal(name, path);
 }
 
 bool INTEG_functions::deckIsPublicVar(const std::string& name)
@@ -178,7 +168,8 @@ bool INTEG_functions::existsFile(const std::string& name)
     const std::string path = expandFilePath(normalized);
     registerUsedInputFile(normalized, path);
     if (!deckIsEnabled()) return fileExists(path);
-    if (!publicFileInExecutionFolder(*this, normalized).empty()) return true;
+    std::string local;
+    if (deckLocalPublicFile(mainModelPtr(), normalized, local)) return true;
     std::string content;
     std::string errors;
     const bool held = readCardpackFile(normalized, content, errors);
@@ -196,8 +187,8 @@ bool INTEG_functions::eReadFileAsString(const std::string& name, std::string* te
     registerUsedInputFile(normalized, path);
 
     if (deckIsEnabled()) {
-        const std::string local = publicFileInExecutionFolder(*this, normalized);
-        if (!local.empty()) {
+        std::string local;
+        if (deckLocalPublicFile(mainModelPtr(), normalized, local)) {
             model->logLine("DBG1", "Reading public file " + local + " from deck execution directory...");
             return appendFileContent(model, local, text);
         }

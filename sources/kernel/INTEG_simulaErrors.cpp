@@ -12,7 +12,7 @@ namespace {
 const int kBadOperationCategory = 11;
 
 // severity*10000000 + code*10000 + category*100 + source, in unsigned arithmetic so that values
-// outside the documented ranges wrap instead of overflowing.
+// outside the fields' usual ranges wrap instead of overflowing.
 int integerRuv(const ERROR_INFO& error)
 {
     const std::uint32_t value = static_cast<std::uint32_t>(error.severity()) * 10000000u +

@@ -47,16 +47,6 @@ private:
     bool silent_;
 };
 
-// Whether an error caught by a plain evaluation (FRES) must go on: fatal, a kill point of some
-// point (neither unset nor the widest id), or a stop.
-bool passesFres(const ERROR_INFO& e)
-{
-    if (e.severity() == 99) return true;
-    if (e.severity() == 9 && e.eKillpointId() != DBL_MIN && e.eKillpointId() != DBL_MAX)
-        return true;
-    return e.isStop();
-}
-
 }  // namespace
 
 bool INTEG_simula::fres_root(double* t, double* x, double* d, double* r)
@@ -153,7 +143,7 @@ bool INTEG_simula::FRES(bool copyDerivatives)
         copyBack(dyn, der);
         result = fres_root(&TIME, dyn, der, res);
     } catch (const ERROR_INFO& e) {
-        if (passesFres(e)) throw;
+        if (e.needsPropagateException(DBL_MAX)) throw;
         return false;
     } catch (...) {
         return false;
@@ -367,7 +357,7 @@ bool INTEG_simula::solveSteady(INTEG_interfaceFresAlg* system, int n, double* x,
     try {
         converged = getSolver()->solveExternalSystem(system, n, x, r, code, box, text);
     } catch (const ERROR_INFO& e) {
-        if (passesFres(e)) throw;
+        if (e.needsPropagateException(DBL_MAX)) throw;
         return false;
     }
     if (message != nullptr) *message = text;

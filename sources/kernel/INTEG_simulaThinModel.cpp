@@ -74,7 +74,6 @@ void* INTEG_simula::createThinModel(bool loadDeckCardpack, int mode, void (*anch
     }
     // The co-simulation object is not part of this runtime yet.
     if (mode == kCoSimulationObject) return nullptr;
-    s_current = this;
     return this;
 }
 

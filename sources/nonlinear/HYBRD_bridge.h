@@ -2,8 +2,8 @@
 // The hybrid Powell solver works on a plain residue routine; a system given as a residue
 // interface reaches it through the bridge below, which forwards every evaluation to the
 // process-wide interface of the running solve. Whoever calls HYBRD1 with the bridge sets the
-// pointer before and clears it after (the model object's wHYBRD1, the steady solve); one such
-// solve runs at a time.
+// pointer before and clears it after (the model object's wHYBRD1, which the steady solve uses);
+// one such solve runs at a time.
 class INTEG_interfaceFresAlg;
 
 // The residue interface of the running hybrid Powell solve; null outside a solve.

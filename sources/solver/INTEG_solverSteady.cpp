@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "core/ERROR_INFO.h"
+#include "core/TKI_enumNames.h"
 #include "core/TKI_manager.h"
 #include "core/TKI_toolkit.h"
 #include "integrators/INTEG_event_handler.h"
 #include "kernel/INTEG_simula.h"
 #include "MVC/MVC_view.h"
 #include "nonlinear/HYBRD.h"
-#include "nonlinear/HYBRD_bridge.h"
 #include "nonlinear/INTEG_NewtonRaphson.h"
 #include "nonlinear/INTEG_inequalities.h"
 #include "nonlinear/INTEG_newtonRecords.h"
@@ -28,15 +28,11 @@
 
 namespace {
 
-const int kSteadyOk = 8;
-const int kSteadyNok = 11;
-const int kIdle = 1;
 const int kNoSolutionCode = 204;
 const int kBoxFailureCode = 288;
 // A steady solve re-solves after events at most this many times (the trial counter's limit).
 const int kTrialLimit = 25;
 const double kNoReachedTime = -2147483648.0;
-const double kUnsetKillpoint = 2.2250738585072014e-308;
 
 // The residue-call mode during event execution.
 const int kEventMode = 1;
@@ -59,16 +55,6 @@ std::string hybridFailureText(int info)
     default:
         return "Unknown error during calculation";
     }
-}
-
-// Whether an error caught by a solve of model code must go on: fatal, a kill point of some
-// point (neither unset nor the widest id), or a stop.
-bool passesExternal(const ERROR_INFO& e)
-{
-    if (e.severity() == 99) return true;
-    if (e.severity() == 9 && e.eKillpointId() != kUnsetKillpoint && e.eKillpointId() != DBL_MAX)
-        return true;
-    return e.isStop();
 }
 
 // Puts the Newton solve and box position of an enclosing solve back when an inner one ends.
@@ -240,10 +226,7 @@ bool INTEG_solver::solveByNewton(INTEG_calculation_stamp* stamp, INTEG_interface
     try {
         converged = newton.solve(x, r, code, box);
     } catch (const ERROR_INFO& e) {
-        if (e.severity() == 99 || e.isStop() ||
-            (e.severity() == 9 && e.eKillpointId() != kUnsetKillpoint &&
-             e.eKillpointId() != DBL_MAX))
-            throw;
+        if (e.needsPropagateException(DBL_MAX)) throw;
         failedByException();
         throw;
     } catch (...) {
@@ -256,8 +239,8 @@ bool INTEG_solver::solveByNewton(INTEG_calculation_stamp* stamp, INTEG_interface
     takeCounts();
     owner->jacobianEvals = j0;
     owner->residueEvals = r0;
-    // As documented the start value would be added twice; the counter ends at the value before
-    // the solve plus the solve's iterations.
+    // The counter ends at the value before the solve plus the solve's iterations (the start
+    // value counted once).
     owner->iterations = i0 + newton.getIterations();
 
     if (owner->silentMode()) return converged;
@@ -299,11 +282,8 @@ bool INTEG_solver::solveByHybrid(INTEG_interfaceFresAlg* fcn, int n, double* x, 
     std::vector<double> work(static_cast<std::size_t>(std::max(lwa, 1)), 0.0);
     int nprint = owner->silentMode() ? 0 : owner->m_debugLevel;
     int iterations = 0;
-    {
-        const HYBRD_residueScope scope(fcn);
-        HYBRD1(&hybrdResidueBridge, &n, x, r, &tol, code, work.data(), &lwa, &nprint,
-               &hybrdMonitor, &iterations);
-    }
+    owner->wHYBRD1(fcn, &n, x, r, &tol, code, work.data(), &lwa, &nprint, &hybrdMonitor,
+                   &iterations);
     owner->setIterations(iterations);
     if (*code == 1) return true;
     errorText = hybridFailureText(*code);
@@ -356,11 +336,10 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
     owner->eSetKillpointId(pointId, true, false);
 
     *code = 1;
-    owner->CODE_STATUS = kIdle;
+    owner->CODE_STATUS = IS_IDLE;
     owner->CODE_RUV.clear();
     owner->CODE_ERROR = 0;
     currentStamp.result.clear();
-    std::string localText;
     lastReachedTime = kNoReachedTime;
 
     // The derivatives an error puts back (a frozen state's derivative is an unknown here).
@@ -370,12 +349,12 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
     bool converged = false;
     try {
         if (!silent) printSteadyHeader(currentStamp, false);
-        currentStamp.result.m_status = kSteadyOk;
+        currentStamp.result.m_status = STEADY_OK;
         if (!silent) prepareIntegration();
         lastSteadyTime = owner->TIME;
 
         if (owner->nUnknowns == 0) {
-            if (currentStamp.result.severity() > 8) currentStamp.result.m_status = kSteadyNok;
+            if (currentStamp.result.severity() > 8) currentStamp.result.m_status = STEADY_NOK;
             currentStamp.jacobians = 0;
             currentStamp.validIterations = 0;
             currentStamp.residues = 0;
@@ -403,19 +382,17 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
             if (!converged) {
                 logSteady("DBG2", "NOK, a solution is not found", true);
                 currentStamp.result.m_errorCode = kNoSolutionCode;
-                currentStamp.result.m_status = kSteadyNok;
+                currentStamp.result.m_status = STEADY_NOK;
                 owner->endReportNoConvergence(*code, kNoSolutionCode, -1);
                 break;
             }
-            currentStamp.result.m_status = kSteadyOk;
+            currentStamp.result.m_status = STEADY_OK;
             storeUnknowns(x.data());
             ++trial;
             if (!eventsPendingAfterSolve()) break;
             execEvents(owner->TIME);
             logSteady("DBG1", "New call to the solver needed", true);
         }
-        x.clear();
-        r.clear();
         if (trial == kTrialLimit)
             logSteady("DBG1",
                       "Iteration limit reached when calculating a steady state: " +
@@ -429,14 +406,14 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
         lastReachedTime = kNoReachedTime;
         if (!silent) {
             checkAfterStep(owner->TIME);
-            printSteadyFooter(currentStamp, converged, localText, false);
+            printSteadyFooter(currentStamp, converged, std::string(), false);
             reportPeriodResults(owner->TIME, true);
         }
     } catch (const ERROR_INFO& e) {
         if (owner->der != nullptr)
             std::copy(derivativesAtStart.begin(), derivativesAtStart.end(), owner->der);
         currentStamp.result = e;
-        currentStamp.result.m_status = kSteadyNok;
+        currentStamp.result.m_status = STEADY_NOK;
         if (!silent) {
             printSteadyFooter(currentStamp, false, std::string(), false);
             reportPeriodResults(owner->TIME, true);
@@ -447,7 +424,7 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
         if (e.needsPropagateException(pointId)) throw;
         return currentStamp.result.m_status;
     } catch (const INTEG_simula::EXCEPT_residues&) {
-        currentStamp.result.m_status = kSteadyNok;
+        currentStamp.result.m_status = STEADY_NOK;
         if (!silent) {
             printSteadyFooter(currentStamp, false, std::string(), false);
             reportPeriodResults(owner->TIME, false);
@@ -455,7 +432,7 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
         releaseKillpoint(pointId);
         throw;
     } catch (...) {
-        currentStamp.result.m_status = kSteadyNok;
+        currentStamp.result.m_status = STEADY_NOK;
         if (!silent) {
             printSteadyFooter(currentStamp, false, std::string(), false);
             reportPeriodResults(owner->TIME, false);
@@ -666,7 +643,7 @@ void INTEG_solver::prepareIntegration()
 bool INTEG_solver::solveExternalSystem(INTEG_interfaceFresAlg* fcn, int n, double* x, double* r,
                                        int* code, int box, std::string& errorText)
 {
-    owner->CODE_STATUS = kIdle;
+    owner->CODE_STATUS = IS_IDLE;
     owner->CODE_RUV.clear();
     owner->CODE_ERROR = 0;
     INTEG_calculation_stamp stamp;
@@ -677,7 +654,7 @@ bool INTEG_solver::solveExternalSystem(INTEG_interfaceFresAlg* fcn, int n, doubl
                owner->forcedBox[box] != 0;
     };
     if (topLevel) printSteadyHeader(stamp, true);
-    stamp.result.m_status = kSteadyOk;
+    stamp.result.m_status = STEADY_OK;
     bool result = false;
     const auto closeFailed = [&]() {
         if (!topLevel) return;
@@ -694,16 +671,16 @@ bool INTEG_solver::solveExternalSystem(INTEG_interfaceFresAlg* fcn, int n, doubl
             }
             result = true;
         } else {
-            stamp.result.m_status = kSteadyNok;
+            stamp.result.m_status = STEADY_NOK;
         }
     } catch (const ERROR_INFO& e) {
-        stamp.result.m_status = kSteadyNok;
+        stamp.result.m_status = STEADY_NOK;
         stamp.result.m_severity = e.severity();
         closeFailed();
-        if (passesExternal(e) || forced()) throw;
+        if (e.needsPropagateException(DBL_MAX) || forced()) throw;
         return false;
     } catch (...) {
-        stamp.result.m_status = kSteadyNok;
+        stamp.result.m_status = STEADY_NOK;
         closeFailed();
         if (stamp.result.isStop() || stamp.result.severity() > 9 || forced()) throw;
         return false;
@@ -768,7 +745,7 @@ bool INTEG_solver::solveAlgebraicBoxes(double t)
     try {
         int code = 0;
         std::string text;
-        result = solveSteady(&code, text, true) != kSteadyNok;
+        result = solveSteady(&code, text, true) != STEADY_NOK;
     } catch (...) {
         result = false;
     }
@@ -792,7 +769,7 @@ void INTEG_solver::reportPeriodResults(double time, bool forceRefresh)
     owner->CODE_STATUS = status;
 
     ERROR_INFO error;
-    if (status == 3 || status == 4 || status == 9) {
+    if (status == IS_STEP || status == IS_CINT || status == IS_EVENT) {
         error = currentStamp.result;
     } else {
         const int index = getErrorIndexWithMaxSeverity(true);
@@ -802,7 +779,7 @@ void INTEG_solver::reportPeriodResults(double time, bool forceRefresh)
     owner->CODE_RUV = error.ruvCode();
 
     if (views != nullptr) {
-        const bool quiet = owner->silentMode() && status != 13 && status != 15;
+        const bool quiet = owner->silentMode() && status != BRANCH_TYPE && status != BRANCH_USE;
         for (auto& entry : *views) {
             MVC_view* view = entry.second;
             if (view == nullptr) continue;
@@ -814,10 +791,11 @@ void INTEG_solver::reportPeriodResults(double time, bool forceRefresh)
                 view->update(status, &currentStamp);
             } else if (view->active()) {
                 if (!viewSelected(*view, status)) continue;
-                if (status == 2 || status == 7 || status == kSteadyOk || status == kSteadyNok)
+                if (status == INTEG_BEGIN || status == STEADY_BEGIN || status == STEADY_OK ||
+                    status == STEADY_NOK)
                     view->beginPeriod(&currentStamp, owner->TIME, owner->TSTOP, owner->CINT,
                                       currentStamp.calcName);
-                else if (status == 13 || status == 14 || status == 15)
+                else if (status == BRANCH_TYPE || status == IS_MANUAL_REFRESH || status == BRANCH_USE)
                     view->beginPeriod(&currentStamp, owner->TIME, owner->TSTOP, owner->CINT,
                                       currentStamp.identifier);
                 view->update(status, &currentStamp);
@@ -846,14 +824,14 @@ bool INTEG_solver::viewSelected(MVC_view& view, int status) const
 {
     if (view.reportClass() == 3) return true;
     switch (owner->REPORT_MODE) {
-    case 3:
+    case IS_STEP:
         return true;
-    case 4:
-        return status != 3 && status != 6 && status != 9;
-    case 9:
-        return status != 3;
-    case 14:
-        return status == 14;
+    case IS_CINT:
+        return status != IS_STEP && status != SATISFY_RES && status != IS_EVENT;
+    case IS_EVENT:
+        return status != IS_STEP;
+    case IS_MANUAL_REFRESH:
+        return status == IS_MANUAL_REFRESH;
     default:
         return false;
     }
@@ -864,5 +842,5 @@ void INTEG_solver::checkAfterStep(double time)
     if (!owner->warnProgramme()) return;
     if (owner->configCheckAssertions()) owner->checkAsserts(&time);
     if (owner->configCheckRanges()) checkRanges();
-    // (The NaN and infinity check of the model's values joins here with its part.)
+    // (the NaN and infinity check joins here)
 }

@@ -388,8 +388,8 @@ TEST(HtmlLogText, PageFileNames)
 
 TEST(HtmlLogText, SharedAttributeTexts)
 {
-    // Other writers put blocks and links into the pages with these texts; they must stay the
-    // documented ones.
+    // Other writers put blocks and links into the pages with these texts; they must stay
+    // exactly these.
     struct Case {
         const char* text;
         const char* expected;

@@ -170,7 +170,7 @@ TEST(DeckOutputText, CaseBlockLayoutByModeAndCount)
     EXPECT_EQ(errors.str(), "");
 }
 
-// The table as the Part's layout says, built by hand: entries padded to the longest one in
+// The expected table, built by hand: entries padded to the longest one in
 // their column, each followed by a tab.
 std::string tableText(const std::vector<std::vector<std::string>>& columns)
 {

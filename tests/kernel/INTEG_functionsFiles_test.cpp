@@ -6,7 +6,6 @@
 #include "../core/TKI_environmentGuard.h"
 #include "../deckfiles/TKI_deckFixtures.h"
 #include "core/TKI_manager.h"
-#include "core/TKI_pathResolution.h"
 #include "core/TKI_usedInputFiles.h"
 #include "deckfiles/TKI_deckFileStore.h"
 #include "kernel/INTEG_simula.h"
@@ -154,22 +153,29 @@ TEST_F(IntegFunctionsFiles, AModelThatIsNoDeckReadsFromDiskAndAppends)
 TEST(IntegSimulaFiles, ExperimentNameAndFolder)
 {
     TestSimula model;
+    // Settings loaded from nothing, with a library of this test's own (library folders are
+    // cached for the whole process).
+    TKI_settings* settings = model.manager()->settings();
+    settings->userConfigLoaded = true;
+    settings->userConfig.activeWorkspaceName = "experiment_folder";
+    settings->workspace("experiment_folder").libraries["EXPFOLDERLIB"] =
+        t_library{"ABS", "/libs/expfolder", "1.0"};
     EXPECT_EQ(model.getExperimentName(), "");
     EXPECT_EQ(model.getExperimentDir(), "");
     model.experimentName = "run1";
     EXPECT_EQ(model.getExperimentName(), "run1");
 
-    model.libraryName = "ENGINES";
+    model.libraryName = "EXPFOLDERLIB";
     model.componentName = "Turbine";
     model.partitionName = "Hot";
-    const char* const withoutExperiment[] = {"ENGINES.Turbine.Hot", "ENGINES.Turbine.Hot.", "ENGINES"};
+    const char* const withoutExperiment[] = {"EXPFOLDERLIB.Turbine.Hot", "EXPFOLDERLIB.Turbine.Hot.",
+                                             "EXPFOLDERLIB"};
     for (const char* directory : withoutExperiment) {
         SCOPED_TRACE(directory);
         model.experimentDir = directory;
         EXPECT_EQ(model.getExperimentDir(), "");
     }
-    model.experimentDir = "ENGINES.Turbine.Hot.sub.exp";
-    EXPECT_EQ(model.getExperimentDir(),
-              experimentFolderPath(model.manager(), "ENGINES", "Turbine", "Hot", "sub/exp"));
+    model.experimentDir = "EXPFOLDERLIB.Turbine.Hot.sub.exp";
+    EXPECT_EQ(model.getExperimentDir(), "/libs/expfolder/experiments/+turbine.+hot/sub/exp/");
     EXPECT_NE(model.getExperimentDir().find("sub/exp"), std::string::npos);
 }

@@ -84,9 +84,7 @@ TEST(IntegSimulaVersion, UserPlatformEnvironmentAndVersionLines)
               0u);
     EXPECT_NE(report.find("\nPlatform: linux64_gcc OS: " + getWindowsVersionText() + "\n"),
               std::string::npos);
-    EXPECT_NE(report.find("\nEnvironment variables: " +
-                          model.manager()->settings_getEnvironmentVarsAsString() + "\n"),
-              std::string::npos);
+    EXPECT_NE(report.find("\nEnvironment variables: ENGINE_DATA=/data\n"), std::string::npos);
     EXPECT_EQ(report.find("Library dependency list"), std::string::npos);
     EXPECT_EQ(report.back(), '\n');
     EXPECT_EQ(model.libsVersion(), "");

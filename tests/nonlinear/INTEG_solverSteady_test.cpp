@@ -244,6 +244,7 @@ TEST(SteadySolve, ExtraEvaluationRunsInItsOwnMode)
     model.eSetActivateExtraResCall(false);
     modes.clear();
     ASSERT_EQ(steady(model).status, kSteadyOk);
+    ASSERT_FALSE(modes.empty());
     EXPECT_NE(modes.back(), INTEG_solver::extraEvaluationMode);
 }
 

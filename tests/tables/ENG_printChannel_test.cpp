@@ -139,7 +139,7 @@ TEST(MessageBlock, LayoutOfEveryLine)
 
 TEST(MessageBlock, CallerTextsAreReadOnlyUpToTheirLength)
 {
-    // Neither text has a terminating byte or the documented width: only `length` bytes count.
+    // Neither text has a terminating byte or the field's full width: only `length` bytes count.
     const char name[3] = {'A', 'B', 'C'};
     const char text[4] = {'W', 'X', 'Y', 'Z'};
     const std::int32_t number = 3, status = 4;
