@@ -12,6 +12,7 @@
 #include "deck/INTEG_deck.h"
 #include "deck/INTEG_deckARP4868.h"
 #include "deck/INTEG_deckClock.h"
+#include "deck/INTEG_deckOutputText.h"
 #include "deck/INTEG_deckParametric.h"
 #include "deckfiles/TKI_deckInputFile.h"
 #include "kernel/INTEG_simula.h"
@@ -21,9 +22,10 @@ namespace {
 
 const char* const kCustomerFileName = "config.customerdeck.xml";
 
-void reportRestricted(const char* kind, const std::string& name)
+// The deck whose parameter table and output file a case uses: the process deck if there is one.
+INTEG_deck& processDeckOr(INTEG_deck& deck)
 {
-    std::cerr << "Deck: " << kind << ": " << name << " does not exist or it is restricted." << std::endl;
+    return processDeck != nullptr ? *processDeck : deck;
 }
 
 // What a trial of a parametric case does: the parameter table and the verbose flag belong to
@@ -46,7 +48,7 @@ public:
     }
 
 private:
-    INTEG_deck& tableDeck() { return processDeck != nullptr ? *processDeck : m_deck; }
+    INTEG_deck& tableDeck() { return processDeckOr(m_deck); }
 
     INTEG_deck& m_deck;
 };
@@ -120,7 +122,7 @@ bool INTEG_deck::deckCaseApplyInputs(int i)
         const std::string n = canonicalVarName(item.id, false);
         const auto found = inputVars.find(n);
         if (found == inputVars.end()) {
-            reportRestricted("input", n);
+            reportDeckVariableRestricted(std::cerr, "input", n);
             continue;
         }
         std::string value = item.value;
@@ -137,7 +139,7 @@ bool INTEG_deck::deckCaseApplyInputs(int i)
         if (deck_API_SAEARP4868_c4868setS_internal(this, n.c_str(), value.c_str()) == 0)
             std::cout << "Deck: input: " << n << "= " << value << std::endl;
         else
-            reportRestricted("input", n);
+            reportDeckVariableRestricted(std::cerr, "input", n);
     }
     return true;
 }
@@ -158,17 +160,18 @@ bool INTEG_deck::deck_managed_ProcessCustomCase(int i)
 
 bool INTEG_deck::deckRunPredefinedCase(int i)
 {
-    std::int64_t clock = deckProcessorClock();
     if (processDeck != nullptr && processDeck->verbose) std::cout << "> Running predefined case." << std::endl;
     if (customerFile == nullptr || m_model == nullptr || i < 0 || i >= deckCustomerFileGetCasesNumber()) return false;
     const TKI_deckCase& c = customerFile->cases[static_cast<std::size_t>(i)];
     if (!c.execute) return true;
     bool ok = true;
+    // The case is timed from the end of its inputs; a throw while setting them is timed from here.
+    std::int64_t clock = deckProcessorClock();
     try {
         deckCaseApplyInputs(i);
         clock = deckProcessorClock();
         if (c.type == TKI_deckCaseParametric) {
-            INTEG_deck& table = processDeck != nullptr ? *processDeck : *this;
+            INTEG_deck& table = processDeckOr(*this);
             table.deckClearCurrentCaseParameters();
             TKI_deckParametricRuntime runtime(c.parameters, c.id);
             int counter = 0;
@@ -188,7 +191,7 @@ bool INTEG_deck::deckRunPredefinedCase(int i)
             int code = 0;
             std::string message;
             m_model->INTEG(&code, &message);
-            (processDeck != nullptr ? processDeck : this)->deck_managed_OutputFileUpdate(i);
+            processDeckOr(*this).deck_managed_OutputFileUpdate(i);
         } else {
             return false;
         }
@@ -224,7 +227,7 @@ bool INTEG_deck::deckLoadAllParametersForThisCase()
         if (deck_API_SAEARP4868_c4868setD_internal(this, n.c_str(), entry.second) == 0)
             std::cout << "Deck: input-parameter: " << n << "= " << entry.second << std::endl;
         else
-            reportRestricted("input-parameter", n);
+            reportDeckVariableRestricted(std::cerr, "input-parameter", n);
     }
     return true;
 }

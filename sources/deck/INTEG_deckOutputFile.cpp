@@ -18,8 +18,6 @@
 namespace {
 
 const char* const kOutputFileName = "deck_output.txt";
-// Open modes of TKI_fstream: out, app.
-const int kAppend = 2 + 8;
 
 // One variable read the way the output file shows it: REAL and INTEGER as numbers, every other
 // type as text (at most 1000 characters). Public inputs are readable while outputFileRead is set.
@@ -70,11 +68,9 @@ std::vector<INTEG_deckOutputValue> readOutputs(INTEG_deck& deck)
     return values;
 }
 
-bool writesVariables(int mode) { return mode == 0 || mode == 2; }
-
 void append(TKI_ofstream& stream, const std::string& text)
 {
-    if (!stream.is_open()) stream.open(kOutputFileName, kAppend);
+    if (!stream.is_open()) stream.open(kOutputFileName, TKI_modeOut | TKI_modeApp);
     stream.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
@@ -126,7 +122,7 @@ bool INTEG_deck::deck_managed_WriteOutputsCase(TKI_ofstream* stream, int mode, i
     if (customerFile == nullptr || stream == nullptr || i < 0 || i >= deckCustomerFileGetCasesNumber()) return false;
     std::vector<INTEG_deckOutputValue> inputs;
     std::vector<INTEG_deckOutputValue> outputs;
-    if (writesVariables(mode)) {
+    if (deckOutputWritesVariables(mode)) {
         for (const auto& input : inputVars) inputs.push_back(readForOutput(*this, input.first, input.second));
         outputs = readOutputs(*this);
     }
@@ -147,7 +143,7 @@ bool INTEG_deck::deck_managed_WriteOutputsFinal(TKI_ofstream* stream, int mode, 
     }
     if (i < 0 || i >= deckCustomerFileGetCasesNumber()) return false;
     std::vector<INTEG_deckOutputValue> outputs;
-    if (writesVariables(mode)) outputs = readOutputs(*this);
+    if (deckOutputWritesVariables(mode)) outputs = readOutputs(*this);
     addDeckFinalRow(finalColumns, finalColumnWidths, finalTableReady, currentLabels(*this), mode, outputs, std::cerr);
     return true;
 }

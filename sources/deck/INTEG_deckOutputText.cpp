@@ -13,14 +13,6 @@ void appendField(std::string& out, const std::string& text, std::size_t width)
     if (text.size() < width) out.append(width - text.size(), ' ');
 }
 
-void reportUnreadable(std::ostream& errors, const char* kind, const std::string& name)
-{
-    errors << "Deck: " << kind << ": " << name << " does not exist or it is restricted." << std::endl;
-}
-
-bool writesVariables(int mode) { return mode == 0 || mode == 2; }
-bool writesRuv(int mode) { return mode == 1 || mode == 2; }
-
 // One list of a case block: the readable variables with their value fields.
 void appendVariableList(std::string& out, const char* caption, const char* kind,
                         const std::vector<INTEG_deckOutputValue>& values, std::size_t nameWidth,
@@ -31,12 +23,17 @@ void appendVariableList(std::string& out, const char* caption, const char* kind,
         if (v.readable)
             cells.emplace_back(v.name, deckOutputValueField(v, valueWidth, blank));
         else
-            reportUnreadable(errors, kind, v.name);
+            reportDeckVariableRestricted(errors, kind, v.name);
     }
     appendDeckOutputList(out, caption, cells, nameWidth, valueWidth);
 }
 
 }  // namespace
+
+void reportDeckVariableRestricted(std::ostream& errors, const char* kind, const std::string& name)
+{
+    errors << "Deck: " << kind << ": " << name << " does not exist or it is restricted." << std::endl;
+}
 
 void appendDeckOutputList(std::string& out, const char* caption,
                           const std::vector<std::pair<std::string, std::string>>& cells, std::size_t nameWidth,
@@ -98,12 +95,12 @@ std::string composeDeckCaseBlock(const INTEG_deckCaseLabels& labels, int mode, s
     out += '\n';
     appendField(out, "Status", nameWidth);
     appendField(out, labels.status, valueWidth);
-    if (writesRuv(mode)) {
+    if (deckOutputWritesRuv(mode)) {
         appendField(out, "RUV", nameWidth);
         appendField(out, labels.ruv, valueWidth);
     }
     out += '\n';
-    if (writesVariables(mode)) {
+    if (deckOutputWritesVariables(mode)) {
         appendVariableList(out, "INPUT:", "input", inputs, nameWidth, valueWidth, labels.blankValues, errors);
         appendVariableList(out, "OUTPUT:", "output", outputs, nameWidth, valueWidth, labels.blankValues, errors);
     }
@@ -117,15 +114,15 @@ void addDeckFinalRow(INTEG_deckFinalColumns& columns, std::vector<int>& widths, 
     std::vector<std::pair<std::string, std::string>> heads = {
         {"DeckCase", "(-)"}, {"Case", "(-)"}, {"Calc", "(-)"}, {"Status", "(-)"}};
     std::vector<std::string> entries = {labels.metacase, labels.caseLabel, labels.calc, labels.status};
-    if (writesRuv(mode)) {
+    if (deckOutputWritesRuv(mode)) {
         heads.emplace_back("RUV", "(-)");
         entries.push_back(labels.ruv);
     }
-    if (writesVariables(mode)) {
+    if (deckOutputWritesVariables(mode)) {
         for (const INTEG_deckOutputValue& v : outputs) {
             heads.emplace_back(v.name, deckOutputUnitsCell(v));
             if (!v.readable) {
-                reportUnreadable(errors, "output", v.name);
+                reportDeckVariableRestricted(errors, "output", v.name);
                 entries.emplace_back();
             } else if (labels.blankValues) {
                 entries.emplace_back();

@@ -38,6 +38,14 @@ struct ZELINT_API INTEG_deckOutputValue {
     std::string text;
 };
 
+// Whether an output mode writes the variables (0 and 2) and the RUV (1 and 2).
+inline bool deckOutputWritesVariables(int mode) { return mode == 0 || mode == 2; }
+inline bool deckOutputWritesRuv(int mode) { return mode == 1 || mode == 2; }
+
+// Writes "Deck: <kind>: <name> does not exist or it is restricted." and a line end on errors:
+// the message for a variable the deck cannot read or set.
+ZELINT_API void reportDeckVariableRestricted(std::ostream& errors, const char* kind, const std::string& name);
+
 // text padded with blanks to width.
 ZELINT_API std::string deckOutputField(const std::string& text, std::size_t width);
 // caption and a line end, then each (name, value) pair in fields of nameWidth and valueWidth,

@@ -8,9 +8,9 @@
 #include "core/TKI_usedInputFiles.h"
 #include "deckfiles/TKI_boundLawVariableNames.h"
 #include "deckfiles/TKI_globalDeckVarMap.h"
-#include "xml/TKI_xmlEntityTable.h"
 #include "xml/TKI_xmlNode.h"
 #include "xml/TKI_xmlWrapper.h"
+#include "xml/TKI_xmlWriter.h"
 
 namespace {
 
@@ -19,13 +19,15 @@ const char* const kVersion = "1.0";
 const char* const kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>";
 const char* const kExperimentCategory = "EXPERIMENT_VAR";
 
-// The value as it may stand between double quotes. The reader of the XML layer takes a quote
-// after a backslash as part of the value, so a backslash at the end is written as a reference.
+// The value as it may stand between double quotes: the XML layer's rule, except that a backslash
+// at the end is written as a character reference instead of being followed by a line feed.
 std::string attributeText(const std::string& value)
 {
-    std::string text = escapeXmlMarkup(value);
-    if (!text.empty() && text.back() == '\\') {
-        text.pop_back();
+    std::string text = xmlAttributeValueText(value);
+    const std::string trailingBackslash = "\\\n";
+    if (text.size() >= trailingBackslash.size() &&
+        text.compare(text.size() - trailingBackslash.size(), trailingBackslash.size(), trailingBackslash) == 0) {
+        text.resize(text.size() - trailingBackslash.size());
         text += "&#92;";
     }
     return text;

@@ -5,8 +5,8 @@
 // (boundLawVariableNames) and a count of partition constraints. A later run reads it back into
 // the same three collections.
 //
-// Attribute values are written with '&', '<', '>' and '"' as entities (and a trailing '\' as a
-// character reference), so that any name, path or value reads back as it was.
+// Attribute values are written with '&', '<', '>' and '"' as entities (and line feeds and a
+// trailing '\' as character references), so that any name, path or value reads back as it was.
 #include <string>
 
 // Writes the record and then empties the registry of used input files (the deck variables and

@@ -57,7 +57,7 @@ RPT_tableDeck::RPT_tableDeck(INTEG_solver* model, const char* fileName, const ch
     INTEG_deck& deck = *model->deck;
     const std::string file = fileName != nullptr ? fileName : "";
     if (deck.verbose) std::cout << "Deck: begin creating deck file for output reporting: " << file << std::endl;
-    m_stream.open(file, 2 + 16);
+    m_stream.open(file, TKI_modeOut | TKI_modeTrunc);
     if (!m_stream.is_open() || m_stream.fail() || m_stream.bad()) {
         if (INTEG_topClass* top = model->topClass()) top->runErrReport(211, file.c_str());
         return;

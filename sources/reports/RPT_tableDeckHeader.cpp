@@ -17,9 +17,9 @@ std::string RPT_tableDeckHeader::text() const
     caption("Calc");
     out += '\n';
     caption("Status");
-    if (mode == 1 || mode == 2) caption("RUV");
+    if (deckOutputWritesRuv(mode)) caption("RUV");
     out += '\n';
-    if (mode == 0 || mode == 2) {
+    if (deckOutputWritesVariables(mode)) {
         appendDeckOutputList(out, "INPUT:", inputs, nameWidth, unitsWidth);
         appendDeckOutputList(out, "OUTPUT:", outputs, nameWidth, unitsWidth);
     }

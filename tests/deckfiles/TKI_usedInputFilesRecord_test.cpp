@@ -127,15 +127,19 @@ TEST_F(UsedInputFilesWriter, AwkwardTextsGiveAWellFormedRecordThatReadsBackUncha
 {
     ASSERT_TRUE(testsupport::haveProgram("xmllint"));
     TempDir dir;
-    // Markup characters, quotes, non-ASCII letters, a trailing backslash and a text that looks
-    // like an entity already.
+    // Markup characters, quotes, non-ASCII letters, a trailing backslash, a text that looks
+    // like an entity already, line feeds, and a line feed with a trailing backslash.
     const std::string fileName = "maps/fan & core <v2> \"final\".map";
     const std::string filePath = "/data/Düse 日本/fan & core.map";
     const std::string otherName = "tables/&amp;lt;.tab";
+    const std::string lineFeedName = "notes/first\nsecond.txt";
+    const std::string lineFeedPath = "/data/two\nlines & more";
     registerUsedInputFile(fileName, filePath);
     registerUsedInputFile(otherName, "/t/&amp;lt;.tab");
+    registerUsedInputFile(lineFeedName, lineFeedPath);
     globalDeckVarMap["N1 > N2"] = deckVar("N1 > N2", "EXPERIMENT_VAR", "C:\\temp\\", "\"A\"*\"B\"*<none>", "°C");
     globalDeckVarMap["Schub_ß"] = deckVar("Schub_ß", "EXPERIMENT_VAR", "a&b", "", "kN", true);
+    globalDeckVarMap["T\nline"] = deckVar("T\nline", "EXPERIMENT_VAR", "1\nC:\\temp\\", "\nA\n", "K\n");
     boundLawVariableNames = {"WF < max", "x\"y"};
     const std::map<std::string, TKI_deckFileEntry> files = usedInputFileRegistry();
     const std::map<std::string, TKI_deckVar> vars = globalDeckVarMap;
@@ -155,14 +159,17 @@ TEST_F(UsedInputFilesWriter, AwkwardTextsGiveAWellFormedRecordThatReadsBackUncha
     EXPECT_EQ(xpath(file, "string(/usedInputFiles/rvar[1]/@inputcandidates)"), "\"A\"*\"B\"*<none>");
     EXPECT_EQ(xpath(file, "string(/usedInputFiles/@experiment)"), "Flug über 10 km");
     EXPECT_EQ(xpath(file, "string(/usedInputFiles/@component)"), "<TJ1>");
+    EXPECT_EQ(xpath(file, "string(/usedInputFiles/rfile[2]/@name)"), lineFeedName);
+    EXPECT_EQ(xpath(file, "string(/usedInputFiles/rfile[2]/@path)"), lineFeedPath);
+    EXPECT_EQ(xpath(file, "string(/usedInputFiles/rvar[3]/@inputvaluedefault)"), "1\nC:\\temp\\");
 
     int fileCount = -1;
     int variableCount = -1;
     std::string errors;
     ASSERT_TRUE(readUsedInputFiles(file, &fileCount, &variableCount, errors)) << errors;
     EXPECT_EQ(errors, "");
-    EXPECT_EQ(fileCount, 2);
-    EXPECT_EQ(variableCount, 2);
+    EXPECT_EQ(fileCount, 3);
+    EXPECT_EQ(variableCount, 3);
     ASSERT_EQ(usedInputFileRegistry().size(), files.size());
     for (const auto& item : files) {
         SCOPED_TRACE(item.first);

@@ -287,6 +287,9 @@ TEST_F(BatchLoop, OptionsAndInvalidArguments)
         EXPECT_EQ(r.result, 998390298);
         EXPECT_EQ(r.err, "Deck: Invalid parameters for program.\n");
         EXPECT_NE(r.out.find("-s Run silently, so no messages are shown\n"), std::string::npos);
+        if (c.banner) {
+            EXPECT_EQ(r.out.substr(0, 72), std::string(71, '*') + "\n") << r.out;
+        }
     }
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
