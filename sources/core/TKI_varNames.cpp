@@ -185,7 +185,7 @@ std::string removeDerivativeUnderscores(const std::string& name)
 
 std::string derivativeBaseName(const std::string& name, bool stripDot)
 {
-    if (stripDot && !name.empty() && name.back() == '.') {
+    if (stripDot && endsWithDot(name)) {
         return name.substr(0, name.size() - 1);
     }
     if (name.size() >= 2 && name.compare(name.size() - 2, 2, "]_") == 0) {
@@ -198,4 +198,9 @@ std::string derivativeBaseName(const std::string& name, bool stripDot)
         return name;
     }
     return name.substr(0, at) + "." + name.substr(at + 2);
+}
+
+bool endsWithDot(const std::string& name)
+{
+    return !name.empty() && name.back() == '.';
 }

@@ -43,3 +43,6 @@ std::string removeDerivativeUnderscores(const std::string& name);
 // first "__" before the last character, unless it starts the name, becomes '.'
 // (body__part__x -> body.part__x). Any other name comes back unchanged.
 std::string derivativeBaseName(const std::string& name, bool stripDot);
+
+// True when the name ends in '.', the mark of a derivative written with a closing dot (x'.).
+bool endsWithDot(const std::string& name);

@@ -3,13 +3,14 @@
 #include "deck/INTEG_deck.h"
 
 #include <algorithm>
-#include <cfloat>
 
 #include "MVC/MVC_symbol_info.h"
+#include "core/TKI_enumNames.h"
 #include "core/TKI_fstream.h"
 #include "core/TKI_manager.h"
 #include "core/TKI_pathText.h"
 #include "core/TKI_varNames.h"
+#include "deck/INTEG_deckHostText.h"
 #include "deckfiles/TKI_deckInputFile.h"
 #include "deckfiles/TKI_deckVar.h"
 #include "kernel/INTEG_functions.h"
@@ -20,11 +21,6 @@ INTEG_deck* processDeck = nullptr;
 bool deckManagedFlag = false;
 
 namespace {
-
-const int kDynamic = 2;
-const int kDerivative = 3;
-const int kReal = 1;
-const int kInteger = 2;
 
 // What a value access that failed reads and writes.
 const double kFailedValue = -3.0;
@@ -85,7 +81,7 @@ bool INTEG_deck::dynAndDerInfo(t_vars& dyn, t_vars& der, std::string& message)
     }
     t_vars dynamic;
     for (INTEG_deck_intf_var* var : inputs)
-        if (var->deckVarCategory() == kDynamic) dynamic.push_back(var);
+        if (var->deckVarCategory() == DYNAMIC) dynamic.push_back(var);
     if (static_cast<int>(dynamic.size()) != states) {
         message = "There are DYNAMIC variables which are not defined as PUBLIC INPUT.";
         return false;
@@ -98,7 +94,7 @@ bool INTEG_deck::dynAndDerInfo(t_vars& dyn, t_vars& der, std::string& message)
     }
     t_vars derivatives;
     for (INTEG_deck_intf_var* var : outputs)
-        if (var->deckVarCategory() == kDerivative) derivatives.push_back(var);
+        if (var->deckVarCategory() == DERIVATIVE) derivatives.push_back(var);
     if (static_cast<int>(derivatives.size()) != states) {
         message = "There are DERIVATIVE variables which are not defined as PUBLIC OUTPUT.";
         return false;
@@ -161,7 +157,7 @@ bool INTEG_deck::getVarsDerInPartitionOrder(const t_vars& candidates, t_vars& ou
             for (INTEG_deck_intf_var* candidate : candidates) {
                 const std::string& name = candidate->deckVarRecord().name;
                 bool matches;
-                if (!name.empty() && name.back() == '.') {
+                if (endsWithDot(name)) {
                     matches = derivativeBaseName(name, true) == derivative;
                 } else {
                     const void* address = m_model->getVarAddress(name);
@@ -257,16 +253,7 @@ bool INTEG_deck::opSetCINT(double value)
 bool INTEG_deck::opGetTIME(double& out)
 {
     if (m_model == nullptr) return false;
-    MVC_symbol_info* symbol = m_model->getSolver()->findSymbol("TIME");
-    if (symbol == nullptr) {
-        m_model->runErrReport(202, "TIME");
-        out = DBL_MIN;
-    } else if (symbol->type() == kReal || symbol->type() == kInteger) {
-        out = symbol->valueAsReal();
-    } else {
-        m_model->runErrReport(209, "TIME");
-        out = DBL_MIN;
-    }
+    out = deckhost::symbolTableReal(*m_model, "TIME");
     return true;
 }
 

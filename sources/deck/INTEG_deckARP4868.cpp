@@ -2,7 +2,6 @@
 // expressions. The initialisation entries are in INTEG_deckARP4868Init.cpp.
 #include "deck/INTEG_deckARP4868.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,35 +24,6 @@
 using namespace deckhost;
 
 namespace {
-
-const int kUnknownVariable = 202;  // "Cannot find variable %s in current model"
-const int kWrongType = 209;        // "Trying to get the variable %s with a wrong type"
-
-bool endsWithDot(const std::string& name)
-{
-    return !name.empty() && name.back() == '.';
-}
-
-// A name the readers resolved to an entry of the DERIVATIVE category and that ends in '.'.
-bool isDerivativeReference(const std::string& name, MVC_symbol_info* symbol)
-{
-    return endsWithDot(name) && symbol != nullptr && symbol->deckVarCategory() == DERIVATIVE;
-}
-
-// The double getter's read through the solver's symbol table (derivative bases and the
-// experiment names): the failure value after report 202 or 209.
-double symbolTableReal(INTEG_simula& model, const std::string& name)
-{
-    MVC_symbol_info* symbol = model.getSolver()->findSymbol(name);
-    if (symbol == nullptr) {
-        model.runErrReport(kUnknownVariable, name.c_str());
-        return DBL_MIN;
-    }
-    if (symbol->type() == REAL) return symbol->valueAsReal();
-    if (symbol->type() == INTEGER) return symbol->valueAsInteger();
-    model.runErrReport(kWrongType, name.c_str());
-    return DBL_MIN;
-}
 
 // A real truncated toward zero into the int range; false for NaN.
 bool truncatedInt(double value, std::int32_t& out)

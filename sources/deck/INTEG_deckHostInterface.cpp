@@ -5,10 +5,10 @@
 
 #include "MVC/MVC_symbol_info.h"
 #include "core/ERROR_INFO.h"
-#include "core/TKI_enumNames.h"
 #include "core/TKI_varNames.h"
 #include "deck/INTEG_deck.h"
 #include "deck/INTEG_deckARP4868.h"
+#include "deck/INTEG_deckHostText.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
 
@@ -59,9 +59,7 @@ int INTEG_deck::deckGetSInternal(const std::string& name, std::string& value)
     MVC_symbol_info* entry = nullptr;
     if (!deckCheckDirectReadVarAccess(name, &entry)) return 1;
     if (model() == nullptr) return 1;
-    const bool derivative = !name.empty() && name.back() == '.' && entry != nullptr &&
-                            entry->deckVarCategory() == DERIVATIVE;
-    const std::string lookedUp = derivative ? derivativeBaseName(name, true) : name;
+    const std::string lookedUp = deckhost::isDerivativeReference(name, entry) ? derivativeBaseName(name, true) : name;
     INTEG_solver* solver = model()->getSolver();
     value = solver->getSymbolValueString(solver->findSymbol(lookedUp), lookedUp, -1);
     return 0;

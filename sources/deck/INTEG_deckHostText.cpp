@@ -1,12 +1,25 @@
 #include "deck/INTEG_deckHostText.h"
 
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 
+#include "MVC/MVC_symbol_info.h"
+#include "core/TKI_enumNames.h"
 #include "core/TKI_value.h"
+#include "core/TKI_varNames.h"
 #include "deck/INTEG_deck.h"
+#include "kernel/INTEG_simula.h"
+#include "solver/INTEG_solver.h"
 
 namespace deckhost {
+
+namespace {
+
+const int kUnknownVariable = 202;  // "Cannot find variable %s in current model"
+const int kWrongType = 209;        // "Trying to get the variable %s with a wrong type"
+
+}  // namespace
 
 std::string formatText(const char* pattern, const std::string& first, const std::string& second)
 {
@@ -65,6 +78,24 @@ std::string numberText(double value)
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", value);
     return text;
+}
+
+bool isDerivativeReference(const std::string& name, MVC_symbol_info* symbol)
+{
+    return endsWithDot(name) && symbol != nullptr && symbol->deckVarCategory() == DERIVATIVE;
+}
+
+double symbolTableReal(INTEG_simula& model, const std::string& name)
+{
+    MVC_symbol_info* symbol = model.getSolver()->findSymbol(name);
+    if (symbol == nullptr) {
+        model.runErrReport(kUnknownVariable, name.c_str());
+        return DBL_MIN;
+    }
+    if (symbol->type() == REAL) return symbol->valueAsReal();
+    if (symbol->type() == INTEGER) return symbol->valueAsInteger();
+    model.runErrReport(kWrongType, name.c_str());
+    return DBL_MIN;
 }
 
 }  // namespace deckhost

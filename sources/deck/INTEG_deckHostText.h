@@ -5,6 +5,8 @@
 #include <string>
 
 class INTEG_deck;
+class INTEG_simula;
+class MVC_symbol_info;
 
 namespace deckhost {
 
@@ -52,5 +54,11 @@ const char* dataTypeCode(const std::string& typeName);
 bool isNumericType(int type);
 // A real with 17 significant digits.
 std::string numberText(double value);
+// A name the readers resolved to an entry of the DERIVATIVE category and that ends in '.'.
+bool isDerivativeReference(const std::string& name, MVC_symbol_info* symbol);
+// A real read through the model solver's symbol table (derivative bases and the experiment
+// names): the failure value DBL_MIN after report 202 (no such symbol) or 209 (neither REAL nor
+// INTEGER).
+double symbolTableReal(INTEG_simula& model, const std::string& name);
 
 }  // namespace deckhost

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "MVC/MVC_symbol_info.h"
-#include "core/TKI_stringUtils.h"
+#include "core/TKI_enumNames.h"
 #include "core/TKI_varNames.h"
 #include "deck/INTEG_deck.h"
 #include "deckfiles/TKI_deckConfig.h"
@@ -17,12 +17,6 @@ namespace {
 
 const char* const kConfigurationEntry = "tmp_deck_configuration";
 const char* const kSupplierInputEntry = "tmp_deck_input_supplier";
-const int kBoundary = 1;
-
-bool endsWithDot(const std::string& name)
-{
-    return !name.empty() && name.back() == '.';
-}
 
 }  // namespace
 
@@ -116,12 +110,12 @@ bool INTEG_deck::deck_loadSupplierInput(TKI_deckConfig* config, std::string& err
         const std::string& name = entry.first;
         const std::string& value = entry.second.value;
         MVC_symbol_info* symbol = solver->findSymbol(name);
-        if (symbol != nullptr && symbol->category() == kBoundary && value.empty()) {
+        if (symbol != nullptr && symbol->category() == BOUNDARY && value.empty()) {
             if (m_model->useEquationForBoundaryStr(name, true)) {
                 std::cout << "Deck: warning, boundary " << name << " will follow its default definition.\n";
                 continue;
             }
-        } else if (endsWithIgnoreCase(name, ".")) {
+        } else if (endsWithDot(name)) {
             continue;
         }
         if (value.empty()) std::cout << "Deck: warning, var " << name << ": empty value. It will be set with zero.\n";
@@ -142,7 +136,7 @@ bool INTEG_deck::deckReloadCardpack()
             const std::string& name = entry.first;
             const std::string& value = entry.second.value;
             INTEG_simula* current = INTEG_simula::s_current != nullptr ? INTEG_simula::s_current : m_model;
-            if (current->getVarCategory(name) != kBoundary || !value.empty())
+            if (current->getVarCategory(name) != BOUNDARY || !value.empty())
                 m_model->setValueAsString(name, value);
             else
                 m_model->useEquationForBoundaryStr(name, true);

@@ -195,3 +195,16 @@ TEST(VarNameForms, LookUpForms)
     EXPECT_EQ(derivativeBaseName("x.", false), "x.");
     EXPECT_EQ(derivativeBaseName("body__part__x", false), "body.part__x");
 }
+
+TEST(VarNameForms, ClosingDotMarksADerivativeReference)
+{
+    struct Row {
+        const char* name;
+        bool dotted;
+    };
+    const Row table[] = {
+        {"N'.", true}, {"x[2]''.", true}, {".", true}, {"a.b", false},
+        {"N'", false}, {"x. ", false},    {"", false},
+    };
+    for (const Row& row : table) EXPECT_EQ(endsWithDot(row.name), row.dotted) << '"' << row.name << '"';
+}

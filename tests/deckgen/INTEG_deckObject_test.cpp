@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -14,10 +15,12 @@
 
 #include "GEN_testDecks.h"
 #include "MVC/MVC_symbol_info.h"
+#include "core/TKI_enumNames.h"
 #include "core/TKI_files.h"
 #include "core/TKI_manager.h"
 #include "core/TKI_pathText.h"
 #include "core/TKI_usedInputFiles.h"
+#include "core/TKI_value.h"
 #include "deck/INTEG_deck.h"
 #include "deckfiles/TKI_deckCardpack.h"
 #include "deckfiles/TKI_deckConfig.h"
@@ -90,10 +93,8 @@ TEST(DeckObject, InitRunsTheStartUpOnceAndAgainReadsNothing)
     EXPECT_EQ(t.deck.currentCase, -1);
     EXPECT_TRUE(t.model.deck);
     EXPECT_EQ(t.model.runMode, 0);
-    // The longest public name is at least 8 characters wide, plus 2.
-    std::size_t longest = 8;
-    for (const auto& entry : t.deck.publicVars) longest = std::max(longest, entry.first.size());
-    EXPECT_EQ(t.deck.outputNameWidth, static_cast<int>(longest) + 2);
+    // The longest public names (ABS_ERROR, REL_ERROR, TOLERANCE) have 9 characters, plus 2.
+    EXPECT_EQ(t.deck.outputNameWidth, 11);
 
     // Every configured variable listed once, in name order, by position from 1.
     TKI_deckConfig* config = solver->deckConfigAddress();
@@ -268,6 +269,32 @@ TEST(DeckObject, ExperimentVariablesAndTheTimeWithoutItsSymbol)
     ASSERT_EQ(t.model.results.size(), 1u);
     EXPECT_EQ(t.model.results[0].code, 202);
     EXPECT_NE(t.model.results[0].message.find("TIME"), std::string::npos) << t.model.results[0].message;
+
+    // A TIME symbol of another type: an integer is read as a number, a text reports 209.
+    // The integer's neighbour makes a read of its slot as a double come out as another number.
+    struct IntegerSlot {
+        std::int32_t value = 7;
+        std::int32_t neighbour = 0x40590000;
+    } slot;
+    std::string textSlot = "1.5";
+    MVC_symbol_info integerTime("TIME", &t.model, "s", INTEGER, EXPERIMENT_VAR, &slot.value, "", 0, -1e300, 1e300,
+                                false, nullptr, -1);
+    MVC_symbol_info textTime("TIME", &t.model, "s", STRING, EXPERIMENT_VAR, &textSlot, "", 0, -1e300, 1e300, false,
+                             nullptr, -1);
+    solver->symbolMap["TIME"] = &integerTime;
+    t.model.results.clear();
+    value = 0.0;
+    EXPECT_TRUE(t.deck.opGetTIME(value));
+    EXPECT_EQ(value, 7.0);
+    EXPECT_TRUE(t.model.results.empty());
+    solver->symbolMap["TIME"] = &textTime;
+    value = 0.0;
+    EXPECT_TRUE(t.deck.opGetTIME(value));
+    solver->symbolMap["TIME"] = time;
+    EXPECT_EQ(value, 2.2250738585072014e-308);
+    ASSERT_EQ(t.model.results.size(), 1u);
+    EXPECT_EQ(t.model.results[0].code, 209);
+    EXPECT_NE(t.model.results[0].message.find("TIME"), std::string::npos) << t.model.results[0].message;
 }
 
 TEST(DeckObject, StatisticsObjectIsSharedByEveryDeck)
@@ -367,7 +394,15 @@ TEST(DeckObject, CopiesShareTheirAliasEntries)
     std::string error;
     ASSERT_TRUE(t.deck.deck_createVarCache(t.model.getSolver()->deckConfigAddress(), error));
     EXPECT_EQ(copy->derivativeAliases.at("N'.")->deckVarValueAddress(), derivative);
-    EXPECT_EQ(copy->getVarsOutput(copy->dynVars), true);
+    // The copy's output list still hands out its own alias of N'., on the model's derivative slot.
+    INTEG_deck::t_vars outputs;
+    ASSERT_TRUE(copy->getVarsOutput(outputs));
+    const std::vector<std::string> outputNames = namesOf(outputs);
+    const auto n = std::find(outputNames.begin(), outputNames.end(), "N'.");
+    ASSERT_NE(n, outputNames.end());
+    INTEG_deck_intf_var* handle = outputs[static_cast<std::size_t>(n - outputNames.begin())];
+    EXPECT_EQ(handle, static_cast<INTEG_deck_intf_var*>(copy->derivativeAliases.at("N'.")));
+    EXPECT_EQ(handle->deckVarValueAddress(), derivative);
 
     // Assignment, then the copy's destruction, leave the original's entries valid.
     INTEG_deck assigned(nullptr);
