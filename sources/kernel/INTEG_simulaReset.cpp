@@ -1,6 +1,7 @@
 // The initialisation and reset statements of the model object: RESET, RESET_VARIABLES,
 // EXEC_INIT_EXP, EXEC_INIT, SET_INIT_ACTIVE and the components' INIT blocks.
 #include "core/ERROR_INFO.h"
+#include "kernel/INTEG_killpointScope.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
 
@@ -9,37 +10,6 @@ namespace {
 const char* const kTag1 = "DBG1";
 const char* const kTag2 = "DBG2";
 
-// The kill point of one run of the components' INIT blocks: claimed for a new point id when
-// none is claimed, released when the run ends, however it ends.
-class KillpointScope {
-public:
-    explicit KillpointScope(INTEG_simula& model) : m_model(model), m_id(model.eCreatePointId())
-    {
-        if (hasOtherMainModel())
-            m_model.eSetKillpointId(m_id, true, false);
-        else if (m_model.killpointId == ERROR_INFO::noKillpoint)
-            m_model.killpointId = m_id;
-    }
-    KillpointScope(const KillpointScope&) = delete;
-    KillpointScope& operator=(const KillpointScope&) = delete;
-    ~KillpointScope()
-    {
-        if (hasOtherMainModel())
-            m_model.eSetKillpointId(m_id, false, false);
-        else if (m_model.killpointId == m_id)
-            m_model.killpointId = ERROR_INFO::noKillpoint;
-    }
-    double id() const { return m_id; }
-
-private:
-    bool hasOtherMainModel() const
-    {
-        return m_model.mainModel() != nullptr && m_model.mainModel() != &m_model;
-    }
-
-    INTEG_simula& m_model;
-    double m_id;
-};
 
 }  // namespace
 
@@ -106,7 +76,7 @@ void INTEG_simula::initComponents()
         return;
     }
     {
-        KillpointScope killpoint(*this);
+        const INTEG_killpointScope killpoint(*this);
         try {
             initBlocks(dyn, der, &TIME);
         } catch (const ERROR_INFO& error) {

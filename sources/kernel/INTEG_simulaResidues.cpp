@@ -230,13 +230,7 @@ void INTEG_simula::fresst(int*, double* u, double* r, int* flag)
 void INTEG_simula::repeatable_residues(double* t, double* x, double* d)
 {
     INTEG_solver* solver = getSolver();
-    const int savedState = solver->residueCallMode;
-    solver->residueCallMode = 0;
-    struct Restore {
-        INTEG_solver* solver;
-        int state;
-        ~Restore() { solver->residueCallMode = state; }
-    } restore{solver, savedState};
+    const INTEG_residueCallModeScope mode(solver, 0);
     if (!CJVITG || nUnknowns <= 0) return;
 
     const std::size_t n = static_cast<std::size_t>(nUnknowns);

@@ -54,28 +54,6 @@ Size packedIndex(int n, int i, int j)
     return row * static_cast<Size>(n) - row * (row - 1) / 2 + static_cast<Size>(j - i);
 }
 
-// Restores the equation solver's state code when it goes out of scope, also when the residue
-// function throws.
-class StateScope {
-public:
-    StateScope(INTEG_solver* solver, int code) : m_solver(solver)
-    {
-        if (m_solver == nullptr) return;
-        m_saved = m_solver->getResidueCallMode();
-        m_solver->setResidueCallMode(code);
-    }
-    ~StateScope()
-    {
-        if (m_solver != nullptr) m_solver->setResidueCallMode(m_saved);
-    }
-    StateScope(const StateScope&) = delete;
-    StateScope& operator=(const StateScope&) = delete;
-
-private:
-    INTEG_solver* m_solver;
-    int m_saved = 0;
-};
-
 template <typename T>
 void copyInto(std::vector<T>& to, const T* from, int count)
 {
@@ -209,7 +187,7 @@ bool INTEG_NewtonRaphson::evalResidues(double* x, double* f)
 
 bool INTEG_NewtonRaphson::evalWithState(double* x, double* f, int code)
 {
-    const StateScope state(m_solver, code);
+    const INTEG_residueCallModeScope state(m_solver, code);
     return evalResidues(x, f);
 }
 
@@ -247,7 +225,7 @@ void INTEG_NewtonRaphson::restoreModelSnapshot()
 
 bool INTEG_NewtonRaphson::calcJacobian(double* x, double* f)
 {
-    const StateScope state(m_solver, 2);
+    const INTEG_residueCallModeScope state(m_solver, 2);
     INTEG_simula* mdl = model();
     if (mdl != nullptr) mdl->resetJacFlag();
     std::int64_t start = 0;

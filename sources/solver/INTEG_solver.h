@@ -533,7 +533,6 @@ private:
     // The residues once more after a converged solve, in the extra-evaluation mode, again while
     // EXCEPT_residues carries a growing number.
     void extraEvaluation();
-    void releaseKillpoint(double pointId);
     // After a converged steady solve: the zero-crossing values at TIME, and whether a WHEN fires
     // or a ZONE changes there.
     bool eventsPendingAfterSolve();
@@ -557,3 +556,25 @@ private:
 // equation, current value as the input value and the two visibilities. False when an index has
 // no variable or its properties cannot be read; the records made before stay.
 bool buildDeckVarsMap(INTEG_solver* solver);
+
+// The solver's residue-call mode set for a scope and put back when it ends, also when the
+// residue function throws. A null solver leaves everything alone.
+class INTEG_residueCallModeScope {
+public:
+    INTEG_residueCallModeScope(INTEG_solver* solver, int mode) : m_solver(solver)
+    {
+        if (m_solver == nullptr) return;
+        m_saved = m_solver->getResidueCallMode();
+        m_solver->setResidueCallMode(mode);
+    }
+    ~INTEG_residueCallModeScope()
+    {
+        if (m_solver != nullptr) m_solver->setResidueCallMode(m_saved);
+    }
+    INTEG_residueCallModeScope(const INTEG_residueCallModeScope&) = delete;
+    INTEG_residueCallModeScope& operator=(const INTEG_residueCallModeScope&) = delete;
+
+private:
+    INTEG_solver* m_solver;
+    int m_saved = 0;
+};

@@ -17,6 +17,7 @@
 #include "core/TKI_manager.h"
 #include "core/TKI_toolkit.h"
 #include "integrators/INTEG_event_handler.h"
+#include "kernel/INTEG_killpointScope.h"
 #include "kernel/INTEG_simula.h"
 #include "MVC/MVC_view.h"
 #include "nonlinear/HYBRD.h"
@@ -76,38 +77,6 @@ private:
     INTEG_solver& solver_;
     INTEG_NewtonRaphson* newton_;
     int base_;
-};
-
-// The solver's residue-call mode for a scope; the previous one is put back however it ends.
-class ResidueModeScope {
-public:
-    ResidueModeScope(INTEG_solver& solver, int mode) : solver_(solver), saved_(solver.residueCallMode)
-    {
-        solver_.residueCallMode = mode;
-    }
-    ~ResidueModeScope() { solver_.residueCallMode = saved_; }
-    ResidueModeScope(const ResidueModeScope&) = delete;
-    ResidueModeScope& operator=(const ResidueModeScope&) = delete;
-
-private:
-    INTEG_solver& solver_;
-    int saved_;
-};
-
-// The model's kill point claimed for a fresh point id when none is claimed, and released.
-class KillpointScope {
-public:
-    explicit KillpointScope(INTEG_simula& model) : model_(model), id_(model.eCreatePointId())
-    {
-        model_.eSetKillpointId(id_, true, false);
-    }
-    ~KillpointScope() { model_.eSetKillpointId(id_, false, false); }
-    KillpointScope(const KillpointScope&) = delete;
-    KillpointScope& operator=(const KillpointScope&) = delete;
-
-private:
-    INTEG_simula& model_;
-    double id_;
 };
 
 }  // namespace
@@ -325,15 +294,9 @@ void INTEG_solver::storeUnknowns(const double* x)
     for (int i = owner->nStates; i < owner->nUnknowns; ++i) owner->dyn[i] = x[i];
 }
 
-void INTEG_solver::releaseKillpoint(double pointId)
-{
-    owner->eSetKillpointId(pointId, false, false);
-}
-
 int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
 {
-    const double pointId = owner->eCreatePointId();
-    owner->eSetKillpointId(pointId, true, false);
+    const INTEG_killpointScope point(*owner);
 
     *code = 1;
     owner->CODE_STATUS = IS_IDLE;
@@ -364,7 +327,6 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
                 printSteadyFooter(currentStamp, true, "(no algebraics to solve)", false);
                 reportPeriodResults(owner->TIME, true);
             }
-            releaseKillpoint(pointId);
             return currentStamp.result.m_status;
         }
 
@@ -418,10 +380,7 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
             printSteadyFooter(currentStamp, false, std::string(), false);
             reportPeriodResults(owner->TIME, true);
         }
-        // The point's kill point is released also when the error goes on: left claimed, it
-        // would keep every later evaluation from claiming its own.
-        releaseKillpoint(pointId);
-        if (e.needsPropagateException(pointId)) throw;
+        if (e.needsPropagateException(point.id())) throw;
         return currentStamp.result.m_status;
     } catch (const INTEG_simula::EXCEPT_residues&) {
         currentStamp.result.m_status = STEADY_NOK;
@@ -429,7 +388,6 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
             printSteadyFooter(currentStamp, false, std::string(), false);
             reportPeriodResults(owner->TIME, false);
         }
-        releaseKillpoint(pointId);
         throw;
     } catch (...) {
         currentStamp.result.m_status = STEADY_NOK;
@@ -437,17 +395,15 @@ int INTEG_solver::solveSteady(int* code, std::string& errorText, bool silent)
             printSteadyFooter(currentStamp, false, std::string(), false);
             reportPeriodResults(owner->TIME, false);
         }
-        releaseKillpoint(pointId);
         if (currentStamp.result.isStop() || currentStamp.result.severity() > 9) throw;
         return currentStamp.result.m_status;
     }
-    releaseKillpoint(pointId);
     return currentStamp.result.m_status;
 }
 
 void INTEG_solver::extraEvaluation()
 {
-    const ResidueModeScope mode(*this, extraEvaluationMode);
+    const INTEG_residueCallModeScope mode(this, extraEvaluationMode);
     int largest = -1;
     for (;;) {
         try {
@@ -477,7 +433,7 @@ bool INTEG_solver::executeDueTimeEvents(double t)
 
 void INTEG_solver::execEvents(double t)
 {
-    const ResidueModeScope mode(*this, kEventMode);
+    const INTEG_residueCallModeScope mode(this, kEventMode);
     executeDueTimeEvents(t);
     for (int iteration = 0;; ++iteration) {
         if (iteration > owner->MAX_ATTEMPTS_TO_CONVERGE) {
@@ -502,7 +458,7 @@ void INTEG_solver::execEvents(double t)
 void INTEG_solver::resetEvents()
 {
     logSteady("DBG2", "[INITIAL] Resetting events (detecting active WHEN's)...", false);
-    const ResidueModeScope mode(*this, kEventMode);
+    const INTEG_residueCallModeScope mode(this, kEventMode);
     if (owner->NSTEPS < 1) owner->NSTEPS = 1;
     const int roots = eventHandler->nRoots;
     std::fill(rootValues.get(), rootValues.get() + roots, 0.0);
@@ -519,7 +475,7 @@ void INTEG_solver::resetEvents()
 
     owner->saveState(false);
     {
-        const KillpointScope point(*owner);
+        const INTEG_killpointScope point(*owner);
         owner->FRES(false);
     }
 
@@ -665,7 +621,7 @@ bool INTEG_solver::solveExternalSystem(INTEG_interfaceFresAlg* fcn, int n, doubl
         const bool converged = solveAlgebraicSystem(&stamp, fcn, n, x, r, code, box, errorText, boxFlag);
         if (converged) {
             if (topLevel && inequalities == nullptr && owner->eActivateExtraResCall()) {
-                const ResidueModeScope mode(*this, extraEvaluationMode);
+                const INTEG_residueCallModeScope mode(this, extraEvaluationMode);
                 int flag = 1;
                 fcn->callResidues(&n, x, r, &flag);
             }
