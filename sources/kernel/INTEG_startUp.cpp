@@ -25,9 +25,10 @@ std::u32string utf32Of(const wchar_t* text)
     return out;
 }
 
-}  // namespace
-
-bool createUtf8argv(int count, wchar_t** values, char**& result)
+// result := `count` new null-terminated copies of the arguments, each made by convert(argument,
+// text); false, with nothing left allocated, for a null argument or one that convert refuses.
+template <typename Char, typename Convert>
+bool copyArguments(int count, Char** values, char**& result, Convert convert)
 {
     result = nullptr;
     if (count < 0) return false;
@@ -38,8 +39,7 @@ bool createUtf8argv(int count, wchar_t** values, char**& result)
     for (int i = 0; i < count; ++i) {
         std::string utf8;
         char* copy = nullptr;
-        if (values[i] != nullptr && utf32ToUtf8(utf32Of(values[i]), utf8))
-            copy = new (std::nothrow) char[utf8.size() + 1];
+        if (values[i] != nullptr && convert(values[i], utf8)) copy = new (std::nothrow) char[utf8.size() + 1];
         if (copy == nullptr) {
             releaseUtf8argv(i, strings);
             return false;
@@ -49,6 +49,23 @@ bool createUtf8argv(int count, wchar_t** values, char**& result)
     }
     result = strings;
     return true;
+}
+
+}  // namespace
+
+bool createUtf8argv(int count, wchar_t** values, char**& result)
+{
+    return copyArguments(count, values, result,
+                         [](const wchar_t* value, std::string& utf8) { return utf32ToUtf8(utf32Of(value), utf8); });
+}
+
+bool copyUtf8argv(int count, char** values, char**& result)
+{
+    return copyArguments(count, values, result, [](const char* value, std::string& utf8) {
+        if (!isValidUtf8(value)) return false;
+        utf8 = value;
+        return true;
+    });
 }
 
 void releaseUtf8argv(int count, char**& strings)

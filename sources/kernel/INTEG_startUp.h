@@ -10,6 +10,9 @@ class INTEG_simula;
 // a null or invalid argument (a code point that is no Unicode scalar value) or an allocation
 // failure give false with result null and nothing left allocated.
 ZELINT_API bool createUtf8argv(int count, wchar_t** values, char**& result);
+// The same for arguments that are UTF-8 already (Linux argv): each is checked and copied;
+// release them with releaseUtf8argv.
+bool copyUtf8argv(int count, char** values, char**& result);
 // Frees each of the `count` strings and the array, and sets strings to null; nothing for null.
 ZELINT_API void releaseUtf8argv(int count, char**& strings);
 
