@@ -125,6 +125,16 @@ std::string hexOf(double value)
     return text;
 }
 
+// Debian's Python on a script of the test with one argument.
+testsupport::CommandResult runPython(const TempDir& folder, const std::string& script,
+                                     const std::string& argument)
+{
+    testsupport::writeFile(folder.file("check.py"), script);
+    return testsupport::runCommand(std::string(testsupport::debianPython()) + " " +
+                                   testsupport::shellQuote(folder.file("check.py")) + " " +
+                                   testsupport::shellQuote(argument));
+}
+
 // The path the used-input-file record holds for a name ("" when none).
 std::string registeredPath(const std::string& name)
 {
@@ -159,10 +169,7 @@ TEST(VariableFiles, SavedRealsReadBackToTheSameBitsInPythonAndInTheRestore)
         "    if line.startswith('R['):\n"
         "        name, value = line.rstrip('\\n').split(' = ')\n"
         "        print(name, struct.pack('<d', float(value.split('\\t')[0])).hex())\n";
-    testsupport::writeFile(folder.file("pack.py"), script);
-    const testsupport::CommandResult packed = testsupport::runCommand(
-        std::string(testsupport::debianPython()) + " " + testsupport::shellQuote(folder.file("pack.py")) +
-        " " + testsupport::shellQuote(path));
+    const testsupport::CommandResult packed = runPython(folder, script, path);
     ASSERT_EQ(packed.exitCode, 0);
     std::string expected;
     for (int i = 1; i <= 7; ++i) expected += "R[" + std::to_string(i) + "] " + hexOf(values[i - 1]) + "\n";
@@ -229,10 +236,7 @@ TEST(VariableFiles, CsvFileParsesInPythonAndTextsWithSeparatorsRoundTrip)
         "for row in rows[1:]:\n"
         "    if row[0] in ('S', 'F', 'Y'):\n"
         "        print(row)\n";
-    testsupport::writeFile(folder.file("rows.py"), script);
-    const testsupport::CommandResult rows = testsupport::runCommand(
-        std::string(testsupport::debianPython()) + " " + testsupport::shellQuote(folder.file("rows.py")) + " " +
-        testsupport::shellQuote(path));
+    const testsupport::CommandResult rows = runPython(folder, script, path);
     ASSERT_EQ(rows.exitCode, 0);
     EXPECT_EQ(rows.output,
               "['NAME', 'VALUE', 'UNITS']\n"
