@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../deckfiles/TKI_deckFixtures.h"
 #include "MVC/MVC_stateFiles.h"
 #include "MVC/MVC_symbol_info.h"
 #include "core/ERROR_INFO.h"
@@ -22,6 +23,8 @@
 #include "core/TKI_manager.h"
 #include "core/TKI_numberText.h"
 #include "core/TKI_usedInputFiles.h"
+#include "deckfiles/TKI_deckCardpack.h"
+#include "deckfiles/TKI_deckFileStore.h"
 #include "partition_table_model.h"
 #include "solver/INTEG_solver.h"
 #include "test_support.h"
@@ -581,4 +584,56 @@ TEST(VariableFiles, HtmlPageIsValidAndShowsMarkupAsText)
     EXPECT_EQ(testsupport::runCommand("xmllint --html --xpath 'count(//b)' " + file).output, "3\n");
     EXPECT_EQ(loggedLines("Saved variables"),
               std::vector<std::string>{"Saved variables to file \"" + path + "\" (3 variables,format: HTML)"});
+}
+
+// A deck reads a state file that is neither in its execution folder nor to be read from disk
+// from its cardpack (XML there without the version the loader asks of a file on disk).
+TEST(VariableFiles, ADeckTakesItsStateFilesFromTheCardpack)
+{
+    using deckfixtures::Section;
+    const auto contained = [](const std::string& text) {
+        return deckfixtures::encryptedFileText(deckfixtures::padToBlocks(text, '\n')) + "\n";
+    };
+    const std::vector<Section> sections = {
+        {"false", "s.txt", "s.txt", contained("X = 1.5\nS = \"from the cardpack\"\n")},
+        {"false", "c.csv", "c.csv", contained("NAME,VALUE,UNITS\nY,2.5,m\n")},
+        {"false", "v.xml", "v.xml",
+         contained("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<variables>\n <variable name=\"Z\" value=\"3.5\"/>\n"
+                   "</variables>\n")},
+    };
+    TKI_deckFileStore::clear();
+    std::string errors;
+    ASSERT_TRUE(loadCardpack(true, deckfixtures::containerText(deckfixtures::cardpackText(sections)),
+                             deckfixtures::containerKey(), "", errors))
+        << errors;
+    TempDir folder;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    {
+        StatesModel m(folder);
+        m.model.useKey(deckfixtures::fileKey());
+        m.model.deck = true;
+        m.model.RESTORE_STATE("s.txt", 1, -1);
+        m.model.RESTORE_STATE("c.csv", 5, -1);
+        m.model.RESTORE_STATE("v.xml", 3, -1);
+        EXPECT_EQ(m.X(), 1.5);
+        EXPECT_EQ(m.S(), "from the cardpack");
+        EXPECT_EQ(m.Y(), 2.5);
+        EXPECT_EQ(m.value("Z"), "3.5");
+        EXPECT_EQ(loggedLines("Reading variables from file "),
+                  (std::vector<std::string>{
+                      "Reading variables from file s.txt from deck cardpack (format: ASCII)...",
+                      "Reading variables from file c.csv from deck cardpack (format: CSV)...",
+                      "Reading variables from file v.xml from deck cardpack (format: XML)..."}));
+        m.reports();
+        EXPECT_TRUE(throwsFatal([&] { m.model.RESTORE_STATE("none.txt", 1, -1); }));
+        EXPECT_TRUE(throwsFatal([&] { m.model.RESTORE_STATE("none.xml", 3, -1); }));
+        EXPECT_EQ(m.reports(),
+                  (std::vector<std::pair<int, std::string>>{
+                      {stateReadError, "Error reading TABLE file (name:none.txt). Reason: Deck file none.txt not found"},
+                      {stateFatal, "File " + folder.file("none.xml") + " not found in deck cardpack"}}));
+        EXPECT_EQ(m.X(), 1.5);
+    }
+    std::filesystem::current_path(previous);
+    TKI_deckFileStore::clear();
 }
