@@ -12,9 +12,9 @@
 //   gst hook hands over: Base64 of the AES-encrypted XML document "partitionStab" 6.0, each
 //   value bound to its place in the owner's vectors (getVarAddr). A model without a partition
 //   name has no table and gets the built-ins only. A table that cannot be decrypted is
-//   reported with 203, one that cannot be read with 215 and its reason. Any failure ends
-//   construction with std::logic_error "Error building symbols table." and releases what was
-//   built.
+//   reported with 203; one that cannot be read, or that gives a state a further name which is
+//   also a name of its derivative, with 215 and its reason. Any failure ends construction with
+//   std::logic_error "Error building symbols table." and releases what was built.
 // - findSymbol accepts every written form of a name: with or without the library name in
 //   front, "__" for ".", leading zeros in indices, derivatives (quotes) of an aliased state,
 //   component-local short names. Forms it had to resolve through a derivative or a short name
@@ -253,6 +253,9 @@ public:
     INTEG_simula* owner;
 
 private:
+    // The head of the reason of every table refused as invalid.
+    static const char* const kTableNotValid;
+
     // The partition symbol table (MVC_partitionSymbolTable.cpp): true when the table was read
     // or the model has none; false with the reason (or after report 203) otherwise.
     bool readPartitionSymbolTable(std::string& reason);
@@ -276,7 +279,8 @@ private:
     void applyShadowSymbols();
     void assignBoxesAndCalculationOrder();
     void assignBoundaries();
-    void linkDerivativeNames();
+    // False with the reason when a further name of a state is a name of its own derivative.
+    bool linkDerivativeNames(std::string& reason);
     void registerBuiltinEnumTypes();
     void registerBuiltinVariables();
     void logLine(const char* text);
