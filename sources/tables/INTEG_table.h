@@ -372,8 +372,8 @@ public:
     // "axis3" and "return" (brace lists of numbers, X slowest), in that order; a 2DM table holds
     // its member tables as "table" elements in ascending order of their parameter instead.
     // - writeTableXML appends the element to `text`: one element a line (only the values of a
-    //   2-D or 3-D "return" run over several), numbers by formatReal with 17 digits and the
-    //   noise removed, names, ids and descriptions with & < > " as entities.
+    //   2-D or 3-D "return" run over several), numbers by formatRealShortest (they read back
+    //   bit for bit), names, ids and descriptions with & < > " as entities.
     // - save writes the declaration and the element into m_fileName, which a non-empty fileName
     //   replaces first and which is then expanded for the owner with ".xml" appended unless it
     //   ends with it; it keeps the expanded path whatever the outcome. A file that cannot be
@@ -393,7 +393,8 @@ public:
     // A list of more than kMethodListSize valid methods is refused. The members of a 2DM table
     // (each a "1D" element with "axis0", in ascending order of that value, equal values only
     // when the order check is off) take the enclosing table's methods; their order reports go
-    // through the enclosing table's top class.
+    // through the enclosing table's top class. An axis out of order (663) adds the reason
+    // "Values of axis<n> are not in strict order in table \"<name>\"".
     bool readTableXML_v_1_0(TKI_xmlNode* node, std::string& error, bool orderedAxes);
     bool readTableXML2dm_v_1_0(TKI_xmlNode* node, std::string& error, bool orderedAxes);
 
