@@ -251,7 +251,8 @@ public:
     // (245 and DBL_MAX otherwise). CUBIC is the bicubic patch of the cell from its corner values
     // and divided-difference slopes (245 and 0 for an axis of fewer than 2 nodes, 242 for a cell
     // of zero width). AKIMA hands the table to AKIMAMETHODP and AKIMAMETHODP2 (a one-node 1-D
-    // table answers its value); their cell arguments are not used.
+    // table answers its value, one of two or three nodes is interpolated and continued linearly);
+    // their cell arguments are not used.
     double cellSplineInterp1D(double x, int cell, bool derivatives, double* dx);
     double cellSplineInterp2D(double x, double y, int cellX, int cellY, bool derivatives,
                               double* dx, double* dy);

@@ -392,6 +392,13 @@ double INTEG_table::cellAkimaInterp1D(double x, int, bool derivatives, double* d
         reportNotEnoughData("1D Akima interpolation");
         return DBL_MAX;
     }
+    // The engine routine needs four nodes for its slopes and answers a smaller table with its
+    // first value everywhere; two or three nodes are interpolated and continued linearly, as 2-D
+    // Akima does for small axes. The cell is searched here: callers of this cell pass any.
+    if (m_nx < 4) {
+        double end = x;
+        return cellLinearInterp1D(x, findCell(m_x.data(), m_nx, x, &end), derivatives, dx);
+    }
     double scratch = 0.0;
     const std::int32_t n = m_nx;
     return AKIMAMETHODP(m_x.data(), m_v.data(), &n, &x, derivatives && dx != nullptr ? dx : &scratch);
