@@ -171,8 +171,9 @@ public:
     // The input (or, under CONSTANT extrapolation, the input clamped to the table's box) and the
     // cell of each axis as the cell search found it: cell c lies between nodes c and c + 1,
     // kCellBefore counts as cell 0 and kCellAfter as cell n - 2; outside the table the local
-    // coordinate leaves [0, 1] and the linear routines extrapolate. The derivative outputs are
-    // written only when `derivatives` is set (they must then be given).
+    // coordinate leaves [0, 1] and the linear routines extrapolate. A cell beyond the nodes of
+    // its axis (a caller's INT_MAX, say) is refused as missing data is (245). The derivative
+    // outputs are written only when `derivatives` is set (they must then be given).
     //
     // 1-D: a one-node table with values answers its first value and slope 0; values without an
     // entry c + 1 are reported (245) and answered with DBL_MAX.
