@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 namespace platform {
@@ -28,6 +29,29 @@ int seekFromEnd(std::FILE* file, std::int64_t offset)
 {
     if (file == nullptr) return -1;
     return fseeko(file, static_cast<off_t>(offset), SEEK_END);
+}
+
+int seekFromStart(std::FILE* file, std::int64_t offset)
+{
+    if (file == nullptr || offset < 0) return -1;
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET);
+}
+
+std::FILE* openUnnamedFile(const std::string& folder)
+{
+    if (folder.empty()) return nullptr;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A file system without unnamed files: a private file made under a unique name, whose
+        // name is removed at once.
+        std::string pattern = folder + "/.zelint_XXXXXX";
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        ::unlink(pattern.c_str());
+    }
+    std::FILE* file = ::fdopen(fd, "w+b");
+    if (file == nullptr) ::close(fd);
+    return file;
 }
 
 std::FILE* createPrivateFile(const std::string& path, bool& exists)

@@ -15,6 +15,14 @@ std::FILE* openFile(const std::string& path, const char* mode);
 // Positions the file at `offset` bytes from its end (64-bit); 0 on success as fseek gives it.
 int seekFromEnd(std::FILE* file, std::int64_t offset);
 
+// Positions the file at `offset` bytes from its start (64-bit); 0 on success as fseek gives it.
+int seekFromStart(std::FILE* file, std::int64_t offset);
+
+// A new file without a name in the folder, open for binary reading and writing, readable and
+// writable by its owner only; it is gone once closed or once the process ends, so nothing is
+// left behind and no other process can open it by name. Null on failure. The caller fcloses it.
+std::FILE* openUnnamedFile(const std::string& folder);
+
 // Creates a file that did not exist, for binary writing, readable and writable by its owner
 // only; a path that exists already (a symbolic link included) is never opened. Null on failure,
 // with `exists` telling whether the path was taken. The caller fcloses the handle.
