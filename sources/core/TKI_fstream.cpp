@@ -64,18 +64,6 @@ int seekToEnd(std::FILE* file, std::int64_t offset)
     return platform::seekFromEnd(file, offset);
 }
 
-int seekToStart(std::FILE* file, std::int64_t offset)
-{
-    return platform::seekFromStart(file, offset);
-}
-
-std::FILE* openUnnamedFileUtf8(const std::string& folder)
-{
-    std::string systemFolder;
-    if (!toSystemPath(folder, systemFolder)) return nullptr;
-    return platform::openUnnamedFile(systemFolder);
-}
-
 TKI_fstream::TKI_fstream() : std::iostream(nullptr), buffer_(new std::filebuf())
 {
     rdbuf(buffer_);

@@ -36,13 +36,6 @@ std::FILE* createPrivateFileUtf8(const std::string& path, bool& exists);
 
 // Positions the file at `offset` bytes from its end; the stdio result (0 on success).
 int seekToEnd(std::FILE* file, std::int64_t offset);
-// Positions the file at `offset` bytes from its start; the stdio result (0 on success).
-int seekToStart(std::FILE* file, std::int64_t offset);
-
-// A new file without a name in the folder (UTF-8 path), open for binary reading and writing by
-// its owner only, gone once closed or once the process ends. Null when the folder is not valid
-// UTF-8 or no such file can be made there. The caller fcloses it.
-std::FILE* openUnnamedFileUtf8(const std::string& folder);
 
 class TKI_fstream : public std::iostream {
 public:

@@ -31,27 +31,52 @@ int seekFromEnd(std::FILE* file, std::int64_t offset)
     return fseeko(file, static_cast<off_t>(offset), SEEK_END);
 }
 
-int seekFromStart(std::FILE* file, std::int64_t offset)
+int openUnnamedFile(const std::string& folder)
 {
-    if (file == nullptr || offset < 0) return -1;
-    return fseeko(file, static_cast<off_t>(offset), SEEK_SET);
+    if (folder.empty()) return -1;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    // A file system without unnamed files: a private file made under a unique name, which is
+    // removed at once.
+    std::string pattern = folder + "/.zelint_XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(pattern.c_str());
+    return fd;
 }
 
-std::FILE* openUnnamedFile(const std::string& folder)
+bool writeFileAt(int descriptor, std::int64_t offset, const void* data, std::size_t size)
 {
-    if (folder.empty()) return nullptr;
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        // A file system without unnamed files: a private file made under a unique name, whose
-        // name is removed at once.
-        std::string pattern = folder + "/.zelint_XXXXXX";
-        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0) return nullptr;
-        ::unlink(pattern.c_str());
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        if (offset < 0) return false;
+        const ssize_t written = ::pwrite(descriptor, bytes, size, static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+        offset += written;
     }
-    std::FILE* file = ::fdopen(fd, "w+b");
-    if (file == nullptr) ::close(fd);
-    return file;
+    return true;
+}
+
+bool readFileAt(int descriptor, std::int64_t offset, void* data, std::size_t size)
+{
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        if (offset < 0) return false;
+        const ssize_t got = ::pread(descriptor, bytes, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        size -= static_cast<std::size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+void closeFileDescriptor(int descriptor)
+{
+    if (descriptor >= 0) ::close(descriptor);
 }
 
 std::FILE* createPrivateFile(const std::string& path, bool& exists)

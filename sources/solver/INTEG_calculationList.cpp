@@ -1,5 +1,5 @@
 // The list of finished calculations: the block being filled in memory, the full blocks encoded
-// into a file without a name (or, when the file fails, encoded in memory), and the walk that
+// into the scratch file (or, when that fails, encoded in memory), and the walk that
 // decodes them again one block at a time.
 //
 // A block is a run of records, each encoded against the record before it in the same block:
@@ -13,8 +13,6 @@
 #include <cstring>
 #include <utility>
 
-#include "core/TKI_files.h"
-#include "core/TKI_fstream.h"
 
 namespace {
 
@@ -206,11 +204,6 @@ INTEG_calculationList::INTEG_calculationList(std::size_t blockSize)
 {
 }
 
-INTEG_calculationList::~INTEG_calculationList()
-{
-    if (m_file != nullptr) std::fclose(m_file);
-}
-
 INTEG_calculationList& INTEG_calculationList::operator=(
     std::initializer_list<INTEG_calculation_stamp> stamps)
 {
@@ -231,8 +224,7 @@ void INTEG_calculationList::clear()
     m_blocks.clear();
     m_tail.clear();
     m_size = 0;
-    if (m_file != nullptr) std::fclose(m_file);
-    m_file = nullptr;
+    m_file.close();
     m_fileEnd = 0;
     m_fileRefused = false;
 }
@@ -278,12 +270,9 @@ void INTEG_calculationList::storeTail()
 bool INTEG_calculationList::writeToFile(const std::string& bytes)
 {
     if (m_fileRefused) return false;
-    if (m_file == nullptr) m_file = openUnnamedFileUtf8(getTempFolder());
-    // The block counts as stored only once it has reached the file: after a failed write the
-    // file takes nothing more, and this block and the later ones stay in memory.
-    if (m_file == nullptr || seekToStart(m_file, m_fileEnd) != 0 ||
-        std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size() ||
-        std::fflush(m_file) != 0) {
+    // The block counts as stored only once all of it has reached the file: after a failed write
+    // the file takes nothing more, and this block and the later ones stay in memory.
+    if ((!m_file.isOpen() && !m_file.open()) || !m_file.writeAt(m_fileEnd, bytes)) {
         m_fileRefused = true;
         return false;
     }
@@ -296,12 +285,7 @@ bool INTEG_calculationList::decodeBlock(std::size_t index,
     stamps.assign(m_blockSize, INTEG_calculation_stamp());
     const t_block& block = m_blocks[index];
     std::string fromFile;
-    if (block.inFile) {
-        fromFile.resize(block.length);
-        if (m_file == nullptr || seekToStart(m_file, block.offset) != 0 ||
-            std::fread(&fromFile[0], 1, block.length, m_file) != block.length)
-            return false;
-    }
+    if (block.inFile && !m_file.readAt(block.offset, block.length, fromFile)) return false;
     t_recordReader in(block.inFile ? fromFile : block.bytes);
     for (std::size_t i = 0; i < stamps.size(); ++i)
         decodeRecord(in, stamps[i], i > 0 ? &stamps[i - 1] : nullptr);

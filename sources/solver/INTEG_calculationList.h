@@ -2,7 +2,7 @@
 // The solver's list of finished calculations: copies of their stamps in the order they finished,
 // walked from the front by the end-of-experiment summary and the calculations table. However long
 // the run, only one block of stamps stays in memory as stamps: each full block is encoded and
-// moved to a file without a name in the temporary folder, and decoded again block by block while
+// moved to a scratch file (a file without a name in the temporary folder), and decoded again block by block while
 // the list is walked, so a sweep of a million trials costs disk, not memory.
 //
 // Rules a caller must know:
@@ -16,13 +16,13 @@
 // - Single-threaded; iterators of one list share its file and may be used in turn.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/TKI_scratchFile.h"
 #include "kernel/INTEG_calculation_stamp.h"
 
 class INTEG_calculationList {
@@ -31,7 +31,7 @@ public:
 
     // blockSize: the stamps kept in memory before they are moved out as one block (0 counts as 1).
     explicit INTEG_calculationList(std::size_t blockSize = defaultBlockSize);
-    ~INTEG_calculationList();
+    ~INTEG_calculationList() = default;
     INTEG_calculationList(const INTEG_calculationList&) = delete;
     INTEG_calculationList& operator=(const INTEG_calculationList&) = delete;
     // Empties the list, then appends the stamps in order.
@@ -89,6 +89,7 @@ private:
     };
 
     void storeTail();
+    // True when the bytes reached the file, which is made on first use.
     bool writeToFile(const std::string& bytes);
     // The stamps of a full block; false (and cleared stamps) when it cannot be read back.
     bool decodeBlock(std::size_t index, std::vector<INTEG_calculation_stamp>& stamps) const;
@@ -98,7 +99,7 @@ private:
     std::vector<t_block> m_blocks;
     std::vector<INTEG_calculation_stamp> m_tail;
     std::size_t m_size = 0;
-    std::FILE* m_file = nullptr;
+    TKI_scratchFile m_file;
     std::int64_t m_fileEnd = 0;
     bool m_fileRefused = false;
 };

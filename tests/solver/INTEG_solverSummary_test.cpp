@@ -13,6 +13,7 @@
 #include "core/TKI_files.h"
 #include "core/TKI_timing.h"
 #include "MVC/MVC_view.h"
+#include "solver/INTEG_calculationList.h"
 #include "solver/INTEG_solver.h"
 #include "solver_fixture.h"
 #include "test_support.h"
