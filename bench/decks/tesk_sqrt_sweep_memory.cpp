@@ -9,13 +9,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <system_error>
 
+#include "bench_run_folder.h"
 #include "deck_launcher_exports.h"
 
 namespace {
@@ -37,29 +35,6 @@ std::string customerFile(long trials)
            "    </parameters>\n  </CaseParametric>\n"
            "</DeckCustomerInput>\n";
 }
-
-// A folder of its own for one run, removed with everything in it.
-class RunFolder {
-public:
-    RunFolder()
-    {
-        const char* base = nullptr;
-        for (const char* name : {"TEMP", "TMP", "TMPDIR"})
-            if ((base = std::getenv(name)) != nullptr && *base != '\0') break;
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tesk_sqrt_memory.XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~RunFolder()
-    {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // The batch run in a child (a deck runs its batch loop once per process), silent ("-s"). True
 // when the child ended with the entry's 0; `peakKilobytes` is its peak resident size.
@@ -104,7 +79,7 @@ void BM_sweepPeakResidentSize(benchmark::State& state)
     const long trials = static_cast<long>(state.range(0));
     long peak = 0;
     for (auto _ : state) {
-        RunFolder folder;
+        BenchRunFolder folder("tesk_sqrt_memory");
         if (folder.path().empty()) {
             state.SkipWithError("no temporary folder");
             return;

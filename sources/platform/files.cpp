@@ -44,34 +44,35 @@ int openUnnamedFile(const std::string& folder)
     return fd;
 }
 
-bool writeFileAt(int descriptor, std::int64_t offset, const void* data, std::size_t size)
+namespace {
+
+// Moves all `size` bytes at `offset` with `transfer` (pread or pwrite), resuming after partial
+// transfers and interruptions; false on an error, or on an end of file before all were moved.
+template <typename Byte, typename Transfer>
+bool transferAt(int descriptor, std::int64_t offset, Byte* bytes, std::size_t size, Transfer transfer)
 {
-    const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
         if (offset < 0) return false;
-        const ssize_t written = ::pwrite(descriptor, bytes, size, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-        offset += written;
+        const ssize_t moved = transfer(descriptor, bytes, size, static_cast<off_t>(offset));
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) return false;
+        bytes += moved;
+        size -= static_cast<std::size_t>(moved);
+        offset += moved;
     }
     return true;
 }
 
+}  // namespace
+
+bool writeFileAt(int descriptor, std::int64_t offset, const void* data, std::size_t size)
+{
+    return transferAt(descriptor, offset, static_cast<const char*>(data), size, ::pwrite);
+}
+
 bool readFileAt(int descriptor, std::int64_t offset, void* data, std::size_t size)
 {
-    char* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        if (offset < 0) return false;
-        const ssize_t got = ::pread(descriptor, bytes, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        bytes += got;
-        size -= static_cast<std::size_t>(got);
-        offset += got;
-    }
-    return true;
+    return transferAt(descriptor, offset, static_cast<char*>(data), size, ::pread);
 }
 
 void closeFileDescriptor(int descriptor)

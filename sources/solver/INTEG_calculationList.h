@@ -42,7 +42,8 @@ public:
     void clear();
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    // A copy of the stamp at the 0-based position; the cleared stamp outside the list.
+    // A copy of the stamp at the 0-based position (one moved out costs the decoding of its
+    // block); the cleared stamp outside the list.
     INTEG_calculation_stamp operator[](std::size_t position) const;
     // The stamps held in memory as stamps: the block being filled, never more than the block size.
     std::size_t retained() const { return m_tail.size(); }

@@ -19,7 +19,8 @@
 #endif
 #endif
 #ifdef TESTSUPPORT_SANITIZER_HEAP
-#include <sanitizer/allocator_interface.h>
+// The sanitizer allocator's count (declared here: GCC installs no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
