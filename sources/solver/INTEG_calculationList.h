@@ -2,8 +2,8 @@
 // The solver's list of finished calculations: copies of their stamps in the order they finished,
 // walked from the front by the end-of-experiment summary and the calculations table. However long
 // the run, only one block of stamps stays in memory as stamps: each full block is encoded and
-// moved to a scratch file (a file without a name in the temporary folder), and decoded again block by block while
-// the list is walked, so a sweep of a million trials costs disk, not memory.
+// moved to a scratch file (core/TKI_scratchFile.h) and decoded again, a block at a time, while
+// the list is walked; a sweep of a million trials costs some 40 MB of disk, not 1 GB of memory.
 //
 // Rules a caller must know:
 // - Stamps are appended and read, never changed in place. operator[] gives a copy; an iterator
@@ -13,7 +13,7 @@
 //   is lost. A block that cannot be read back gives cleared stamps.
 // - A field added to INTEG_calculation_stamp must be added to the block encoding
 //   (INTEG_calculationList.cpp) too, or it comes back cleared from a stored block.
-// - Single-threaded; iterators of one list share its file and may be used in turn.
+// - Single-threaded; iterators of one list may be used in turn.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>

@@ -3,6 +3,9 @@
 // be made, and a solver whose heap stays flat over a long run of calculations.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -224,6 +227,36 @@ TEST(CalculationList, WithoutATemporaryFolderTheBlocksStayInMemory)
         ++i;
     }
     EXPECT_EQ(i, 1000);
+}
+
+TEST(CalculationList, AFileThatStopsTakingBlocksLosesNothing)
+{
+    // The process may write files of 1,500 bytes at most: the file takes the first blocks, then
+    // refuses one part way (as a full disk does), and that block and the later ones stay in
+    // memory.
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 1500;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    INTEG_calculationList list(16);
+    for (int i = 0; i < 200; ++i) list.push_back(trial(i));
+    const std::size_t inMemory = list.blocksInMemory();
+    std::vector<std::string> names;
+    for (const INTEG_calculation_stamp& stamp : list) names.push_back(stamp.identifier);
+
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_GT(inMemory, 0u);
+    EXPECT_LT(inMemory, 200u / 16);
+    ASSERT_EQ(names.size(), 200u);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(names[i], "steady-" + std::to_string(i + 1));
 }
 
 TEST(CalculationList, IteratorsInTurnClearingAndReplacing)
