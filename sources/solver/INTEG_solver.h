@@ -37,6 +37,7 @@
 #include "nonlinear/INTEG_debugInfoNewton.h"
 #include "solver/GFUN_parserExpressions.h"
 #include "solver/INTEG_alg_info_backup.h"
+#include "solver/INTEG_calculationList.h"
 #include "solver/INTEG_errorList.h"
 
 class INTEG_event_handler;
@@ -256,7 +257,7 @@ public:
     // Appends a copy to `calculations` when the model's own DEBUG_LEVEL (not debugLevel(),
     // which silent mode makes 0) is above 0.
     void registerCalcStamp(const INTEG_calculation_stamp& stamp);
-    std::vector<INTEG_calculation_stamp>& calcStampList() { return calculations; }
+    INTEG_calculationList& calcStampList() { return calculations; }
 
     // --- other state ----------------------------------------------------------------------------
     // Copies the twenty counters; true.
@@ -469,8 +470,8 @@ public:
     double realTimeStart = 0.0;
     bool realTimeInSync = true;
     int periodCount = 0;
-    // The finished calculations, in the order they finished.
-    std::vector<INTEG_calculation_stamp> calculations;
+    // The finished calculations, in the order they finished (one block of them in memory).
+    INTEG_calculationList calculations;
     INTEG_statistics statistics;
     // The reports of the experiment and of the running statement.
     INTEG_errorList allErrors;
