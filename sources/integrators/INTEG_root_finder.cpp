@@ -17,9 +17,10 @@ namespace {
 const double kDefaultTolerance = 1e-7;
 // The regula falsi gives up after this many passes, Brent's method after this many evaluations
 // inside its loop; the relative part of Brent's tolerance.
+// (The relative part of the search's time tolerance is two machine epsilons of a double: a
+// single-precision epsilon there would place an event at t = 1e4 more than 1e-4 s late.)
 const int kMaxPasses = 81;
 const int kMaxBrentEvaluations = 40;
-const double kRelativeStep = 6e-8;
 
 // +1, -1, or 0 for zero and NaN.
 int signOf(double v)
@@ -154,7 +155,7 @@ double INTEG_root_finder::brentSearch(double a, double b, double tol, int* statu
             fb = fc;
             fc = fa;
         }
-        const double tol1 = kRelativeStep * std::fabs(b) + tol / 2.0;
+        const double tol1 = 2.0 * eps * std::fabs(b) + tol / 2.0;
         const double xm = (c - b) / 2.0;
         if (fb == 0.0) return std::min(b + tol1, givenB);
         if (std::fabs(xm) <= tol1) return xm > 0.0 ? c : b;
@@ -253,7 +254,7 @@ int INTEG_root_finder::locateRoot(int n, double t0, double t1, double* tOut, dou
                 std::copy(candidate, candidate + size, valuesAtT1);
                 halve = true;
             } else if (m > 0) {
-                *tOut = std::min(*tOut + kRelativeStep * *tOut + tolT / 2.0, rightTime);
+                *tOut = std::min(*tOut + 2.0 * eps * std::fabs(*tOut) + tolT / 2.0, rightTime);
                 evaluateAt(*tOut, candidate);
                 done = true;
             } else {
