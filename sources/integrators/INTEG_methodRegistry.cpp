@@ -5,6 +5,7 @@
 
 #include "integrators/INTEG_euler.h"
 #include "integrators/INTEG_method.h"
+#include "integrators/INTEG_rk45.h"
 #include "integrators/INTEG_rungeKutta.h"
 
 namespace {
@@ -29,7 +30,7 @@ const t_methodPrototypeMaker kRuntimeMethods[] = {
     nullptr,  // INTEG_idas
     &makeEulerPrototype,
     nullptr,  // INTEG_cvodes
-    nullptr,  // INTEG_rk45
+    &makeRk45Prototype,
     nullptr,  // INTEG_backwardEuler
 };
 

@@ -22,9 +22,8 @@
 #include <vector>
 
 #include "integrators/INTEG_method.h"
+#include "integrators/INTEG_methodEvaluation.h"
 #include "kernel/INTEG_simula.h"
-
-class INTEG_solver;
 
 // The last step: its start time and the state and derivatives there, and the time for which the
 // derivatives handed to the next step are current.
@@ -35,37 +34,6 @@ struct ZELINT_API INTEG_oneStepHistory {
     bool derivativesCurrent = false;
     std::vector<double> savedState;
     std::vector<double> savedDerivatives;
-};
-
-// The solver's state 4 (the method's own evaluations) for a scope, the former state put back
-// however the scope ends; nothing without a solver.
-class INTEG_methodEvaluationScope {
-public:
-    explicit INTEG_methodEvaluationScope(INTEG_solver* solver);
-    ~INTEG_methodEvaluationScope();
-    INTEG_methodEvaluationScope(const INTEG_methodEvaluationScope&) = delete;
-    INTEG_methodEvaluationScope& operator=(const INTEG_methodEvaluationScope&) = delete;
-
-private:
-    INTEG_solver* m_solver;
-    int m_saved = 0;
-};
-
-// The model stops on bad operations for a scope (the final evaluation of a step); the former
-// setting is put back however the scope ends.
-class INTEG_stopOnBadOperationScope {
-public:
-    explicit INTEG_stopOnBadOperationScope(INTEG_method& method)
-        : m_method(method), m_previous(method.setStopOnBadOperation(true))
-    {
-    }
-    ~INTEG_stopOnBadOperationScope() { m_method.setStopOnBadOperation(m_previous); }
-    INTEG_stopOnBadOperationScope(const INTEG_stopOnBadOperationScope&) = delete;
-    INTEG_stopOnBadOperationScope& operator=(const INTEG_stopOnBadOperationScope&) = delete;
-
-private:
-    INTEG_method& m_method;
-    bool m_previous;
 };
 
 namespace oneStep {

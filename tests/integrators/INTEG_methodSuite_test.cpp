@@ -11,6 +11,7 @@
 
 #include "integrators/INTEG_euler.h"
 #include "integrators/INTEG_method.h"
+#include "integrators/INTEG_rk45.h"
 #include "integrators/INTEG_rungeKutta.h"
 #include "ode_model.h"
 #include "solver/INTEG_solver.h"
@@ -34,6 +35,7 @@ struct MethodCase {
 const MethodCase kMethods[] = {
     {13, "EULER", true, 1, 2e-2, true},
     {3, "RK4 (Runge-Kutta-order-4)", true, 4, 1e-6, true},
+    {20, "RK45", false, 0, 1e-6, false},
 };
 
 void PrintTo(const MethodCase& c, std::ostream* os)
@@ -66,6 +68,14 @@ void useOscillator(OdeModel& model)
         f[0] = x[1];
         f[1] = -x[0];
     };
+}
+
+// x' = -z with the algebraic z = x² solved by the model when asked: x = 1 / (1 + t).
+void useSquareDecay(OdeModel& model)
+{
+    model.rhs = [](double, const double* x, double* f) { f[0] = -x[1]; };
+    model.solve = [](double, double* x) { x[1] = x[0] * x[0]; };
+    model.algebraic = [](double, const double* x, double* r) { r[0] = x[1] - x[0] * x[0]; };
 }
 
 class MethodSuite : public testing::TestWithParam<MethodCase> {
@@ -120,7 +130,8 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
         const char* name;
         bool fixedStep;
     };
-    const Case built[] = {{3, "RK4 (Runge-Kutta-order-4)", true}, {13, "EULER", true}};
+    const Case built[] = {
+        {3, "RK4 (Runge-Kutta-order-4)", true}, {13, "EULER", true}, {20, "RK45", false}};
     for (const Case& c : built) {
         SCOPED_TRACE(c.index);
         std::unique_ptr<INTEG_method> method(baseMethodExemplar().create(c.index, solver, &model));
@@ -133,23 +144,27 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
         EXPECT_EQ(method->nStates, 2);
         EXPECT_EQ(method->nDerivatives, 2);
     }
-    // Euler and RK4 check neither the solver nor the model.
+    // Euler and RK4 check neither the solver nor the model; RK45 needs both.
     std::unique_ptr<INTEG_method> bare(baseMethodExemplar().create(13, nullptr, nullptr));
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->nStates, 0);
+    EXPECT_EQ(baseMethodExemplar().create(20, nullptr, &model), nullptr);
+    EXPECT_EQ(baseMethodExemplar().create(20, solver, nullptr), nullptr);
     for (int index : {0, 4, 5, -1, 26}) {
         SCOPED_TRACE(index);
         EXPECT_EQ(baseMethodExemplar().create(index, solver, &model), nullptr);
     }
 
-    // Created in the order RK4 ... Euler, each at the head: the factory asks Euler first.
+    // Created in the order RK4 ... Euler ... RK45, each at the head: the factory asks RK45
+    // first.
     std::vector<std::string> order;
     for (INTEG_method* p = methodPrototypeList(); p != nullptr; p = p->nextPrototype) {
+        if (dynamic_cast<INTEG_rk45*>(p) != nullptr) order.push_back("rk45");
         if (dynamic_cast<INTEG_euler*>(p) != nullptr) order.push_back("euler");
         if (dynamic_cast<INTEG_rungeKutta*>(p) != nullptr) order.push_back("rk4");
         if (p == &baseMethodExemplar()) order.push_back("base");
     }
-    const std::vector<std::string> expected = {"euler", "rk4", "base"};
+    const std::vector<std::string> expected = {"rk45", "euler", "rk4", "base"};
     EXPECT_EQ(order, expected);
 }
 
@@ -333,7 +348,8 @@ TEST_P(MethodSuite, EvaluationsRunInStateFourAndTheSwitchesComeBackAlsoAfterAnEx
         int status = 0;
         std::string reason;
         if (throws) {
-            EXPECT_THROW(method->integrateTo(&model.TIME, 0.1, &status, &reason), std::runtime_error);
+            EXPECT_THROW(method->integrateTo(&model.TIME, 0.1, &status, &reason),
+                         std::runtime_error);
             EXPECT_EQ(model.TIME, 0.0);
             EXPECT_EQ(model.dyn[0], 1.0);
             EXPECT_EQ(model.der[0], -1.0);
@@ -353,11 +369,8 @@ TEST_P(MethodSuite, EvaluationsRunInStateFourAndTheSwitchesComeBackAlsoAfterAnEx
 
 TEST_P(MethodSuite, AlgebraicUnknownsAreSolvedWithTheStatesAndKeptConsistent)
 {
-    // x' = -z with z = x² solved by the model when asked: x = 1 / (1 + t).
     OdeModel model(1, 1);
-    model.rhs = [](double, const double* x, double* f) { f[0] = -x[1]; };
-    model.solve = [](double, double* x) { x[1] = x[0] * x[0]; };
-    model.algebraic = [](double, const double* x, double* r) { r[0] = x[1] - x[0] * x[0]; };
+    useSquareDecay(model);
     model.setState({1.0, 1.0});
     model.der[0] = -1.0;
     auto method = methodFor(model);
@@ -380,18 +393,15 @@ TEST_P(MethodSuite, AnUnsolvedAlgebraicIsReportedWithTheMethodsNameAndTheStepGoe
     };
     for (const Case& c : {Case{false, 242}, Case{true, 201}}) {
         SCOPED_TRACE(c.code);
-        const double k = 1.0;
-        OdeModel model(1);
-        useDecay(model, &k);
-        model.setState({1.0});
-        model.makeDerivativesConsistent();
+        OdeModel model(1, 1);
+        useSquareDecay(model);
+        model.setState({1.0, 1.0});
+        model.der[0] = -1.0;
         model.setStopWhenAlgebraicFails(c.stops);
         auto method = methodFor(model);
         ASSERT_NE(method, nullptr);
         model.insideFres = [&model]() { model.algebraicsNotSolved = true; };
-        int status = 0;
-        std::string reason;
-        EXPECT_TRUE(method->integrateTo(&model.TIME, 0.1, &status, &reason));
+        integrate(*method, model, 0.1, 0.05);
         EXPECT_EQ(model.TIME, 0.1);
         ASSERT_FALSE(model.results.empty());
         const std::string text = std::string(GetParam().name) +
