@@ -94,7 +94,8 @@ const double* INTEG_rk45::evaluate(double t, double* S)
     if (S != m.dyn) std::copy(S, S + nStates, m.dyn);
     clearAlgebraicsFailure();
     double time = t;
-    if (m.nTransientAlgebraics <= 0) {
+    // The extra unknowns that model code appends are algebraic unknowns of the transient too.
+    if (m.nTransientAlgebraics + m.nExtraEquations <= 0) {
         m.fres_root(&time, S, m.der, m.res);
     } else {
         INTEG_boxRequestScope boxes(*this);

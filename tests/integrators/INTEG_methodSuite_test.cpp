@@ -3,6 +3,7 @@
 // switches, failures). Behaviour that belongs to one method lives in that method's own tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include "integrators/INTEG_method.h"
 #include "integrators/INTEG_rk45.h"
 #include "integrators/INTEG_rungeKutta.h"
+#include "kernel/INTEG_modelCallbacks.h"
 #include "ode_model.h"
 #include "solver/INTEG_solver.h"
 
@@ -383,6 +385,47 @@ TEST_P(MethodSuite, AlgebraicUnknownsAreSolvedWithTheStatesAndKeptConsistent)
         EXPECT_EQ(model.dyn[1], model.dyn[0] * model.dyn[0]);
         EXPECT_NEAR(model.dyn[0], 1.0 / (1.0 + target), GetParam().coarseError);
     }
+}
+
+TEST_P(MethodSuite, ExtraEquationsAreSolvedAtEveryStageAndTheTimeComesBack)
+{
+    // The extra unknown z = x² of x' = -z is appended to the partition by model code and
+    // solved by the model's own evaluation of each stage: x = 1 / (1 + t).
+    struct SquareOfTheState : INTEG_interfaceExtraEqtFcn {
+        void call(double*, double* x, double*, double* r) override { r[0] = x[0] - x[-1] * x[-1]; }
+    } extraEquation;
+    OdeModel model(1);
+    model.rhs = [](double, const double* x, double* f) { f[0] = -x[1]; };
+    model.TOLERANCE = 1e-12;
+    auto method = methodFor(model);
+    ASSERT_NE(method, nullptr);
+    double z = 1.0;
+    ASSERT_TRUE(model.addExtraEquationsToPartition(1, &z, nullptr, &extraEquation, nullptr,
+                                                   nullptr));
+    model.setState({1.0, 1.0});
+    model.der[0] = -1.0;
+    std::vector<double> times;
+    model.insideFres = [&]() { times.push_back(model.TIME); };
+    for (double target : {0.5, 1.0}) {
+        SCOPED_TRACE(target);
+        const int calls = integrate(*method, model, target, 0.05);
+        EXPECT_GT(calls, 0);
+        EXPECT_EQ(model.TIME, target);
+        EXPECT_NEAR(model.dyn[1], model.dyn[0] * model.dyn[0], 1e-10);
+        EXPECT_NEAR(model.dyn[0], 1.0 / (1.0 + target), GetParam().coarseError);
+    }
+    // The evaluations saw their own times as TIME, and TIME comes back after each, also
+    // inside the interpolation.
+    EXPECT_GT(std::count_if(times.begin(), times.end(),
+                            [](double t) { return t > 0.0 && t < 0.5; }),
+              0);
+    const auto* rk45 = dynamic_cast<INTEG_rk45*>(method.get());
+    const double inside = rk45 != nullptr ? (rk45->startTime + rk45->endTime) / 2.0 : 0.975;
+    double x[1], xdot[1];
+    times.clear();
+    method->interpolate(inside, x, xdot);
+    EXPECT_EQ(model.TIME, 1.0);
+    EXPECT_FALSE(times.empty());
 }
 
 TEST_P(MethodSuite, AnUnsolvedAlgebraicIsReportedWithTheMethodsNameAndTheStepGoesOn)

@@ -31,6 +31,7 @@ public:
         der = allocReals(nUnknowns);
         ldr = allocReals(nUnknowns);
         res = allocReals(nUnknowns);
+        frozenStates = allocInts(nStates);
         getSolver();
     }
 
