@@ -17,6 +17,7 @@
 #include "integrators/INTEG_timed_assign_controller.h"
 #include "MVC/MVC_builtinSymbols.h"
 #include "kernel/INTEG_simula.h"
+#include "kernel/INTEG_timeFunctions.h"
 #include "solver/INTEG_solver.h"
 
 namespace {
@@ -32,12 +33,6 @@ const int kBadIntervalCode = 218;
 const int kNoMethodCode = 244;
 const int kInterpolatedPeriodCode = 781;
 const int kFailedStepCode = 201;
-
-// (Pacing against the wall clock comes with the kernel's time functions.)
-bool waitForTime(double, double, double)
-{
-    return true;
-}
 
 // The indices whose methods keep a history that a reset drops.
 bool methodKeepsHistory(int imethod)

@@ -801,5 +801,5 @@ void INTEG_solver::checkAfterStep(double time)
     if (!owner->warnProgramme()) return;
     if (owner->configCheckAssertions()) owner->checkAsserts(&time);
     if (owner->configCheckRanges()) checkRanges();
-    // (the NaN and infinity check joins here)
+    if (owner->configCheckNanInf()) owner->reportsIfNanDetected(time);
 }
