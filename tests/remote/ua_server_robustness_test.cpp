@@ -518,8 +518,11 @@ TEST(ServerRobustness, BadMessagesCloseOnlyTheirConnection)
             StatusCode code = status::Good;
             std::string reason;
             ASSERT_TRUE(Transport::decodeError(m.body, code, reason));
-            if (truncated) EXPECT_EQ(code, status::BadDecodingError);
-            else EXPECT_TRUE(isBad(code)) << statusCodeName(code);
+            if (truncated) {
+                EXPECT_EQ(code, status::BadDecodingError);
+            } else {
+                EXPECT_TRUE(isBad(code)) << statusCodeName(code);
+            }
             raw.errorThenClose();
         } else {
             Decoder d(m.body);
@@ -528,8 +531,11 @@ TEST(ServerRobustness, BadMessagesCloseOnlyTheirConnection)
             d(type);
             d(header);
             ASSERT_FALSE(d.failed());
-            if (type == NodeId::numeric(0, id::ServiceFault_Encoding)) EXPECT_TRUE(isBad(header.serviceResult));
-            else EXPECT_EQ(header.serviceResult, status::Good);
+            if (type == NodeId::numeric(0, id::ServiceFault_Encoding)) {
+                EXPECT_TRUE(isBad(header.serviceResult));
+            } else {
+                EXPECT_EQ(header.serviceResult, status::Good);
+            }
             raw.sendBytes(message(channel, token, 3, endpointsBody));
             ReceivedMessage again = raw.next(2000);
             ASSERT_EQ(again.type, "MSG");
