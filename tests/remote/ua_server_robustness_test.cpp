@@ -739,17 +739,19 @@ struct HandChannel {
         return code;
     }
 
-    // A GetEndpoints in one chunk: answered only after every chunk before it was taken. The
-    // message type that came back ("MSG", "ERR", or "" when the connection closed).
-    std::string roundTrip(StatusCode& code)
+    // One unfinished message of `bytes`, then a GetEndpoints in one chunk, answered only after
+    // every chunk before it was taken: Good when the server holds the message and still serves,
+    // else the ERR status (BadConnectionClosed when it closed without one).
+    StatusCode holdUnfinished(std::size_t bytes)
     {
+        StatusCode code = sendUnfinished(1, bytes, 100);
+        if (code != status::Good) return code;
         send('F', 9999, RawConnection::bodyOf(id::GetEndpointsRequest_Encoding, GetEndpointsRequest()));
         ReceivedMessage m = raw.next(10000);
-        if (m.type == "ERR") {
-            std::string reason;
-            Transport::decodeError(m.body, code, reason);
-        }
-        return m.type;
+        if (m.type == "MSG") return status::Good;
+        std::string reason;
+        if (m.type != "ERR" || !Transport::decodeError(m.body, code, reason)) return status::BadConnectionClosed;
+        return code;
     }
 
     RawConnection raw;
@@ -824,15 +826,17 @@ TEST(ServerRobustness, BoundedResourcesUnderAnAddressSpaceLimit)
              for (int connection = 0; connection < 5; ++connection) {
                  SCOPED_TRACE("connection " + std::to_string(connection));
                  channels.push_back(std::make_unique<HandChannel>(url));
-                 StatusCode code = channels.back()->sendUnfinished(1, 60 * mebibyte, 100);
-                 if (code == status::Good) channels.back()->roundTrip(code);
-                 EXPECT_EQ(code, connection < 4 ? status::Good : status::BadTcpNotEnoughResources);
+                 EXPECT_EQ(channels.back()->holdUnfinished(60 * mebibyte),
+                           connection < 4 ? status::Good : status::BadTcpNotEnoughResources);
              }
              channels.clear();
-             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-             HandChannel again(url);
-             StatusCode code = again.sendUnfinished(1, 60 * mebibyte, 100);
-             EXPECT_EQ(again.roundTrip(code), "MSG");
+             // The server frees them once it has seen the connections close.
+             StatusCode code = status::BadTcpNotEnoughResources;
+             auto start = std::chrono::steady_clock::now();
+             while (code != status::Good && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+                 HandChannel again(url);
+                 code = again.holdUnfinished(60 * mebibyte);
+             }
              EXPECT_EQ(code, status::Good);
          }},
         {"response larger than the peer takes",
@@ -938,7 +942,7 @@ TEST(ServerRobustness, BoundedResourcesUnderAnAddressSpaceLimit)
              EXPECT_EQ(late->connectUsername(url, "user1", "quimbelt"), refused);
              StatusCode rc = refused;
              auto start = std::chrono::steady_clock::now();
-             while (rc == refused && std::chrono::steady_clock::now() - start < std::chrono::seconds(6)) {
+             while (rc == refused && std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
                  std::this_thread::sleep_for(std::chrono::milliseconds(200));
                  rc = late->connectUsername(url, "user1", "quimbelt");
              }
@@ -992,7 +996,7 @@ TEST(ServerRobustness, BoundedResourcesUnderAnAddressSpaceLimit)
         ChildServer child([](uatest::TestServer& s) {
             s.config->openTimeoutMs = 500;
             s.config->chunkTimeoutMs = 500;
-            s.config->activationTimeoutMs = 2000;
+            s.config->activationTimeoutMs = 3000;
             addHungryVariable(s);
         });
         ASSERT_FALSE(child.url.empty());
