@@ -147,7 +147,7 @@ public:
     // Applies the supplier input "tmp_deck_input_supplier" of the loaded cardpack (boundaries
     // without a value follow their law; warnings on standard output). False, with the reader's
     // messages and a line naming the entry appended to error, when the entry does not read to
-    // its end (the records read before are applied all the same).
+    // its end (the records read before are applied all the same); true without such an entry.
     bool deck_loadSupplierInput(TKI_deckConfig* config, std::string& error);
     // Puts every configured value back into the model (boundaries without a value follow their
     // law). False when anything throws.

@@ -7,6 +7,7 @@
 #include "core/TKI_varNames.h"
 #include "deck/INTEG_deck.h"
 #include "deckfiles/TKI_deckConfig.h"
+#include "deckfiles/TKI_deckFileStore.h"
 #include "deckfiles/TKI_deckSupplierConfig.h"
 #include "deckfiles/TKI_deckSupplierInput.h"
 #include "deckfiles/TKI_deckVar.h"
@@ -113,8 +114,12 @@ bool INTEG_deck::deck_loadSupplierInput(TKI_deckConfig* config, std::string& err
     std::map<std::string, TKI_deckVar> input;
     // The records read before a failure are applied all the same, but a deck without the whole
     // of its supplier input would run on other values than its supplier gave: the start-up fails.
-    const bool read = readDeckSupplierInput_1_0(true, kSupplierInputEntry, config, input, error);
-    if (!read) appendUnreadEntry(error, "supplier input", kSupplierInputEntry);
+    // A cardpack without the entry has no supplier values to apply.
+    bool read = true;
+    if (TKI_deckFileStore::find(kSupplierInputEntry) != nullptr) {
+        read = readDeckSupplierInput_1_0(true, kSupplierInputEntry, config, input, error);
+        if (!read) appendUnreadEntry(error, "supplier input", kSupplierInputEntry);
+    }
     INTEG_solver* solver = m_model == nullptr ? nullptr : m_model->getSolver();
     for (const auto& entry : input) {
         if (solver == nullptr) break;

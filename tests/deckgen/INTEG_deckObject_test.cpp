@@ -706,6 +706,23 @@ TEST(DeckObject, SupplierInputThatDoesNotReadRefusesTheStartUp)
     }
 }
 
+// A cardpack without a supplier input has no supplier values to apply: the start-up goes on.
+TEST(DeckObject, CardpackWithoutSupplierInputStarts)
+{
+    TurbojetDeck t;
+    testsupport::TempDir temp;
+    packTurbojetWithInput(temp, "not read");
+    const TKI_deckFileEntry configuration = *TKI_deckFileStore::find("tmp_deck_configuration");
+    TKI_deckFileStore::clear();
+    TKI_deckFileStore::add(configuration);
+    std::string output;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(t.start(&output));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(output, std::string(kStartUpLines) + "Deck: [INITIAL] end of reading cardpack - phase2.\n");
+    EXPECT_TRUE(t.deck.initialised);
+}
+
 // What the run mode shows of the deck's variables after the start-up.
 TEST(DeckObject, RunModesSelectTheDecksVariables)
 {
