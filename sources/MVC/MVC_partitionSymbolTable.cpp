@@ -31,7 +31,6 @@ namespace {
 const int kCannotOpen = 203;
 
 const char* const kVersion = "6.0";
-const char* const kNotValid = "Partition symbol table is not valid.\n";
 const char* const kUnexpected = "\nUnexpected error reading symbol table.";
 
 // Bits 0-4 of a variable's flags word: the vector that holds its value.
@@ -155,6 +154,8 @@ bool readChildren(TKI_xmlNode* element, const char* name, std::string& errors, R
 
 }  // namespace
 
+const char* const MVC_modelDyn::kTableNotValid = "Partition symbol table is not valid.\n";
+
 bool MVC_modelDyn::readPartitionSymbolTable(std::string& reason)
 {
     const std::string part = owner != nullptr ? owner->partName() : std::string();
@@ -168,7 +169,7 @@ bool MVC_modelDyn::readPartitionSymbolTable(std::string& reason)
     owner->gst(&length, &chunkLength, &chunks);
     std::string cipherText;
     if (length > 0 && !joinFixedChunks(length, chunkLength, chunks, &cipherText)) {
-        reason = std::string(kNotValid) + "Its " + std::to_string(length) +
+        reason = std::string(kTableNotValid) + "Its " + std::to_string(length) +
                  " bytes do not come in pieces of " + std::to_string(chunkLength) + " bytes.\n";
         return false;
     }
@@ -223,7 +224,7 @@ bool MVC_modelDyn::loadPartitionSymbolTable(const std::string& xml, std::string&
     } else {
         read = false;
     }
-    if (!read) reason = kNotValid + reason;
+    if (!read) reason = kTableNotValid + reason;
     return read;
 }
 

@@ -576,6 +576,12 @@ TEST(PartitionSymbolTable, RefusedTablesGiveTheirReportAndNoModel)
         {"not_xml", 215, notDecrypted},
         {"position_outside", 244,
          "Position 99 lies outside the model vector unkR of 16 elements\n"},
+        // A further name of a state that is also a name of its derivative: the derivative
+        // names of that name would grow without end.
+        {"derivative_alias_of_state", 215,
+         notValid + "Variable \"S2\" is also named \"S2'\", a name of its own derivative.\n\n"},
+        {"second_derivative_alias_of_state", 215,
+         notValid + "Variable \"S2\" is also named \"S2''\", a name of its own derivative.\n\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fixture);

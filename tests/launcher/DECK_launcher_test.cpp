@@ -103,7 +103,9 @@ TEST(Launcher, SilentRunWritesOnlyTheOutputFile)
 
 namespace {
 
-const std::string kDemoInput = std::string(TEST_SOURCE_ROOT) + "/decks/tj1/customer/config.customerdeck.xml";
+// A design point (case 1) and a fuel and altitude sweep (case 2), kept apart from the demo's
+// input so that the rows below keep their cases when the demo grows.
+const std::string kTwoCases = std::string(TEST_DATA_DIR) + "/design_and_sweep.customerdeck.xml";
 const std::string kExecutionFinished = "Deck: execution finished (GLOBAL-RUV: ";
 const std::string kFatalInterruption = "Deck: customer deck file processing interrupted due to a FATAL error.\n";
 
@@ -125,17 +127,17 @@ long long printedGlobalRuv(const std::string& out)
 std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
     const std::size_t at = text.find(from);
-    if (at == std::string::npos) throw std::logic_error("not in the demo input: " + from);
+    if (at == std::string::npos) throw std::logic_error("not in the customer input: " + from);
     return text.replace(at, from.size(), to);
 }
 
-// The demo input with the sweep's first parameter (WFCMD) given by other features.
-std::string sweepOf(const std::string& demo, const std::string& mode, const std::string& submode,
+// The customer input with the sweep's first parameter (WFCMD) given by other features.
+std::string sweepOf(const std::string& input, const std::string& mode, const std::string& submode,
                     const std::string& features)
 {
-    const std::size_t begin = demo.find("      <parameter id=\"WFCMD\"");
-    const std::size_t end = demo.find("</parameter>", begin) + std::string("</parameter>").size();
-    return std::string(demo).replace(begin, end - begin,
+    const std::size_t begin = input.find("      <parameter id=\"WFCMD\"");
+    const std::size_t end = input.find("</parameter>", begin) + std::string("</parameter>").size();
+    return std::string(input).replace(begin, end - begin,
                                      "      <parameter id=\"WFCMD\" mode=\"" + mode + "\" submode=\"" + submode +
                                          "\">" + features + "</parameter>");
 }
@@ -155,7 +157,7 @@ enum class Earlier {
 struct FolderRun {
     const char* label;
     // Fills the folder, which holds a copy of the launcher, its library and the earlier output
-    // file; the demo input is written unless `input` is empty.
+    // file; the customer input is written unless `input` is empty.
     std::string input;
     std::function<void(const TempDir&)> prepare;
     const char* args;
@@ -175,13 +177,13 @@ struct FolderRun {
 // the library is the deck's cardpack.
 TEST(Launcher, FailedRunsSayWhyAndKeepEarlierResults)
 {
-    const std::string demo = readFile(kDemoInput);
+    const std::string twoCases = readFile(kTwoCases);
     const std::string deckDat = readFile(TESK_TJ1_DECK_DAT);
     ASSERT_GT(deckDat.size(), 600u);
     const auto nothing = [](const TempDir&) {};
     const auto noOutputFile = [&](const char* label, std::function<void(const TempDir&)> prepare) {
-        return FolderRun{label, demo, std::move(prepare), "", "", 992110398, kCannotOpenOutput, {kFatalInterruption},
-                         Earlier::notAFile, {}, {}};
+        return FolderRun{label, twoCases, std::move(prepare), "", "", 992110398, kCannotOpenOutput,
+                         {kFatalInterruption}, Earlier::notAFile, {}, {}};
     };
     // With -s the global RUV is not printed.
     const auto unreadCaseFile = [&](const char* label, const std::string& input, const std::string& reason,
@@ -191,7 +193,7 @@ TEST(Launcher, FailedRunsSayWhyAndKeepEarlierResults)
                          Earlier::kept, {}, {}};
     };
     const auto cutDeckDat = [&](const char* label, std::size_t bytes, const std::string& cutFile) {
-        return FolderRun{label, demo,
+        return FolderRun{label, twoCases,
                          [&deckDat, bytes](const TempDir& dir) {
                              testsupport::writeFile(dir.file("deck.dat"), deckDat.substr(0, deckDat.size() - bytes));
                          },
@@ -210,7 +212,7 @@ TEST(Launcher, FailedRunsSayWhyAndKeepEarlierResults)
                          {"\"SWEEP\""}};
     };
     const auto sweepWith = [&](const std::string& mode, const std::string& submode, const std::string& features) {
-        return sweepOf(demo, mode, submode, features);
+        return sweepOf(twoCases, mode, submode, features);
     };
     const std::string stepNotCorrect = "> Error: in parameter WFCMD, step is not correct.\n";
 
@@ -230,26 +232,27 @@ TEST(Launcher, FailedRunsSayWhyAndKeepEarlierResults)
         unreadCaseFile("garbage case file", "not a customer file",
                        "Problems reading file 'config.customerdeck.xml'.\nNo nodes have been found in the file.\n"),
         unreadCaseFile("case file of another root",
-                       replaced(replaced(demo, "<DeckCustomerInput", "<DeckInput"), "</DeckCustomerInput>",
+                       replaced(replaced(twoCases, "<DeckCustomerInput", "<DeckInput"), "</DeckCustomerInput>",
                                 "</DeckInput>"),
                        "XML file type is 'DeckInput' and should be 'DeckCustomerInput'\n"),
-        unreadCaseFile("case file of another version", replaced(demo, "version=\"1.2.0\"", "version=\"3.0\""),
+        unreadCaseFile("case file of another version", replaced(twoCases, "version=\"1.2.0\"", "version=\"3.0\""),
                        "XML file version is '3.0' and should be '1.1.0'\n"),
-        unreadCaseFile("case file of an unknown output mode", replaced(demo, "mode=\"vars_and_ruv\"", "mode=\"loud\""),
-                       "Attribute mode is not correct.\n"),
+        unreadCaseFile("case file of an unknown output mode",
+                       replaced(twoCases, "mode=\"vars_and_ruv\"", "mode=\"loud\""), "Attribute mode is not correct.\n"),
         // A file that fails part way: the case read before the failure runs, the run fails.
-        {"case file broken in its second case", replaced(demo, "<CaseParametric id=\"SWEEP\"", "<CaseParametric"),
+        {"case file broken in its second case", replaced(twoCases, "<CaseParametric id=\"SWEEP\"", "<CaseParametric"),
          nothing, "", "", 998410298, kReaderRefused + " Attribute \"id\" not found. (line 20)\n" + kCustomerFileFailed,
          {}, Earlier::replaced, {"\"DESIGN\""}, {"\"SWEEP\""}},
 
         // A cut deck.dat refuses the start-up with the cardpack's reason: no run on part of a
         // deck. The whole file is the control.
-        {"whole deck.dat", demo, [&](const TempDir& dir) { testsupport::writeFile(dir.file("deck.dat"), deckDat); }, "",
-         "", 0, "", {}, Earlier::replaced, {"\"DESIGN\"", "\"SWEEP\""}, {}},
+        {"whole deck.dat", twoCases,
+         [&](const TempDir& dir) { testsupport::writeFile(dir.file("deck.dat"), deckDat); }, "", "", 0, "", {},
+         Earlier::replaced, {"\"DESIGN\"", "\"SWEEP\""}, {}},
         cutDeckDat("deck.dat 10 bytes short", 10, "tmp_deck_input_supplier"),
         cutDeckDat("deck.dat 100 bytes short", 100, "tmp_deck_input_supplier"),
         cutDeckDat("deck.dat 530 bytes short", 530, "tmp_deck_configuration"),
-        {"another ZELINT_AES_KEY", demo, nothing, "", "ZELINT_AES_KEY=00112233445566778899AABBCCDDEEFF", -1,
+        {"another ZELINT_AES_KEY", twoCases, nothing, "", "ZELINT_AES_KEY=00112233445566778899AABBCCDDEEFF", -1,
          kNoProgramInformation,
          {"Partition symbol table default.stab cannot be decrypted: it was written under another key (setting "
           "ZELINT_AES_KEY) or it is damaged.\n"},
@@ -277,23 +280,23 @@ TEST(Launcher, FailedRunsSayWhyAndKeepEarlierResults)
                               feature("trialNumber", "3") + feature("mean", "0.3") +
                                   feature("standardDeviation", "-1")),
                     "Invalid arguments in Normal distribution!. The standard deviation must be > 0\n"),
-        failedSweep("unknown parameter", replaced(demo, "<parameter id=\"ALT\"", "<parameter id=\"NOPE\""),
+        failedSweep("unknown parameter", replaced(twoCases, "<parameter id=\"ALT\"", "<parameter id=\"NOPE\""),
                     "> Error: in parameter NOPE, id is not correct.\n"),
 
         // A value the setter refuses: its reason, and the case does not run on the value before.
         {"refused value",
-         replaced(demo, "<variable id=\"WFCMD\" value=\"0.5\"/>", "<variable id=\"WFCMD\" value=\"abc\"/>"),
+         replaced(twoCases, "<variable id=\"WFCMD\" value=\"0.5\"/>", "<variable id=\"WFCMD\" value=\"abc\"/>"),
          nothing, "", "", 98420198, "Deck: input: Variable WFCMD cannot be set with value abc.\n",
          {"(order: 1, RUV: 98420198, GLOBAL-RUV: 98420198)", "(order: 2, RUV: 0, GLOBAL-RUV: 98420198)"},
          Earlier::replaced, {"\"SWEEP\""}, {"\"DESIGN\""}},
         {"bad enumeration text",
-         replaced(demo, "<variable id=\"ALT\" value=\"0\"/>", "<variable id=\"SMETHOD\" value=\"XYZ\"/>"), nothing, "",
-         "", 92232298, "Deck: input: Variable SMETHOD cannot be set with value XYZ.\n",
+         replaced(twoCases, "<variable id=\"ALT\" value=\"0\"/>", "<variable id=\"SMETHOD\" value=\"XYZ\"/>"),
+         nothing, "", "", 92232298, "Deck: input: Variable SMETHOD cannot be set with value XYZ.\n",
          {"Enumerative value is wrong: XYZ\n", "(order: 1, RUV: 92232298, GLOBAL-RUV: 92232298)"}, Earlier::replaced,
          {"\"SWEEP\""}, {"\"DESIGN\""}},
         // A case that runs no model has its own status, not the errors of the case before.
         {"skipped case after a failed one",
-         replaced(replaced(demo, "<variable id=\"MN\" value=\"0\"/>",
+         replaced(replaced(twoCases, "<variable id=\"MN\" value=\"0\"/>",
                            "<variable id=\"MN\" value=\"0\"/><variable id=\"XFAIL\" value=\"3\"/>"),
                   "execute=\"true\" initialise=\"true\" reset=\"true\"",
                   "execute=\"false\" initialise=\"true\" reset=\"true\""),
@@ -303,9 +306,9 @@ TEST(Launcher, FailedRunsSayWhyAndKeepEarlierResults)
          Earlier::replaced, {"\"DESIGN\""}, {"\"SWEEP\""}},
     };
 
-    // The earlier results: a good run of the demo input.
+    // The earlier results: a good run of the two cases.
     TempDir first;
-    testsupport::writeFile(first.file("config.customerdeck.xml"), demo);
+    testsupport::writeFile(first.file("config.customerdeck.xml"), twoCases);
     ASSERT_EQ(launch(first, DECKLAUNCH_TJ1, "-s").exitCode, 0);
     const std::string earlier = readFile(first.file("deck_output.txt"));
     ASSERT_NE(earlier.find("\"SWEEP\""), std::string::npos) << earlier;
@@ -359,7 +362,7 @@ TEST(Launcher, UnwritableRunFolder)
 {
     if (::geteuid() == 0) GTEST_SKIP() << "root can write into a folder without write permission";
     TempDir dir;
-    testsupport::writeFile(dir.file("config.customerdeck.xml"), readFile(kDemoInput));
+    testsupport::writeFile(dir.file("config.customerdeck.xml"), readFile(kTwoCases));
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
     const LaunchRun run = launch(dir, DECKLAUNCH_TJ1, "");
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
