@@ -631,6 +631,10 @@ public:
     // arguments (INTEG_solver::addSensitivityInfo).
     bool addSensitivityInfo(int nParams, std::string* params, int nInitials, std::string* initials,
                             int jacobianSize, double* data, int option, int method);
+    // A status of a dense linear solve of box `box` as the runtime's message: nothing for 0, nor
+    // outside the box-solving phase at TIME 0; else the kill point 208 (a negative status is
+    // first logged as "Incorrect argument in linear system routine").
+    void checkErrorInDgesv(int status, int box);
 
     // --- allocation of the vectors destroy releases --------------------------------------------
     // n elements, zero-filled (texts empty, enumeration definitions cleared); null for n < 1.
