@@ -107,8 +107,15 @@ public:
     int getSolverState() override;
     // True when the solver's residue-call mode is 0 or 4, or when allBadOper is set.
     bool mustStopWhenBadOperation() override;
-    // (reportTransientReduction is replaced by the step-reduction report; versionReport, the run
-    // header, stands with the versions below.)
+    // The step-reduction report (INTEG_simulaStepReduction.cpp): at DEBUG_LEVEL 4 or more (as
+    // set; silence does not lower it) one HTML section in the log (DBG1, no time): the step
+    // settings with the reduction factor (old step over new step), the worst variable (its
+    // Jacobian position from 0 and the method's normalised error, -1 when it has none), the
+    // internal transient settings, the variables of TR_DBG_VARS and the biggest residues
+    // (TR_DBG_MAX_RESI of them, and the worst position's row when they leave it out).
+    // (versionReport, the run header, stands with the versions below.)
+    void reportTransientReduction(double time, double factor, int worst,
+                                  double normalizedError) override;
 
     // --- the model hooks, in slot order -------------------------------------------------------
     // Releases what the model owns (see the rules above), the solver last; false, with the
