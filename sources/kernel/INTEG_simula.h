@@ -308,12 +308,12 @@ public:
                      int box, std::string* message);
 
     // --- nonlinear solves and settings for model code (INTEG_simulaNonlinear.cpp) -------------
-    // A system of model code outside the model's boxes (box -2) under a kill point of its own:
-    // the solver's list of the current run is emptied first, and the names label the equations
-    // and unknowns in the solver's diagnostics (kept there unless a message is asked for). A
-    // failure whose status is still 0 or 1 takes the code and message of the solver's worst
-    // error of the run. An ERROR_INFO passes on when fatal, a kill point of another point, or a
-    // stop; any other gives false.
+    // A system of model code outside the model's boxes (box -2) under a kill point of its own;
+    // the names label the equations and unknowns in the solver's diagnostics (kept there unless
+    // a message is asked for). A failure whose status is still 0 or 1 takes the code and
+    // message of the worst error the solve itself filed in the run's list (the records of the
+    // run from before stay in the list). An ERROR_INFO passes on when fatal, a kill point of
+    // another point, or a stop; any other gives false.
     bool nldsolver(INTEG_interfaceFresAlg* system, int n, double* x, double* r, int* code,
                    std::string* equationNames, std::string* unknownNames, std::string* message);
     // nldsolver with the names "Residue equation i" and "Var i" (i from 1).

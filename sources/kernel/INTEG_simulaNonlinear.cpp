@@ -3,12 +3,14 @@
 // an outside integrator and the binding of an inequality object.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ERROR_INFO.h"
 #include "kernel/INTEG_killpointScope.h"
 #include "kernel/INTEG_simula.h"
 #include "nonlinear/INTEG_inequalities.h"
+#include "solver/INTEG_errorList.h"
 #include "solver/INTEG_solver.h"
 
 namespace {
@@ -36,19 +38,28 @@ bool INTEG_simula::nldsolver(INTEG_interfaceFresAlg* system, int n, double* x, d
                              std::string* message)
 {
     INTEG_solver* solver = getSolver();
+    // The run's list starts empty, so that a failure finds its own error there; the records
+    // of the run from before the solve come back afterwards, in front of the solve's own, so
+    // that the statement running it still sees them.
+    INTEG_errorList earlier;
+    std::swap(earlier, solver->runErrors);
     solver->clearErrorsLog(true);
     const bool second = secondSolveActive;
-    // The external-solve flag ends cleared and the second solve flag as it was, however the
-    // solve ends.
-    struct FlagsBack {
+    // The external-solve flag ends cleared, the second solve flag as it was and the run's
+    // records complete, however the solve ends.
+    struct Restore {
         INTEG_simula& model;
+        INTEG_solver& solver;
+        INTEG_errorList& earlier;
         bool second;
-        ~FlagsBack()
+        ~Restore()
         {
             model.externalSolveActive = false;
             model.secondSolveActive = second;
+            earlier.fileAll(solver.runErrors);
+            std::swap(earlier, solver.runErrors);
         }
-    } flagsBack{*this, second};
+    } restore{*this, *solver, earlier, second};
 
     bool converged = false;
     std::string text;

@@ -166,18 +166,40 @@ TEST(ModelCodeSystems, SevereErrorsPassOnWithTheNamesAndFlagsCleared)
     }
 }
 
-TEST(ModelCodeSystems, TheRunsErrorListStartsEmpty)
+TEST(ModelCodeSystems, AFailureTakesItsOwnErrorAndTheRunKeepsItsEarlierOnes)
 {
     SolverModel model;
+    model.setSilentMode(true);
     INTEG_solver& solver = *model.getSolver();
+    // An earlier, more severe record of the statement running the solve.
+    model.runErrReport(286);
     model.runErrReport(242, "an earlier warning");
-    ASSERT_EQ(solver.numberOfErrors(true), 1);
-    System system = circleAndDiagonal();
+    ASSERT_EQ(solver.numberOfErrors(true), 2);
+
+    System good = circleAndDiagonal();
     double x[2] = {1.0, 0.5}, r[2];
     int code = 0;
-    EXPECT_TRUE(model.nlsolver(&system, 2, x, r, &code, nullptr));
-    EXPECT_EQ(solver.numberOfErrors(true), 0);
-    EXPECT_EQ(solver.numberOfErrors(false), 1);
+    EXPECT_TRUE(model.nlsolver(&good, 2, x, r, &code, nullptr));
+    EXPECT_EQ(solver.numberOfErrors(true), 2);
+
+    // The kill point of the solve ends it; the failure reads the solve's own error, not 286.
+    System bad([&](const double*, double* r) {
+        model.runErrReport(208, 1, 1);
+        r[0] = 1.0;
+    });
+    double y = 0.0, s = 0.0;
+    code = 0;
+    std::string message;
+    EXPECT_FALSE(model.nlsolver(&bad, 1, &y, &s, &code, &message));
+    EXPECT_EQ(code, 208);
+    // The run's list holds the earlier records and the solve's, once each.
+    ASSERT_EQ(solver.numberOfErrors(true), 3);
+    EXPECT_EQ(solver.getErrorInfo(1, true).errorCode(), 286);
+    EXPECT_EQ(solver.getErrorInfo(2, true).errorCode(), 242);
+    EXPECT_EQ(solver.getErrorInfo(3, true).errorCode(), 208);
+    EXPECT_EQ(solver.getErrorInfo(solver.getErrorIndexWithMaxSeverity(true), true).errorCode(), 286);
+    model.runErrReport(242, "an earlier warning");
+    EXPECT_EQ(solver.getErrorInfo(2, true).count(), 2);
 }
 
 TEST(SolverSettingsOfModelCode, ResidueSettingsTakeAbsoluteTolerances)
