@@ -145,31 +145,33 @@ struct Counted : INTEG_interfaceRootFinder1dFcn {
 
 const double kRootTolerance = 1e-10;
 
-void BM_ZBrent(benchmark::State& state)
+using t_find = double (ROOTFINDER1D::*)(int&, INTEG_interfaceRootFinder1dFcn*, const double&,
+                                        const double&, const double&);
+
+// One search after the other on [x1, x2], with the evaluations of a search as a counter.
+void runFinder(benchmark::State& state, t_find find, double (*function)(double), double x1,
+               double x2, double tol)
 {
-    Counted f(rootFunction);
+    Counted f(function);
     ROOTFINDER1D finder;
     long searches = 0;
     for (auto _ : state) {
         int status = 0;
-        benchmark::DoNotOptimize(finder.findRootZBrentPtr(status, &f, 0.0, 1.0, kRootTolerance));
+        benchmark::DoNotOptimize((finder.*find)(status, &f, x1, x2, tol));
         ++searches;
     }
     state.counters["evaluations"] = static_cast<double>(f.calls) / static_cast<double>(searches);
+}
+
+void BM_ZBrent(benchmark::State& state)
+{
+    runFinder(state, &ROOTFINDER1D::findRootZBrentPtr, rootFunction, 0.0, 1.0, kRootTolerance);
 }
 BENCHMARK(BM_ZBrent);
 
 void BM_NBrent(benchmark::State& state)
 {
-    Counted f(rootFunction);
-    ROOTFINDER1D finder;
-    long searches = 0;
-    for (auto _ : state) {
-        int status = 0;
-        benchmark::DoNotOptimize(finder.findRootNBrentPtr(status, &f, 0.0, 1.0, kRootTolerance));
-        ++searches;
-    }
-    state.counters["evaluations"] = static_cast<double>(f.calls) / static_cast<double>(searches);
+    runFinder(state, &ROOTFINDER1D::findRootNBrentPtr, rootFunction, 0.0, 1.0, kRootTolerance);
 }
 BENCHMARK(BM_NBrent);
 
@@ -211,15 +213,8 @@ const double kMinimumTolerance = 1e-8;
 
 void BM_MinimumSearch(benchmark::State& state)
 {
-    Counted f(minimumFunction);
-    ROOTFINDER1D finder;
-    long searches = 0;
-    for (auto _ : state) {
-        int status = 0;
-        benchmark::DoNotOptimize(finder.findMinNBrentPtr(status, &f, 0.0, 5.0, kMinimumTolerance));
-        ++searches;
-    }
-    state.counters["evaluations"] = static_cast<double>(f.calls) / static_cast<double>(searches);
+    runFinder(state, &ROOTFINDER1D::findMinNBrentPtr, minimumFunction, 0.0, 5.0,
+              kMinimumTolerance);
 }
 BENCHMARK(BM_MinimumSearch);
 

@@ -54,6 +54,15 @@ void INTEG_rootFinder1DInt::setStatus(int value)
     if (value >= -3 && value <= 3) status = value;
 }
 
+int INTEG_rootFinder1DInt::answer(int state, double at, const std::string& text, double& result,
+                                  std::string& message)
+{
+    status = state;
+    result = at;
+    message = text;
+    return status;
+}
+
 bool INTEG_rootFinder1DInt::startsNewSearch(const char* own) const
 {
     return status < kLower || (!method.empty() && method != own);
@@ -77,29 +86,19 @@ int INTEG_rootFinder1DInt::stepZBrent(const double& x1, const double& x2, double
                 a = (1.0 - w) * x1 - w;
                 b = (1.0 + w) * x2 + w;
             }
-            status = kLower;
-            result = a;
-            message = kLowerBound;
             phase = 1;
-            return status;
+            return answer(kLower, a, kLowerBound, result, message);
         }
         if (phase == 1) {
             fa = value;
-            status = kUpper;
-            result = b;
-            message = kUpperBound;
             phase = 2;
-            return status;
+            return answer(kUpper, b, kUpperBound, result, message);
         }
         if (phase == 2) {
             if (status == kLower) fa = value;
             if (status == kUpper) fb = value;
-            if (count >= maxTries) {
-                status = kNotBracketed;
-                result = b;
-                message = notBracketed(x1, x2);
-                return status;
-            }
+            if (count >= maxTries)
+                return answer(kNotBracketed, b, notBracketed(x1, x2), result, message);
             if (fa * fb < 0.0) {
                 phase = 3;
                 fc = fb;
@@ -110,29 +109,19 @@ int INTEG_rootFinder1DInt::stepZBrent(const double& x1, const double& x2, double
             const double g = factor * (b - a);
             if (std::fabs(fb) > std::fabs(fa)) {
                 a -= g;
-                status = kLower;
-                result = a;
-                message = kLowerBound;
+                answer(kLower, a, kLowerBound, result, message);
             } else {
                 b += g;
-                status = kUpper;
-                result = b;
-                message = kUpperBound;
+                answer(kUpper, b, kUpperBound, result, message);
             }
             ++count;
-            if (count >= maxTries) {
-                status = kNotBracketed;
-                result = b;
-                message = notBracketed(x1, x2);
-            }
+            if (count >= maxTries)
+                answer(kNotBracketed, b, notBracketed(x1, x2), result, message);
             return status;
         }
         return zbrentIteration(result, message, value, tol, maxIter, true);
     } catch (...) {
-        status = kError;
-        result = b;
-        message = kUnknownError;
-        return status;
+        return answer(kError, b, kUnknownError, result, message);
     }
 }
 
@@ -145,12 +134,8 @@ int INTEG_rootFinder1DInt::zbrentIteration(double& result, std::string& message,
         flag = std::fabs(value) < 0.1 * std::fabs(fb);
         if (status == kUpper) fb = value;
     }
-    if (count >= maxIter) {
-        status = kNotConverged;
-        result = b;
-        message = kRootNotFound;
-        return status;
-    }
+    if (count >= maxIter)
+        return answer(kNotConverged, b, kRootNotFound, result, message);
     if (fb * fc > 0.0) {
         c = a;
         fc = fa;
@@ -166,12 +151,8 @@ int INTEG_rootFinder1DInt::zbrentIteration(double& result, std::string& message,
     }
     const double tol1 = 2.0 * eps * std::fabs(b) + 0.5 * tol;
     const double xm = 0.5 * (c - b);
-    if ((std::fabs(xm) <= tol1 || fb == 0.0) && !flag) {
-        status = kFound;
-        result = b;
-        message = kRootFound;
-        return status;
-    }
+    if ((std::fabs(xm) <= tol1 || fb == 0.0) && !flag)
+        return answer(kFound, b, kRootFound, result, message);
     if (std::fabs(e) >= tol1 && std::fabs(fa) > std::fabs(fb)) {
         const double s = fb / fa;
         double p = 0.0;
@@ -202,9 +183,7 @@ int INTEG_rootFinder1DInt::zbrentIteration(double& result, std::string& message,
     a = b;
     fa = fb;
     b += std::fabs(d) > tol1 ? d : std::copysign(tol1, xm);
-    status = kUpper;
-    result = b;
-    message = kUpperBound;
+    answer(kUpper, b, kUpperBound, result, message);
     ++count;
     if (count >= maxIter) {
         status = kNotConverged;
@@ -252,29 +231,19 @@ int INTEG_rootFinder1DInt::stepNBrent(const double& x1, const double& x2, double
         if (phase == 0) {
             method = kNBrent;
             a = x1;
-            status = kLower;
-            result = a;
-            message = kLowerBound;
             phase = 1;
-            return status;
+            return answer(kLower, a, kLowerBound, result, message);
         }
         if (phase == 1) {
             fa = value;
             b = x2;
-            status = kUpper;
-            result = b;
-            message = kUpperBound;
             phase = 2;
-            return status;
+            return answer(kUpper, b, kUpperBound, result, message);
         }
         if (phase == 2) {
             fb = value;
-            if (fa * fb > 0.0) {
-                status = kNotBracketed;
-                result = b;
-                message = notBracketed(x1, x2);
-                return status;
-            }
+            if (fa * fb > 0.0)
+                return answer(kNotBracketed, b, notBracketed(x1, x2), result, message);
             if (std::fabs(fb) > std::fabs(fa)) {
                 std::swap(a, b);
                 std::swap(fa, fb);
@@ -299,18 +268,10 @@ int INTEG_rootFinder1DInt::stepNBrent(const double& x1, const double& x2, double
             phase = 4;
         }
         status = kUpper;
-        if (fb == 0.0 || std::fabs(b - a) <= tol) {
-            status = kFound;
-            result = b;
-            message = kRootFound;
-            return status;
-        }
-        if (count >= maxIter) {
-            status = kNotConverged;
-            result = b;
-            message = kRootNotFound;
-            return status;
-        }
+        if (fb == 0.0 || std::fabs(b - a) <= tol)
+            return answer(kFound, b, kRootFound, result, message);
+        if (count >= maxIter)
+            return answer(kNotConverged, b, kRootNotFound, result, message);
         e = nbrentTrial(tol);
         d = c;
         c = b;
@@ -320,10 +281,7 @@ int INTEG_rootFinder1DInt::stepNBrent(const double& x1, const double& x2, double
         message = kIterating;
         return status;
     } catch (...) {
-        status = kError;
-        result = b;
-        message = kUnknownError;
-        return status;
+        return answer(kError, b, kUnknownError, result, message);
     }
 }
 
@@ -332,23 +290,15 @@ int INTEG_rootFinder1DInt::solveNBrentPtr(double& x1, double& x2, double& result
                                           const double& tol, const int& maxIter)
 {
     reset();
-    if (f == nullptr) {
-        status = kError;
-        result = x2;
-        message = kInvalidFunction;
-        return status;
-    }
+    if (f == nullptr)
+        return answer(kError, x2, kInvalidFunction, result, message);
     try {
         a = x1;
         b = x2;
         fa = f->evalFunction(a);
         fb = f->evalFunction(b);
-        if (fa * fb > 0.0) {
-            status = kNotBracketed;
-            result = x2;
-            message = notBracketed(x1, x2);
-            return status;
-        }
+        if (fa * fb > 0.0)
+            return answer(kNotBracketed, x2, notBracketed(x1, x2), result, message);
         if (std::fabs(fa) < std::fabs(fb)) {
             std::swap(a, b);
             std::swap(fa, fb);
@@ -390,10 +340,7 @@ int INTEG_rootFinder1DInt::solveNBrentPtr(double& x1, double& x2, double& result
         }
         return status;
     } catch (...) {
-        status = kError;
-        result = b;
-        message = kNBrentError;
-        return status;
+        return answer(kError, b, kNBrentError, result, message);
     }
 }
 
@@ -499,9 +446,6 @@ int INTEG_rootFinder1DInt::solveMinNBrentPtr(double& x1, double& x2, double& res
         message = found ? kMinimumFound : kMinimumNotFound;
         return status;
     } catch (...) {
-        status = kError;
-        result = x;
-        message = kMinimumError;
-        return status;
+        return answer(kError, x, kMinimumError, result, message);
     }
 }

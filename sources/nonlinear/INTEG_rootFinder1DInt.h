@@ -84,6 +84,9 @@ public:
     std::string method;
 
 private:
+    // The state, the abscissa in the result and the text in the message; answers the state.
+    int answer(int state, double at, const std::string& text, double& result,
+               std::string& message);
     // The stepwise form needs a new search.
     bool startsNewSearch(const char* own) const;
     // One stepwise ZBRENT iteration from phase 3 on; `entered` is false in the call that found

@@ -30,22 +30,22 @@ ROOTFINDER1D::ROOTFINDER1D(void*) {}
 double ROOTFINDER1D::findRootZBrent(int& status, const double& fx, const double& x1,
                                     const double& x2, const double& tol)
 {
-    if (status == 0) m_log.clear();
-    double result = 0.0;
-    std::string message;
-    const int state = m_engine.stepZBrent(x1, x2, result, message, fx, tol, kIterationLimit);
-    m_log += "\n" + message;
-    status = reported(state);
-    return result;
+    return stepwise(&INTEG_rootFinder1DInt::stepZBrent, status, fx, x1, x2, tol);
 }
 
 double ROOTFINDER1D::findRootNBrent(int& status, const double& fx, const double& x1,
                                     const double& x2, const double& tol)
 {
+    return stepwise(&INTEG_rootFinder1DInt::stepNBrent, status, fx, x1, x2, tol);
+}
+
+double ROOTFINDER1D::stepwise(t_step step, int& status, const double& fx, const double& x1,
+                              const double& x2, const double& tol)
+{
     if (status == 0) m_log.clear();
     double result = 0.0;
     std::string message;
-    const int state = m_engine.stepNBrent(x1, x2, result, message, fx, tol, kIterationLimit);
+    const int state = (m_engine.*step)(x1, x2, result, message, fx, tol, kIterationLimit);
     m_log += "\n" + message;
     status = reported(state);
     return result;
@@ -80,34 +80,27 @@ double ROOTFINDER1D::findRootZBrentPtr(int& status, INTEG_interfaceRootFinder1dF
 double ROOTFINDER1D::findRootNBrentPtr(int& status, INTEG_interfaceRootFinder1dFcn* f,
                                        const double& x1, const double& x2, const double& tol)
 {
-    m_log.clear();
-    double lower = x1;
-    double upper = x2;
-    double result = 0.0;
-    try {
-        std::string message;
-        const int state =
-            m_engine.solveNBrentPtr(lower, upper, result, message, f, tol, kIterationLimit);
-        m_log += "\n" + message;
-        status = reported(state);
-    } catch (...) {
-        status = kError;
-        m_log += kEscaped;
-    }
-    return result;
+    return wholeSearch(&INTEG_rootFinder1DInt::solveNBrentPtr, status, f, x1, x2, tol);
 }
 
 double ROOTFINDER1D::findMinNBrentPtr(int& status, INTEG_interfaceRootFinder1dFcn* f,
                                       const double& x1, const double& x2, const double& tol)
 {
+    return wholeSearch(&INTEG_rootFinder1DInt::solveMinNBrentPtr, status, f, x1, x2, tol);
+}
+
+double ROOTFINDER1D::wholeSearch(t_wholeSearch search, int& status,
+                                 INTEG_interfaceRootFinder1dFcn* f, const double& x1,
+                                 const double& x2, const double& tol)
+{
     m_log.clear();
+    // The engine may swap its ends; the caller's stay as they are.
     double lower = x1;
     double upper = x2;
     double result = 0.0;
     try {
         std::string message;
-        const int state =
-            m_engine.solveMinNBrentPtr(lower, upper, result, message, f, tol, kIterationLimit);
+        const int state = (m_engine.*search)(lower, upper, result, message, f, tol, kIterationLimit);
         m_log += "\n" + message;
         status = reported(state);
     } catch (...) {

@@ -45,6 +45,19 @@ public:
     const INTEG_rootFinder1DInt& engine() const { return m_engine; }
 
 private:
+    using t_step = int (INTEG_rootFinder1DInt::*)(const double&, const double&, double&,
+                                                  std::string&, const double&, const double&,
+                                                  const int&);
+    // One stepwise call of the engine, the log emptied first for status 0.
+    double stepwise(t_step step, int& status, const double& fx, const double& x1,
+                    const double& x2, const double& tol);
+    using t_wholeSearch = int (INTEG_rootFinder1DInt::*)(double&, double&, double&, std::string&,
+                                                         INTEG_interfaceRootFinder1dFcn*,
+                                                         const double&, const int&);
+    // One search of the engine over the function object, the log emptied first.
+    double wholeSearch(t_wholeSearch search, int& status, INTEG_interfaceRootFinder1dFcn* f,
+                       const double& x1, const double& x2, const double& tol);
+
     INTEG_rootFinder1DInt m_engine;
     std::string m_log;
 };
