@@ -313,7 +313,7 @@ public:
     // a message is asked for). A failure whose status is still 0 or 1 takes the code and
     // message of the worst error the solve itself filed in the run's list (the records of the
     // run from before stay in the list). An ERROR_INFO passes on when fatal, a kill point of
-    // another point, or a stop; any other gives false.
+    // another point, or a stop; any other gives false. Without a system: false, nothing solved.
     bool nldsolver(INTEG_interfaceFresAlg* system, int n, double* x, double* r, int* code,
                    std::string* equationNames, std::string* unknownNames, std::string* message);
     // nldsolver with the names "Residue equation i" and "Var i" (i from 1).

@@ -37,6 +37,7 @@ bool INTEG_simula::nldsolver(INTEG_interfaceFresAlg* system, int n, double* x, d
                              int* code, std::string* equationNames, std::string* unknownNames,
                              std::string* message)
 {
+    if (system == nullptr) return false;
     INTEG_solver* solver = getSolver();
     // The run's list starts empty, so that a failure finds its own error there; the records
     // of the run from before the solve come back afterwards, in front of the solve's own, so

@@ -63,6 +63,11 @@ TEST(ModelCodeSystems, NlsolverFindsTheRootAndNamesItsEquationsAndUnknowns)
               (std::vector<std::string>{"Residue equation 1", "Residue equation 2"}));
     EXPECT_EQ(solver.extraUnknownNames, (std::vector<std::string>{"Var 1", "Var 2"}));
 
+    // Without a system there is nothing to solve.
+    code = 7;
+    EXPECT_FALSE(model.nlsolver(nullptr, 2, x, r, &code, nullptr));
+    EXPECT_EQ(code, 7);
+
     // With one they are cleared afterwards.
     std::string message = "untouched";
     x[0] = 1.0;
