@@ -101,14 +101,7 @@ void INTEG_solver::printSteadyHeader(INTEG_calculation_stamp& stamp, bool extern
     model.resetCounters();
     currentStamp.clear();
 
-    stamp.number = calcCounter;
-    stamp.deckCaseName = deckCaseName;
-    stamp.deckCaseIndex = deckCaseIndex;
-    stamp.caseName = caseName;
-    stamp.parameters = calcParameters;
-    stamp.calcName = calcName;
-    stamp.calcType = calcDescription;
-    stamp.pointName = pointName;
+    copyCalculationLabels(stamp);
 
     if (!external) {
         pendingCharts.clear();
