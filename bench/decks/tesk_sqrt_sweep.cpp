@@ -7,13 +7,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <system_error>
 
+#include "bench_run_folder.h"
 #include "deck/ZELINT_deckAPI.h"
 #include "deck_launcher_exports.h"
 #include "tesk_fixture.h"
@@ -37,33 +35,14 @@ const char* const kCustomerFile =
     "</DeckCustomerInput>\n";
 
 // The folder of the batch runs (the customer file and the deck output file), removed at exit.
-class SweepFolder {
-public:
-    SweepFolder()
-    {
-        const char* base = nullptr;
-        for (const char* name : {"TEMP", "TMP", "TMPDIR"})
-            if ((base = std::getenv(name)) != nullptr && *base != '\0') break;
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tesk_sqrt_sweep.XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return;
-        path_ = pattern;
-        std::ofstream(file("config.customerdeck.xml")) << kCustomerFile;
-    }
-    ~SweepFolder()
-    {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-SweepFolder& sweepFolder()
+BenchRunFolder& sweepFolder()
 {
-    static SweepFolder folder;
+    static BenchRunFolder folder("tesk_sqrt_sweep");
+    static bool written = false;
+    if (!written && !folder.path().empty()) {
+        std::ofstream(folder.file("config.customerdeck.xml")) << kCustomerFile;
+        written = true;
+    }
     return folder;
 }
 
@@ -116,7 +95,7 @@ bool finalTableComplete(const std::string& path)
 // argument 0: the deck's messages written (to /dev/null); 1: the deck run with "-s".
 void BM_batchSweep(benchmark::State& state)
 {
-    const SweepFolder& folder = sweepFolder();
+    const BenchRunFolder& folder = sweepFolder();
     if (folder.path().empty()) {
         state.SkipWithError("no temporary folder");
         return;

@@ -12,9 +12,9 @@
 //   gst hook hands over: Base64 of the AES-encrypted XML document "partitionStab" 6.0, each
 //   value bound to its place in the owner's vectors (getVarAddr). A model without a partition
 //   name has no table and gets the built-ins only. A table that cannot be decrypted is
-//   reported with 203, one that cannot be read with 215 and its reason. Any failure ends
-//   construction with std::logic_error "Error building symbols table." and releases what was
-//   built.
+//   reported with 203; one that cannot be read, or that gives a state a further name which is
+//   also a name of its derivative, with 215 and its reason. Any failure ends construction with
+//   std::logic_error "Error building symbols table." and releases what was built.
 // - findSymbol accepts every written form of a name: with or without the library name in
 //   front, "__" for ".", leading zeros in indices, derivatives (quotes) of an aliased state,
 //   component-local short names. Forms it had to resolve through a derivative or a short name
@@ -95,8 +95,13 @@ public:
     // then the run mode's variable selection. True at once for a model that is no deck model or
     // whose deck has its table; false when a step fails or there is no deck.
     bool deckBegin() override;
-    // (createDumpView, deckEnd, integrateCint and the variable file and memory-buffer
-    // operations are replaced here with their own parts.)
+    // One communication interval: integrateStep from INTEG_BEGIN until a step answers IS_CINT,
+    // INTEG_END or INTEG_NOK, that status answered. While the owner's ENABLE_LOG_RT is on the
+    // loop is timed for the real-time log (its CINT and clock reading in a new slot, the reading
+    // replaced by the elapsed ticks afterwards, also when a step throws).
+    t_statusIntegration integrateCint(int* errorCode, std::string* message) override;
+    // (createDumpView, deckEnd and the variable file and memory-buffer operations are replaced
+    // here with their own parts.)
 
     // --- operations added here, in slot order ------------------------------------------------
     // Sets every element of an array from one text: a list in braces ("{1,2,3}", nested for
@@ -253,6 +258,9 @@ public:
     INTEG_simula* owner;
 
 private:
+    // The head of the reason of every table refused as invalid.
+    static const char* const kTableNotValid;
+
     // The partition symbol table (MVC_partitionSymbolTable.cpp): true when the table was read
     // or the model has none; false with the reason (or after report 203) otherwise.
     bool readPartitionSymbolTable(std::string& reason);
@@ -276,7 +284,8 @@ private:
     void applyShadowSymbols();
     void assignBoxesAndCalculationOrder();
     void assignBoundaries();
-    void linkDerivativeNames();
+    // False with the reason when a further name of a state is a name of its own derivative.
+    bool linkDerivativeNames(std::string& reason);
     void registerBuiltinEnumTypes();
     void registerBuiltinVariables();
     void logLine(const char* text);

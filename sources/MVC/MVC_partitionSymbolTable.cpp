@@ -5,6 +5,8 @@
 // The table is outside input: its counts bound what is stored, so a table with more children
 // than its count, an alias that stands for no element or a storage tag without a vector is
 // refused ("Partition symbol table is not valid." and the reason) instead of being half read.
+// A table that does not decrypt to a document is refused as one that cannot be decrypted (another
+// key or a damaged text); only a model that carries no table reports the file as not opened.
 // The decrypted text is overwritten before it is released, whatever happened.
 #include <algorithm>
 #include <cstring>
@@ -29,7 +31,6 @@ namespace {
 const int kCannotOpen = 203;
 
 const char* const kVersion = "6.0";
-const char* const kNotValid = "Partition symbol table is not valid.\n";
 const char* const kUnexpected = "\nUnexpected error reading symbol table.";
 
 // Bits 0-4 of a variable's flags word: the vector that holds its value.
@@ -153,6 +154,8 @@ bool readChildren(TKI_xmlNode* element, const char* name, std::string& errors, R
 
 }  // namespace
 
+const char* const MVC_modelDyn::kTableNotValid = "Partition symbol table is not valid.\n";
+
 bool MVC_modelDyn::readPartitionSymbolTable(std::string& reason)
 {
     const std::string part = owner != nullptr ? owner->partName() : std::string();
@@ -166,7 +169,7 @@ bool MVC_modelDyn::readPartitionSymbolTable(std::string& reason)
     owner->gst(&length, &chunkLength, &chunks);
     std::string cipherText;
     if (length > 0 && !joinFixedChunks(length, chunkLength, chunks, &cipherText)) {
-        reason = std::string(kNotValid) + "Its " + std::to_string(length) +
+        reason = std::string(kTableNotValid) + "Its " + std::to_string(length) +
                  " bytes do not come in pieces of " + std::to_string(chunkLength) + " bytes.\n";
         return false;
     }
@@ -190,7 +193,17 @@ bool MVC_modelDyn::readPartitionSymbolTable(std::string& reason)
         }
     }
     overwriteText(plain, '0');
-    if (!decrypted) owner->runErrReport(kCannotOpen, tableName.c_str());
+    if (!decrypted) {
+        // A model that carries no table cannot open it; a table that is there but gives no
+        // document was written under another key or damaged, and says so.
+        if (cipherText.empty()) {
+            owner->runErrReport(kCannotOpen, tableName.c_str());
+        } else {
+            reason = "Partition symbol table " + tableName +
+                     " cannot be decrypted: it was written under another key (setting " + kAesKeyVariable +
+                     ") or it is damaged.\n";
+        }
+    }
     return read;
 }
 
@@ -211,7 +224,7 @@ bool MVC_modelDyn::loadPartitionSymbolTable(const std::string& xml, std::string&
     } else {
         read = false;
     }
-    if (!read) reason = kNotValid + reason;
+    if (!read) reason = kTableNotValid + reason;
     return read;
 }
 

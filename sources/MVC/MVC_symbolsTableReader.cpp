@@ -77,18 +77,17 @@ std::vector<std::string> keysOf(const MVC_symbolMap& map)
 
 void MVC_modelDyn::readSymbolsTable()
 {
+    // The fatal report raises on a started model; a model that is not started must not be
+    // built from a refused table either.
+    const auto refuse = [this](const std::string& reason) {
+        const std::string text = "Error reading the symbols table. Reason: " + reason;
+        owner->runErrReport(kFatalAssertion, text.c_str());
+        throw kStopExperiment;
+    };
     try {
         logLine("Begin reading symbols table...");
-        if (varEntries.empty()) {
-            std::string reason;
-            if (!readPartitionSymbolTable(reason)) {
-                const std::string text = "Error reading the symbols table. Reason: " + reason;
-                owner->runErrReport(kFatalAssertion, text.c_str());
-                // The fatal report raises on a started model; a model that is not started must
-                // not be built without its table either.
-                throw kStopExperiment;
-            }
-        }
+        std::string reason;
+        if (varEntries.empty() && !readPartitionSymbolTable(reason)) refuse(reason);
         if (typeEntryCount == kNoTable && varEntryCount == kNoTable) {
             logLine("End of reading symbols table.");
         } else {
@@ -102,7 +101,7 @@ void MVC_modelDyn::readSymbolsTable()
             resolvePendingAliases(pendingAliases);
             assignBoxesAndCalculationOrder();
             assignBoundaries();
-            linkDerivativeNames();
+            if (!linkDerivativeNames(reason)) refuse(reason);
             logLine(("Variables: " + std::to_string(symbolMap.size())).c_str());
             logLine(("Equations: " + std::to_string(equationCount)).c_str());
             logLine("End of reading symbols table.");
@@ -253,7 +252,7 @@ void MVC_modelDyn::assignBoundaries()
     }
 }
 
-void MVC_modelDyn::linkDerivativeNames()
+bool MVC_modelDyn::linkDerivativeNames(std::string& reason)
 {
     // A derivative whose state is registered under another name than its own takes the state's
     // own name with its quotes.
@@ -279,12 +278,21 @@ void MVC_modelDyn::linkDerivativeNames()
         if (state == nullptr || state->category() != DYNAMIC || state->name() == key) continue;
         const std::string own = state->name();
         for (std::size_t k = 1;; ++k) {
-            MVC_symbol_info* derivative = MVC_model::findSymbol(own + std::string(k, kQuote));
+            const std::string ownDerivative = own + std::string(k, kQuote);
+            MVC_symbol_info* derivative = MVC_model::findSymbol(ownDerivative);
             if (derivative == nullptr) break;
+            // The state under a derivative's name: every name added below would be found by the
+            // next look-up, without end.
+            if (derivative == state) {
+                reason = std::string(kTableNotValid) + "Variable \"" + own + "\" is also named \"" +
+                         ownDerivative + "\", a name of its own derivative.\n";
+                return false;
+            }
             const std::string further = key + std::string(k, kQuote);
             if (MVC_model::findSymbol(further) == nullptr) symbolMap.emplace(further, derivative);
         }
     }
+    return true;
 }
 
 void MVC_modelDyn::registerBuiltinEnumTypes()

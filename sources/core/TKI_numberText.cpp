@@ -93,6 +93,15 @@ std::string generalNotation(double value, int digits)
     return std::string(buffer, r.ptr);
 }
 
+// Only finite numbers get the integral mark: "inf." would not read back as a number.
+void appendIntegralMark(double value, std::string& text)
+{
+    if (std::isfinite(value) && std::fabs(value) > kIntegralMarkLimit &&
+        text.find_first_of(".eE") == std::string::npos) {
+        text += '.';
+    }
+}
+
 std::uint64_t bitsOf(double value)
 {
     std::uint64_t bits = 0;
@@ -223,11 +232,17 @@ std::string formatReal(double value, int digits, double zeroThreshold, bool fixN
             text = generalNotation(value, 15);
         }
     }
-    // Only finite numbers get the integral mark: "inf." would not read back as a number.
-    if (std::isfinite(value) && std::fabs(value) > kIntegralMarkLimit &&
-        text.find_first_of(".eE") == std::string::npos) {
-        text += '.';
-    }
+    appendIntegralMark(value, text);
+    return text;
+}
+
+std::string formatRealShortest(double value)
+{
+    // The longest shortest form, "-2.2250738585072014e-308", has 24 characters.
+    char buffer[32];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, r.ptr);
+    appendIntegralMark(value, text);
     return text;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Number texts and small tests on doubles. Every number the runtime writes goes through
-// formatReal or formatInt and every number it reads through parseInt or parseReal. The
-// conversions never depend on the process locale: '.' is always the decimal point.
+// formatReal, formatRealShortest or formatInt and every number it reads through parseInt or
+// parseReal. Files that must read back to the very values they were written from (saved tables
+// and maps, states and variable files) use formatRealShortest; reports and logs keep the tidy
+// formatReal form. The conversions never depend on the process locale: '.' is always the
+// decimal point.
 #include <string>
 
 // Converts a base-10 integer the way strtol does (leading white space skipped, optional sign).
@@ -33,6 +36,12 @@ std::string formatInt(int value);
 // a trailing '.'. NaN and infinities give "nan", "-nan", "inf" and "-inf".
 std::string formatReal(double value, int digits = 17, double zeroThreshold = -1.0,
                        bool fixNoise = true);
+
+// The shortest text that reads back (parseReal, strtod) to the same double: std::to_chars's
+// shortest form ("0.1", "0.30000000000000004", "1e-04", "5e-324", "-0"), with formatReal's
+// integral mark: a finite value above 2^29 whose text is a plain integer gets a trailing '.'.
+// NaN and infinities give "nan", "-nan", "inf" and "-inf".
+std::string formatRealShortest(double value);
 
 // "TRUE" or "FALSE".
 std::string formatBool(bool value);

@@ -47,6 +47,10 @@ const int LDELTA = 41;
 
 const int kMaxStepsPerCall = 500;
 
+// INFO(5) = 1 asks for the caller's JAC, which must then be given.
+const char* const kNoJacobianRoutine = "INFO(5)=1 AND NO JAC ROUTINE GIVEN";
+const int kNoJacobianRoutineNerr = 16;
+
 using Message = daenum::FixedLine<200>;
 
 void issue(const Message& text, int nerr, int level)
@@ -131,6 +135,10 @@ bool firstCallChecks(Call& c, int lrw, int liw)
             issue("SOME ELEMENT OF INFO VECTOR IS NOT ZERO OR ONE", 1);
             return false;
         }
+    }
+    if (c.info(5) == 1 && c.jac == nullptr) {
+        issue(kNoJacobianRoutine, kNoJacobianRoutineNerr);
+        return false;
     }
     const int neq = c.neq;
     if (neq <= 0) {
@@ -242,11 +250,13 @@ bool toleranceCheck(Call& c)
         if (rtoli > 0.0 || atoli > 0.0) {
             positive = true;
         }
-        if (rtoli < 0.0) {
+        // NaN and infinite tolerances are refused with the negative ones: weights made of
+        // them pass every later test.
+        if (rtoli < 0.0 || !std::isfinite(rtoli)) {
             issue("SOME ELEMENT OF RTOL IS .LT. 0", 6);
             return false;
         }
-        if (atoli < 0.0) {
+        if (atoli < 0.0 || !std::isfinite(atoli)) {
             issue("SOME ELEMENT OF ATOL IS .LT. 0", 7);
             return false;
         }
@@ -596,6 +606,13 @@ void DDASSL(DASSL_res RES, const int* NEQ, double* T, double* Y, double* YPRIME,
             return;
         }
     } else if (start == 1) {
+        // The matrix type of the first call decides whether the steps call JAC.
+        const int mtype = c.iwork(LMTYPE);
+        if ((mtype == 1 || mtype == 4) && JAC == nullptr) {
+            issue(kNoJacobianRoutine, kNoJacobianRoutineNerr);
+            illegalInput(c);
+            return;
+        }
         c.iwork(LNSTL) = c.iwork(LNST);
     } else {
         issue("SOME ELEMENT OF INFO VECTOR IS NOT ZERO OR ONE", 1);

@@ -284,7 +284,8 @@ void DDASTP(double* X, double* Y, double* YPRIME, const int* NEQ, DASSL_res RES,
         }
         const double err = ck * enorm;
 
-        if (convgd && !(err > 1.0)) {
+        // A NaN error estimate fails the test as a too large one does.
+        if (convgd && err <= 1.0) {
             // Block 5: the step is accepted.
             *IDID = 1;
             iwm(11) += 1;

@@ -34,15 +34,19 @@ double DDANRM(const int* NEQ, const double* V, const double* WT, double* /*RPAR*
 {
     const int neq = *NEQ;
     double vmax = 0.0;
+    bool notANumber = false;
     for (int i = 0; i < neq; ++i) {
         const double r = std::fabs(V[i] / WT[i]);
         if (r > vmax) {  // strict: ties keep the lowest index, NaN never wins
             vmax = r;
             IPAR[0] = i;
         }
+        notANumber = notANumber || std::isnan(r);
     }
     if (vmax <= 0.0) {
-        return 0.0;
+        // A vector of NaNs (and zeros) has no norm; 0 would pass every test that a huge one
+        // fails.
+        return notANumber ? std::nan("") : 0.0;
     }
     double sum = 0.0;
     for (int i = 0; i < neq; ++i) {

@@ -19,6 +19,7 @@ const char* const kMa28Heading = "+error return from ma28a/ad because ";
 const char* const kMc23Heading = "+error return from mc23ad because";
 const char* const kIndicesOutOfRange =
     " error return from ma28a/ad because indices found out of range";
+const char* const kValuesNotFinite = " error return from ma28a/ad because values found not finite";
 
 // A line of 36 blanks and a text followed by an integer as I10, as the argument checks write.
 std::string argumentLine(const char* text, int value)
@@ -184,6 +185,15 @@ void MA28AD(const int* n, const int* nz, double* ap, const int* licn, int* irnp,
                                          Vec1<int>(rowlenp), rowperm, colperm,
                                          MA28CONTROL.WARNSW != 0);
     const int remaining = nnz - duplicates;
+    // NaN or infinite entries (given, or sums of duplicates) would factorise into factors that
+    // solve to nothing; such a matrix is numerically singular.
+    if (!std::all_of(ap, ap + remaining, [](double v) { return std::isfinite(v); })) {
+        *iflag = -2;
+        if (messages) {
+            printChannelWriteLine(kValuesNotFinite);
+        }
+        return;
+    }
 
     if (ma28IsTrue(MA28CONTROL.USEBLOCK)) {
         MC23AD(n, icnp, ap, licn, rowlenp, factpos, rowpermp, colpermp, offlenp, iworkColumn(3),

@@ -21,11 +21,12 @@
 // - irn and iwork are destroyed.
 //
 // iflag: 0 success; 1 structurally / 2 numerically singular, factorised anyway (STOPSTRUCT /
-// STOPNUMER false); -1 structurally singular; -2 numerically singular; -3 lirn too small;
-// -4 licn too small; -5 licn too small, earlier factors discarded (NEEDIRN, NEEDICN tell what
-// would have sufficed); -6 lirn and licn too small; -7 no room for the block form; -8 n <= 0;
-// -9 nz <= 0; -10 licn < nz; -11 lirn < nz; -12 an index outside 1..n; -14 success, but
-// duplicate entries were summed.
+// STOPNUMER false); -1 structurally singular; -2 numerically singular, or a value (given, or a
+// sum of duplicates) that is NaN or infinite, refused before the factorisation whatever
+// STOPNUMER says; -3 lirn too small; -4 licn too small; -5 licn too small, earlier factors
+// discarded (NEEDIRN, NEEDICN tell what would have sufficed); -6 lirn and licn too small; -7 no
+// room for the block form; -8 n <= 0; -9 nz <= 0; -10 licn < nz; -11 lirn < nz; -12 an index
+// outside 1..n; -14 success, but duplicate entries were summed.
 
 // The five columns of keep, n integers each.
 struct t_MA28keepColumns {

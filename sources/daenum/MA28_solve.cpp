@@ -164,6 +164,11 @@ double largestMagnitude(int n, const double* v)
     return largest;
 }
 
+bool allFinite(int n, const double* v)
+{
+    return std::all_of(v, v + std::max(n, 0), [](double e) { return std::isfinite(e); });
+}
+
 }  // namespace
 
 extern "C" {
@@ -212,6 +217,17 @@ void MA28ID(const int* n, const int* nz, const double* amat, const int* rowidx, 
         std::copy(rhs, rhs + std::max(nn, 0), x);
         solveWithFactors(nn, a, *licn, icn, keep, x, w, *mode);
     }
+    // A NaN or infinite solution, residual or correction: the factors (or the data) are
+    // numerically singular, whatever the refinement's tests would make of it.
+    auto notFinite = [iflag]() {
+        *iflag = -2;
+        printChannelWriteLine(" error return from ma28i/id with iflag = " + integerField(*iflag, 3));
+        printChannelWriteLine(" solution or residual not finite");
+    };
+    if (!allFinite(nn, x)) {
+        notFinite();
+        return;
+    }
     const int itermax = MA28REFINE.ITERMAX;
     if (itermax == 0) {
         return;
@@ -239,12 +255,20 @@ void MA28ID(const int* n, const int* nz, const double* amat, const int* rowidx, 
                 r[colidx[e] - 1] -= amat[e] * x[rowidx[e] - 1];
             }
         }
+        if (!allFinite(nn, r)) {
+            notFinite();
+            return;
+        }
         MA28REFINE.RESMAX = largestMagnitude(nn, r);
         if (MA28REFINE.RESMAX == 0.0) {
             return;
         }
         ++MA28REFINE.ITERDONE;
         solveWithFactors(nn, a, *licn, icn, keep, r, w, *mode);
+        if (!allFinite(nn, r)) {
+            notFinite();
+            return;
+        }
         const double d = largestMagnitude(nn, r);
         if (k >= 2 && d > MA28REFINE.RATEMAX * previous) {
             *iflag = -17;
@@ -260,6 +284,15 @@ void MA28ID(const int* n, const int* nz, const double* amat, const int* rowidx, 
         const double resolution = 10.0 * MA28REFINE.SOLMAX;
         if (resolution + d == resolution) {
             MA28REFINE.CORRMAX = d;
+            return;
+        }
+        // x keeps its last finite iterate when the corrected one would overflow.
+        bool sumFinite = true;
+        for (int i = 0; i < nn; ++i) {
+            sumFinite = sumFinite && std::isfinite(x[i] + r[i]);
+        }
+        if (!sumFinite) {
+            notFinite();
             return;
         }
         for (int i = 0; i < nn; ++i) {

@@ -23,7 +23,8 @@ void MA28SOLVE(const int* n, const double* a, const int* licn, const int* icn, i
 // refined solution; r and w are work (r ends with the last correction); rhs, the factors and
 // the triples are not changed. Controls and results: MA28REFINE (XSTART, ITERMAX, RATEMAX in;
 // SOLMAX, CORRMAX, RESMAX, ITERDONE out). iflag 0, -16 (more than ITERMAX iterations needed for
-// relacc) or -17 (the correction shrank more slowly than RATEMAX), with their lines on channel 6.
+// relacc), -17 (the correction shrank more slowly than RATEMAX) or -2 (the solution, a residual
+// or a correction is NaN or infinite: numerically singular), with their lines on channel 6.
 void MA28ID(const int* n, const int* nz, const double* amat, const int* rowidx, const int* colidx,
             const int* licn, const double* a, const int* icn, int* keep, const double* rhs,
             double* x, double* r, double* w, const int* mode, const double* relacc, int* iflag);

@@ -177,11 +177,12 @@ bool switchesRoots(int relation)
 }
 
 // The branch name of a zone for the log lines: the model's names table at the branch plus the
-// zone's own offset; empty when the model gives no names.
-std::string branchName(const char** names, const int* offsets, int zone, int branch)
+// offset entry `position`, the zone's place among the zones that have a branch (a zone without
+// one takes no entry); empty when the model gives no names.
+std::string branchName(const char** names, const int* offsets, int position, int branch)
 {
     if (names == nullptr || offsets == nullptr) return std::string();
-    const char* name = names[branch + offsets[zone]];
+    const char* name = names[branch + offsets[position]];
     return name != nullptr ? name : "";
 }
 
@@ -327,18 +328,21 @@ bool INTEG_event_handler::evalZones(double t, const double* rootValues)
     double time = t;
     model->evalZones(&time, zoneNewBranch.get(), conditionState.get());
     bool changed = false;
+    int position = 0;
     for (int k = 0; k < nZones; ++k) {
         // A zone the model keeps no branch for counts as one without branch.
         if (model->zoneBranches == nullptr || k >= model->nZones) continue;
         std::int32_t& branch = model->zoneBranches[k];
         if (branch == -1) continue;
+        const int namePosition = position++;
         const int newBranch = zoneNewBranch[static_cast<std::size_t>(k)];
         if (newBranch == branch) continue;
         branch = newBranch;
         changed = true;
         model->logLineAt(kTag2, t,
                          "ZONE[" + std::to_string(k + 1) + "]: changes to branch (" +
-                             branchName(zoneBranchNames, zoneNameOffset, k, newBranch) + ")");
+                             branchName(zoneBranchNames, zoneNameOffset, namePosition, newBranch) +
+                             ")");
     }
     return changed;
 }
@@ -427,13 +431,15 @@ void INTEG_event_handler::initZones(const double* rootValues)
     INTEG_simula* model = solver->owner;
     double time = 0.0;
     model->evalZones(&time, model->zoneBranches, conditionState.get());
+    int position = 0;
     for (int k = 0; k < nZones; ++k) {
         if (model->zoneBranches == nullptr || k >= model->nZones) continue;
         const int branch = model->zoneBranches[k];
         if (branch == -1) continue;
         model->logLineAt(kTag2, TKI_NO_LOG_TIME,
                          "ZONE[" + std::to_string(k + 1) + "]: Initial branch is ' " +
-                             branchName(zoneBranchNames, zoneNameOffset, k, branch) + " ' ");
+                             branchName(zoneBranchNames, zoneNameOffset, position++, branch) +
+                             " ' ");
     }
 }
 

@@ -134,6 +134,8 @@ public:
     int nZones = 0;
     std::unique_ptr<int[]> zoneNewBranch;
     const char** zoneBranchNames = nullptr;
+    // One entry per zone that has a branch (not -1), in zone order: a zone's names start at
+    // the entry of its place among those zones.
     int* zoneNameOffset = nullptr;
     // Each condition's expression value as the model's constraints hook last wrote it.
     std::unique_ptr<double[]> conditionValues;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 namespace platform {
@@ -28,6 +29,55 @@ int seekFromEnd(std::FILE* file, std::int64_t offset)
 {
     if (file == nullptr) return -1;
     return fseeko(file, static_cast<off_t>(offset), SEEK_END);
+}
+
+int openUnnamedFile(const std::string& folder)
+{
+    if (folder.empty()) return -1;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    // A file system without unnamed files: a private file made under a unique name, which is
+    // removed at once.
+    std::string pattern = folder + "/.zelint_XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(pattern.c_str());
+    return fd;
+}
+
+namespace {
+
+// Moves all `size` bytes at `offset` with `transfer` (pread or pwrite), resuming after partial
+// transfers and interruptions; false on an error, or on an end of file before all were moved.
+template <typename Byte, typename Transfer>
+bool transferAt(int descriptor, std::int64_t offset, Byte* bytes, std::size_t size, Transfer transfer)
+{
+    while (size > 0) {
+        if (offset < 0) return false;
+        const ssize_t moved = transfer(descriptor, bytes, size, static_cast<off_t>(offset));
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) return false;
+        bytes += moved;
+        size -= static_cast<std::size_t>(moved);
+        offset += moved;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writeFileAt(int descriptor, std::int64_t offset, const void* data, std::size_t size)
+{
+    return transferAt(descriptor, offset, static_cast<const char*>(data), size, ::pwrite);
+}
+
+bool readFileAt(int descriptor, std::int64_t offset, void* data, std::size_t size)
+{
+    return transferAt(descriptor, offset, static_cast<char*>(data), size, ::pread);
+}
+
+void closeFileDescriptor(int descriptor)
+{
+    if (descriptor >= 0) ::close(descriptor);
 }
 
 std::FILE* createPrivateFile(const std::string& path, bool& exists)

@@ -2,6 +2,7 @@
 // Files and folders as the operating system sees them. Paths are passed to the system exactly as
 // given (bytes, '/' separators); turning the runtime's UTF-8 paths into this form is the caller's
 // job (core/TKI_systemPath.h). No function throws.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,16 @@ std::FILE* openFile(const std::string& path, const char* mode);
 
 // Positions the file at `offset` bytes from its end (64-bit); 0 on success as fseek gives it.
 int seekFromEnd(std::FILE* file, std::int64_t offset);
+
+// A new file without a name in the folder, open for reading and writing by its owner only; it is
+// gone once closed or once the process ends, so nothing is left behind and no other process can
+// open it by name. The descriptor, or -1 on failure; closeFileDescriptor closes it.
+int openUnnamedFile(const std::string& folder);
+// Writes all the bytes at `offset` / reads exactly `size` bytes from `offset`; false on any
+// failure and on a short read. Neither uses nor moves the descriptor's file position.
+bool writeFileAt(int descriptor, std::int64_t offset, const void* data, std::size_t size);
+bool readFileAt(int descriptor, std::int64_t offset, void* data, std::size_t size);
+void closeFileDescriptor(int descriptor);
 
 // Creates a file that did not exist, for binary writing, readable and writable by its owner
 // only; a path that exists already (a symbolic link included) is never opened. Null on failure,

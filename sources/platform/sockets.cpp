@@ -62,6 +62,35 @@ bool fillAddress(const std::string& host, int port, sockaddr_in& addr, SocketErr
     return true;
 }
 
+// Connects a non-blocking socket, waiting at most timeoutMs for the handshake.
+bool connectAddress(int fd, const sockaddr_in& addr, int timeoutMs, SocketError& err)
+{
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        if (errno != EINPROGRESS) {
+            err.error = errno;
+            return false;
+        }
+        pollfd watch{fd, POLLOUT, 0};
+        int ready;
+        do {
+            ready = ::poll(&watch, 1, timeoutMs < 0 ? 0 : timeoutMs);
+        } while (ready < 0 && errno == EINTR);
+        if (ready <= 0) {
+            err.error = ready == 0 ? ETIMEDOUT : errno;
+            return false;
+        }
+        int failure = 0;
+        socklen_t len = sizeof failure;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &len) != 0) failure = errno;
+        if (failure != 0) {
+            err.error = failure;
+            return false;
+        }
+    }
+    setNoDelay(fd);
+    return true;
+}
+
 }  // namespace
 
 std::string SocketError::text() const
@@ -138,33 +167,32 @@ int tcpConnect(const std::string& host, int port, int timeoutMs, SocketError& er
     if (!fillAddress(host, port, addr, err)) return -1;
     int fd = newTcpSocket(err);
     if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (errno != EINPROGRESS) {
-            err.error = errno;
-            ::close(fd);
-            return -1;
-        }
-        pollfd watch{fd, POLLOUT, 0};
-        int ready;
-        do {
-            ready = ::poll(&watch, 1, timeoutMs < 0 ? 0 : timeoutMs);
-        } while (ready < 0 && errno == EINTR);
-        if (ready <= 0) {
-            err.error = ready == 0 ? ETIMEDOUT : errno;
-            ::close(fd);
-            return -1;
-        }
-        int failure = 0;
-        socklen_t len = sizeof failure;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &len) != 0) failure = errno;
-        if (failure != 0) {
-            err.error = failure;
-            ::close(fd);
-            return -1;
-        }
+    if (!connectAddress(fd, addr, timeoutMs, err)) {
+        ::close(fd);
+        return -1;
     }
-    setNoDelay(fd);
     return fd;
+}
+
+int tcpSocket(SocketError& err)
+{
+    err.error = 0;
+    return newTcpSocket(err);
+}
+
+bool tcpConnectSocket(int socket, unsigned address, int port, int timeoutMs, SocketError& err)
+{
+    err.error = 0;
+    if (port < 0 || port > 65535) {
+        err.error = EINVAL;
+        return false;
+    }
+    sockaddr_in addr;
+    std::memset(&addr, 0, sizeof addr);
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<unsigned short>(port));
+    addr.sin_addr.s_addr = address;
+    return connectAddress(socket, addr, timeoutMs, err);
 }
 
 long socketSend(int socket, const void* data, std::size_t size, SocketError& err)

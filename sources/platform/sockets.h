@@ -31,6 +31,14 @@ int tcpAccept(int listener, SocketError& err);
 // once, a silent host after the time-out with ETIMEDOUT).
 int tcpConnect(const std::string& host, int port, int timeoutMs, SocketError& err);
 
+// A new non-blocking IPv4 stream socket not yet connected; -1 on failure.
+int tcpSocket(SocketError& err);
+
+// Connects such a socket to address (network byte order, as resolveIpv4 gives it) and port,
+// waiting at most timeoutMs; false on failure, as tcpConnect. The socket stays the caller's to
+// close either way.
+bool tcpConnectSocket(int socket, unsigned address, int port, int timeoutMs, SocketError& err);
+
 // Sends what the system accepts now: the number of bytes taken (0 when its buffer is full), -1 on
 // failure (the peer has gone).
 long socketSend(int socket, const void* data, std::size_t size, SocketError& err);

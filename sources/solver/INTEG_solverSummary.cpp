@@ -3,7 +3,9 @@
 // tables, the errors and warnings, the performance analysis), and the run statistics handed to
 // the report views.
 #include <algorithm>
+#include <functional>
 #include <iostream>
+#include <ostream>
 #include <vector>
 
 #include "core/TKI_dates.h"
@@ -42,6 +44,9 @@ const t_summaryPage kPages[] = {
     {"performance", "Simulation Performance"},
 };
 const int kPageCount = 4;
+
+// Writes the body of a page into the page's stream.
+using t_bodyWriter = std::function<void(std::ostream&)>;
 
 std::string pageFileName(int kind)
 {
@@ -148,25 +153,28 @@ std::string textSummary(const t_summaryCounts& counts, const INTEG_errorList& er
     return text;
 }
 
-// The stamps the structure and the results list: a stamp repeating the kind and name of the one
-// before it is left out, and so are internal calculations unless their debug level is negative.
-std::vector<const INTEG_calculation_stamp*> listedStamps(
-    const std::vector<INTEG_calculation_stamp>& calculations)
-{
-    std::vector<const INTEG_calculation_stamp*> listed;
-    const INTEG_calculation_stamp* previous = nullptr;
-    for (const INTEG_calculation_stamp& stamp : calculations) {
-        if (previous != nullptr && stamp.kind == previous->kind &&
-            stamp.identifier == previous->identifier)
-            continue;
+// Which stamps the structure and the results list: a stamp repeating the kind and name of the
+// last one listed is left out, and so are internal calculations unless their debug level is
+// negative. Asked once per stamp, in the order of the list.
+class t_listedStamps {
+public:
+    bool take(const INTEG_calculation_stamp& stamp)
+    {
+        if (m_any && stamp.kind == m_kind && stamp.identifier == m_identifier) return false;
         if ((stamp.kind == "steady-internal" || stamp.kind == "alg-internal") &&
             stamp.debugLevel >= 0)
-            continue;
-        listed.push_back(&stamp);
-        previous = &stamp;
+            return false;
+        m_any = true;
+        m_kind = stamp.kind;
+        m_identifier = stamp.identifier;
+        return true;
     }
-    return listed;
-}
+
+private:
+    bool m_any = false;
+    std::string m_kind;
+    std::string m_identifier;
+};
 
 std::string linkAttributes()
 {
@@ -202,25 +210,31 @@ const char* const kCloseFinalList = "\n</ul>\n\n";
 
 // The structure of the run as nested lists: cases, calculation groups, calculations. A group is
 // closed before a new one opens and before the case changes, and a case before the next one,
-// so that the lists stay balanced whichever labels were given.
-std::string structureSection(const std::vector<const INTEG_calculation_stamp*>& stamps,
-                             bool registered, TKI_manager* manager)
+// so that the lists stay balanced whichever labels were given. Written as the list is walked.
+void writeStructureSection(std::ostream& out, const INTEG_calculationList& calculations,
+                           bool registered, TKI_manager* manager)
 {
-    std::string html = "<h2>SIMULATION STRUCTURE</h2>\n";
-    if (!registered) return html + kNoCalculation + "\n" + kSectionBreak + "\n";
+    out << "<h2>SIMULATION STRUCTURE</h2>\n";
+    if (!registered) {
+        out << kNoCalculation << "\n" << kSectionBreak << "\n";
+        return;
+    }
 
     std::string lastCase;
     int lastNumber = -1;
     bool caseOpen = false;
     bool groupOpen = false;
-    html += "<ul>\n";
-    for (const INTEG_calculation_stamp* stamp : stamps) {
-        const bool newGroup = stamp->number > lastNumber;
+    out << "<ul>\n";
+    t_listedStamps listed;
+    for (const INTEG_calculation_stamp& stamp : calculations) {
+        if (!listed.take(stamp)) continue;
+        std::string html;
+        const bool newGroup = stamp.number > lastNumber;
         if (newGroup && groupOpen) {
             html += std::string(kCloseList) + kCloseItem;
             groupOpen = false;
         }
-        if (stamp->caseName != lastCase) {
+        if (stamp.caseName != lastCase) {
             if (groupOpen) {
                 html += std::string(kCloseList) + kCloseItem;
                 groupOpen = false;
@@ -229,37 +243,37 @@ std::string structureSection(const std::vector<const INTEG_calculation_stamp*>& 
                 html += std::string(kCloseList) + kCloseItem;
                 caseOpen = false;
             }
-            if (!stamp->caseName.empty()) {
+            if (!stamp.caseName.empty()) {
                 caseOpen = true;
-                html += "\n<li>\n" + escapeHtmlText(stamp->caseName) + "\n  <ul>\n\n";
+                html += "\n<li>\n" + escapeHtmlText(stamp.caseName) + "\n  <ul>\n\n";
             }
         }
         if (newGroup) {
             groupOpen = true;
-            lastNumber = stamp->number;
-            html += "\n<li>\n" + escapeHtmlText(stamp->calcName);
-            if (!stamp->calcType.empty()) {
-                html += " (" + escapeHtmlText(stamp->calcType);
-                if (!stamp->parameters.empty())
-                    html += ", case-defined parameters: " + escapeHtmlText(stamp->parameters);
+            lastNumber = stamp.number;
+            html += "\n<li>\n" + escapeHtmlText(stamp.calcName);
+            if (!stamp.calcType.empty()) {
+                html += " (" + escapeHtmlText(stamp.calcType);
+                if (!stamp.parameters.empty())
+                    html += ", case-defined parameters: " + escapeHtmlText(stamp.parameters);
                 html += ")";
             }
             html += "\n  <ul>\n\n";
         }
-        const ERROR_INFO& result = stamp->result;
+        const ERROR_INFO& result = stamp.result;
         const char* colour = !endedWell(result)      ? "\"warning-red\""
                              : result.severity() < 8 ? "\"warning-green\""
                                                      : "\"warning-orange\"";
         const std::string point =
-            stamp->pointName.empty() ? std::string(" ") : " " + escapeHtmlText(stamp->pointName);
-        html += "<li>" + calculationLink(*stamp, manager) + point + " <var " + " class=" + colour +
+            stamp.pointName.empty() ? std::string(" ") : " " + escapeHtmlText(stamp.pointName);
+        html += "<li>" + calculationLink(stamp, manager) + point + " <var " + " class=" + colour +
                 "> (" + result.statusStr() + ")</var>" + "</li>\n";
-        lastCase = stamp->caseName;
+        out << html;
+        lastCase = stamp.caseName;
     }
-    if (groupOpen) html += std::string(kCloseFinalList) + kCloseItem;
-    if (caseOpen) html += std::string(kCloseFinalList) + kCloseItem;
-    html += "\n</ul>\n";
-    return html + kSectionBreak + "\n";
+    if (groupOpen) out << kCloseFinalList << kCloseItem;
+    if (caseOpen) out << kCloseFinalList << kCloseItem;
+    out << "\n</ul>\n" << kSectionBreak << "\n";
 }
 
 // The optional columns of the results table, each shown once its label has been given.
@@ -269,66 +283,73 @@ struct t_labelColumn {
     std::string INTEG_calculation_stamp::*value;
 };
 
-std::string resultsSection(const std::vector<const INTEG_calculation_stamp*>& stamps,
-                           bool registered, bool deck, const std::vector<t_labelColumn>& columns,
-                           TKI_manager* manager)
+// The results as a table, one row per listed stamp, written as the list is walked.
+void writeResultsSection(std::ostream& out, const INTEG_calculationList& calculations,
+                         bool registered, bool deck, const std::vector<t_labelColumn>& columns,
+                         TKI_manager* manager)
 {
-    std::string html = "<h2>SIMULATION RESULTS</h2>\n";
-    if (!registered) return html + kNoCalculation + "\n" + kSectionBreak + "\n";
+    out << "<h2>SIMULATION RESULTS</h2>\n";
+    if (!registered) {
+        out << kNoCalculation << "\n" << kSectionBreak << "\n";
+        return;
+    }
     if (!deck) {
-        html += "<p class=\"ui-mini\">Colors</p>\n";
-        html += "<ul class=\"ui-mini\">\n";
-        html += "<li>Green background means solving process was OK. Issues with severity up to "
-                "WARNING are allowed</li>\n";
-        html += "<li>Orange background means solving process was OK but it may be errors with "
-                "ERROR severity</li>\n";
-        html += "<li>Red background means solving process was NOT OK</li>\n";
-        html += "</ul>";
+        out << "<p class=\"ui-mini\">Colors</p>\n";
+        out << "<ul class=\"ui-mini\">\n";
+        out << "<li>Green background means solving process was OK. Issues with severity up to "
+               "WARNING are allowed</li>\n";
+        out << "<li>Orange background means solving process was OK but it may be errors with "
+               "ERROR severity</li>\n";
+        out << "<li>Red background means solving process was NOT OK</li>\n";
+        out << "</ul>";
     }
-    html += "<div style=\"width: 100%; height: 100%; overflow: auto\">\n";
-    html += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"0\" data-role=\"table\" "
-            "data-mode=\"columntoggle\" data-column-btn-text=\"Select columns...\" "
-            "class=\"ui-responsive\" id=\"myTable\">\n";
-    html += "<thead class=\"ui-mini\">";
+    out << "<div style=\"width: 100%; height: 100%; overflow: auto\">\n";
+    out << "<table border=\"1\" cellspacing=\"0\" cellpadding=\"0\" data-role=\"table\" "
+           "data-mode=\"columntoggle\" data-column-btn-text=\"Select columns...\" "
+           "class=\"ui-responsive\" id=\"myTable\">\n";
+    out << "<thead class=\"ui-mini\">";
     for (const t_labelColumn& column : columns) {
-        if (column.given) html += column.head;
+        if (column.given) out << column.head;
     }
-    html += "<th>ID</th><th>STATUS</th><th>RUV-CODE</th><th data-priority=\"6\">MAX-ERROR</th>"
-            "<th data-priority=\"7\">RUNTIME(s)</th><th data-priority=\"8\">VALID-ITER</th>"
-            "<th data-priority=\"9\">JACOBIANS</th><th data-priority=\"10\">RESIDUES</th>"
-            "<th data-priority=\"11\">DEBUG-LEVEL</th>";
-    html += "</thead>\n";
-    html += "<tbody class=\"ui-mini\">\n";
+    out << "<th>ID</th><th>STATUS</th><th>RUV-CODE</th><th data-priority=\"6\">MAX-ERROR</th>"
+           "<th data-priority=\"7\">RUNTIME(s)</th><th data-priority=\"8\">VALID-ITER</th>"
+           "<th data-priority=\"9\">JACOBIANS</th><th data-priority=\"10\">RESIDUES</th>"
+           "<th data-priority=\"11\">DEBUG-LEVEL</th>";
+    out << "</thead>\n";
+    out << "<tbody class=\"ui-mini\">\n";
 
     const std::string cell = "<td nowrap=\"nowrap\">";
     int row = 0;
-    for (const INTEG_calculation_stamp* stamp : stamps) {
-        html += std::string("<tr bgcolor=\"") + (row % 2 == 0 ? "white" : "lightgrey") + "\">";
+    t_listedStamps listed;
+    for (const INTEG_calculation_stamp& stamp : calculations) {
+        if (!listed.take(stamp)) continue;
+        std::string html = std::string("<tr bgcolor=\"") + (row % 2 == 0 ? "white" : "lightgrey") +
+                           "\">";
         for (const t_labelColumn& column : columns) {
             if (!column.given) continue;
-            const std::string& value = stamp->*column.value;
+            const std::string& value = stamp.*column.value;
             html += cell + (value.empty() ? std::string("&nbsp;") : escapeHtmlText(value)) +
                     "</td>";
         }
-        html += cell + calculationLink(*stamp, manager) + "</td>";
-        const ERROR_INFO& result = stamp->result;
-        const char* statusClass = !stamp->solved             ? "warning-red-content"
+        html += cell + calculationLink(stamp, manager) + "</td>";
+        const ERROR_INFO& result = stamp.result;
+        const char* statusClass = !stamp.solved             ? "warning-red-content"
                                   : result.severity() >= 8 ? "warning-orange-content"
                                                            : "warning-green-content";
         html += std::string("<td nowrap=\"nowrap\" class=\"") + statusClass + "\">" +
                 result.statusStr() + "</td>";
         html += cell + result.ruvCode() + "</td>";
         const std::string values[] = {
-            formatRealOrNA(stamp->largestError), formatRealOrNA(stamp->runTime),
-            formatIntOrNA(stamp->validIterations), formatIntOrNA(stamp->jacobians),
-            formatIntOrNA(stamp->residues),
-            stamp->debugLevel < 1 ? std::string("SILENT_MODE") : formatInt(stamp->debugLevel)};
+            formatRealOrNA(stamp.largestError), formatRealOrNA(stamp.runTime),
+            formatIntOrNA(stamp.validIterations), formatIntOrNA(stamp.jacobians),
+            formatIntOrNA(stamp.residues),
+            stamp.debugLevel < 1 ? std::string("SILENT_MODE") : formatInt(stamp.debugLevel)};
         for (const std::string& value : values) html += cell + value + "</td>";
         html += "</tr>\n";
+        out << html;
         ++row;
     }
-    html += "</tbody>\n</table>\n</div>\n";
-    return html + kSectionBreak + "\n";
+    out << "</tbody>\n</table>\n</div>\n" << kSectionBreak << "\n";
 }
 
 std::string errorsSection(const INTEG_errorList& errors, bool deck)
@@ -402,7 +423,8 @@ std::string navigationLink(bool current, const std::string& target, const char* 
            htmlExternalLinkAttributes + " href=\"" + target + "\">" + text + "</a>";
 }
 
-std::string summaryPage(int kind, const std::string& body)
+// One page of the summary around its body, which `writeBody` writes into the page's stream.
+void writeSummaryPage(std::ostream& out, int kind, const t_bodyWriter& writeBody)
 {
     const char* const css = "./css/";
     std::string page;
@@ -440,7 +462,9 @@ std::string summaryPage(int kind, const std::string& body)
         page += "</div>\n";
     }
 
-    page += body;
+    out << page;
+    page.clear();
+    writeBody(out);
 
     std::string date;
     std::string time;
@@ -449,7 +473,31 @@ std::string summaryPage(int kind, const std::string& body)
             getProductName() + " Version: " + getProductVersion() + " Date: " + date +
             " Time: " + time + ")</font></p>\n";
     page += "</div>\n</div>\n</body>\n</html>\n";
-    return page;
+    out << page;
+}
+
+// Writes the page of the kind into <destination path>/log (made when missing), its body written
+// by `writeBody`.
+void writeSummaryPageFile(TKI_manager* runManager, int kind, const t_bodyWriter& writeBody)
+{
+    const std::string fileName = pageFileName(kind);
+    if (fileName.empty() || runManager == nullptr) return;
+
+    const std::string destination = runManager->destinationPath();
+    std::string folder = destination.empty() ? std::string(htmlLogSubfolderName)
+                                             : destination + "/" + htmlLogSubfolderName;
+    normalizePathSeparators(folder, true);
+    createDirectoryPath(folder);
+    if (!directoryExists(folder)) return;
+
+    const std::string path = folder + "/" + fileName;
+    TKI_ofstream file(path, TKI_modeOut | TKI_modeTrunc);
+    if (!file.is_open() || file.fail()) {
+        std::cout << "Error: cannot open file " << path << " for writing results." << "\n";
+        return;
+    }
+    writeSummaryPage(file, kind, writeBody);
+    file.close();
 }
 
 }  // namespace
@@ -467,29 +515,31 @@ void INTEG_solver::printEndOfExperimentSummary()
 
     const t_summaryCounts counts = countsOf(statistics);
     const bool registered = counts.registered() >= 1;
-    const std::vector<const INTEG_calculation_stamp*> stamps = listedStamps(calculations);
     TKI_manager* runManager = model.manager();
-    const std::vector<t_labelColumn> columns = {
-        {caseNameGiven, "<th data-priority=\"1\">CASE</th>", &INTEG_calculation_stamp::caseName},
-        {calcParametersGiven, "<th data-priority=\"2\">CASE-PARAM</th>",
-         &INTEG_calculation_stamp::parameters},
-        {calcNameGiven, "<th data-priority=\"3\">CALC</th>", &INTEG_calculation_stamp::calcName},
-        {calcDescriptionGiven, "<th data-priority=\"4\">CALC-TYPE</th>",
-         &INTEG_calculation_stamp::calcType},
-        {pointNameGiven, "<th data-priority=\"5\">CALC-POINT</th>",
-         &INTEG_calculation_stamp::pointName},
-    };
-
     const std::string text = textSummary(counts, allErrors);
-    const std::string structure = structureSection(stamps, registered, runManager);
-    const std::string results = resultsSection(stamps, registered, model.deck, columns, runManager);
-    const std::string errors = errorsSection(allErrors, model.deck);
-    const std::string statisticsTable = statisticsSection(counts);
 
+    // The pages that list the calculations are written while the list is walked: a run of a
+    // million calculations writes large pages, never a large text in memory.
     if (model.logProgramme()) {
-        printSimulationSummary(0, structure);
-        printSimulationSummary(1, statisticsTable + results);
-        printSimulationSummary(2, errors);
+        const std::vector<t_labelColumn> columns = {
+            {caseNameGiven, "<th data-priority=\"1\">CASE</th>", &INTEG_calculation_stamp::caseName},
+            {calcParametersGiven, "<th data-priority=\"2\">CASE-PARAM</th>",
+             &INTEG_calculation_stamp::parameters},
+            {calcNameGiven, "<th data-priority=\"3\">CALC</th>", &INTEG_calculation_stamp::calcName},
+            {calcDescriptionGiven, "<th data-priority=\"4\">CALC-TYPE</th>",
+             &INTEG_calculation_stamp::calcType},
+            {pointNameGiven, "<th data-priority=\"5\">CALC-POINT</th>",
+             &INTEG_calculation_stamp::pointName},
+        };
+        const bool deck = model.deck;
+        writeSummaryPageFile(runManager, 0, [&](std::ostream& out) {
+            writeStructureSection(out, calculations, registered, runManager);
+        });
+        writeSummaryPageFile(runManager, 1, [&](std::ostream& out) {
+            out << statisticsSection(counts);
+            writeResultsSection(out, calculations, registered, deck, columns, runManager);
+        });
+        printSimulationSummary(2, errorsSection(allErrors, deck));
     }
     if (model.traceProgramme()) {
         const std::string title = "Simulation statistics";
@@ -510,25 +560,7 @@ void INTEG_solver::printEndOfExperimentSummary()
 
 void INTEG_solver::printSimulationSummary(const int& kind, std::string body)
 {
-    const std::string fileName = pageFileName(kind);
-    TKI_manager* runManager = owner->manager();
-    if (fileName.empty() || runManager == nullptr) return;
-
-    const std::string destination = runManager->destinationPath();
-    std::string folder = destination.empty() ? std::string(htmlLogSubfolderName)
-                                             : destination + "/" + htmlLogSubfolderName;
-    normalizePathSeparators(folder, true);
-    createDirectoryPath(folder);
-    if (!directoryExists(folder)) return;
-
-    const std::string path = folder + "/" + fileName;
-    TKI_ofstream file(path, TKI_modeOut | TKI_modeTrunc);
-    if (!file.is_open() || file.fail()) {
-        std::cout << "Error: cannot open file " << path << " for writing results." << "\n";
-        return;
-    }
-    file << summaryPage(kind, body);
-    file.close();
+    writeSummaryPageFile(owner->manager(), kind, [&body](std::ostream& out) { out << body; });
 }
 
 void INTEG_solver::printCountersH5()

@@ -198,7 +198,9 @@ std::int32_t borderCell(double v, std::int32_t n, Node t, std::int32_t& stored)
 void borderPoint(const Grid2D& g, double x, double y, std::int32_t code, double& xb, double& yb)
 {
     const double x1 = g.X(1), xn = g.X(g.nx), y1 = g.Y(1), yn = g.Y(g.ny);
-    if (std::fabs(2.0 * x - x1 - xn) < 1e-5) {
+    // "Straight above or below the centre" is judged against the width of the abscissa axis: a
+    // fixed threshold would take every point beside a narrow grid for one above its centre.
+    if (std::fabs(2.0 * x - x1 - xn) < 1e-5 * (xn - x1)) {
         xb = x;
         yb = (y >= yn) ? yn : y1;
         return;

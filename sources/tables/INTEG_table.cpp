@@ -350,6 +350,13 @@ bool INTEG_table::fillInterpMethods(int nIn, const int* inList, int nEx, const i
 
 namespace {
 
+// A caller's index counted from 1 as one counted from 0; any index below 1 (INT_MIN too, where
+// i - 1 overflows) becomes -1, which no axis holds.
+int fromOne(int i)
+{
+    return i >= 1 ? i - 1 : -1;
+}
+
 // Node i (from 1) of an axis of `count` nodes; see changeX.
 bool changeNode(INTEG_table& table, std::vector<double>& nodes, std::int32_t count,
                 const char* letter, int i, double value)
@@ -409,7 +416,7 @@ long long INTEG_table::storedValueIndex(int i, int j, int k) const
 bool INTEG_table::changeValue(int i, int j, int k, double value)
 {
     if (m_nx == 0) return false;
-    const long long position = storedValueIndex(i - 1, j - 1, k - 1);
+    const long long position = storedValueIndex(fromOne(i), fromOne(j), fromOne(k));
     if (position < 0) {
         logLine(kDbg1, kIndexesOutOfLimits + indexText(i, j, k));
         return false;
@@ -423,7 +430,7 @@ bool INTEG_table::changeValue(int i, int j, int k, double value)
 bool INTEG_table::getValue(int i, int j, int k, double* out)
 {
     if (m_nx == 0 || out == nullptr) return false;
-    const long long position = storedValueIndex(i - 1, j - 1, k - 1);
+    const long long position = storedValueIndex(fromOne(i), fromOne(j), fromOne(k));
     if (position < 0) {
         logLine(kDbg1, kIndexesOutOfLimits + indexText(i, j, k));
         return false;

@@ -171,8 +171,9 @@ public:
     // The input (or, under CONSTANT extrapolation, the input clamped to the table's box) and the
     // cell of each axis as the cell search found it: cell c lies between nodes c and c + 1,
     // kCellBefore counts as cell 0 and kCellAfter as cell n - 2; outside the table the local
-    // coordinate leaves [0, 1] and the linear routines extrapolate. The derivative outputs are
-    // written only when `derivatives` is set (they must then be given).
+    // coordinate leaves [0, 1] and the linear routines extrapolate. A cell beyond the nodes of
+    // its axis (a caller's INT_MAX, say) is refused as missing data is (245). The derivative
+    // outputs are written only when `derivatives` is set (they must then be given).
     //
     // 1-D: a one-node table with values answers its first value and slope 0; values without an
     // entry c + 1 are reported (245) and answered with DBL_MAX.
@@ -251,7 +252,8 @@ public:
     // (245 and DBL_MAX otherwise). CUBIC is the bicubic patch of the cell from its corner values
     // and divided-difference slopes (245 and 0 for an axis of fewer than 2 nodes, 242 for a cell
     // of zero width). AKIMA hands the table to AKIMAMETHODP and AKIMAMETHODP2 (a one-node 1-D
-    // table answers its value); their cell arguments are not used.
+    // table answers its value, one of two or three nodes is interpolated and continued linearly);
+    // their cell arguments are not used.
     double cellSplineInterp1D(double x, int cell, bool derivatives, double* dx);
     double cellSplineInterp2D(double x, double y, int cellX, int cellY, bool derivatives,
                               double* dx, double* dy);
@@ -372,8 +374,8 @@ public:
     // "axis3" and "return" (brace lists of numbers, X slowest), in that order; a 2DM table holds
     // its member tables as "table" elements in ascending order of their parameter instead.
     // - writeTableXML appends the element to `text`: one element a line (only the values of a
-    //   2-D or 3-D "return" run over several), numbers by formatReal with 17 digits and the
-    //   noise removed, names, ids and descriptions with & < > " as entities.
+    //   2-D or 3-D "return" run over several), numbers by formatRealShortest (they read back
+    //   bit for bit), names, ids and descriptions with & < > " as entities.
     // - save writes the declaration and the element into m_fileName, which a non-empty fileName
     //   replaces first and which is then expanded for the owner with ".xml" appended unless it
     //   ends with it; it keeps the expanded path whatever the outcome. A file that cannot be
@@ -393,7 +395,8 @@ public:
     // A list of more than kMethodListSize valid methods is refused. The members of a 2DM table
     // (each a "1D" element with "axis0", in ascending order of that value, equal values only
     // when the order check is off) take the enclosing table's methods; their order reports go
-    // through the enclosing table's top class.
+    // through the enclosing table's top class. An axis out of order (663) adds the reason
+    // "Values of axis<n> are not in strict order in table \"<name>\"".
     bool readTableXML_v_1_0(TKI_xmlNode* node, std::string& error, bool orderedAxes);
     bool readTableXML2dm_v_1_0(TKI_xmlNode* node, std::string& error, bool orderedAxes);
 

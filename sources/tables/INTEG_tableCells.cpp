@@ -16,6 +16,12 @@ bool hasNode(const std::vector<double>& nodes, int c)
     return c >= 0 && static_cast<std::size_t>(c) < nodes.size();
 }
 
+// Node c + 1 exists; counted without forming c + 1, which a caller's cell INT_MAX overflows.
+bool hasUpperNode(const std::vector<double>& nodes, int c)
+{
+    return c >= 0 && static_cast<std::size_t>(c) + 1 < nodes.size();
+}
+
 double node(const std::vector<double>& nodes, int c)
 {
     return hasNode(nodes, c) ? nodes[static_cast<std::size_t>(c)] : 0.0;
@@ -25,7 +31,7 @@ double node(const std::vector<double>& nodes, int c)
 // node c + 1.
 double localCoordinate(const std::vector<double>& nodes, int c, double x)
 {
-    if (!hasNode(nodes, c + 1)) return 0.0;
+    if (!hasUpperNode(nodes, c)) return 0.0;
     const double low = nodes[static_cast<std::size_t>(c)];
     return (x - low) / (nodes[static_cast<std::size_t>(c) + 1] - low);
 }
@@ -41,11 +47,13 @@ double finiteOrMax(double value)
 }
 
 // The corners of a cell: the lower node of each axis and the upper one (the lower again on an
-// axis without an upper node, whose local coordinate is then 0).
+// axis without an upper node, whose local coordinate is then 0). A caller's cell beyond the
+// nodes of its axis has no corners: `valid` is false.
 struct t_cellCorners {
     int low[3];
     int high[3];
     bool hasUpper[3];
+    bool valid;
 };
 
 // The stored values with the layout of the table; positions beyond them read 0.
@@ -100,7 +108,7 @@ double INTEG_table::cellLinearInterp1D(double x, int cell, bool derivatives, dou
     const double v1 = m_v[static_cast<std::size_t>(c) + 1];
     const double t = localCoordinate(m_x, c, x);
     if (derivatives) {
-        const double h = hasNode(m_x, c + 1) ? m_x[static_cast<std::size_t>(c) + 1] - m_x[static_cast<std::size_t>(c)] : 0.0;
+        const double h = hasUpperNode(m_x, c) ? m_x[static_cast<std::size_t>(c) + 1] - m_x[static_cast<std::size_t>(c)] : 0.0;
         put(true, dx, h != 0.0 ? (v1 - v0) / h : 0.0);
     }
     return t * v1 + (1.0 - t) * v0;
@@ -128,9 +136,11 @@ t_cellCorners cellCorners2D(const INTEG_table& table, int cellX, int cellY)
     t_cellCorners corners{};
     corners.low[0] = tableWorkCell(cellX, table.m_nx);
     corners.low[1] = tableWorkCell(cellY, table.m_ny);
+    corners.valid = true;
     for (int axis = 0; axis < 2; ++axis) {
         const std::vector<double>& nodes = axis == 0 ? table.m_x : table.m_y;
-        corners.hasUpper[axis] = hasNode(nodes, corners.low[axis] + 1);
+        corners.valid = corners.valid && hasNode(nodes, corners.low[axis]);
+        corners.hasUpper[axis] = hasUpperNode(nodes, corners.low[axis]);
         corners.high[axis] = corners.low[axis] + (corners.hasUpper[axis] ? 1 : 0);
     }
     return corners;
@@ -142,13 +152,13 @@ double INTEG_table::cellLinearInterp2D(double x, double y, int cellX, int cellY,
                                        double* dx, double* dy)
 {
     if (m_v.size() == 1) return m_v[0];
-    if (static_cast<long long>(m_v.size()) != static_cast<long long>(m_nx) * m_ny) {
+    const t_cellCorners c = cellCorners2D(*this, cellX, cellY);
+    if (static_cast<long long>(m_v.size()) != static_cast<long long>(m_nx) * m_ny || !c.valid) {
         put(derivatives, dx, 0.0);
         put(derivatives, dy, 0.0);
         reportNotEnoughData("2D linear interpolation");
         return 0.0;
     }
-    const t_cellCorners c = cellCorners2D(*this, cellX, cellY);
     const t_valueGrid grid(m_v, m_ny, 0);
     const int i = c.low[0], i1 = c.high[0], j = c.low[1], j1 = c.high[1];
     const double v00 = grid.at(i, j), v01 = grid.at(i, j1), v10 = grid.at(i1, j),
@@ -175,11 +185,11 @@ double INTEG_table::cellConstantInterp2D(double x, double y, int cellX, int cell
 {
     put(derivatives, dx, 0.0);
     put(derivatives, dy, 0.0);
-    if (static_cast<long long>(m_v.size()) != static_cast<long long>(m_nx) * m_ny) {
+    const t_cellCorners c = cellCorners2D(*this, cellX, cellY);
+    if (static_cast<long long>(m_v.size()) != static_cast<long long>(m_nx) * m_ny || !c.valid) {
         reportNotEnoughData("2D constant interpolation");
         return 0.0;
     }
-    const t_cellCorners c = cellCorners2D(*this, cellX, cellY);
     const t_valueGrid grid(m_v, m_ny, 0);
     const int i = c.low[0], i1 = c.high[0], j = c.low[1], j1 = c.high[1];
     return blend2D(std::trunc(localCoordinate(m_x, i, x)), std::trunc(localCoordinate(m_y, j, y)),
@@ -202,8 +212,10 @@ t_cellCorners cellCorners3D(const INTEG_table& table, int cellX, int cellY, int 
     corners.low[1] = tableWorkCell(cellY, table.m_ny);
     corners.low[2] = tableWorkCell(cellZ, table.m_nz);
     const std::vector<double>* axes[3] = {&table.m_x, &table.m_y, &table.m_z};
+    corners.valid = true;
     for (int axis = 0; axis < 3; ++axis) {
-        corners.hasUpper[axis] = hasNode(*axes[axis], corners.low[axis] + 1);
+        corners.valid = corners.valid && hasNode(*axes[axis], corners.low[axis]);
+        corners.hasUpper[axis] = hasUpperNode(*axes[axis], corners.low[axis]);
         corners.high[axis] = corners.low[axis] + (corners.hasUpper[axis] ? 1 : 0);
     }
     return corners;
@@ -240,14 +252,14 @@ double INTEG_table::cellLinearInterp3D(double x, double y, double z, int cellX, 
                                        double* dz)
 {
     if (m_v.size() == 1) return m_v[0];
-    if (static_cast<long long>(m_v.size()) != static_cast<long long>(m_nx) * m_ny * m_nz) {
+    const t_cellCorners c = cellCorners3D(*this, cellX, cellY, cellZ);
+    if (static_cast<long long>(m_v.size()) != static_cast<long long>(m_nx) * m_ny * m_nz || !c.valid) {
         put(derivatives, dx, 0.0);
         put(derivatives, dy, 0.0);
         put(derivatives, dz, 0.0);
         reportNotEnoughData("3D linear interpolation");
         return 0.0;
     }
-    const t_cellCorners c = cellCorners3D(*this, cellX, cellY, cellZ);
     const t_cube q = cubeValues(*this, c);
     const double tx = localCoordinate(m_x, c.low[0], x);
     const double ty = localCoordinate(m_y, c.low[1], y);
@@ -286,11 +298,11 @@ double INTEG_table::cellConstantInterp3D(double x, double y, double z, int cellX
     put(derivatives, dx, 0.0);
     put(derivatives, dy, 0.0);
     put(derivatives, dz, 0.0);
-    if (static_cast<long long>(m_v.size()) != static_cast<long long>(m_nx) * m_ny * m_nz) {
+    const t_cellCorners c = cellCorners3D(*this, cellX, cellY, cellZ);
+    if (static_cast<long long>(m_v.size()) != static_cast<long long>(m_nx) * m_ny * m_nz || !c.valid) {
         reportNotEnoughData("3D constant interpolation");
         return 0.0;
     }
-    const t_cellCorners c = cellCorners3D(*this, cellX, cellY, cellZ);
     return blend3D(cubeValues(*this, c), std::trunc(localCoordinate(m_x, c.low[0], x)),
                    std::trunc(localCoordinate(m_y, c.low[1], y)),
                    std::trunc(localCoordinate(m_z, c.low[2], z)));

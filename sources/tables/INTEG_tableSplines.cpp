@@ -16,7 +16,7 @@ namespace {
 
 const int kDataCode = 245;
 const int kZeroWidthCode = 242;
-const char* const kSplineAxis = "%s has an axys with dimension %d and spline interpolation should be at least %d.";
+const char* const kSplineAxis = "%s has an axys with dimension %d and spline interpolation should be at least %lld.";
 const char* const kZeroWidthCell = "Wrong values for cubic interpolation in table";
 
 void put(bool wanted, double* out, double value)
@@ -47,11 +47,17 @@ double splinePiece(const double* a, const double* f, const double* s, int k, int
     return A * f[k] + B * f[k + 1] + ((A * A * A - A) * s[k] + (B * B * B - B) * s[k + 1]) * (h * h) / 6.0;
 }
 
+// The nodes a spline through `cell` needs, in 64 bits: a caller's cell may be INT_MAX.
+long long nodesNeeded(int cell, int n)
+{
+    return static_cast<long long>(tableWorkCell(cell, n)) + 2;
+}
+
 // The spline piece a cell works in; -1 when the axis of n nodes has no such piece.
 int splineCell(int cell, int n)
 {
     const int k = tableWorkCell(cell, n);
-    return k + 1 < n ? k : -1;
+    return k < n - 1 ? k : -1;
 }
 
 // The bicubic weights: c = W x turns the 16 corner data x (values, then X, Y and cross slopes
@@ -160,8 +166,8 @@ double INTEG_table::splineInterp1D(const double* a, const double* f, int n, cons
     const int k = splineCell(cell, n);
     if (k < 0) {
         put(derivatives, dx, 0.0);
-        const int needed = tableWorkCell(cell, n) + 2;
-        topClass()->runErrReport(kDataCode, formatString(kSplineAxis, m_name.c_str(), n, needed).c_str());
+        topClass()->runErrReport(kDataCode,
+                                 formatString(kSplineAxis, m_name.c_str(), n, nodesNeeded(cell, n)).c_str());
         return DBL_MAX;
     }
     return splinePiece(a, f, s, k, cell, x, derivatives, dx);
@@ -177,7 +183,7 @@ bool splineAxisMissing(INTEG_table& t, int cell, int n, bool wanted, double* d1,
     put(wanted, d2, 0.0);
     put(wanted, d3, 0.0);
     t.topClass()->runErrReport(kDataCode,
-                               formatString(kSplineAxis, t.m_name.c_str(), n, tableWorkCell(cell, n) + 2).c_str());
+                               formatString(kSplineAxis, t.m_name.c_str(), n, nodesNeeded(cell, n)).c_str());
     return true;
 }
 
@@ -391,6 +397,13 @@ double INTEG_table::cellAkimaInterp1D(double x, int, bool derivatives, double* d
         put(derivatives, dx, 0.0);
         reportNotEnoughData("1D Akima interpolation");
         return DBL_MAX;
+    }
+    // The engine routine needs four nodes for its slopes and answers a smaller table with its
+    // first value everywhere; two or three nodes are interpolated and continued linearly, as 2-D
+    // Akima does for small axes. The cell is searched here: callers of this cell pass any.
+    if (m_nx < 4) {
+        double end = x;
+        return cellLinearInterp1D(x, findCell(m_x.data(), m_nx, x, &end), derivatives, dx);
     }
     double scratch = 0.0;
     const std::int32_t n = m_nx;

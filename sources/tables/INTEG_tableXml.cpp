@@ -37,6 +37,12 @@ std::string inTable(const std::string& name)
     return " in table \"" + name + "\"";
 }
 
+// The reason of the read error that follows the order report of an axis.
+std::string unorderedAxis(int axis)
+{
+    return std::string("Values of ") + kAxisNames[axis] + " are not in strict order";
+}
+
 std::string quoted(const std::string& text)
 {
     return "\"" + text + "\"";
@@ -48,12 +54,14 @@ std::string textAttribute(const std::string& name, const std::string& value)
     return xmlAttribute(name, xmlAttributeValueText(value));
 }
 
+// A saved table must read back to the very nodes and values it holds: nodes one ulp apart
+// stay apart, so the axes keep their strict order.
 std::string joinNumbers(const double* values, std::size_t count, const char* separator)
 {
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) text += separator;
-        text += formatReal(values[i]);
+        text += formatRealShortest(values[i]);
     }
     return text;
 }
@@ -205,7 +213,7 @@ bool t_elementReader::axis(TKI_xmlNode* node, int axis, std::int32_t& count, std
             return failInTable(std::string("Invalid ") + kAxisNames[axis] + " value " + items[i]);
         if (!m_t.checkAxisValueOrder(static_cast<int>(i) + 1, &ascending, &node_value, &previous, m_t.m_name,
                                      axis, node->lineNumber()))
-            return false;
+            return failInTable(unorderedAxis(axis));
         nodes[i] = node_value;
         previous = node_value;
     }
@@ -321,7 +329,7 @@ void INTEG_table::writeTableXML(std::string& text)
     if (member)
         text += emptyElement(kAxisNames[0], textAttribute("id", m_axisId[0]) +
                                                 textAttribute("description", m_axisDescription[0]) +
-                                                xmlAttribute("value", formatReal(m_axis0Value)));
+                                                xmlAttribute("value", formatRealShortest(m_axis0Value)));
     const std::pair<std::int32_t, const std::vector<double>*> axes[] = {{m_nx, &m_x}, {m_ny, &m_y}, {m_nz, &m_z}};
     for (int axis = 1; axis <= 3; ++axis) {
         const auto& nodes = axes[axis - 1];
@@ -456,8 +464,10 @@ bool INTEG_table::readTableXML2dm_v_1_0(TKI_xmlNode* node, std::string& error, b
             return false;
         }
         double parameter = row.m_axis0Value;
-        if (!checkAxisValueOrder(position++, &ascending, &parameter, &previous, m_name, 0, node->lineNumber()))
+        if (!checkAxisValueOrder(position++, &ascending, &parameter, &previous, m_name, 0, node->lineNumber())) {
+            error += unorderedAxis(0) + inTable(m_name);
             return false;
+        }
         if (previous > row.m_axis0Value) {
             error += "The value of the first axis must be greater than its predecessor(special 2DM table)";
             return false;

@@ -153,7 +153,7 @@ void MAP::insertInteger(const std::string& name, const std::string& description,
 
 void MAP::insertReal(const std::string& name, const std::string& description, double value)
 {
-    insertConstant(kReal, name, description, formatReal(value, 17, -1.0, true));
+    insertConstant(kReal, name, description, formatRealShortest(value));
 }
 
 const mapvars* MAP::typedConstant(const std::string& name, const char* kind)

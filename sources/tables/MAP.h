@@ -59,8 +59,8 @@ public:
     void clear();
 
     // --- constants -----------------------------------------------------------------------------
-    // The value as text ("TRUE"/"FALSE", "%d", formatReal with 17 digits and the noise removed),
-    // stored with its kind word unless the name is taken.
+    // The value as text ("TRUE"/"FALSE", "%d", formatRealShortest, so getReal and a saved map
+    // give the very double back), stored with its kind word unless the name is taken.
     void insertString(const std::string& name, const std::string& description, const std::string& value);
     void insertBoolean(const std::string& name, const std::string& description, bool value);
     void insertInteger(const std::string& name, const std::string& description, int value);

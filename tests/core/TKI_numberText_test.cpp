@@ -12,7 +12,9 @@
 #include <iostream>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/TKI_stringUtils.h"
 #include "platform/locale.h"
@@ -300,6 +302,150 @@ TEST(NumberTextRoundTrip, SeventeenDigitsReadBackBitForBit)
     }
 }
 
+TEST(NumberTextFormatRealShortest, WritesTheShortestFormWithTheIntegralMark)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.1, "0.1"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {2.675, "2.675"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {1.0000000000000002, "1.0000000000000002"},
+        {5e-324, "5e-324"},
+        {2.2250738585072014e-308, "2.2250738585072014e-308"},
+        {-1.7976931348623157e308, "-1.7976931348623157e+308"},
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {100.0, "100"},
+        {0.001, "0.001"},
+        {1e-4, "1e-04"},
+        {1.2e-4, "0.00012"},
+        {2.5e-7, "2.5e-07"},
+        {1e20, "1e+20"},
+        {1e9, "1e+09"},
+        {536870912.0, "536870912"},
+        {-536870913.0, "-536870913."},
+        {1073741824.0, "1073741824."},
+        {9007199254740992.0, "9007199254740992."},
+        {536870912.5, "536870912.5"},
+        {inf, "inf"},
+        {-inf, "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {-std::numeric_limits<double>::quiet_NaN(), "-nan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = formatRealShortest(c.value);
+        EXPECT_EQ(text, c.text);
+        double back = 4711.0;
+        ASSERT_TRUE(parseReal(text.c_str(), back));
+        if (std::isnan(c.value)) {
+            EXPECT_TRUE(std::isnan(back));
+            EXPECT_EQ(std::signbit(back), std::signbit(c.value));
+        } else {
+            EXPECT_EQ(bitsOf(back), bitsOf(c.value));
+        }
+    }
+}
+
+TEST(NumberTextFormatRealShortest, RandomDoublesReadBackBitForBit)
+{
+    // Random bit patterns cover every exponent, the subnormals and both zeros; the second half
+    // are ordinary magnitudes, where a tidy rounding would show first.
+    std::mt19937_64 random(20260311);
+    std::uniform_real_distribution<double> ordinary(-1e6, 1e6);
+    int checked = 0;
+    while (checked < 200000) {
+        const double x = checked % 2 == 0 ? fromBits(random()) : ordinary(random);
+        if (!std::isfinite(x)) continue;
+        ++checked;
+        const std::string text = formatRealShortest(x);
+        double back = 0.0;
+        ASSERT_TRUE(parseReal(text.c_str(), back)) << text;
+        ASSERT_EQ(bitsOf(back), bitsOf(x)) << text;
+    }
+}
+
+namespace {
+
+// The significant digits and the power of ten of the first one, so that "0.00120", "1.2e-03"
+// and "0.0012" compare equal; the sign stays in front of the digits.
+std::string digitsAndExponent(std::string text)
+{
+    std::string sign;
+    if (!text.empty() && text[0] == '-') {
+        sign = "-";
+        text.erase(0, 1);
+    }
+    int exponent = 0;
+    const std::size_t e = text.find_first_of("eE");
+    if (e != std::string::npos) {
+        exponent = std::stoi(text.substr(e + 1));
+        text.erase(e);
+    }
+    const std::size_t dot = text.find('.');
+    const int integerDigits = static_cast<int>(dot == std::string::npos ? text.size() : dot);
+    if (dot != std::string::npos) text.erase(dot, 1);
+    const std::size_t first = text.find_first_not_of('0');
+    if (first == std::string::npos) return sign + "0";
+    const std::size_t last = text.find_last_not_of('0');
+    return sign + text.substr(first, last - first + 1) + "e" +
+           std::to_string(exponent + integerDigits - 1 - static_cast<int>(first));
+}
+
+}  // namespace
+
+TEST(NumberTextFormatRealShortest, SameDigitsAsPythonRepr)
+{
+    // Python's repr of a float is the shortest digit string that reads back, chosen by its own
+    // code. Where the plain integer is the shorter text (1e17 and up), that integer is the exact
+    // value, which Python's int() gives.
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> ordinary(-1000.0, 1000.0);
+    std::vector<double> values = {0.1 + 0.2, 1.0000000000000002, 5e-324, -0.0, 1e23, 9007199254740993.0,
+                                  -1.0150027224361862e+17};
+    while (values.size() < 20000) {
+        const double x = values.size() % 2 == 0 ? fromBits(random()) : ordinary(random);
+        if (std::isfinite(x)) values.push_back(x);
+    }
+    std::string input;
+    for (double x : values) input += realToHexText(x, 2) + "\n";
+    const testsupport::CommandResult r = testsupport::runCommand(
+        std::string(testsupport::debianPython()) +
+            " -c 'import struct,sys\n"
+            "for line in sys.stdin:\n"
+            "    x = struct.unpack(\">d\", bytes.fromhex(line.replace(\" \", \"\").strip()))[0]\n"
+            "    print(repr(x), int(x) if x == int(x) else \"-\")'",
+        input);
+    ASSERT_EQ(r.exitCode, 0);
+    std::vector<std::string> reprs;
+    std::vector<std::string> integers;
+    std::istringstream output(r.output);
+    for (std::string repr, integer; output >> repr >> integer;) {
+        reprs.push_back(repr);
+        integers.push_back(integer);
+    }
+    ASSERT_EQ(reprs.size(), values.size());
+    int plainIntegers = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::string text = formatRealShortest(values[i]);
+        SCOPED_TRACE(text + " python " + reprs[i] + " " + integers[i]);
+        if (text.back() == '.') text.pop_back();
+        if (text.find_first_of(".e") == std::string::npos && digitsAndExponent(text) != digitsAndExponent(reprs[i])) {
+            ++plainIntegers;
+            ASSERT_EQ(text, integers[i]);
+            ASSERT_LE(text.size(), reprs[i].size());
+        } else {
+            ASSERT_EQ(digitsAndExponent(text), digitsAndExponent(reprs[i]));
+        }
+    }
+    EXPECT_GT(plainIntegers, 0);
+}
+
 TEST(NumberTextRoundTrip, CommaLocaleChangesNothing)
 {
     ProcessLocale german("de_DE.UTF-8");
@@ -313,6 +459,8 @@ TEST(NumberTextRoundTrip, CommaLocaleChangesNothing)
     expectRoundTripsExactly(19, 50000);
     EXPECT_EQ(formatReal(0.1 + 0.2), "0.3");
     EXPECT_EQ(formatReal(-6e8), "-600000000.");
+    EXPECT_EQ(formatRealShortest(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(formatRealShortest(-2.5e-3), "-0.0025");
     EXPECT_EQ(formatString("%.3f|%g|%e", 2.5, 0.125, 1e-5), "2.500|0.125|1.000000e-05");
 
     double value = 0.0;

@@ -79,6 +79,17 @@ TEST(DasslDriver, IllegalInputOfAFirstCall)
          "SOME ELEMENT OF RTOL IS .LT. 0"},
         {"ATOL < 0", [](Harness& h, double&, int&, int&, int&) { h.atol = -1e-6; }, 7,
          "SOME ELEMENT OF ATOL IS .LT. 0"},
+        // Tolerances that are not finite are refused under the same numbers.
+        {"RTOL NaN", [](Harness& h, double&, int&, int&, int&) { h.rtol = std::nan(""); }, 6,
+         "SOME ELEMENT OF RTOL IS .LT. 0"},
+        {"RTOL infinite", [](Harness& h, double&, int&, int&, int&) { h.rtol = HUGE_VAL; }, 6,
+         "SOME ELEMENT OF RTOL IS .LT. 0"},
+        {"ATOL NaN", [](Harness& h, double&, int&, int&, int&) { h.atol = std::nan(""); }, 7,
+         "SOME ELEMENT OF ATOL IS .LT. 0"},
+        {"ATOL infinite", [](Harness& h, double&, int&, int&, int&) { h.atol = HUGE_VAL; }, 7,
+         "SOME ELEMENT OF ATOL IS .LT. 0"},
+        {"INFO(5) = 1 without JAC", [](Harness& h, double&, int&, int&, int&) { h.info[4] = 1; },
+         16, "INFO(5)=1 AND NO JAC ROUTINE GIVEN"},
         {"RTOL = ATOL = 0",
          [](Harness& h, double&, int&, int&, int&) {
              h.rtol = 0.0;
@@ -259,6 +270,16 @@ TEST(DasslDriver, FailureReturns)
              f[0] = y[0] - (t < 0.5 ? 0.0 : 1.0);
          },
          {0.0}, {0.0}, -6, " THE ERROR TEST FAILED REPEATEDLY OR WITH ABS(H)=HMIN"},
+        {"a coupled residual that turns NaN after t = 0.5", {2},
+         [](double t, const double* y, const double* yp, double* f, int&) {
+             f[0] = yp[0] + y[0] - 0.5 * y[1];
+             f[1] = yp[1] + 2.0 * y[1] - 0.5 * y[0];
+             if (t > 0.5) {
+                 f[1] = std::nan("");
+             }
+         },
+         {1.0, 1.0}, {-0.5, -1.5}, -7,
+         " THE CORRECTOR FAILED TO CONVERGE REPEATEDLY OR WITH ABS(H)=HMIN"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,6 +310,43 @@ TEST(DasslDriver, FailureReturns)
             EXPECT_EQ(h.yp, yp);
         }
     }
+}
+
+// dF/dY + CJ dF/dY' of decay().
+int decayJacobian(const double*, const double*, const double*, double* pd, const double* cj,
+                  double*, int*)
+{
+    pd[0] = 1.0 + *cj;
+    pd[3] = 2.0 + *cj;
+    return 0;
+}
+
+TEST(DasslDriver, MatrixFromTheCallersRoutineNeedsTheRoutineOnEveryCall)
+{
+    Harness h({2}, decay);
+    startDecay(h);
+    h.info[4] = 1;  // INFO(5): the iteration matrix from JAC
+    const int neq = 2;
+    auto call = [&](DASSL_jac jac) {
+        double tout = 1.0;
+        h.rwork[0] = tout;
+        DDASSL(dasslResidual, &neq, &h.t, h.y.data(), h.yp.data(), &tout, h.info.data(), &h.rtol,
+               &h.atol, &h.idid, h.rwork.data(), &h.lrw, h.iwork.data(), &h.liw, h.rpar.data(),
+               h.ipar.data(), jac);
+        return h.idid;
+    };
+    ASSERT_EQ(call(decayJacobian), 1);
+    EXPECT_EQ(h.iwork[3], 1) << "MTYPE 1: dense from JAC";
+    const double t = h.t;
+    const std::vector<double> y = h.y;
+    h.messages.clear();
+    EXPECT_EQ(call(nullptr), -33);
+    EXPECT_EQ(h.info[0], -1);
+    EXPECT_EQ(h.t, t);
+    EXPECT_EQ(h.y, y);
+    ASSERT_EQ(h.messages.size(), 8u);
+    EXPECT_EQ(h.messages[2], "INFO(5)=1 AND NO JAC ROUTINE GIVEN");
+    EXPECT_EQ(h.messages[4], "ERROR NUMBER = 16");
 }
 
 TEST(DasslDriver, SparseModeWithoutSparseMatrixEndsWithIresMinusTwo)

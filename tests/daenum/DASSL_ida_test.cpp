@@ -74,13 +74,40 @@ TEST(DasslBesideIda, Robertson)
     ASSERT_TRUE(ida.ok) << ida.flag;
     ASSERT_EQ(ours.y.size(), times.size());
     for (std::size_t k = 0; k < times.size(); ++k) {
-        for (int i : {0, 2}) {
+        for (int i : {0, 1, 2}) {
             const double ref = ida.y[k][i];
             EXPECT_LE(std::fabs(ours.y[k][i] - ref), 1e-4 * std::fabs(ref))
                 << "y" << i + 1 << " at " << times[k];
         }
     }
     compareCounts("Robertson", ours, ida.counts);
+}
+
+TEST(DasslBesideIda, ConvergenceFailuresOfAStiffCubicWhoseTargetJumps)
+{
+    // y' = -k (y^3 - s(t)) with s jumping from 1 to 1000 at t = 1: the corrector starts from the
+    // old equilibrium, and Newton on the stiff cubic needs more than four corrections to get
+    // from 1 to 10, so attempts across the jump fail to converge in both codes.
+    const double k = 1e4;
+    const auto residual = [k](double t, const double* y, const double* yp, double* f) {
+        const double target = t < 1.0 ? 1.0 : 1000.0;
+        f[0] = yp[0] + k * (y[0] * y[0] * y[0] - target);
+    };
+    const daeproblems::Problem p{1, {1.0}, {0.0}};
+    const std::vector<double> times = {0.5, 1.0, 2.0, 3.0};
+    const double rtol = 1e-6;
+    const double atol = 1e-8;
+    const DasslRun ours = runDassl(p, residual, times, rtol, atol, {1});
+    const idarunner::Result ida = idarunner::run(1, residual, p.y0, p.yp0, times, rtol, atol);
+    ASSERT_TRUE(ida.ok) << ida.flag;
+    ASSERT_EQ(ours.y.size(), times.size());
+    EXPECT_NEAR(ours.y.back()[0], 10.0, 1e-5);
+    EXPECT_NEAR(ours.y.back()[0], ida.y.back()[0], 1e-5);
+    ASSERT_GT(ida.counts.ncfn, 0);
+    EXPECT_GT(ours.ncfn, 0);
+    EXPECT_LE(ours.ncfn, 2 * ida.counts.ncfn);
+    EXPECT_LE(ida.counts.ncfn, 2 * ours.ncfn);
+    compareCounts("cubic with a jump", ours, ida.counts);
 }
 
 TEST(DasslBesideIda, AkzoNobel)
@@ -147,3 +174,4 @@ TEST(DasslBesideIda, BandedHeatEquation)
 }
 
 }  // namespace
+

@@ -1,12 +1,15 @@
 // The BDF step as the model sees it: the start phase, the iteration matrix forced by the
-// inequality flag, corrector failures raised by it, step-reduction reports, and the
-// non-negativity constraint.
+// inequality flag, corrector failures raised by it, step-reduction reports, the
+// non-negativity constraint, and residuals that turn NaN or infinite.
 #include "DASSL_harness.h"
 #include "daenum/DASSL.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -169,6 +172,54 @@ TEST(DasslStep, NonNegativeSolutionsWhenAsked)
     EXPECT_LT(lowest[0], -0.02);
     EXPECT_GE(lowest[1], -1e-6) << "accepted values stay within the tolerance of zero";
     EXPECT_GT(failures[1], failures[0]) << "negative iterates fail as corrector failures";
+}
+
+TEST(DasslStep, ResidualThatTurnsNonFiniteNeverGivesAnAcceptedStep)
+{
+    // Three coupled decays y' = A y: the dense solve spreads a bad residual component over every
+    // correction. From t = 0.5 on the residual is spoiled as each row says; no step may end past
+    // 0.5, and the run ends with the corrector's failure (ten corrector failures in one call,
+    // IRES >= 0, fewer than three error-test failures) with Y as the unspoiled run has it there.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(double* f)> spoil;
+    };
+    const Case unspoiled{"unspoiled", [](double*) {}};
+    const Case cases[] = {
+        {"NaN in one component", [nan](double* f) { f[1] = nan; }},
+        {"infinity in one component", [inf](double* f) { f[1] = inf; }},
+        {"NaN in every component", [nan](double* f) { f[0] = f[1] = f[2] = nan; }},
+    };
+    const auto run = [](const Case& c, double tout) {
+        const auto residual = [&c](double t, const double* y, const double* yp, double* f, int&) {
+            f[0] = yp[0] - (-y[0] + 0.5 * y[1]);
+            f[1] = yp[1] - (0.5 * y[0] - 2.0 * y[1] + 0.5 * y[2]);
+            f[2] = yp[2] - (0.5 * y[1] - 3.0 * y[2]);
+            if (t > 0.5) c.spoil(f);
+        };
+        auto h = std::make_unique<Harness>(dasslharness::Options{3}, residual);
+        h->y = {1.0, 1.0, 1.0};
+        h->yp = {-0.5, -1.0, -2.5};
+        h->rtol = 1e-6;
+        h->atol = 1e-8;
+        h->integrateTo(tout);
+        return h;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto h = run(c, 1.0);
+        EXPECT_EQ(h->idid, -7);
+        EXPECT_LE(h->t, 0.5);
+        EXPECT_GT(h->t, 0.5 - 1e-9);
+        EXPECT_GT(h->ncfn(), 0) << "the attempts past 0.5 fail in the corrector";
+        const auto clean = run(unspoiled, h->t);
+        ASSERT_EQ(clean->idid, 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(h->y[i], clean->y[i], 1e-5 * std::fabs(clean->y[i])) << "y" << i + 1;
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Weights, the weighted norm with its worst component, interpolation inside the last step, and
-// the solve dispatch with its sparse-mode flag.
+// Weights, the weighted norm with its worst component, the Newton convergence test,
+// interpolation inside the last step, and the solve dispatch with its sparse-mode flag.
 #include "DASSL_harness.h"
 #include "daenum/DASSL.h"
+#include "daenum/DASSL_newton.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ TEST(DasslSupport, WeightedNormAndWorstComponent)
         {{2.0, -2.0, 1.0}, {1.0, 1.0, 1.0}, 1.7320508075688772, 0},  // tie: the lower index
         {{1.0, 8.0}, {1.0, 2.0}, std::sqrt((1.0 + 16.0) / 2.0), 1},
         {{nan, 1.0}, {1.0, 1.0}, nan, 1},  // NaN never becomes the maximum
+        {{nan, nan}, {1.0, 1.0}, nan, -1},  // ... and a vector of NaNs has no norm, not 0
+        {{0.0, nan}, {1.0, 1.0}, nan, -1},
         {{}, {}, 0.0, -1},
     };
     for (const Case& c : cases) {
@@ -45,6 +48,40 @@ TEST(DasslSupport, WeightedNormAndWorstComponent)
     const double one[2] = {1.0, 1.0};
     int ipar[6] = {};
     EXPECT_DOUBLE_EQ(DDANRM(&two, big, one, nullptr, ipar), 1e300);
+}
+
+TEST(DasslSupport, NewtonTestGivesUpOnCorrectionsThatAreNotFinite)
+{
+    using daenum::NewtonTest;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::vector<double> corrections;  // weighted norms, in order
+        NewtonTest outcome;
+        std::size_t at;  // the correction (from 1) that decides
+    };
+    const Case cases[] = {
+        {{1.0, 0.5, 0.1}, NewtonTest::Converged, 3},  // rate sqrt(0.1): s = 0.46
+        {{1.0, 0.95}, NewtonTest::Diverging, 2},
+        {{nan}, NewtonTest::Diverging, 1},
+        {{1.0, nan}, NewtonTest::Diverging, 2},
+        // An infinite first correction would give a rate of 0 to any finite second one.
+        {{inf, 1.0}, NewtonTest::Diverging, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.corrections));
+        double oldnrm = 0.0;
+        double s = 100.0;
+        NewtonTest outcome = NewtonTest::Continue;
+        std::size_t at = 0;
+        while (outcome == NewtonTest::Continue && at < c.corrections.size()) {
+            outcome = daenum::newtonConvergence(c.corrections[at], 1e-12, static_cast<int>(at),
+                                                oldnrm, s);
+            ++at;
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(at, c.at);
+    }
 }
 
 TEST(DasslSupport, WeightsFromScalarOrVectorTolerances)

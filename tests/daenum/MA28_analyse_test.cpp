@@ -306,6 +306,7 @@ struct MessageCase {
 
 const std::string k36(36, ' ');
 const std::string kHeading = "+error return from ma28a/ad because ";
+const std::string kValuesNotFinite = " error return from ma28a/ad because values found not finite";
 
 Triplets smallMatrix()
 {
@@ -350,6 +351,26 @@ TEST_F(SparseAnalysis, IflagAndMessageTable)
              f.n = 0;
          },
          -8,
+         {}},
+        // Values that are not finite: numerically singular, refused before the factorisation.
+        {"a NaN entry", [](Factors& f) { f.a[1] = std::nan(""); }, -2, {kValuesNotFinite}},
+        {"an infinite entry", [](Factors& f) { f.a[3] = -HUGE_VAL; }, -2, {kValuesNotFinite}},
+        {"two entries at one position whose sum overflows",
+         [](Factors& f) {
+             MA28CONTROL.WARNSW = 0;
+             f.irn[3] = 1;
+             f.icn[3] = 1;
+             f.a[0] = 1e308;
+             f.a[3] = 1e308;
+         },
+         -2,
+         {kValuesNotFinite}},
+        {"a NaN entry, switched off",
+         [](Factors& f) {
+             MA28CONTROL.ERRSW = 0;
+             f.a[1] = std::nan("");
+         },
+         -2,
          {}},
     };
     for (const MessageCase& c : cases) {

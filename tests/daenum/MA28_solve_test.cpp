@@ -235,6 +235,48 @@ TEST_F(SparseSolve, RefinementEndsEarlyOnAnExactOrNegligibleResidual)
     EXPECT_EQ(refine(empty, nothing, {}, 1, 1e-10).iflag, 0);
 }
 
+TEST_F(SparseSolve, RefinementRefusesASolutionOrResidualThatIsNotFinite)
+{
+    // diag(1e-300, 1): a right-hand side of 1e10 overflows the solution.
+    Triplets tiny;
+    tiny.n = 2;
+    tiny.add(1, 1, 1e-300);
+    tiny.add(2, 2, 1.0);
+    const Triplets well = randomMatrix(20, 3.0, 4u, 8.0);
+    const std::vector<double> b = multiply(well, randomVector(well.n, 5u), false);
+    Triplets spoiled = well;
+    spoiled.val[7] = std::nan("");
+    std::vector<double> infiniteRhs = b;
+    infiniteRhs[3] = HUGE_VAL;
+    std::vector<double> nanStart(static_cast<std::size_t>(well.n), 0.0);
+    nanStart[2] = std::nan("");
+    struct Case {
+        const char* what;
+        const Triplets& factorised;
+        const Triplets& triples;  // the unfactorised matrix of the residual
+        std::vector<double> rhs;
+        std::vector<double> start;  // given: the refinement starts from it (XSTART = 1)
+    };
+    const Case cases[] = {
+        {"a solution that overflows", tiny, tiny, {1e10, 1.0}, {}},
+        {"an infinite right-hand side", well, well, infiniteRhs, {}},
+        {"a NaN in the unfactorised matrix", well, spoiled, b, {}},
+        {"a NaN start", well, well, b, nanStart},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordsGuard restore;
+        Factors f = factorise(c.factorised);
+        ASSERT_EQ(f.iflag, 0);
+        if (!c.start.empty()) MA28REFINE.XSTART = 1;
+        Refinement r;
+        const auto lines = captureChannel([&] { r = refine(f, c.triples, c.rhs, 1, 1e-12, c.start); });
+        EXPECT_EQ(r.iflag, -2);
+        EXPECT_EQ(lines, (std::vector<std::string>{" error return from ma28i/id with iflag =  -2",
+                                                   " solution or residual not finite"}));
+    }
+}
+
 #ifndef NDEBUG
 TEST_F(SparseSolve, RefinementChecksItsTriplesInTheDebugBuild)
 {

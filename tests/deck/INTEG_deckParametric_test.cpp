@@ -2,7 +2,9 @@
 // trial log, and the parameter definitions that cannot be iterated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -12,6 +14,7 @@
 
 #include "deck/INTEG_deckParametric.h"
 #include "kernel/RDI_randomDistributions.h"
+#include "test_support.h"
 
 namespace {
 
@@ -42,10 +45,11 @@ TKI_deckParameterItem byIncrement(const std::string& id, const char* initial, co
 // trial. A runaway sweep fails the test instead of hanging it.
 class Recorder : public INTEG_deckSweepTarget {
 public:
-    void setParameter(const std::string& id, double v) override
+    bool setParameter(const std::string& id, double v) override
     {
         current[id] = v;
         ++sets;
+        return id != refused;
     }
     void runTrial(int counter) override
     {
@@ -60,6 +64,7 @@ public:
     std::vector<int> counters;
     std::ostringstream log;
     int sets = 0;
+    std::string refused;  // the id whose setting fails
 };
 
 struct SweepRun {
@@ -203,39 +208,92 @@ TEST(DeckSweep, RandomSamplesAreDrawnOncePerCase)
 struct DistributionCase {
     const char* submode;
     std::vector<TKI_deckParameterFeature> features;
-    std::function<void(double*, int, int)> generate;  // the generator called directly
+    const char* reference;  // the same distribution in scipy.stats
 };
 
 TEST(DeckSweep, EveryDistributionTakesItsOwnFeatures)
 {
+    // 10^5 samples of each distribution drawn through the sweep, against scipy.stats: the sample
+    // mean within five standard errors of the distribution's mean (when it has a variance), and
+    // the share of samples at or below five of its quantiles within five standard errors of the
+    // distribution function there.
     const DistributionCase cases[] = {
-        {"Uniform", {{"min", "-1"}, {"max", "3"}}, [](double* v, int n, int s) { RDI::generateUniform(v, n, -1, 3, s); }},
-        {"Bernoulli", {{"probability", "0.3"}}, [](double* v, int n, int s) { RDI::generateBernoulli(v, n, 0.3, s); }},
-        {"Binomial", {{"t", "12.9"}, {"p", "0.4"}}, [](double* v, int n, int s) { RDI::generateBinomial(v, n, 12, 0.4, s); }},
-        {"Normal", {{"mean", "5"}, {"standardDeviation", "2"}}, [](double* v, int n, int s) { RDI::generateNormal(v, n, 5, 2, s); }},
-        {"Poisson", {{"meanRate", "3.5"}}, [](double* v, int n, int s) { RDI::generatePoisson(v, n, 3.5, s); }},
-        {"Exponential", {{"lambda", "1.5"}}, [](double* v, int n, int s) { RDI::generateExponential(v, n, 1.5, s); }},
-        {"Gamma", {{"alpha", "2"}, {"beta", "0.5"}}, [](double* v, int n, int s) { RDI::generateGamma(v, n, 2, 0.5, s); }},
-        {"Log Normal", {{"m", "1"}, {"s", "0.25"}}, [](double* v, int n, int s) { RDI::generateLogNormal(v, n, 1, 0.25, s); }},
-        {"Chi Squared", {{"degrees", "4"}}, [](double* v, int n, int s) { RDI::generateChiSquared(v, n, 4, s); }},
-        {"Cauchy", {{"a", "1"}, {"b", "2"}}, [](double* v, int n, int s) { RDI::generateCauchy(v, n, 1, 2, s); }},
-        {"Fisher-Snedecor (F)", {{"m", "3"}, {"n", "7"}}, [](double* v, int n, int s) { RDI::generateFisherF(v, n, 3, 7, s); }},
-        {"Student (T)", {{"n", "5"}}, [](double* v, int n, int s) { RDI::generateStudentT(v, n, 5, s); }},
-        {"Weibull", {{"a", "1.5"}, {"b", "2"}}, [](double* v, int n, int s) { RDI::generateWeibull(v, n, 1.5, 2, s); }},
-        {"Geometric", {{"success", "0.25"}}, [](double* v, int n, int s) { RDI::generateGeometric(v, n, 0.25, s); }},
+        {"Uniform", {{"min", "-1"}, {"max", "3"}}, "uniform(loc=-1, scale=4)"},
+        {"Bernoulli", {{"probability", "0.3"}}, "bernoulli(0.3)"},
+        {"Binomial", {{"t", "12.9"}, {"p", "0.4"}}, "binom(12, 0.4)"},  // t truncated
+        {"Normal", {{"mean", "5"}, {"standardDeviation", "2"}}, "norm(loc=5, scale=2)"},
+        {"Poisson", {{"meanRate", "3.5"}}, "poisson(3.5)"},
+        {"Exponential", {{"lambda", "1.5"}}, "expon(scale=1 / 1.5)"},
+        {"Gamma", {{"alpha", "2"}, {"beta", "0.5"}}, "gamma(2, scale=0.5)"},
+        {"Log Normal", {{"m", "1"}, {"s", "0.25"}}, "lognorm(0.25, scale=math.exp(1))"},
+        {"Chi Squared", {{"degrees", "4"}}, "chi2(4)"},
+        {"Cauchy", {{"a", "1"}, {"b", "2"}}, "cauchy(loc=1, scale=2)"},
+        {"Fisher-Snedecor (F)", {{"m", "3"}, {"n", "7"}}, "f(3, 7)"},
+        {"Student (T)", {{"n", "5"}}, "t(5)"},
+        {"Weibull", {{"a", "1.5"}, {"b", "2"}}, "weibull_min(1.5, scale=2)"},
+        // The failures before the first success: scipy counts the trials.
+        {"Geometric", {{"success", "0.25"}}, "geom(0.25, loc=-1)"},
+    };
+    const int samples = 100000;
+
+    std::string command = std::string(testsupport::debianPython()) + " " +
+                          testsupport::shellQuote(std::string(TEST_DATA_DIR) + "/distribution_reference.py");
+    for (const DistributionCase& c : cases) command += " " + testsupport::shellQuote(c.reference);
+    const testsupport::CommandResult reference = testsupport::runCommand(command);
+    ASSERT_EQ(reference.exitCode, 0) << "Debian's python3-scipy is installed by scripts/install-deps\n"
+                                     << reference.output;
+    std::istringstream lines(reference.output);
+
+    // Keeps the samples only: the trial log of 10^5 trials is not wanted here.
+    class Samples : public INTEG_deckSweepTarget {
+    public:
+        bool setParameter(const std::string&, double v) override
+        {
+            current = v;
+            return true;
+        }
+        void runTrial(int) override { values.push_back(current); }
+        double current = 0.0;
+        std::vector<double> values;
     };
     for (const DistributionCase& c : cases) {
         SCOPED_TRACE(c.submode);
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line));
+        // strtod, not the stream, reads the "nan" of a distribution without a mean.
+        std::istringstream in(line);
+        std::vector<double> numbers;
+        for (std::string text; in >> text;) numbers.push_back(std::strtod(text.c_str(), nullptr));
+        ASSERT_EQ(numbers.size(), 12u) << line;
+        const double mean = numbers[0], deviation = numbers[1];
+        std::vector<std::pair<double, double>> quantiles;  // x, F(x)
+        for (std::size_t k = 2; k < numbers.size(); k += 2) quantiles.emplace_back(numbers[k], numbers[k + 1]);
+
         std::vector<TKI_deckParameterFeature> features = c.features;
-        features.push_back({"trialNumber", "6"});
+        features.push_back({"trialNumber", std::to_string(samples)});
         features.push_back({"seed", "123"});
-        Recorder recorder;
-        const SweepRun run = sweep({parameter("P", "RANDOM", c.submode, features)}, recorder);
-        EXPECT_TRUE(run.result);
-        EXPECT_EQ(run.errors, "");
-        std::vector<double> expected(6);
-        c.generate(expected.data(), 6, 123);
-        EXPECT_EQ(valuesOf(recorder, "P"), expected);
+        const std::vector<TKI_deckParameterItem> parameters = {parameter("P", "RANDOM", c.submode, features)};
+        TKI_deckParametricRuntime runtime(parameters, "SWEEP");
+        Samples drawn;
+        std::ostringstream errors;
+        int counter = 0;
+        EXPECT_TRUE(sweepDeckParameters(runtime, counter, drawn, errors));
+        EXPECT_EQ(errors.str(), "");
+        ASSERT_EQ(counter, samples);
+        ASSERT_EQ(drawn.values.size(), static_cast<std::size_t>(samples));
+
+        if (std::isfinite(deviation)) {
+            double sum = 0.0;
+            for (double v : drawn.values) sum += v;
+            EXPECT_NEAR(sum / samples, mean, 5.0 * deviation / std::sqrt(samples));
+        }
+        for (const auto& q : quantiles) {
+            const double share = static_cast<double>(std::count_if(drawn.values.begin(), drawn.values.end(),
+                                                                   [&q](double v) { return v <= q.first; })) /
+                                 samples;
+            EXPECT_NEAR(share, q.second, 5.0 * std::sqrt(q.second * (1.0 - q.second) / samples) + 1e-12)
+                << "at x = " << q.first;
+        }
     }
 }
 
@@ -267,6 +325,13 @@ TEST(DeckSweep, DefinitionsThatCannotBeIteratedStopTheCase)
         {"increment away from final", byIncrement("X", "10", "2", "-3"), step},
         {"increment too small to move", byIncrement("X", "1e20", "1", "5"), step},
         {"infinite final", byFinal("X", "0", "inf", "4"), step},
+        // NaN compares false with everything: such an interval would run nothing and succeed.
+        {"NaN initial", byFinal("X", "nan", "1", "4"), step},
+        {"NaN final", byFinal("X", "0", "nan", "4"), step},
+        {"NaN increment", byIncrement("X", "0", "nan", "3"), step},
+        {"infinite initial", byFinal("X", "-inf", "1", "4"), step},
+        {"negative trialNumber", parameter("X", "RANDOM", "Uniform", {{"trialNumber", "-3"}, {"min", "0"}, {"max", "1"}}),
+         "trialNumber is not correct.\n"},
         {"older form, zero step", olderZero, step},
         {"older form, away from final", olderAway, step},
         {"unknown interval submode", parameter("X", "INTERVAL", "By Count", {{"initial", "0"}}), submode},
@@ -304,6 +369,21 @@ TEST(DeckSweep, DefinitionsThatCannotBeIteratedStopTheCase)
         EXPECT_EQ(nested.current.count("B"), 0u);
         EXPECT_EQ(inner.levelAfter, 0);
     }
+}
+
+// A parameter the target cannot set would run every trial on the same values: the case stops
+// before any trial.
+TEST(DeckSweep, AParameterTheTargetRefusesStopsTheCase)
+{
+    Recorder recorder;
+    recorder.refused = "B";
+    const SweepRun run = sweep({byFinal("A", "0", "1", "1"), byFinal("B", "0", "1", "2")}, recorder);
+    EXPECT_FALSE(run.result);
+    EXPECT_TRUE(run.definitionError);
+    EXPECT_EQ(run.errors, "> Error: in parameter B, id is not correct.\n");
+    EXPECT_TRUE(recorder.trials.empty());
+    EXPECT_EQ(recorder.sets, 2);
+    EXPECT_EQ(run.levelAfter, 0);
 }
 
 TEST(DeckSweep, RefusedSamplesThrowWithTheLevelBack)

@@ -223,8 +223,9 @@ TEST(EventHandler, WhensThatKeepEachOtherFiringStopAtTheLimit)
 
 TEST(EventHandler, ZonesSwitchBranchesAndSkipZonesWithoutOne)
 {
-    // Three zones: the first has no branch (-1) in the model. The names of zone k start at
-    // offset k of the table, so zone 2 reads "B0"/"B1" and zone 3 "C0"/"C1".
+    // Three zones with a branch each at the start; the names of a zone start at the offset entry
+    // of its place among the zones that have a branch. Once the first zone has none (-1), the
+    // second is the first zone with a branch and reads its names from the first entry.
     static const char* names[] = {"A0", "A1", "B0", "B1", "C0", "C1"};
     static int offsets[] = {0, 2, 4};
     EventModel model;
@@ -248,7 +249,7 @@ TEST(EventHandler, ZonesSwitchBranchesAndSkipZonesWithoutOne)
                                         "ZONE[2]: Initial branch is ' B0 ' ",
                                         "ZONE[3]: Initial branch is ' C0 ' "}));
 
-    // Zones 1 and 2 change their conditions: only zone 2 switches, with its own names.
+    // Zones 1 and 2 change their conditions: only zone 2 switches, named from the first entry.
     model.conditionValues = {-1.0, 1.0, 1.0};
     roots = rootValuesOf(handler, model);
     capturedScreen().clear();
@@ -256,12 +257,51 @@ TEST(EventHandler, ZonesSwitchBranchesAndSkipZonesWithoutOne)
     EXPECT_EQ(model.zoneBranches[0], -1);
     EXPECT_EQ(model.zoneBranches[1], 1);
     EXPECT_EQ(model.zoneBranches[2], 0);
-    EXPECT_EQ(capturedLogMessages(), std::vector<std::string>{"ZONE[2]: changes to branch (B1)"});
+    EXPECT_EQ(capturedLogMessages(), std::vector<std::string>{"ZONE[2]: changes to branch (A1)"});
     // Nothing changes: no switch, no line.
     capturedScreen().clear();
     EXPECT_FALSE(handler.evalZones(4.0, roots.data()));
     EXPECT_FALSE(handler.detectEvents(4.0, roots.data()));
     EXPECT_TRUE(capturedScreen().empty());
+}
+
+TEST(EventHandler, AZoneThatNeverHasABranchTakesNoOffsetEntry)
+{
+    // The first of three zones never has a branch; the offsets hold one entry for each of the
+    // two others, so no name is read past them.
+    class FirstZoneWithoutBranch : public EventModel {
+    public:
+        void evalZones(double* time, int* branches, bool* conditionState) override
+        {
+            EventModel::evalZones(time, branches, conditionState);
+            branches[0] = -1;
+        }
+    };
+    static const char* names[] = {"B0", "B1", "C0", "C1"};
+    std::vector<int> offsets = {0, 2};
+    FirstZoneWithoutBranch model;
+    model.m_debugLevel = 2;
+    model.describe({{6, 24, 0.1, 0, nullptr}, {6, 24, 0.1, 0, nullptr}, {6, 24, 0.1, 0, nullptr}},
+                   0, {0, 1, 2});
+    model.eventZoneTexts = names;
+    model.eventZoneOffsets = offsets.data();
+    INTEG_event_handler& handler = *model.getSolver()->eventHandler;
+
+    model.conditionValues = {1.0, -1.0, 1.0};
+    std::vector<double> roots = rootValuesOf(handler, model);
+    capturedScreen().clear();
+    handler.initZones(roots.data());
+    EXPECT_EQ(capturedScreenLines(),
+              (std::vector<std::string>{"ZONE[2]: Initial branch is ' B0 ' ",
+                                        "ZONE[3]: Initial branch is ' C1 ' "}));
+
+    model.conditionValues = {1.0, 1.0, -1.0};
+    roots = rootValuesOf(handler, model);
+    capturedScreen().clear();
+    EXPECT_TRUE(handler.evalZones(2.0, roots.data()));
+    EXPECT_EQ(model.zoneBranches[0], -1);
+    EXPECT_EQ(capturedLogMessages(), (std::vector<std::string>{"ZONE[2]: changes to branch (B1)",
+                                                               "ZONE[3]: changes to branch (C0)"}));
 }
 
 TEST(EventHandler, InitZonesSetsTheTruthAndTheEnabledRootsFromTheValues)

@@ -3,12 +3,11 @@
 // the deck's cardpack and public copies, and their release.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
-#include "../core/TKI_environmentGuard.h"
-#include "../deckfiles/TKI_deckFixtures.h"
+#include "../tables/INTEG_testDeck.h"
 #include "core/TKI_usedInputFiles.h"
-#include "deckfiles/TKI_deckFileStore.h"
 #include "kernel/INTEG_simula.h"
 #include "screen_capture.h"
 #include "simula_fixture.h"
@@ -16,7 +15,6 @@
 #include "test_support.h"
 #include "xml/TKI_settings.h"
 
-using testsupport::CurrentFolder;
 using testsupport::TempDir;
 using testsupport::TestSimula;
 using testsupport::writeFile;
@@ -205,25 +203,10 @@ TEST(PropertyTables, MaterialsAreKeptByName)
     EXPECT_TRUE(model.destroy());
 }
 
-class DeckPropertyTables : public ::testing::Test {
-protected:
-    DeckPropertyTables() : m_key({"ZELINT_AES_KEY"})
-    {
-        m_key.set("ZELINT_AES_KEY", deckfixtures::fileKey());
-        TKI_deckFileStore::clear();
-        TKI_deckFileEntry entry;
-        entry.name = "props/AIR.txt";
-        entry.content = deckfixtures::encryptedFileText(deckfixtures::padToBlocks(kAir, '\n'));
-        TKI_deckFileStore::add(entry);
-    }
-    ~DeckPropertyTables() override { TKI_deckFileStore::clear(); }
-
-    TestEnvironmentGuard m_key;
-};
-
-TEST_F(DeckPropertyTables, FromThePublicCopyInTheExecutionFolderElseFromTheCardpack)
+TEST(DeckPropertyTables, FromThePublicCopyInTheExecutionFolderElseFromTheCardpack)
 {
-    CurrentFolder folder;
+    DeckRun deck;
+    deck.loadFiles({{"props/AIR.txt", kAir}});
     {
         PropertyModel model(true);
         int mat = -1, status = 0;
@@ -241,7 +224,7 @@ TEST_F(DeckPropertyTables, FromThePublicCopyInTheExecutionFolderElseFromTheCardp
         EXPECT_NE(capturedScreen().find("Deck file props/air.txt not found"), std::string::npos) << capturedScreen();
     }
     // A copy in the execution folder comes first.
-    writeFile(folder.file("AIR.txt"), "AIR 1 1 2 1.25 0 0 1 5 2 6");
+    deck.writeLocal("AIR.txt", "AIR 1 1 2 1.25 0 0 1 5 2 6");
     PropertyModel model(true);
     int mat = -1, status = 0;
     capturedScreen().clear();
@@ -253,6 +236,8 @@ TEST_F(DeckPropertyTables, FromThePublicCopyInTheExecutionFolderElseFromTheCardp
     // Without the deck switch the deck model reads from disk like any other.
     PropertyModel plain(true);
     capturedScreen().clear();
-    EXPECT_EQ(plain.get_const_prop_from_file(folder.file(""), "AIR", 1, &mat, &status, false), 1.25);
+    EXPECT_EQ(plain.get_const_prop_from_file(std::filesystem::current_path().string() + "/", "AIR", 1, &mat,
+                                             &status, false),
+              1.25);
     EXPECT_NE(capturedScreen().find("Reading thermodynamic property file "), std::string::npos);
 }

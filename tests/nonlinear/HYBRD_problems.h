@@ -145,6 +145,14 @@ inline void broydenBanded(int n, const double* x, double* f)
     }
 }
 
+// Freudenstein and Roth: the root (5, 4); from the standard start (0.5, -2) the hybrid codes end
+// at the local minimum of the sum of squares near (11.41, -0.8968), which is no root.
+inline void freudensteinRothResidues(int, const double* x, double* f)
+{
+    f[0] = -13.0 + x[0] + ((5.0 - x[1]) * x[1] - 2.0) * x[1];
+    f[1] = -29.0 + x[0] + ((x[1] + 1.0) * x[1] - 14.0) * x[1];
+}
+
 inline std::vector<double> constant(int n, double v) { return std::vector<double>(static_cast<std::size_t>(n), v); }
 
 inline std::vector<double> gridStart(int n)
@@ -186,6 +194,14 @@ inline const std::vector<Problem>& problems()
         {"broyden_banded", 10, broydenBanded, [](int n) { return constant(n, -1.0); }},
     };
     return list;
+}
+
+// Not among problems(): no hybrid code reaches its root from the standard start.
+inline const Problem& freudensteinRoth()
+{
+    static const Problem p{"freudenstein_roth", 2, freudensteinRothResidues,
+                           [](int) { return std::vector<double>{0.5, -2.0}; }};
+    return p;
 }
 
 inline const Problem& problemNamed(const std::string& name)

@@ -43,23 +43,6 @@ Outcome cminpackHybrd1(const Problem& p)
     return o;
 }
 
-// cminpack's hybrd with the settings HYBRD1 uses.
-Outcome cminpackSameSettings(const Problem& p)
-{
-    RecordingSystem system(of(p));
-    const int n = p.n, lr = n * (n + 1) / 2;
-    const auto nn = static_cast<std::size_t>(n);
-    Outcome o{0, 0, p.start(n), 0};
-    Vector fvec(nn), diag(nn, 1.0), fjac(nn * nn), r(static_cast<std::size_t>(lr)), qtf(nn), w1(nn), w2(nn), w3(nn),
-        w4(nn);
-    int nfev = 0;
-    o.info = hybrd(cminpackResidues, nullptr, n, o.x.data(), fvec.data(), kTol, 200 * (n + 1), n - 1, n - 1, 0.0,
-                   diag.data(), 2, 0.1, 0, &nfev, fjac.data(), n, r.data(), lr, qtf.data(), w1.data(), w2.data(),
-                   w3.data(), w4.data());
-    o.nfev = system.count();
-    return o;
-}
-
 TEST(HybridProblems, RootsAgreeWithCminpackAndScipy)
 {
     // The trigonometric problem is left out: from its standard start no implementation reaches
@@ -79,7 +62,7 @@ TEST(HybridProblems, RootsAgreeWithCminpackAndScipy)
         RecordingSystem counter(of(p));
         const auto run = hybrdtest::runHybrd1(p.start(p.n), kTol);
         const Outcome a{run.info, counter.count(), run.x, 0};
-        const Outcome b = cminpackHybrd1(p), c = cminpackSameSettings(p);
+        const Outcome b = cminpackHybrd1(p), c = hybrdtest::cminpackAsHybrd1(p, p.start(p.n), kTol);
         const Outcome& s = scipy[k];
         const double db = difference(a.x, b.x), dc = difference(a.x, c.x), ds = difference(a.x, s.x);
         std::printf("%-26s(%2d) %5d %4d %6d | %6d %6d | %6d %6d | %6d %6d | %.1e %.1e %.1e\n", p.name.c_str(), p.n,

@@ -1,9 +1,9 @@
 // The steady solve end to end on a model whose residues are a published test problem: the
-// hybrid method (SMETHOD 2) beside cminpack's hybrd and scipy's root(method='hybr') with the
-// same settings, the Newton-Raphson method (SMETHOD 1) within TOLERANCE, the failures (204, an
-// unknown SMETHOD, the throw switch), frozen states, the model without unknowns, the counters,
-// and a solve of model code nested inside the global Newton solve.
-#include <cminpack.h>
+// hybrid method (SMETHOD 2) beside cminpack's hybrd called as HYBRD1 runs it and scipy's
+// root(method='hybr') with the same tolerance and step-bound factor, also from harder starts
+// and at other sizes, the Newton-Raphson method (SMETHOD 1) within TOLERANCE, the failures
+// (204, an unknown SMETHOD, the throw switch), frozen states, the model without unknowns, the
+// counters, and a solve of model code nested inside the global Newton solve.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,25 +37,6 @@ using steadytest::SystemModel;
 const int kSteadyOk = 8;
 const int kSteadyNok = 11;
 
-// cminpack's hybrd with the settings HYBRD1 uses: xtol = tol, 200(n+1) evaluations, a dense
-// Jacobian, scaling from the Jacobian, step-bound factor 0.1.
-Outcome cminpackHybrd1Settings(const Problem& p, double tol)
-{
-    hybrdtest::RecordingSystem system([f = p.f](int n, const double* x, double* out) { f(n, x, out); });
-    const int n = p.n, lr = n * (n + 1) / 2;
-    const auto nn = static_cast<std::size_t>(n);
-    Outcome o;
-    o.x = p.start(n);
-    Vector fvec(nn), diag(nn, 1.0), fjac(nn * nn), r(static_cast<std::size_t>(lr)), qtf(nn), w1(nn), w2(nn),
-        w3(nn), w4(nn);
-    int nfev = 0;
-    o.info = hybrd(hybrdtest::cminpackResidues, nullptr, n, o.x.data(), fvec.data(), tol, 200 * (n + 1), n - 1,
-                   n - 1, 0.0, diag.data(), 1, 0.1, 0, &nfev, fjac.data(), n, r.data(), lr, qtf.data(), w1.data(),
-                   w2.data(), w3.data(), w4.data());
-    o.nfev = system.count();
-    return o;
-}
-
 const std::vector<std::string> kProblems = {"rosenbrock",     "powell_badly_scaled", "wood",
                                             "helical_valley", "broyden_tridiagonal", "discrete_boundary_value"};
 
@@ -81,7 +62,7 @@ TEST(SteadySolve, HybridMethodEndsAtTheRootOfCminpackAndScipy)
         const int before = model.iterations;
         const SteadyRun run = steady(model);
         const Vector mine(model.dyn, model.dyn + p.n);
-        const Outcome reference = cminpackHybrd1Settings(p, tol);
+        const Outcome reference = hybrdtest::cminpackAsHybrd1(p, start, tol);
         const Outcome& s = scipy[k];
         const double dr = difference(mine, reference.x), ds = difference(mine, s.x);
         std::printf("%-24s(%2d) | %4d %9d | %4d %9d | %4d %9d | %.1e %.1e\n", p.name.c_str(), p.n, run.status,
@@ -96,6 +77,104 @@ TEST(SteadySolve, HybridMethodEndsAtTheRootOfCminpackAndScipy)
         EXPECT_GT(model.iterations, before);
         EXPECT_EQ(model.CODE_STATUS, kSteadyOk);
         EXPECT_EQ(s_hybrdResidueInterface, nullptr);
+    }
+}
+
+// Largest |f(x)| of the problem at x.
+double largestResidue(const Problem& p, const Vector& x)
+{
+    Vector f(x.size());
+    p.f(p.n, x.data(), f.data());
+    double largest = 0.0;
+    for (double v : f) largest = std::max(largest, std::fabs(v));
+    return largest;
+}
+
+TEST(SteadySolve, HybridMethodAndCminpackFromHarderStartsBothConvergeOrBothFail)
+{
+    // The published problems from 10 and 100 times their standard start, chebyquad of 7 and 9
+    // unknowns, Freudenstein-Roth, and the problems of any size at 30 unknowns. A root is a
+    // point whose residues are all within 1e-8 (cminpack's step test may stop a little short of
+    // the residue test, and at Powell's singular root it ends with 4 or 5 at the root).
+    enum Expect { SameRoot, AnotherRoot, NoRoot };
+    struct Row {
+        const char* problem;
+        int n;
+        double scale;
+        Expect expect;
+    };
+    const Row rows[] = {
+        {"rosenbrock", 2, 10, SameRoot},
+        {"rosenbrock", 2, 100, SameRoot},
+        {"powell_singular", 4, 10, SameRoot},
+        {"powell_singular", 4, 100, SameRoot},
+        {"powell_badly_scaled", 2, 10, SameRoot},
+        {"powell_badly_scaled", 2, 100, NoRoot},
+        {"wood", 4, 10, SameRoot},
+        {"wood", 4, 100, SameRoot},
+        {"helical_valley", 3, 10, SameRoot},
+        {"helical_valley", 3, 100, SameRoot},
+        {"chebyquad", 5, 10, SameRoot},
+        // The roots of chebyquad come in permutations of one another.
+        {"chebyquad", 5, 100, AnotherRoot},
+        {"brown_almost_linear", 10, 10, SameRoot},
+        {"brown_almost_linear", 10, 100, SameRoot},
+        {"discrete_boundary_value", 10, 10, SameRoot},
+        {"discrete_boundary_value", 10, 100, SameRoot},
+        {"discrete_integral_equation", 10, 10, SameRoot},
+        {"discrete_integral_equation", 10, 100, SameRoot},
+        {"trigonometric", 10, 10, NoRoot},
+        {"trigonometric", 10, 100, NoRoot},
+        {"variably_dimensioned", 10, 10, SameRoot},
+        {"variably_dimensioned", 10, 100, SameRoot},
+        {"broyden_tridiagonal", 10, 10, SameRoot},
+        {"broyden_tridiagonal", 10, 100, SameRoot},
+        {"broyden_banded", 10, 10, SameRoot},
+        {"broyden_banded", 10, 100, SameRoot},
+        {"chebyquad", 7, 1, SameRoot},
+        {"chebyquad", 9, 1, SameRoot},
+        {"freudenstein_roth", 2, 1, NoRoot},
+        // (1, ..., 1) and (a, ..., a, a^(1-n)) are both roots.
+        {"brown_almost_linear", 30, 1, AnotherRoot},
+        {"discrete_boundary_value", 30, 1, SameRoot},
+        {"discrete_integral_equation", 30, 1, SameRoot},
+        {"trigonometric", 30, 1, SameRoot},
+        {"variably_dimensioned", 30, 1, SameRoot},
+        {"broyden_tridiagonal", 30, 1, SameRoot},
+        {"broyden_banded", 30, 1, SameRoot},
+    };
+    const double tol = 1e-10;
+    std::printf("%-28s %3s %5s | %-20s | %-20s | %s\n", "problem", "n", "start", "steady st/ev/|f|",
+                "hybrd inf/ev/|f|", "difference");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.problem) + " n " + std::to_string(row.n) + " start x" +
+                     std::to_string(static_cast<int>(row.scale)));
+        Problem p = std::string(row.problem) == "freudenstein_roth" ? hybrdtest::freudensteinRoth()
+                                                                     : hybrdtest::problemNamed(row.problem);
+        p.n = row.n;
+        Vector start = p.start(p.n);
+        for (double& v : start) v *= row.scale;
+        SystemModel model(p.n, [f = p.f](int n, const double* x, double* r) { f(n, x, r); });
+        model.SMETHOD = 2;
+        model.TOLERANCE = tol;
+        model.eSetActivateExtraResCall(false);
+        std::copy(start.begin(), start.end(), model.dyn);
+        const SteadyRun run = steady(model);
+        const Vector mine(model.dyn, model.dyn + p.n);
+        const Outcome reference = hybrdtest::cminpackAsHybrd1(p, start, tol);
+        const double mineResidue = largestResidue(p, mine), referenceResidue = largestResidue(p, reference.x);
+        const double d = difference(mine, reference.x);
+        std::printf("%-28s %3d %5g | %3d %6d %9.1e | %3d %6d %9.1e | %.1e\n", row.problem, p.n, row.scale,
+                    run.status, model.evaluations, mineResidue, reference.info, reference.nfev, referenceResidue,
+                    d);
+        const bool converges = row.expect != NoRoot;
+        EXPECT_EQ(run.status, converges ? kSteadyOk : kSteadyNok);
+        EXPECT_EQ(mineResidue <= 1e-8, converges);
+        EXPECT_EQ(referenceResidue <= 1e-8, converges);
+        if (row.expect == SameRoot) {
+            EXPECT_LE(d, 1e-8);
+        }
+        EXPECT_LE(model.evaluations, 2 * reference.nfev + 10);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -72,6 +73,45 @@ TEST(PlatformSockets, RefusedConnectionsAndBadAddressesFailAtOnce)
     EXPECT_EQ(tcpListen("127.0.0.1", port, bound, err), -1);
     EXPECT_FALSE(err.ok());
     socketClose(first);
+}
+
+TEST(PlatformSockets, SocketMadeFirstThenConnectedToAResolvedAddress)
+{
+    SocketError err;
+    int port = 0;
+    int listener = tcpListen("127.0.0.1", 0, port, err);
+    ASSERT_GE(listener, 0) << err.text();
+    unsigned address = 0;
+    ASSERT_TRUE(resolveIpv4("localhost", address, err));
+
+    int client = tcpSocket(err);
+    ASSERT_GE(client, 0) << err.text();
+    ASSERT_TRUE(tcpConnectSocket(client, address, port, 1000, err)) << err.text();
+    std::vector<PollEntry> watch(1);
+    watch[0].socket = listener;
+    ASSERT_EQ(pollSockets(watch, 1000, err), 1);
+    int server = tcpAccept(listener, err);
+    ASSERT_GE(server, 0);
+    EXPECT_EQ(socketSend(client, "abc", 3, err), 3);
+    char buffer[4];
+    watch[0].socket = server;
+    ASSERT_EQ(pollSockets(watch, 1000, err), 1);
+    EXPECT_EQ(socketReceive(server, buffer, sizeof buffer, err), 3);
+    socketClose(server);
+    socketClose(client);
+
+    // The errors are the system's: a refused port, no socket at all, a port out of range. The
+    // socket stays open for its owner.
+    socketClose(listener);
+    int refused = tcpSocket(err);
+    ASSERT_GE(refused, 0);
+    EXPECT_FALSE(tcpConnectSocket(refused, address, port, 1000, err));
+    EXPECT_EQ(err.error, ECONNREFUSED);
+    socketClose(refused);
+    EXPECT_FALSE(tcpConnectSocket(-1, address, port, 1000, err));
+    EXPECT_EQ(err.error, EBADF);
+    EXPECT_FALSE(tcpConnectSocket(-1, address, 65536, 1000, err));
+    EXPECT_EQ(err.error, EINVAL);
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ bool peerAvailable()
            std::system("command -v node >/dev/null 2>&1") == 0;
 }
 
+bool nodeAvailable() { return std::system("command -v node >/dev/null 2>&1") == 0; }
+
 PeerProcess::PeerProcess(const std::string& script, const std::vector<std::string>& args)
 {
     int outPipe[2], inPipe[2];

@@ -46,6 +46,9 @@ private:
 // True when node and the peer's packages are installed (tests are skipped otherwise).
 bool peerAvailable();
 
+// True when node is installed: enough for the peers that use only node's own modules.
+bool nodeAvailable();
+
 // The name of the peer's HOME folder under ./ua-peer-home: one per test, so that peers started
 // at the same time never create their certificates in one folder (peer_home.cpp for the tests).
 std::string peerHomeName();

@@ -13,6 +13,7 @@
 #include "core/TKI_files.h"
 #include "core/TKI_timing.h"
 #include "MVC/MVC_view.h"
+#include "solver/INTEG_calculationList.h"
 #include "solver/INTEG_solver.h"
 #include "solver_fixture.h"
 #include "test_support.h"
@@ -57,6 +58,16 @@ std::string between(const std::string& text, const std::string& from, const std:
     const std::size_t end = text.find(to, start + from.size());
     if (end == std::string::npos) return std::string();
     return text.substr(start, end + to.size() - start);
+}
+
+// Where two long texts part, with a little of each from there.
+std::string firstDifference(const std::string& expected, const std::string& actual)
+{
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    const std::size_t from = at > 80 ? at - 80 : 0;
+    return "they part at byte " + std::to_string(at) + "\nexpected: ..." +
+           expected.substr(from, 200) + "\nactual:   ..." + actual.substr(from, 200);
 }
 
 const char* const kBanner =
@@ -545,4 +556,69 @@ TEST(EndOfExperimentSummary, TheEndOfTheExperimentThroughTheModelLayerAndTheMode
     run.model.printCounters();
     EXPECT_NE(capturedScreen().find("- END OF EXPERIMENT -"), std::string::npos);
     EXPECT_EQ(first->stored.size(), 1u);
+}
+
+TEST(EndOfExperimentSummary, PagesOfARunLongerThanTheCalculationsKeptInMemory)
+{
+    // Stamps over more than two blocks of the list: groups of 100 calculations in one case, a
+    // stamp repeated across the first block boundary, and two internal calculations (one
+    // hidden, one shown by its negative debug level).
+    const int count = 2 * static_cast<int>(INTEG_calculationList::defaultBlockSize) + 500;
+    SummaryRun run;
+    INTEG_solver& solver = run.solver;
+    solver.statistics.steadySolved = count;
+    solver.caseNameGiven = true;
+    solver.calcNameGiven = true;
+    const int repeated = static_cast<int>(INTEG_calculationList::defaultBlockSize);
+    const int hidden = 2000;
+    const int shown = 2001;
+    std::vector<INTEG_calculation_stamp> stamps;
+    for (int k = 0; k < count; ++k) {
+        const std::string name = "steady-" + std::to_string(k + 1);
+        INTEG_calculation_stamp stamp = stampOf("steady", name.c_str(), k / 100, 0);
+        if (k == repeated) stamp = stamps.back();
+        if (k == hidden) stamp = stampOf("steady-internal", "internal-steady-1", k / 100, 2);
+        if (k == shown) stamp = stampOf("steady-internal", "internal-steady-2", k / 100, -1);
+        stamp.caseName = "C1";
+        stamp.calcName = "K" + std::to_string(k / 100);
+        stamp.residues = k % 5;
+        stamps.push_back(stamp);
+        solver.calculations.push_back(stamp);
+    }
+    solver.printEndOfExperimentSummary();
+
+    const std::string cell = "<td nowrap=\"nowrap\">";
+    std::string rows;
+    std::string tree = "<h2>SIMULATION STRUCTURE</h2>\n<ul>\n\n<li>\nC1\n  <ul>\n\n";
+    int row = 0;
+    int group = -1;
+    for (int k = 0; k < count; ++k) {
+        if (k == repeated || k == hidden) continue;
+        const INTEG_calculation_stamp& stamp = stamps[static_cast<std::size_t>(k)];
+        const std::string link =
+            k == shown ? "<a rel=\"external\" data-ajax='false' href=\"#internal-steady-2\">"
+                         "internal-steady-2</a>"
+                       : stamp.identifier;
+        rows += std::string("<tr bgcolor=\"") + (row % 2 == 0 ? "white" : "lightgrey") + "\">" +
+                cell + "C1</td>" + cell + stamp.calcName + "</td>" + cell + link + "</td>" +
+                "<td nowrap=\"nowrap\" class=\"warning-green-content\">STEADY_OK</td>" + cell +
+                "0</td>" + cell + "0</td>" + cell + "0</td>" + cell + "0</td>" + cell + "0</td>" +
+                cell + std::to_string(k % 5) + "</td>" + cell + "SILENT_MODE</td></tr>\n";
+        ++row;
+        if (stamp.number != group) {
+            if (group >= 0) tree += "\n  </ul>\n\n\n</li>\n\n";
+            tree += "\n<li>\n" + stamp.calcName + "\n  <ul>\n\n";
+            group = stamp.number;
+        }
+        tree += "<li>" + link + "  <var  class=\"warning-green\"> (STEADY_OK)</var></li>\n";
+    }
+    tree += "\n</ul>\n\n\n</li>\n\n\n</ul>\n\n\n</li>\n\n\n</ul>\n<br/>\n";
+
+    const std::string table = between(run.page("summary_table.log.html"),
+                                      "<tbody class=\"ui-mini\">\n", "</tbody>\n");
+    EXPECT_TRUE(table == "<tbody class=\"ui-mini\">\n" + rows + "</tbody>\n")
+        << firstDifference("<tbody class=\"ui-mini\">\n" + rows + "</tbody>\n", table);
+    const std::string structure = between(run.page("summary_tree.log.html"),
+                                          "<h2>SIMULATION STRUCTURE</h2>", "<br/>\n");
+    EXPECT_TRUE(structure == tree) << firstDifference(tree, structure);
 }

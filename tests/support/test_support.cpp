@@ -11,6 +11,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TESTSUPPORT_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESTSUPPORT_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef TESTSUPPORT_SANITIZER_HEAP
+// The sanitizer allocator's count (declared here: GCC installs no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace testsupport {
 
 ProcessLocale::ProcessLocale(const char* name)
@@ -100,6 +114,16 @@ CommandResult runCommand(const std::string& commandLine, const std::string& inpu
 bool haveProgram(const std::string& name)
 {
     return runCommand("command -v " + shellQuote(name) + " >/dev/null 2>&1").exitCode == 0;
+}
+
+std::size_t heapBytesInUse()
+{
+#ifdef TESTSUPPORT_SANITIZER_HEAP
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 std::string randomBytes(std::size_t n, unsigned seed)

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the tests: temporary folders, whole-file access and outside tools.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ private:
     std::string previous_;
     bool active_ = false;
 };
+
+// The bytes the process holds allocated on its heap now (the sanitizer allocator's count in a
+// sanitizer build): the difference between two readings shows what a piece of work kept.
+std::size_t heapBytesInUse();
 
 // Deterministic pseudo-random bytes for comparison tests.
 std::string randomBytes(std::size_t n, unsigned seed);

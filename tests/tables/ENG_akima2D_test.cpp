@@ -164,28 +164,29 @@ const char* const kSideTexts[8] = {
 // On the square grid 0 ... 4 × 0 ... 4 (centre (2, 2), diagonal slope 1) a point outside
 // continues the tangent plane of the surface where the line through it and the centre meets
 // the border. The surface is bilinear, so that plane is the bilinear function's.
+const BorderCase kBorderCases[] = {
+    {"above on the first axis", 7.0, 3.0, 1, 7, 4.0, 2.4},
+    {"upper right, steep: top edge", 8.0, 5.0, 2, 6, 4.0, 3.0},
+    {"upper right, shallow: right edge", 5.0, 8.0, 2, 6, 3.0, 4.0},
+    {"above on the second axis", 1.0, 6.0, 3, 2, 1.5, 4.0},
+    {"lower right, steep: bottom edge", -6.0, 5.0, 4, 3, 0.0, 2.0 + 3.0 * 2.0 / 8.0},
+    {"lower right, shallow: right edge", -1.0, 8.0, 4, 3, 2.0 - 3.0 * 2.0 / 6.0, 4.0},
+    {"below on the first axis", -2.0, 3.0, 5, 4, 0.0, 2.5},
+    {"lower left, shallow: left edge", -1.0, -4.0, 6, 5, 2.0 - 3.0 / 3.0, 0.0},
+    {"lower left, steep: bottom edge", -4.0, -1.0, 6, 5, 0.0, 2.0 - 3.0 / 3.0},
+    {"below on the second axis", 3.0, -1.0, 7, 1, 8.0 / 3.0, 0.0},
+    {"upper left, shallow: left edge", 5.0, -6.0, 8, 8, 2.0 + 3.0 / 4.0, 0.0},
+    {"upper left, steep: top edge", 8.0, -1.0, 8, 8, 4.0, 2.0 - 3.0 * 2.0 / 6.0},
+    {"straight above the centre", 9.0, 2.0, 1, 7, 4.0, 2.0},
+    {"on the last second-axis value", 1.5, 4.0, 3, 2, 1.5, 4.0},
+};
+
 TEST(Akima2D, OutsideTheGridTheTangentPlaneAtTheBorderPoint)
 {
     const std::vector<double> axis = {0.0, 1.0, 2.0, 3.0, 4.0};
     auto f = [](double p1, double p2) { return 2.0 + p1 - 0.5 * p2 + 0.25 * p1 * p2; };
     const std::vector<double> v = gridValues(axis, axis, f);
-    const BorderCase cases[] = {
-        {"above on the first axis", 7.0, 3.0, 1, 7, 4.0, 2.4},
-        {"upper right, steep: top edge", 8.0, 5.0, 2, 6, 4.0, 3.0},
-        {"upper right, shallow: right edge", 5.0, 8.0, 2, 6, 3.0, 4.0},
-        {"above on the second axis", 1.0, 6.0, 3, 2, 1.5, 4.0},
-        {"lower right, steep: bottom edge", -6.0, 5.0, 4, 3, 0.0, 2.0 + 3.0 * 2.0 / 8.0},
-        {"lower right, shallow: right edge", -1.0, 8.0, 4, 3, 2.0 - 3.0 * 2.0 / 6.0, 4.0},
-        {"below on the first axis", -2.0, 3.0, 5, 4, 0.0, 2.5},
-        {"lower left, shallow: left edge", -1.0, -4.0, 6, 5, 2.0 - 3.0 / 3.0, 0.0},
-        {"lower left, steep: bottom edge", -4.0, -1.0, 6, 5, 0.0, 2.0 - 3.0 / 3.0},
-        {"below on the second axis", 3.0, -1.0, 7, 1, 8.0 / 3.0, 0.0},
-        {"upper left, shallow: left edge", 5.0, -6.0, 8, 8, 2.0 + 3.0 / 4.0, 0.0},
-        {"upper left, steep: top edge", 8.0, -1.0, 8, 8, 4.0, 2.0 - 3.0 * 2.0 / 6.0},
-        {"straight above the centre", 9.0, 2.0, 1, 7, 4.0, 2.0},
-        {"on the last second-axis value", 1.5, 4.0, 3, 2, 1.5, 4.0},
-    };
-    for (const BorderCase& c : cases) {
+    for (const BorderCase& c : kBorderCases) {
         SCOPED_TRACE(c.what);
         Switches switches(true, false, true);
         Table2D table(axis, axis, v, -1e9, 1e9, -1e9, 1e9);
@@ -206,6 +207,34 @@ TEST(Akima2D, OutsideTheGridTheTangentPlaneAtTheBorderPoint)
         EXPECT_EQ(second.value, call.value);
         const std::string block = eng::messageBlock("DSURFC", c.errorNumber, kSideTexts[c.iok - 1], c.iok);
         EXPECT_EQ(printed, block + block);
+    }
+}
+
+// The border point does not depend on the width of an axis: with the second axis scaled to a
+// millionth, a thousandth or a million times its width (the surface scaled with it) every point
+// of the table above meets the border where it does on the square grid.
+TEST(Akima2D, BorderPointOnAxesOfAnyWidth)
+{
+    const std::vector<double> axis = {0.0, 1.0, 2.0, 3.0, 4.0};
+    for (double scale : {1e-6, 1e-3, 1e6}) {
+        std::vector<double> scaled;
+        for (double a : axis) scaled.push_back(a * scale);
+        auto f = [](double p1, double p2) { return 2.0 + p1 - 0.5 * p2 + 0.25 * p1 * p2; };
+        const std::vector<double> v =
+            gridValues(axis, scaled, [&](double p1, double p2) { return f(p1, p2 / scale); });
+        for (const BorderCase& c : kBorderCases) {
+            SCOPED_TRACE(std::string(c.what) + ", second axis scaled by " + std::to_string(scale));
+            Table2D table(axis, scaled, v, -1e9, 1e9, -1e9, 1e9);
+            const Call call = table.akimaFirst(c.p1, c.p2 * scale);
+            const double b1 = c.borderP1, b2 = c.borderP2;
+            const double d1 = 1.0 + 0.25 * b2, d2 = -0.5 + 0.25 * b1;
+            EXPECT_EQ(call.iok, c.iok);
+            EXPECT_NEAR(call.value, f(b1, b2) + (c.p1 - b1) * d1 + (c.p2 - b2) * d2, 1e-9);
+            EXPECT_NEAR(call.d1, d1, 1e-9);
+            EXPECT_NEAR(call.d2 * scale, d2, 1e-9);
+            double e1 = 0.0, e2 = 0.0;
+            EXPECT_EQ(akima2(Grid{axis, scaled, v}, c.p1, c.p2 * scale, e1, e2), call.value);
+        }
     }
 }
 

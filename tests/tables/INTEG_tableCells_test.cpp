@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -226,6 +228,58 @@ TEST(IntegTableCells, DegenerateCellsReadNothingOutsideTheTable)
     EXPECT_EQ(oneD.cellLinearInterp1D(9.0, 12, false, nullptr), DBL_MAX);
     INTEG_table cubeBeyond(2, y, 2, y, 2, y, cube, "B");
     EXPECT_TRUE(std::isfinite(cubeBeyond.cellLinearInterp3D(9, 9, 9, 5, 5, 5, false, nullptr, nullptr, nullptr)));
+}
+
+TEST(IntegTableCells, CellsAtTheEndOfTheIntRangeAreRefused)
+{
+    // A caller's cell INT_MAX names no node: every cell routine refuses it as it refuses a table
+    // without the data (245, its answer, derivatives zeroed) instead of stepping past INT_MAX.
+    TestMathModel model;
+    model.math = false;  // the report returns, so the answer is seen
+    const double a[] = {0, 1, 2};
+    const int big = INT_MAX;
+    struct Case {
+        const char* what;
+        std::function<double(INTEG_table&, double*)> call;
+        double answer;
+        const char* text;  // of the report, after "Table T has not enough data to compute " or in full
+    };
+    const std::string spline = "T has an axys with dimension 3 and spline interpolation should be at least 2147483649.";
+    const Case cases[] = {
+        {"1-D linear", [&](INTEG_table& t, double* d) { return t.cellLinearInterp1D(1.5, big, true, d); }, DBL_MAX,
+         "1D linear interpolation."},
+        {"1-D constant", [&](INTEG_table& t, double* d) { return t.cellConstantInterp1D(1.5, big, true, d); }, DBL_MAX,
+         "1D constant interpolation."},
+        {"2-D linear, X", [&](INTEG_table& t, double* d) { return t.cellLinearInterp2D(1, 1, big, 0, true, d, d + 1); },
+         0.0, "2D linear interpolation."},
+        {"2-D linear, Y", [&](INTEG_table& t, double* d) { return t.cellLinearInterp2D(1, 1, 0, big, true, d, d + 1); },
+         0.0, "2D linear interpolation."},
+        {"2-D constant", [&](INTEG_table& t, double* d) { return t.cellConstantInterp2D(1, 1, 0, big, true, d, d + 1); },
+         0.0, "2D constant interpolation."},
+        {"3-D linear, Z",
+         [&](INTEG_table& t, double* d) { return t.cellLinearInterp3D(1, 1, 1, 0, 0, big, true, d, d + 1, d + 2); }, 0.0,
+         "3D linear interpolation."},
+        {"3-D constant, X",
+         [&](INTEG_table& t, double* d) { return t.cellConstantInterp3D(1, 1, 1, big, 0, 0, true, d, d + 1, d + 2); },
+         0.0, "3D constant interpolation."},
+        {"1-D spline", [&](INTEG_table& t, double* d) { return t.cellSplineInterp1D(1.5, big, true, d); }, DBL_MAX, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        INTEG_table table(&model);
+        const int dimension = c.what[0] - '0';
+        ASSERT_TRUE(table.fillData("T", 3, a, dimension > 1 ? 3 : 0, a, dimension > 2 ? 3 : 0, a,
+                                   dimension == 1 ? 3 : dimension == 2 ? 9 : 27, std::vector<double>(27, 1.0).data()));
+        model.results.clear();
+        double d[3] = {-1, -1, -1};
+        EXPECT_EQ(c.call(table, d), c.answer);
+        ASSERT_EQ(model.results.size(), 1u);
+        EXPECT_EQ(model.results[0].code, 245);
+        EXPECT_EQ(model.results[0].message,
+                  (c.text != nullptr ? "Table T has not enough data to compute " + std::string(c.text) : spline) +
+                      " (interpolation in tables problem)\n");
+        EXPECT_EQ(d[0], 0.0);
+    }
 }
 
 }  // namespace

@@ -288,4 +288,37 @@ TEST(IntegTableSplines, AkimaCellsAreTheEngineRoutines)
     EXPECT_EQ(single.cellAkimaInterp1D(-30.0, 0, false, nullptr), 9.0);
 }
 
+TEST(IntegTableSplines, AkimaOfTwoOrThreeNodesIsLinear)
+{
+    // Too few nodes for Akima's slopes: the broken line through the nodes, continued by its end
+    // segments, whether the dispatch or a caller of the cell routine (with any cell) asks.
+    const int A = INTEG_table::AKIMA, C = INTEG_table::CONSTANT;
+    const double x3[] = {0, 1, 2}, v3[] = {5, 7, 3};
+    const double x2[] = {0, 2}, v2[] = {1, 5};
+    INTEG_table three(3, x3, 0, nullptr, 0, nullptr, v3, "three");
+    INTEG_table two(2, x2, 0, nullptr, 0, nullptr, v2, "two");
+    struct Case {
+        INTEG_table* table;
+        int extrap;
+        double x;
+        double value;
+        double slope;
+    };
+    const Case cases[] = {
+        {&three, A, 0.5, 6, 2},   {&three, A, 1.5, 5, -4},  {&three, A, 1.0, 7, 2},
+        {&three, A, 3.0, -1, -4}, {&three, A, -1.0, 3, 2},  {&three, C, 3.0, 3, -4},
+        {&two, A, 0.5, 2, 2},     {&two, A, 3.0, 7, 2},     {&two, A, -0.5, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table->m_name + " at " + std::to_string(c.x) + (c.extrap == C ? " CONSTANT" : ""));
+        double d = 0.0;
+        EXPECT_DOUBLE_EQ(c.table->interp1D(A, c.extrap, c.x, &d), c.value);
+        EXPECT_DOUBLE_EQ(d, c.slope);
+        if (c.extrap == C) continue;
+        double cellD = 0.0;
+        EXPECT_DOUBLE_EQ(c.table->cellAkimaInterp1D(c.x, 99, true, &cellD), c.value);
+        EXPECT_DOUBLE_EQ(cellD, c.slope);
+    }
+}
+
 }  // namespace

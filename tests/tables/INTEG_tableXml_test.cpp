@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "INTEG_savedNumbers.h"
 #include "INTEG_testTable.h"
 #include "tables/INTEG_table.h"
 #include "test_support.h"
@@ -108,7 +111,7 @@ TEST(IntegTableXml, WriterTextOfAOneDimensionalTable)
     ASSERT_TRUE(table.save(dir.file("T")));
     EXPECT_EQ(readFile(dir.file("T.xml")), kDeclaration + text.substr(4));
 
-    // The 2-D rows and the 3-D blocks, numbers by formatReal; the optional texts when set.
+    // The 2-D rows and the 3-D blocks, numbers in their shortest texts; the optional texts when set.
     const double y[] = {0.1, 1073741824.0};
     const double z[] = {-1, 1};
     const double v2[] = {1, 2, 3, 4};
@@ -208,6 +211,56 @@ TEST(IntegTableXml, SavedFilesReadBackMemberForMember)
     const std::string twoDm = readFile(rows.m_fileName);
     EXPECT_NE(twoDm.find("<axis0 id=\"p\" description=\"parameter\" value=\"20.5\"/>\n"), std::string::npos);
     EXPECT_EQ(twoDm.find("<interp", twoDm.find("name=\"r1\"")), std::string::npos) << "members carry no methods";
+}
+
+TEST(IntegTableXml, SavedNumbersReadBackBitForBit)
+{
+    // Nodes one ulp apart, values whose 17-digit texts end in rounding noise, and random doubles
+    // of every magnitude: the file holds them exactly, for this reader and for an outside one.
+    std::mt19937_64 random(38);
+    const auto anyFinite = [&random] {
+        for (;;) {
+            std::uint64_t bits = random();
+            double value = 0.0;
+            std::memcpy(&value, &bits, sizeof value);
+            if (std::isfinite(value)) return value;
+        }
+    };
+    const double x[] = {1.0, 1.0000000000000002, 2.0};
+    const double y[] = {-0.30000000000000004, -0.3, 0.1 + 0.7};
+    std::vector<double> z = {2.675};
+    while (z.size() < 10) z.push_back(std::nextafter(z.back(), 3.0));
+    std::vector<double> v = {0.1 + 0.2, 1.0 / 3.0, -0.0, 5e-324, 1073741824.0, 9007199254740993.0};
+    while (v.size() < 90) v.push_back(anyFinite());
+
+    TempDir dir;
+    INTEG_table near;
+    ASSERT_TRUE(near.fillData("near", 3, x, 3, y, 10, z.data(), 90, v.data()));
+    near.m_revision = "1.0";  // what the reader takes for an absent one
+    INTEG_table rows;
+    ASSERT_TRUE(rows.readTableXML("r.xml", "r.xml",
+                                  document("<table type=\"2DM\" name=\"rows\" version=\"1.0\">",
+                                           "<table type=\"1D\" name=\"a\"><axis0 id=\"p\" value=\"1\"/>"
+                                           "<axis1 id=\"x\" value=\"{0,1}\"/><return id=\"v\" value=\"{1,2}\"/></table>\n"
+                                           "<table type=\"1D\" name=\"b\"><axis0 id=\"p\" value=\"1.0000000000000002\"/>"
+                                           "<axis1 id=\"x\" value=\"{0,1}\"/>"
+                                           "<return id=\"v\" value=\"{0.30000000000000004,2.675}\"/></table>\n"),
+                                  0, true));
+    for (INTEG_table* t : {&near, &rows}) {
+        SCOPED_TRACE(t->m_name);
+        ASSERT_TRUE(t->save(dir.file(t->m_name)));
+        OwnedTable back;
+        ASSERT_TRUE(back.table.readTableXML(t->m_fileName, "f", "", 0, true)) << readFile(t->m_fileName);
+        EXPECT_TRUE(back.model.results.empty());
+        expectSameTable(back.table, *t);
+        tabletest::t_numberBits expected;
+        tabletest::addTableNumbers(expected, *t);
+        tabletest::t_numberBits read;
+        tabletest::addTableNumbers(read, back.table);
+        EXPECT_EQ(read, expected);
+        EXPECT_EQ(tabletest::savedNumberBits(t->m_fileName), expected);
+    }
+    EXPECT_NE(readFile(near.m_fileName).find("value=\"{1,1.0000000000000002,2}\""), std::string::npos);
 }
 
 TEST(IntegTableXml, ValueListsOfAnyLayout)
@@ -316,6 +369,52 @@ TEST(IntegTableXml, ReaderRefusals)
             EXPECT_EQ(t.table.m_ntin, 7);
             EXPECT_TRUE(t.table.m_subTables.empty());
         }
+    }
+}
+
+TEST(IntegTableXml, AxisOutOfOrderGivesTheReadErrorItsReason)
+{
+    const std::string values = "<return id=\"v\" value=\"{1,2,3,4,5,6,7,8,9}\"/>\n";
+    const std::string row = "<axis1 id=\"x\" value=\"{0,1}\"/><return id=\"v\" value=\"{1,2}\"/></table>\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"equal X nodes",
+         document("<table type=\"1D\" name=\"T\">", "<axis1 id=\"x\" value=\"{1,1}\"/>\n<return id=\"v\" value=\"{1,2}\"/>\n"),
+         "Values of axis1 are not in strict order in table \"T\""},
+        {"Y turning back",
+         document("<table type=\"2D\" name=\"T\">",
+                  "<axis1 id=\"x\" value=\"{0,1,2}\"/>\n<axis2 id=\"y\" value=\"{0,2,1}\"/>\n" + values),
+         "Values of axis2 are not in strict order in table \"T\""},
+        {"equal Z nodes",
+         document("<table type=\"3D\" name=\"T\">",
+                  "<axis1 id=\"x\" value=\"{0}\"/>\n<axis2 id=\"y\" value=\"{0}\"/>\n<axis3 id=\"z\" value=\"{5,5}\"/>\n"
+                  "<return id=\"v\" value=\"{1,2}\"/>\n"),
+         "Values of axis3 are not in strict order in table \"T\""},
+        {"2DM rows at one parameter",
+         document("<table type=\"2DM\" name=\"M\">",
+                  "<table type=\"1D\" name=\"a\"><axis0 id=\"p\" value=\"1\"/>" + row +
+                      "<table type=\"1D\" name=\"b\"><axis0 id=\"p\" value=\"1\"/>" + row),
+         "Values of axis0 are not in strict order in table \"M\""},
+        {"2DM member's X",
+         document("<table type=\"2DM\" name=\"M\">",
+                  "<table type=\"1D\" name=\"a\"><axis0 id=\"p\" value=\"1\"/>"
+                  "<axis1 id=\"x\" value=\"{0,2,1}\"/><return id=\"v\" value=\"{1,2,3}\"/></table>\n"),
+         "Values of axis1 are not in strict order in table \"a\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnedTable t;
+        EXPECT_FALSE(readText(t, c.text, 0, true));
+        ASSERT_EQ(t.codes(), (std::vector<int>{663, 251}));
+        EXPECT_EQ(t.model.results[1].message, readError("f.xml", c.reason));
+        // Without the order check the same document reads.
+        OwnedTable free;
+        EXPECT_TRUE(readText(free, c.text, 0, false));
+        EXPECT_TRUE(free.model.results.empty());
     }
 }
 

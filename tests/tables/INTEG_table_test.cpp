@@ -3,7 +3,9 @@
 // table files share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -281,6 +283,43 @@ TEST(IntegTable, ChangesAndTheirRefusals)
     INTEG_table empty(&t.model);
     EXPECT_FALSE(empty.changeValue(1, 1, 1, 1.0));
     EXPECT_EQ(capturedScreen(), "");
+}
+
+TEST(IntegTable, IndexesAtTheEndsOfTheIntRangeAreRefused)
+{
+    // 1-based indexes INT_MIN and INT_MAX name no node; counting them down to 0-based ones must
+    // not overflow. A 1-D table still ignores j and k, whatever they are.
+    const double x[] = {0, 1}, v[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    struct Case {
+        int i, j, k;
+        int dimension;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {INT_MIN, 1, 1, 3, false}, {1, INT_MIN, 1, 3, false}, {1, 1, INT_MIN, 3, false},
+        {INT_MAX, 1, 1, 3, false}, {1, INT_MAX, 1, 3, false}, {1, 1, INT_MAX, 3, false},
+        {INT_MIN, 1, 1, 1, false}, {2, INT_MIN, INT_MIN, 1, true}, {1, 1, INT_MIN, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.i) + "," + std::to_string(c.j) + "," + std::to_string(c.k) + " in " +
+                     std::to_string(c.dimension) + "-D");
+        OwnedTable t;
+        ASSERT_TRUE(t.table.fillData("T", 2, x, c.dimension > 1 ? 2 : 0, x, c.dimension > 2 ? 2 : 0, x,
+                                     c.dimension == 1 ? 2 : c.dimension == 2 ? 4 : 8, v));
+        capturedScreen().clear();
+        double out = -1.0;
+        EXPECT_EQ(t.table.getValue(c.i, c.j, c.k, &out), c.accepted);
+        EXPECT_EQ(t.table.changeValue(c.i, c.j, c.k, 42.0), c.accepted);
+        if (c.accepted) {
+            EXPECT_NE(out, -1.0);
+            continue;
+        }
+        EXPECT_EQ(out, -1.0);
+        const std::string message = "Error when calling TABLE::changeValue() with indexes out of limits (" +
+                                    std::to_string(c.i) + "," + std::to_string(c.j) + "," + std::to_string(c.k) + ")";
+        EXPECT_EQ(capturedScreenLines(), (std::vector<std::string>{message, message}));
+        EXPECT_EQ(std::count(t.table.m_v.begin(), t.table.m_v.end(), 42.0), 0);
+    }
 }
 
 TEST(IntegTable, InitAndClearKeepTheName)

@@ -3,10 +3,14 @@
 // empty map they leave, the same path read once, and in deck mode the cardpack and local copies.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "INTEG_savedNumbers.h"
 #include "INTEG_testTable.h"
 #include "INTEG_testDeck.h"
 #include "core/TKI_usedInputFiles.h"
@@ -164,6 +168,64 @@ TEST_F(MapFile, SavedMapReadsBack)
     EXPECT_TRUE(back.map.read(path, true));
     EXPECT_EQ(capturedScreen(), "");
     EXPECT_EQ(back.map.m_constants.size(), 5u);
+}
+
+TEST_F(MapFile, SavedNumbersReadBackBitForBit)
+{
+    // Constants and table numbers whose 17-digit texts end in rounding noise, nodes one ulp
+    // apart and random doubles of every magnitude come back as the very doubles, for this
+    // reader and for an outside one.
+    std::mt19937_64 random(251);
+    std::vector<double> reals = {0.1 + 0.2, 2.675, 1.0 / 3.0, 5e-324, -0.0, 9007199254740993.0, 1e23};
+    while (reals.size() < 60) {
+        const std::uint64_t bits = random();
+        double value = 0.0;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value)) reals.push_back(value);
+    }
+    OwnedMap m;
+    m.map.setVersionInfo("1.0", "1", "", "");
+    tabletest::t_numberBits expected;
+    for (std::size_t i = 0; i < reals.size(); ++i) {
+        const std::string name = "r" + std::to_string(i);
+        m.map.insertReal(name, "", reals[i]);
+        expected["var\t" + name] = tabletest::bitsOf(reals[i]);
+    }
+    const double x[] = {1.0, 1.0000000000000002};
+    INTEG_table near;
+    ASSERT_TRUE(near.fillData("near", 2, x, 0, nullptr, 0, nullptr, 2, reals.data()));
+    m.map.insertTable("", &near);
+    tabletest::addTableNumbers(expected, near);
+
+    ASSERT_TRUE(m.map.save(dir.file("m")));
+    const std::string path = dir.file("m.xml");
+    EXPECT_EQ(tabletest::savedNumberBits(path), expected);
+
+    OwnedMap back;
+    ASSERT_TRUE(back.map.read(path, true)) << readFile(path);
+    EXPECT_TRUE(back.model.results.empty());
+    tabletest::t_numberBits read;
+    for (std::size_t i = 0; i < reals.size(); ++i) {
+        const std::string name = "r" + std::to_string(i);
+        read["var\t" + name] = tabletest::bitsOf(back.map.getReal(name));
+    }
+    ASSERT_EQ(back.map.m_tables.count("near"), 1u);
+    tabletest::addTableNumbers(read, *back.map.m_tables.at("near"));
+    EXPECT_EQ(read, expected);
+}
+
+TEST_F(MapFile, TableAxisOutOfOrderGivesTheReadErrorItsReason)
+{
+    const std::string path = dir.file("order.xml");
+    writeFile(path, mapDocument(kRoot, "<table type=\"1D\" name=\"t\" description=\"\">\n"
+                                       "<axis1 id=\"x\" value=\"{0,0}\"/>\n<return id=\"v\" value=\"{1,2}\"/>\n</table>\n"));
+    OwnedMap m;
+    EXPECT_FALSE(m.map.read(path, true));
+    ASSERT_EQ(m.codes(), (std::vector<int>{663, 251}));
+    EXPECT_EQ(m.model.results[1].message, "Error reading MAP file (name:" + path +
+                                              "). Reason: Values of axis1 are not in strict order in table \"t\"\n");
+    OwnedMap free;
+    EXPECT_TRUE(free.map.read(path, false));
 }
 
 TEST_F(MapFile, SavingTheEmptyMapNamesAndRefusals)
