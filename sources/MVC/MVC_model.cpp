@@ -142,6 +142,18 @@ bool MVC_model::checkStopButton(INTEG_calculation_stamp* stamp)
     });
 }
 
+void MVC_model::copyCalculationLabels(INTEG_calculation_stamp& stamp) const
+{
+    stamp.number = calcCounter;
+    stamp.deckCaseName = deckCaseName;
+    stamp.deckCaseIndex = deckCaseIndex;
+    stamp.caseName = caseName;
+    stamp.parameters = calcParameters;
+    stamp.calcName = calcName;
+    stamp.calcType = calcDescription;
+    stamp.pointName = pointName;
+}
+
 bool MVC_model::checkStopButtonAtBodyStart()
 {
     return askCommunicationObject([](INTEG_interfaceComm& comm) {

@@ -210,6 +210,11 @@ public:
     // Tells the communication object that the body has ended.
     bool notifyBodyEnd();
 
+    // --- calculation labels ---------------------------------------------------------------
+    // The stamp takes the labels below: the calculation number, the deck case name and index,
+    // the case, the calculation parameters, name and type, and the point.
+    void copyCalculationLabels(INTEG_calculation_stamp& stamp) const;
+
     // --- files ----------------------------------------------------------------------------
     // The full path of a file name (resolveFilePath with the owning model's manager, run mode
     // and destination folder); a failure is reported as catalogue entry 244 and the unresolved

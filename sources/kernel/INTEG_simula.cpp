@@ -98,8 +98,9 @@ void INTEG_simula::releaseOwnedData()
     nTyp = 0;
     release(unkT);
     nUnkT = 0;
-    // (The saved-state copies and the property-table list are released here with their owners'
-    // operations, then the experiment control.)
+    releasePropertyTables();
+    // (The saved-state copies are released here with their owners' operations, then the
+    // experiment control.)
     // The solver releases its use of the method prototypes itself, once.
     delete m_solver;
     m_solver = nullptr;

@@ -22,6 +22,7 @@
 // pointer as an INTEG_topClass*.
 #include <cfloat>
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,6 +71,24 @@ public:
         // The level (step, pulse, square) or the segment (time tables).
         std::int32_t output = 0;
         std::int32_t eventFlag = 0;
+    };
+
+    // One material's property file, parsed: its constants, and a table of ntab_prop columns of
+    // tab_dim rows over one abscissa with two values per column. The arrays belong to the
+    // model's property-table list (destroy releases them); a copy shares them.
+    struct t_propertiesTable {
+        // The material name (the key) and the completed path read.
+        std::string name;
+        std::string file;
+        std::int32_t ncon_prop = 0;
+        std::int32_t ntab_prop = 0;
+        std::int32_t tab_dim = 0;
+        double* constants = nullptr;
+        double* firstColumnValues = nullptr;
+        double* secondColumnValues = nullptr;
+        double* abscissas = nullptr;
+        // Column after column: column k, row r (from 1) at (k - 1) * tab_dim + (r - 1).
+        double* values = nullptr;
     };
 
     // With ownManager the object creates its TKI_manager and is its own main model (for a model
@@ -195,6 +214,31 @@ public:
     // a public file, the file name of its expanded public path. True when that file exists;
     // `file` then names it.
     bool deckDirectoryStateFile(const std::string& name, const std::string& path, std::string& file);
+
+    // --- property tables from files (INTEG_simulaPropertyTables.cpp) ---------------------------
+    // The file of a material is folder + material + ".txt" (joined as they are). A material is
+    // read once and served from memory by its name (whatever the folder) for the model's life;
+    // a file that fails is not kept. With the deck switch the file is recorded as a used input
+    // file, and in a deck it is read from a public copy in the execution folder, else from the
+    // cardpack (names case-sensitive). `mat` is the caller's handle of the material (its place
+    // in the list; -1 when unknown, corrected on return, -1 after a failure). Status codes: 0,
+    // -1 the file cannot be opened or read, -2 empty input, -4 a count or number out of range,
+    // -5 ntab_prop below 1, -6 tab_dim below 2, -7 a token missing or not the number expected.
+    // Failures are logged at DBG0; nothing is reported through the catalogue.
+    // Column `column` (from 1) as the one-dimensional table (abscissas to the column's values),
+    // with its two per-column values; on a failure the table and values are left as they were.
+    void get_table_prop_from_file(const std::string& folder, const std::string& material,
+                                  int column, INTEG_table* table, double* first, double* second,
+                                  int* mat, int* status, bool deckSwitch);
+    // Constant number `index` (from 1); 0 on a failure (an index outside 1..ncon_prop: -4).
+    double get_const_prop_from_file(const std::string& folder, const std::string& material,
+                                    int index, int* mat, int* status, bool deckSwitch);
+    // The table of the material: at the handle, else by name in the list, else read.
+    int find_prop_file(const std::string& folder, const std::string& material, int* mat,
+                       t_propertiesTable** table, bool deckSwitch);
+    // Reads the material's file into a new table appended to the list.
+    int read_table_prop(const std::string& folder, const std::string& material,
+                        t_propertiesTable** table, bool deckSwitch);
 
     // --- thin model and deck hooks (INTEG_simulaThinModel.cpp) ---------------------------------
     // Prepares a freshly built model for a caller. With loadDeckCardpack and an empty deck-file
@@ -436,6 +480,32 @@ public:
     // flag is set, silent mode goes off, 286 is reported (a kill point) and the answer is true.
     bool checkTimeLimit();
     INTEG_simula& getThis() { return *this; }
+
+    // --- calculation structure (INTEG_simulaStructure.cpp) ------------------------------------
+    // The current case, calculation and point live in the solver (created on first use), which
+    // copies them into the stamp of every calculation it runs. A begin first ends what is open at
+    // its level and below, innermost first, with the same reporting flag; then, with the flag,
+    // it logs its line (DBG1, no time) and opens a collapsible block in the HTML log, also for an
+    // empty name. An end logs and closes its block only with the flag and a name open at its
+    // level. Names and texts are escaped in the HTML blocks. A non-empty text sets its "given"
+    // flag for the summaries; the calculation number starts at -1 and only grows.
+    void CASE_BEGIN(const std::string& name, const bool& report);
+    void CASE_END(const bool& report);
+    // CASE_BEGIN(name, false).
+    void NEW_CASE(const std::string& name);
+    void CALC_BEGIN(const std::string& name, const std::string& type,
+                    const std::string& parameters, const bool& report);
+    // With the flag and a calculation name open: unless the solver has registered a calculation
+    // under the current number already, registers the user calculation's own stamp (status OK,
+    // identifier the type, full name name-type; kept only while DEBUG_LEVEL > 0).
+    void CALC_END(const bool& report);
+    void POINT_BEGIN(const std::string& name, const bool& report);
+    void POINT_END(const bool& report);
+    // The current stamp takes the branch name as its full name and the status BRANCH_TYPE
+    // (NEW_BRANCH) or BRANCH_USE (USE_BRANCH); the period report hands it to every view, also
+    // while silent; then a pressed STOP button raises ERROR_INFO with the stop flag.
+    void NEW_BRANCH(const std::string& name);
+    void USE_BRANCH(const std::string& name);
 
     // --- configuration (INTEG_simulaConfig.cpp) -----------------------------------------------
     // The run-time switches from the experiment-settings defaults, the manager's settings and
@@ -1113,8 +1183,10 @@ public:
     bool timedOut = false;
     // Set by the co-simulation interface: the next evaluation reports the period results.
     bool periodReportRequest = false;
-    // (The other statement flags, outside-solver information and the property-table list join
-    // here with their operations.)
+    // The parsed property files in load order; a table's handle is its place. Owned.
+    std::vector<t_propertiesTable*> propertiesTables;
+    // (The other statement flags and outside-solver information join here with their
+    // operations.)
 
 protected:
     // Created on first use by getSolver and (with the experiment control) getCtrl; owned.
@@ -1129,4 +1201,10 @@ private:
     INTEG_simula* rootMainModel();
     // What destroy releases of this class; throws what a release throws.
     void releaseOwnedData();
+    // Every table of the list with its arrays; the list is left empty.
+    void releasePropertyTables();
+    // Parses a property file's tokens into the record (counts, texts and arrays); its status.
+    int read_table_prop_internal(const std::string& path, const std::string& material,
+                                 std::istream& input, std::string& error,
+                                 t_propertiesTable* record);
 };

@@ -94,19 +94,6 @@ const t_kindCounters kKindCounters[] = {
      &INTEG_statistics::transientSolvedSilent, &INTEG_statistics::transientFailedSilent},
 };
 
-// The calculation number and labels that every header copies into its stamp.
-void copyCalculationLabels(const INTEG_solver& solver, INTEG_calculation_stamp& stamp)
-{
-    stamp.number = solver.calcCounter;
-    stamp.deckCaseName = solver.deckCaseName;
-    stamp.deckCaseIndex = solver.deckCaseIndex;
-    stamp.caseName = solver.caseName;
-    stamp.parameters = solver.calcParameters;
-    stamp.calcName = solver.calcName;
-    stamp.calcType = solver.calcDescription;
-    stamp.pointName = solver.pointName;
-}
-
 // "More details" to the calculation's own page, or "No details available" without one.
 std::string detailsLink(TKI_manager* runManager, const std::string& name)
 {
@@ -127,7 +114,7 @@ void INTEG_solver::printSteadyHeader(INTEG_calculation_stamp& stamp, bool extern
     model.resetCounters();
     currentStamp.clear();
 
-    copyCalculationLabels(*this, stamp);
+    copyCalculationLabels(stamp);
 
     if (!external) {
         pendingCharts.clear();
@@ -254,7 +241,7 @@ void INTEG_solver::printIntegHeader(INTEG_calculation_stamp& stamp)
     model.resetCounters();
     pendingCharts.clear();
     stamp.clear();
-    copyCalculationLabels(*this, stamp);
+    copyCalculationLabels(stamp);
     stamp.kind = kTransient;
     stamp.kindNumber = ++transientCount;
     stamp.identifier = std::string(kTransient) + "-" + std::to_string(stamp.kindNumber);
