@@ -93,54 +93,8 @@ void discardStandardOutput()
     platform::discardStandardOutput();
 }
 
-// What the start-up owns for the whole run of the server.
-struct ServerFrame {
-    std::int32_t commandReset = 0;
-    std::int32_t commandRun = 0;
-    std::int32_t commandIntegCint = 0;
-    std::int32_t parameterVerbosity = 0;
-    std::int32_t parameterRtFactor = 0;
-    std::int32_t errorCode = 0;
-    std::string errorMessage;
-    std::int32_t rtOk = 0;
-    double rtFactor = 0.0;
-    t_opcuaNodeCell errorCodeCell{&errorCode, "INTEGER"};
-    t_opcuaNodeCell errorMessageCell{&errorMessage, "STRING"};
-    t_opcuaNodeCell rtOkCell{&rtOk, "INTEGER"};
-    t_opcuaNodeCell rtFactorCell{&rtFactor, "REAL"};
-    INTEG_deck::t_vars variables;
-};
-
-void buildAddressSpace(ServerFrame& frame)
-{
-    t_opcuaNamespaces& ns = opcuaNamespaces;
-    ns.object = opcuaServer->addNamespace("namespace_object");
-    ns.information = opcuaServer->addNamespace("namespace_information");
-    ns.variable = opcuaServer->addNamespace("namespace_variable");
-    ns.method = opcuaServer->addNamespace("namespace_method");
-    ns.command = opcuaServer->addNamespace("namespace_command");
-    ns.parameter = opcuaServer->addNamespace("namespace_parameter");
-    ns.diagnosis = opcuaServer->addNamespace("namespace_diagnosis");
-
-    for (const char* folder : {"server_information", "server_variables", "server_methods", "server_commands",
-                               "server_parameters", "server_diagnosis"})
-        serverAddFolder(ns.object, folder);
-    processDeck->getVarsInputOutput(frame.variables);
-    for (INTEG_deck_intf_var* variable : frame.variables) serverAddDeckVar(ns.object, ns.variable, variable);
-    serverAddCommand(ns.object, ns.command, "command_reset", &frame.commandReset);
-    serverAddCommand(ns.object, ns.command, "command_run", &frame.commandRun);
-    serverAddCommand(ns.object, ns.command, "command_integ_cint", &frame.commandIntegCint);
-    serverAddParameter(ns.object, ns.parameter, "parameter_verbosity", &frame.parameterVerbosity);
-    serverAddParameter(ns.object, ns.parameter, "parameter_rt_factor", &frame.parameterRtFactor);
-    serverAddDiagnosis(ns.object, ns.diagnosis, "diagnosis_cint_error_code", &frame.errorCodeCell);
-    serverAddDiagnosis(ns.object, ns.diagnosis, "diagnosis_cint_error_msg", &frame.errorMessageCell);
-    serverAddDiagnosis(ns.object, ns.diagnosis, "diagnosis_cint_rt_ok", &frame.rtOkCell);
-    serverAddDiagnosis(ns.object, ns.diagnosis, "diagnosis_cint_rt_factor", &frame.rtFactorCell);
-    serverAddMethods(ns.object, ns.method);
-}
-
 // The start-up's checks, then the server until a stop request.
-int serve(ServerFrame& frame, deckModelFactory factory, int argc, char** argv)
+int serve(t_opcuaServerCells& frame, deckModelFactory factory, int argc, char** argv)
 {
     std::ostringstream banner;
     writeDeckBanner(banner);
@@ -203,7 +157,7 @@ int serve(ServerFrame& frame, deckModelFactory factory, int argc, char** argv)
     opcuaServerConfig = serverConfig.release();
     opcuaServer = new ua::Server(*opcuaServerConfig);
     serverSetBusTextMax(settings.busTextMax);
-    buildAddressSpace(frame);
+    serverBuildAddressSpace(frame);
 
     ua::StatusCode rc = opcuaServer->runStartup();
     if (rc == ua::status::Good) {
@@ -266,7 +220,7 @@ bool serverSetOption(int kind, int value)
 
 int deck_opcua_mainLoop(deckModelFactory factory, int argc, char** argv)
 {
-    ServerFrame frame;
+    t_opcuaServerCells frame;
     try {
         return serve(frame, factory, argc, argv);
     } catch (const ERROR_INFO& e) {

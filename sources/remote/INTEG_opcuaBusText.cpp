@@ -10,12 +10,27 @@ bool isBusKind(const std::string& field)
     return field == "R" || field == "B" || field == "I" || field == "S";
 }
 
+// The non-empty pieces between '*', untrimmed: the fields are trimmed one by one, so that a
+// blank last field still counts.
+std::vector<std::string> itemPieces(const std::string& text)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('*', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
 }  // namespace
 
 std::vector<OpcuaBusItem> readBusItems(const std::string& text, std::size_t fields)
 {
     std::vector<OpcuaBusItem> items;
-    for (const std::string& piece : splitString(text, '*', false, false)) {
+    for (const std::string& piece : itemPieces(text)) {
         std::vector<std::string> parts = splitString(piece, ';', false, false);
         if (parts.size() != fields || fields < 2 || !isBusKind(parts[0])) continue;
         OpcuaBusItem item;

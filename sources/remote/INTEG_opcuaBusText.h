@@ -1,9 +1,9 @@
 #pragma once
 // The bus text of the OPC UA server's GETBUS and SETBUS methods: items separated by '*', the
 // fields of an item by ';'. Pieces of no characters are dropped (";;" is one separator, a
-// trailing '*' adds no item); every other piece is trimmed of surrounding white space, so a piece
-// of blanks is an empty field that still counts. The first field is the kind: "R" real, "B"
-// boolean, "I" integer, "S" text.
+// trailing '*' adds no item); every field is trimmed of surrounding white space, so a field of
+// blanks is an empty field that still counts ("R;A; " has three fields, "R;A;" two). The first
+// field is the kind: "R" real, "B" boolean, "I" integer, "S" text.
 //
 // Rules a caller must know:
 // - Requests come from the network: every reader takes any bytes and never reads outside them.

@@ -8,6 +8,7 @@
 #include "deck/INTEG_deck.h"
 #include "deckfiles/TKI_deckVar.h"
 #include "platform/system.h"
+#include "remote/INTEG_opcuaServerMethods.h"
 
 ua::Server* opcuaServer = nullptr;
 ua::ServerConfig* opcuaServerConfig = nullptr;
@@ -488,4 +489,34 @@ void serverResetDiagnosis()
     serverSetRtFactor(0.0);
     opcuaCintStartClock = opcuaElapsedMilliseconds();
     opcuaCintEndClock = 0;
+}
+
+bool serverBuildAddressSpace(t_opcuaServerCells& frame)
+{
+    if (opcuaServer == nullptr || processDeck == nullptr) return false;
+    t_opcuaNamespaces& ns = opcuaNamespaces;
+    ns.object = opcuaServer->addNamespace("namespace_object");
+    ns.information = opcuaServer->addNamespace("namespace_information");
+    ns.variable = opcuaServer->addNamespace("namespace_variable");
+    ns.method = opcuaServer->addNamespace("namespace_method");
+    ns.command = opcuaServer->addNamespace("namespace_command");
+    ns.parameter = opcuaServer->addNamespace("namespace_parameter");
+    ns.diagnosis = opcuaServer->addNamespace("namespace_diagnosis");
+
+    for (const char* folder : {"server_information", "server_variables", "server_methods", "server_commands",
+                               "server_parameters", "server_diagnosis"})
+        serverAddFolder(ns.object, folder);
+    processDeck->getVarsInputOutput(frame.variables);
+    for (INTEG_deck_intf_var* variable : frame.variables) serverAddDeckVar(ns.object, ns.variable, variable);
+    serverAddCommand(ns.object, ns.command, "command_reset", &frame.commandReset);
+    serverAddCommand(ns.object, ns.command, "command_run", &frame.commandRun);
+    serverAddCommand(ns.object, ns.command, "command_integ_cint", &frame.commandIntegCint);
+    serverAddParameter(ns.object, ns.parameter, "parameter_verbosity", &frame.parameterVerbosity);
+    serverAddParameter(ns.object, ns.parameter, "parameter_rt_factor", &frame.parameterRtFactor);
+    serverAddDiagnosis(ns.object, ns.diagnosis, "diagnosis_cint_error_code", &frame.errorCodeCell);
+    serverAddDiagnosis(ns.object, ns.diagnosis, "diagnosis_cint_error_msg", &frame.errorMessageCell);
+    serverAddDiagnosis(ns.object, ns.diagnosis, "diagnosis_cint_rt_ok", &frame.rtOkCell);
+    serverAddDiagnosis(ns.object, ns.diagnosis, "diagnosis_cint_rt_factor", &frame.rtFactorCell);
+    serverAddMethods(ns.object, ns.method);
+    return true;
 }

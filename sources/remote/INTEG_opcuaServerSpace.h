@@ -25,6 +25,7 @@
 // - Everything here is used from the one thread that runs the server loop.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "remote/ua/server.h"
 
@@ -35,6 +36,25 @@ class INTEG_deck_intf_var;
 struct t_opcuaNodeCell {
     void* storage = nullptr;
     std::string typeName;
+};
+
+// What the start-up owns for the whole run of the server: the cells of the commands, parameters
+// and diagnosis values, and the list of deck variables.
+struct t_opcuaServerCells {
+    std::int32_t commandReset = 0;
+    std::int32_t commandRun = 0;
+    std::int32_t commandIntegCint = 0;
+    std::int32_t parameterVerbosity = 0;
+    std::int32_t parameterRtFactor = 0;
+    std::int32_t errorCode = 0;
+    std::string errorMessage;
+    std::int32_t rtOk = 0;
+    double rtFactor = 0.0;
+    t_opcuaNodeCell errorCodeCell{&errorCode, "INTEGER"};
+    t_opcuaNodeCell errorMessageCell{&errorMessage, "STRING"};
+    t_opcuaNodeCell rtOkCell{&rtOk, "INTEGER"};
+    t_opcuaNodeCell rtFactorCell{&rtFactor, "REAL"};
+    std::vector<INTEG_deck_intf_var*> variables;
 };
 
 // The namespace indices the start-up obtained.
@@ -80,6 +100,11 @@ bool serverAddParameter(std::uint16_t nsObject, std::uint16_t nsParameter, const
 // "BOOLEAN" Int32); the four diagnosis names also set their process-wide reference.
 bool serverAddDiagnosis(std::uint16_t nsObject, std::uint16_t nsDiagnosis, const std::string& name,
                         t_opcuaNodeCell* cell);
+// The seven namespaces, the six folders, a node per variable of the process deck
+// (getVarsInputOutput), the three commands, the two parameters, the four diagnosis values and
+// the seven methods, on opcuaServer and in this order; false without a server or process deck.
+// The cells must outlive the server.
+bool serverBuildAddressSpace(t_opcuaServerCells& cells);
 // Forgets the four diagnosis references (the start-up's cells are going).
 void serverForgetDiagnosis();
 
