@@ -37,9 +37,11 @@ bool INTEG_deck::deckOpcuaUpdateServerStatus()
     serverSetRtFactor(factor);
     serverSetRtOk(factor >= 1.0 ? 1 : 0);
     if (INTEG_deck_intf_statistics* statistics = opGetStatistics()) {
-        serverSetErrorCode(statistics->errorCode());
+        const int code = statistics->errorCode();
+        serverSetErrorCode(code);
+        // Without an error the code text is "0": no message.
         const char* text = statistics->ruvText();
-        serverSetErrorMsg(text != nullptr ? text : "");
+        serverSetErrorMsg(code != 0 && text != nullptr ? text : "");
     }
     return true;
 }

@@ -758,9 +758,38 @@ TEST_F(DeckServer, StatusAfterAnIntervalGivesTheRealTimeFactor)
     deck.deckOpcuaUpdateServerStatus();
     EXPECT_EQ(cells.errorCode, 257);
     EXPECT_EQ(cells.errorMessage, "7:257:51:98");
-    deck.statistics.ruv = "";
+    // Without an error the model's code text is "0": no message.
+    deck.statistics.code = 0;
+    deck.statistics.ruv = "0";
     deck.deckOpcuaUpdateServerStatus();
+    EXPECT_EQ(cells.errorCode, 0);
     EXPECT_EQ(cells.errorMessage, "");
+}
+
+TEST_F(DeckServer, LoginsThatAreRefused)
+{
+    client();  // serving
+    const std::string url = "opc.tcp://127.0.0.1:" + std::to_string(opcuaServer->boundPort());
+    ClientConfig c = clientConfigDefault();
+    c.logger = nullptr;
+    struct Case {
+        const char* label;
+        const char* user;  // null: anonymous
+        const char* password;
+        StatusCode status;
+    };
+    const Case cases[] = {
+        {"wrong password", "user1", "wrong", status::BadUserAccessDenied},
+        {"unknown user", "user2", "quimbelt", status::BadUserAccessDenied},
+        {"anonymous", nullptr, nullptr, status::BadIdentityTokenRejected},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        Client other(c);
+        if (k.user == nullptr) other.setAnonymousIdentity();
+        else other.setUserNameIdentity(k.user, k.password);
+        EXPECT_EQ(other.connect(url), k.status);
+    }
 }
 
 }  // namespace
