@@ -257,7 +257,10 @@ TEST_F(Tj1Server, BadInputIsRefused)
     EXPECT_EQ(r[5]["status"], "BadInternalError");  // 68 bytes, above the cap of 64
     EXPECT_EQ(r[5]["outputs"], json({""}));
     EXPECT_EQ(r[6]["outputs"], before);
-    EXPECT_NE(r[7]["status"], "Good");
+    // The state reader skips what it cannot read: the restore answers as the deck does, and no
+    // value changed.
+    EXPECT_EQ(r[7]["status"], "Good");
+    EXPECT_EQ(r[7]["outputs"], json({std::string("RESTORESTATE output.").size() + 10000000}));
     EXPECT_EQ(r[8]["outputs"], before);
 }
 
@@ -423,6 +426,78 @@ TEST(Tj1ServerStartUp, AcceptedCommandLinesServeUntilSigterm)
         EXPECT_NE(at, std::string::npos) << out;
         EXPECT_EQ(out.find("received ctrl-c", at + 1), std::string::npos) << out;
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string withoutSnapshotTime(const std::string& state)
+{
+    const std::size_t at = state.find("-- DATE & TIME: ");
+    if (at == std::string::npos) return state;
+    return state.substr(0, at) + state.substr(state.find('\n', at));
+}
+
+// The state of one server, moved to a second one through the client's texts.
+TEST_F(Tj1Server, SavedStateRestoresBitForBitIntoAnotherServer)
+{
+    serve();
+    std::vector<json> r = run({
+        write(variable("LABEL"), "String", {{"repeat", "state text ", }, {"length", 120000}}),
+        call("method_setbus", "R;WFCMD;0.7*R;XJ;4.5*R;TSTOP;10*R;CINT;0.05*I;XMODE;2"),
+        call("method_integ_cint", ""),
+        {{"op", "call"}, {"method", "method_save_state"}, {"input", ""}},
+        {{"op", "browse"}, {"node", node(2, "server_variables")}},
+    });
+    ASSERT_EQ(r[3]["status"], "Good") << r[3];
+    ASSERT_TRUE(r[3]["outputs"].size() == 1 && r[3]["outputs"][0].is_array()) << r[3]["outputs"];
+    const json pieces = r[3]["outputs"][0];
+    std::string state;
+    std::vector<std::size_t> lengths;
+    for (const json& p : pieces) {
+        state += p.get<std::string>();
+        lengths.push_back(p.get<std::string>().size());
+    }
+    ASSERT_EQ(lengths.size(), 3u) << state.size();
+    EXPECT_EQ(lengths[0], 50000u);
+    EXPECT_EQ(lengths[1], 50000u);
+    EXPECT_TRUE(state == testsupport::readFile(server.folder() + "/state_out.rpt"));
+
+    // Every REAL variable of the first server.
+    std::vector<json> reads;
+    for (const json& n : r[4]) reads.push_back(read(variable(n.get<std::string>().substr(2))));
+    const std::vector<json> first = run(reads);
+
+    decktest::ServerProcess second;
+    ASSERT_TRUE(second.start(launcher())) << second.standardOutput() << second.standardError();
+    std::string output;
+    const std::vector<json> restored = decktest::runPlan(
+        second.url(),
+        plan(json::array({{{"op", "call"}, {"method", "method_restore_state"}, {"input", state}, {"quiet", true}},
+                          {{"op", "call"}, {"method", "method_save_state"}, {"input", ""}}})),
+        &output);
+    ASSERT_EQ(restored.size(), 2u) << output;
+    EXPECT_EQ(restored[0]["status"], "Good") << restored[0];
+    EXPECT_TRUE(testsupport::readFile(second.folder() + "/state_in.rpt") == state);
+    std::string again;
+    for (const json& p : restored[1]["outputs"][0]) again += p.get<std::string>();
+    // The same bytes but for the snapshot's date and time line.
+    EXPECT_TRUE(withoutSnapshotTime(again) == withoutSnapshotTime(state)) << again.size() << " against " << state.size();
+    EXPECT_NE(withoutSnapshotTime(state), state);
+    const std::vector<json> secondValues = decktest::runPlan(second.url(), plan(json(reads)));
+    ASSERT_EQ(secondValues.size(), first.size());
+    int reals = 0;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(reads[i]["node"].get<std::string>());
+        if (first[i]["type"] != "Double") continue;
+        ++reals;
+        const double a = first[i]["value"].get<double>();
+        const double b = secondValues[i]["value"].get<double>();
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " against " << b;
+    }
+    EXPECT_GT(reals, 30);
+    EXPECT_EQ(secondValues[0]["type"], first[0]["type"]);
 }
 
 }  // namespace
