@@ -9,7 +9,8 @@
 //   {"op": "write", "node": ..., "type": "Int32", "value": 5}  -> status
 //   {"op": "call", "method": "method_getbus", "input": "..."}  -> {status, outputs, ms}
 //   {"op": "session", "login": {...}}                          -> the status of a session of its own
-//   {"op": "bench", "read": node, "getbus": input, "count": n} -> median, p99 (us) and calls per second
+//   {"op": "benchRead", "node": ..., "count": n}               -> median, p99 (us) and calls per second
+//   {"op": "benchGetbus", "input": ..., "count": n}            -> the same for GETBUS calls
 // Any text value may instead be {"repeat": "ab", "length": n} or {"random": n, "seed": s}
 // (printable characters). "quiet": true prints output lengths instead of the texts.
 // It exits by itself after 100 s.
@@ -125,10 +126,11 @@ async function run(session, op) {
             await client.disconnect();
         }
     }
-    case "bench": {
-        const read = await measure(op.count, () => session.read({ nodeId: op.read, attributeId: AttributeIds.Value }));
-        const getbus = await measure(op.count, () => callMethod(session, "method_getbus", op.getbus));
-        return { read, getbus };
+    case "benchRead":
+        return measure(op.count, () => session.read({ nodeId: op.node, attributeId: AttributeIds.Value }));
+    case "benchGetbus": {
+        const input = text(op.input);
+        return measure(op.count, () => callMethod(session, "method_getbus", input));
     }
     default:
         throw new Error("unknown operation " + op.op);
