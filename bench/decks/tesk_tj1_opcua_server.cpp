@@ -71,7 +71,7 @@ void measure(benchmark::State& state, const std::string& url, const json& operat
     }
     state.counters["median_us"] = figures["median"].get<double>();
     state.counters["p99_us"] = figures["p99"].get<double>();
-    state.counters["calls_per_s"] = figures["perSecond"].get<double>();
+    state.counters["calls_per_s"] = figures["rps"].get<double>();
 }
 
 json readOperation() { return {{"op", "benchRead"}, {"node", "ns=4;s=WFCMD"}, {"count", 2000}}; }

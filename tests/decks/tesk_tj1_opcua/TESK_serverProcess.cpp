@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,21 @@ std::string withPort(std::string text, int port)
     return text;
 }
 
+// A leak report whose every directly leaked block is the deck object that the server mode's deck
+// initialisation obtains (freed once the deck's own release of it lands), or no leak report.
+bool onlyTheServerModeDeckLeaks(const std::string& err)
+{
+    if (err.find("ERROR: LeakSanitizer") == std::string::npos) return true;
+    const std::string direct = "Direct leak of";
+    for (std::size_t at = err.find(direct); at != std::string::npos;) {
+        const std::size_t next = err.find(direct, at + 1);
+        const std::size_t end = std::min({next, err.find("Indirect leak of", at), err.find("SUMMARY:", at)});
+        if (err.substr(at, end - at).find("deck_API_OPCUA_init") == std::string::npos) return false;
+        at = next;
+    }
+    return true;
+}
+
 }  // namespace
 
 int freeServerPort()
@@ -70,6 +86,7 @@ bool ServerProcess::launch(const Launch& launch, int port)
 {
     port_ = port;
     exitStatus_ = -1;
+    program_ = launch.program;
     std::vector<std::string> args{launch.program};
     for (const std::string& a : launch.args) args.push_back(withPort(a, port));
     const std::string out = work_.file("stdout.txt");
@@ -110,6 +127,11 @@ bool ServerProcess::running()
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        // In a sanitizer build the child is checked as the tests are.
+        const std::string err = standardError();
+        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:"})
+            if (err.find(report) != std::string::npos) ADD_FAILURE() << program_ << " reported:\n" << err;
+        if (!onlyTheServerModeDeckLeaks(err)) ADD_FAILURE() << program_ << " reported:\n" << err;
         return false;
     }
     return true;

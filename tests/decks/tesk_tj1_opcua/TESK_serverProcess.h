@@ -2,7 +2,8 @@
 // The TJ1 server deck as its users start it: a program (the launcher decklaunch_tj1_opcua, or a
 // host that reports the server mode's result) run as a child in a work folder of its own, on a
 // port from 16700 to 17000 found free at start (another one is tried when the server cannot
-// listen), ended with SIGTERM by its pid; and the node-opcua peer (deck_client.js) that runs a
+// listen), ended with SIGTERM by its pid, and failing the test when it ends with a sanitizer's
+// report; and the node-opcua peer (deck_client.js) that runs a
 // plan of operations on it.
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ private:
     bool waitForListener(int timeoutMs);
 
     testsupport::TempDir work_;
+    std::string program_;
     int pid_ = -1;
     int port_ = 0;
     int exitStatus_ = -1;

@@ -9,7 +9,7 @@
 //   {"op": "write", "node": ..., "type": "Int32", "value": 5}  -> status
 //   {"op": "call", "method": "method_getbus", "input": "..."}  -> {status, outputs, ms}
 //   {"op": "session", "login": {...}}                          -> the status of a session of its own
-//   {"op": "benchRead", "node": ..., "count": n}               -> median, p99 (us) and calls per second
+//   {"op": "benchRead", "node": ..., "count": n}               -> median, p99 (us) and rps (calls per second)
 //   {"op": "benchGetbus", "input": ..., "count": n}            -> the same for GETBUS calls
 // Any text value may instead be {"repeat": "ab", "length": n} or {"random": n, "seed": s}
 // (printable characters). "quiet": true prints output lengths instead of the texts.
@@ -18,6 +18,7 @@
 const fs = require("fs");
 const { OPCUAClient, MessageSecurityMode, SecurityPolicy, AttributeIds, DataType, Variant, UserTokenType } =
     require("node-opcua");
+const { measure } = require("./common.js");
 
 setTimeout(() => process.exit(3), 100000).unref();
 
@@ -75,18 +76,6 @@ async function callMethod(session, method, input) {
     return { status: statusName(r.statusCode), outputs, ms };
 }
 
-async function measure(count, fn) {
-    const times = [];
-    const start = process.hrtime.bigint();
-    for (let i = 0; i < count; ++i) {
-        const t0 = process.hrtime.bigint();
-        await fn();
-        times.push(Number(process.hrtime.bigint() - t0) / 1000);
-    }
-    const total = Number(process.hrtime.bigint() - start) / 1e9;
-    times.sort((a, b) => a - b);
-    return { median: times[Math.floor(count / 2)], p99: times[Math.floor(count * 0.99)], perSecond: count / total };
-}
 
 async function run(session, op) {
     switch (op.op) {

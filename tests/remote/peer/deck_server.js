@@ -5,22 +5,12 @@
 // does). On 127.0.0.1 with an ephemeral port, printed as "PORT <n>"; it ends when its standard
 // input closes, or after 120 s.
 "use strict";
-const net = require("net");
+const { freePort } = require("./common.js");
 const { OPCUAServer, Variant, DataType, StatusCodes, MessageSecurityMode, SecurityPolicy, UserTokenType,
     UserTokenPolicy, nodesets } = require("node-opcua");
 
 setTimeout(() => process.exit(3), 120000).unref();
 
-function freePort() {
-    return new Promise((resolve, reject) => {
-        const probe = net.createServer();
-        probe.listen(0, "127.0.0.1", () => {
-            const port = probe.address().port;
-            probe.close(() => resolve(port));
-        });
-        probe.on("error", reject);
-    });
-}
 
 async function main() {
     const port = await freePort();
