@@ -537,11 +537,13 @@ TEST_F(DeckServer, RunIntegCintAndResetAnswerTheirTexts)
     EXPECT_EQ(call("method_run", "").statusCode, status::Good);
     CallMethodResult reset = call("method_reset", "r");
     EXPECT_EQ(reset.statusCode, status::BadInternalError);
+    EXPECT_EQ(outputText(reset), "RESET output: r");
 
     processDeck = nullptr;
     deck.takeCalls();
     CallMethodResult run = call("method_run", "q");
     EXPECT_EQ(run.statusCode, status::BadInternalError);
+    EXPECT_EQ(outputText(run), "RUN output.q");
     EXPECT_EQ(call("method_integ_cint", "q").statusCode, status::BadInternalError);
     EXPECT_EQ(call("method_save_state", "q").statusCode, status::BadInternalError);
     EXPECT_EQ(call("method_setbus", "R;TIME;1").statusCode, status::BadInternalError);

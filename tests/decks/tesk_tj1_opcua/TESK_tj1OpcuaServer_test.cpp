@@ -210,13 +210,13 @@ TEST_F(Tj1Server, VerbosityZeroSilencesTheNodeLog)
 {
     serve(launcher({"-v", "1", "-p", "{PORT}"}));
     const std::vector<json> r = run({
-        read(variable("WFCMD")), read(variable("WFCMD")), read(variable("WFCMD")),
+        read(variable("WFCMD")), read(variable("WFCMD")), read(variable("WFCMD")), call("method_getbus", "R;WFCMD"),
         write(node(7, "parameter_verbosity"), "Int32", 0),
         read(variable("WFCMD")), read(variable("WFCMD")), call("method_getbus", "R;WFCMD"),
         read(node(7, "parameter_verbosity")),
     });
-    EXPECT_EQ(r[3], "Good");
-    EXPECT_EQ(r[7]["value"], 0);
+    EXPECT_EQ(r[4], "Good");
+    EXPECT_EQ(r[8]["value"], 0);
     ASSERT_TRUE(server.stop());
     const std::string out = server.standardOutput();
     std::size_t reads = 0;
@@ -224,8 +224,11 @@ TEST_F(Tj1Server, VerbosityZeroSilencesTheNodeLog)
         ++reads;
     EXPECT_EQ(reads, 3u) << out;
     EXPECT_NE(out.find("Node written parameter_verbosity: 0"), std::string::npos) << out;
-    EXPECT_EQ(out.find("GETBUS begins"), std::string::npos) << out;
-    // "-v" discards the deck's own lines; the server's log lines stay.
+    const std::size_t getbus = out.find("GETBUS begins");
+    EXPECT_NE(getbus, std::string::npos) << out;
+    EXPECT_EQ(out.find("GETBUS begins", getbus + 1), std::string::npos) << out;
+    // "-v" discards the deck's own lines ("deck WFCMD: 0.5" of the first GETBUS); the server's
+    // log lines stay.
     EXPECT_EQ(out.find("deck WFCMD"), std::string::npos) << out;
 }
 
