@@ -4,6 +4,7 @@
 #include "MVC/MVC_model.h"
 
 #include <initializer_list>
+#include <utility>
 #include <unordered_set>
 
 #include "MVC/INTEG_interfaceComm.h"
@@ -57,9 +58,9 @@ MVC_model::~MVC_model()
     destroyEntries({&symbolMap, &secondSymbolMap});
     for (auto& item : propertyMap) delete item.second;
     propertyMap.clear();
-    if (views) {
-        for (auto& item : *views) delete item.second;
-        views.reset();
+    // Out of the member first: the views' destructors then find no map to leave.
+    if (std::unique_ptr<std::map<std::string, MVC_view*>> owned = std::move(views)) {
+        for (auto& item : *owned) delete item.second;
     }
 }
 

@@ -7,7 +7,8 @@
 // or alias with its entry; one entry may stand under several names and is destroyed once), the
 // map of experiment constants, the property records, the array records, and the report views
 // attached to it. Views attach themselves when they are built and are destroyed with the model
-// unless deleteView or detachView took them out.
+// unless deleteView or detachView took them out; a view destroyed by anyone else removes its own
+// entry.
 //
 // Variable numbers: buildSymbols derives three ordered lists once the symbol tables are
 // complete, and every variable gets a 1-based index over them: first the ordinary variables in

@@ -1,5 +1,6 @@
 // The model layer's deck start-up: the deck's three start-up steps over this model's
 // configuration record, then the variables the run mode shows to the deck's callers.
+#include <iostream>
 #include <string>
 
 #include "MVC/MVC_modelDyn.h"
@@ -40,6 +41,11 @@ bool MVC_modelDyn::deckBegin()
         owner->setPprProgramme(false);
         deck->deckVarMap = &deckConfig.vars;
         ok = deck->deck_createVarCache(&deckConfig, error) && deck->deck_loadSupplierInput(&deckConfig, error);
+    }
+    // Why the deck does not start, also when standard output is silenced.
+    if (!ok && !error.empty()) {
+        std::cout.flush();
+        std::cerr << "Deck: start-up failed. Reason:\n" << error << (error.back() == '\n' ? "" : "\n") << std::flush;
     }
 
     const bool supplierLog = deckConfig.uselog == "yes";

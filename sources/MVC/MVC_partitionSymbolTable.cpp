@@ -5,6 +5,8 @@
 // The table is outside input: its counts bound what is stored, so a table with more children
 // than its count, an alias that stands for no element or a storage tag without a vector is
 // refused ("Partition symbol table is not valid." and the reason) instead of being half read.
+// A table that does not decrypt to a document is refused as one that cannot be decrypted (another
+// key or a damaged text); only a model that carries no table reports the file as not opened.
 // The decrypted text is overwritten before it is released, whatever happened.
 #include <algorithm>
 #include <cstring>
@@ -191,7 +193,17 @@ bool MVC_modelDyn::readPartitionSymbolTable(std::string& reason)
         }
     }
     overwriteText(plain, '0');
-    if (!decrypted) owner->runErrReport(kCannotOpen, tableName.c_str());
+    if (!decrypted) {
+        // A model that carries no table cannot open it; a table that is there but gives no
+        // document was written under another key or damaged, and says so.
+        if (cipherText.empty()) {
+            owner->runErrReport(kCannotOpen, tableName.c_str());
+        } else {
+            reason = "Partition symbol table " + tableName +
+                     " cannot be decrypted: it was written under another key (setting " + kAesKeyVariable +
+                     ") or it is damaged.\n";
+        }
+    }
     return read;
 }
 

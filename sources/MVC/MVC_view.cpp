@@ -74,7 +74,12 @@ MVC_view::MVC_view(MVC_model* model, const char* name, const char* variableList,
         report(model->topClass(), kUnknownVariable, expanded);
 }
 
-MVC_view::~MVC_view() = default;
+MVC_view::~MVC_view()
+{
+    // A view destroyed while its model still lists it (a constructor that threw after the base
+    // attached it, or a creator's delete) must not stay behind in the model's map.
+    if (m_model != nullptr && m_model->findView(m_name) == this) m_model->detachView(m_name);
+}
 
 std::string MVC_view::expandFileReferences(const std::string& list)
 {

@@ -39,7 +39,7 @@ public:
     MVC_view& operator=(const MVC_view&) = delete;
 
     // Virtual operations, in this order.
-    // Leaves the model's view map alone.
+    // Removes the model's entry when it names this view, so the model never holds a freed one.
     virtual ~MVC_view();
     // Records the watched variables for a reported period at `time` (the period's status is the
     // stamp's result status).

@@ -136,7 +136,8 @@ public:
 
     // --- supplier configuration and variable cache (INTEG_deckVarCache.cpp) ------------------
     // Reads "tmp_deck_configuration" of the loaded cardpack into config; the reader's messages
-    // are appended to error. Progress lines on standard output.
+    // and, on failure, a line naming the entry are appended to error. Progress lines on standard
+    // output.
     bool deck_loadSupplierConfig(TKI_deckConfig* config, std::string& error);
     // Builds the name tables from deckVarMap. True with the tables empty when there is no
     // deckVarMap, no solver, or the model runs as a thin model (4) or a co-simulation instance
@@ -144,7 +145,9 @@ public:
     // error is not written.
     bool deck_createVarCache(TKI_deckConfig* config, std::string& error);
     // Applies the supplier input "tmp_deck_input_supplier" of the loaded cardpack (boundaries
-    // without a value follow their law; warnings on standard output). Always true.
+    // without a value follow their law; warnings on standard output). False, with the reader's
+    // messages and a line naming the entry appended to error, when the entry does not read to
+    // its end (the records read before are applied all the same); true without such an entry.
     bool deck_loadSupplierInput(TKI_deckConfig* config, std::string& error);
     // Puts every configured value back into the model (boundaries without a value follow their
     // law). False when anything throws.
@@ -155,7 +158,8 @@ public:
 
     // --- customer cases (INTEG_deckCases.cpp); case indices count from 0 ----------------------
     // Reads "config.customerdeck.xml" (through deckCalculateFullPathForFile) into a new
-    // customerFile, writing the reader's messages on standard output.
+    // customerFile, writing the reader's messages on standard output, or on the error stream
+    // when the file is refused (the cases read before the failure stay in customerFile).
     bool deckCustomerFileLoad();
     // 0 without a customer file.
     int deckCustomerFileGetCasesNumber();
@@ -167,11 +171,16 @@ public:
     // Labels the solver's calculations with case i; true for a transient or parametric case.
     bool deckCaseIsPredefined(int i);
     // Runs a transient case (CINT, TIME and TSTOP from its general items) or a parametric case
-    // (one host-interface run per trial); false when the case failed.
+    // (one host-interface run per trial); false when the case failed, or was not run because
+    // an input was refused.
     bool deckRunPredefinedCase(int i);
-    // Applies the inputs of a custom case and runs it through the host interface.
+    // Applies the inputs of a custom case and runs it through the host interface; false
+    // without a run when an input was refused.
     bool deck_managed_ProcessCustomCase(int i);
     // The case's reset (RESET and the cardpack values), then its inputs when it initialises.
+    // A name that is no public input is reported and skipped; a value the setter refuses writes
+    // "Deck: input: " and the setter's reason (lastMessage) on the error stream and gives false
+    // at once.
     bool deckCaseApplyInputs(int i);
     // One level of the sweep of a parametric case (deck/INTEG_deckParametric.h).
     bool deckIterateParameter(TKI_deckParametricRuntime& runtime, int& counter);
@@ -181,6 +190,9 @@ public:
     bool deckClearCurrentCaseParameters();
 
     // --- the deck output file "deck_output.txt" (INTEG_deckOutputFile.cpp) --------------------
+    // A file that cannot be created, opened, written, flushed or closed is reported once (211
+    // with the file name, its text also on the error stream) and sets outputFailureRuv; every
+    // later update then writes nothing and answers false.
     // Prepares the file through its report view (once per model; a second preparation appends).
     bool deck_managed_OutputFileCreate();
     // The block of case i, or its row of the final table; i = -1 ends the run (writes the table
@@ -253,6 +265,9 @@ public:
     bool outputFileRead = false;
     // Stream of the deck output file; not owned.
     TKI_ofstream* outputFile = nullptr;
+    // The RUV number of the first failure to create or write the output file (reported as 211),
+    // 0 while there is none; the batch loop counts it as a fatal error of the case it happened in.
+    std::int32_t outputFailureRuv = 0;
     bool showCalcSuffix = true;
     bool finalTableReady = false;
     std::vector<std::int32_t> finalColumnWidths;

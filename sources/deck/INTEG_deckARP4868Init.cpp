@@ -19,8 +19,8 @@ namespace {
 const char* const kRuntimeVersion = "7.0.8";
 const char* const kNotAvailable = "not available.";
 
-// The deck objects this interface created (the factory's mode-2 decks belong to the library
-// that made them). A deck is freed only after it has stopped being the process deck.
+// The deck object this interface created or took from the factory (mode 2); it is freed with
+// the deck, once it has stopped being the process deck.
 std::unique_ptr<INTEG_deck>& createdDeck()
 {
     static std::unique_ptr<INTEG_deck> deck;
@@ -146,6 +146,7 @@ int deck_API_OPCUA_init(deckModelFactory factory, int, int)
         if (deck == nullptr) {
             deck = static_cast<INTEG_deck*>(factory(true, true, nullptr, nullptr, true, 2));
             if (deck == nullptr) return 1;
+            createdDeck().reset(deck);
             processDeck = deck;
             INTEG_simula* model = deck->model();
             if (model != nullptr) {

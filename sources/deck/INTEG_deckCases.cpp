@@ -1,6 +1,7 @@
 // The customer cases of a deck: loading the customer input file, applying a case's reset and
 // inputs, running a predefined case (a transient, or a parametric sweep of trials) or a custom
 // case through the host interface's run, and the re-application a model reset asks for.
+#include <exception>
 #include <iostream>
 #include <sstream>
 
@@ -34,10 +35,10 @@ class DeckTrials : public INTEG_deckSweepTarget {
 public:
     explicit DeckTrials(INTEG_deck& deck) : m_deck(deck) {}
 
-    void setParameter(const std::string& id, double v) override
+    bool setParameter(const std::string& id, double v) override
     {
         tableDeck().deckSaveCurrentCaseParameter(id, v);
-        if (m_deck.model() != nullptr) m_deck.model()->setValueReal(id, v);
+        return m_deck.model() != nullptr && m_deck.model()->setValueReal(id, v);
     }
 
     void runTrial(int) override
@@ -64,7 +65,12 @@ bool INTEG_deck::deckCustomerFileLoad()
     std::cout << "Begin reading customer config file \"" << path << "\"...\n";
     std::string errors;
     const bool result = customerFile->read(path, errors);
-    if (!errors.empty()) std::cout << errors;
+    // Why a file was refused is shown even when standard output is silenced.
+    if (!errors.empty() && result) std::cout << errors;
+    if (!result) {
+        std::cout.flush();
+        std::cerr << errors << (errors.empty() || errors.back() == '\n' ? "" : "\n") << std::flush;
+    }
     std::cout << "\nEnd of reading customer config file.\n";
     return result;
 }
@@ -136,10 +142,13 @@ bool INTEG_deck::deckCaseApplyInputs(int i)
             std::cout << "Deck: warning, var " << n << ": empty value in config file. It will be set with zero.\n";
             value = "0";
         }
-        if (deck_API_SAEARP4868_c4868setS_internal(this, n.c_str(), value.c_str()) == 0)
-            std::cout << "Deck: input: " << n << "= " << value << std::endl;
-        else
-            reportDeckVariableRestricted(std::cerr, "input", n);
+        if (deck_API_SAEARP4868_c4868setS_internal(this, n.c_str(), value.c_str()) != 0) {
+            // The variable keeps its earlier value: the case would run on an input it was not given.
+            std::cout.flush();
+            std::cerr << "Deck: input: " << lastMessage << std::endl;
+            return false;
+        }
+        std::cout << "Deck: input: " << n << "= " << value << std::endl;
     }
     return true;
 }
@@ -149,7 +158,7 @@ bool INTEG_deck::deck_managed_ProcessCustomCase(int i)
     if (customerFile == nullptr || i < 0 || i >= deckCustomerFileGetCasesNumber()) return false;
     const TKI_deckCase& c = customerFile->cases[static_cast<std::size_t>(i)];
     if (c.execute) {
-        deckCaseApplyInputs(i);
+        if (!deckCaseApplyInputs(i)) return false;
         return deck_API_SAEARP4868_c4868run_internal(this) <= 0;
     }
     if (verbose)
@@ -168,7 +177,7 @@ bool INTEG_deck::deckRunPredefinedCase(int i)
     // The case is timed from the end of its inputs; a throw while setting them is timed from here.
     std::int64_t clock = deckProcessorClock();
     try {
-        deckCaseApplyInputs(i);
+        if (!deckCaseApplyInputs(i)) return false;
         clock = deckProcessorClock();
         if (c.type == TKI_deckCaseParametric) {
             INTEG_deck& table = processDeckOr(*this);
@@ -203,6 +212,10 @@ bool INTEG_deck::deckRunPredefinedCase(int i)
         ok = false;
     } catch (const char* text) {
         std::cerr << text << std::endl;
+        ok = false;
+    } catch (const std::exception& e) {
+        // A refused RANDOM parameter (its generator's reason) and the like.
+        std::cerr << e.what() << std::endl;
         ok = false;
     } catch (...) {
         ok = false;

@@ -40,36 +40,63 @@ void silenceStandardOutput()
     platform::discardStandardOutput();
 }
 
+void reportFatalInterruption()
+{
+    std::cout << "Deck: customer deck file processing interrupted due to a FATAL error.\n" << std::endl;
+}
+
 // The cases, the final block and the summary; the global RUV.
 int runCases(INTEG_deck& deck)
 {
-    deck.deckCustomerFileLoad();
-    deck.deck_managed_OutputFileCreate();
+    // A customer file that cannot be read fails the run; the cases read before the failure
+    // still run. Without a case to run, the output file of an earlier run is left as it was.
+    const bool customerFileRead = deck.deckCustomerFileLoad();
     const int n = deck.deckCustomerFileGetCasesNumber();
     int global = 0;
-    for (int i = 0; i < n; ++i) {
+    bool interrupted = false;
+    if (customerFileRead || n > 0) {
+        deck.deck_managed_OutputFileCreate();
+        // Results that cannot be written are lost: no case runs.
+        if (deck.outputFailureRuv != 0) {
+            global = deck.outputFailureRuv;
+            interrupted = true;
+            reportFatalInterruption();
+        }
+    }
+    for (int i = 0; i < n && !interrupted; ++i) {
         const TKI_deckCase& c = deck.customerFile->cases[static_cast<std::size_t>(i)];
         if (deck.verbose)
             std::cout << "\nDeck: begin processing customer case (order: " << i + 1 << ")...\n"
                       << "Case flags: execute: " << flag(c.execute) << ", reset: " << flag(c.reset)
                       << ", initialise (apply inputs): " << flag(c.initialise) << std::endl;
         deck.currentCase = i;
+        // A case that runs no model must not show the errors of the case before it.
+        if (deck.model() != nullptr) deck.model()->resetErrorsLog(false);
         const bool ok = deck.deckCaseIsPredefined(i) ? deck.deckRunPredefinedCase(i) : deck.deck_managed_ProcessCustomCase(i);
         if (!ok && deck.model() != nullptr) deck.model()->runErrReport(842, i + 1);
         int a = 0;
         int b = 0;
         deck.checkErrors(a, b, nullptr, nullptr);
-        const int caseRuv = a > b ? a : b;
+        int caseRuv = a > b ? a : b;
+        // An output file that failed during the case lost its results: a fatal error of the case.
+        if (deck.outputFailureRuv > caseRuv) caseRuv = deck.outputFailureRuv;
         if (caseRuv > global) global = caseRuv;
         if (deck.verbose)
             std::cout << "Deck: end of processing case (order: " << i + 1 << ", RUV: " << caseRuv
                       << ", GLOBAL-RUV: " << global << ")" << std::endl;
         if (global / 10000000 == 99) {
-            std::cout << "Deck: customer deck file processing interrupted due to a FATAL error.\n" << std::endl;
-            break;
+            interrupted = true;
+            reportFatalInterruption();
         }
     }
     deck.deck_managed_OutputFileUpdate(-1);
+    if (deck.outputFailureRuv > global) global = deck.outputFailureRuv;
+    if (!customerFileRead) {
+        const ERROR_INFO unread = deckNotAvailable("Unable to read the customer input file.\n");
+        std::cout.flush();
+        std::cerr << unread.msg() << std::flush;
+        if (unread.ruvNumber() > global) global = unread.ruvNumber();
+    }
     if (deck.model() != nullptr && deck.model()->solverExists()) deck.model()->getSolver()->printCounters();
     deck.deckCustomerFileFreeMem();
     std::cout << "Deck: execution finished (GLOBAL-RUV: " << global << ")" << std::endl;

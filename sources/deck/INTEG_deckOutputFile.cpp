@@ -3,8 +3,11 @@
 #include <iostream>
 
 #include "MVC/MVC_symbol_info.h"
+#include "core/ERROR_INFO.h"
 #include "core/TKI_enumNames.h"
 #include "core/TKI_fstream.h"
+#include "core/TKI_messageCatalogue.h"
+#include "core/TKI_stringUtils.h"
 #include "core/TKI_varNames.h"
 #include "deck/INTEG_deck.h"
 #include "deck/INTEG_deckARP4868.h"
@@ -18,6 +21,8 @@
 namespace {
 
 const char* const kOutputFileName = "deck_output.txt";
+// "RUV:99:211:03:98 Cannot open file %s (maybe either it does not exist or it has no write permission)\n"
+const int kCannotOpen = 211;
 
 // One variable read the way the output file shows it: REAL and INTEGER as numbers, every other
 // type as text (at most 1000 characters). Public inputs are readable while outputFileRead is set.
@@ -68,10 +73,51 @@ std::vector<INTEG_deckOutputValue> readOutputs(INTEG_deck& deck)
     return values;
 }
 
-void append(TKI_ofstream& stream, const std::string& text)
+// Appends and flushes, so that a full or broken file shows at once; false when the text did
+// not reach the file.
+bool append(TKI_ofstream& stream, const std::string& text)
 {
     if (!stream.is_open()) stream.open(kOutputFileName, TKI_modeOut | TKI_modeApp);
+    if (!stream.is_open()) return false;
     stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+    stream.flush();
+    return stream.good();
+}
+
+// Flushes and closes an open stream; false when what was pending did not reach the file.
+bool closeWritten(TKI_ofstream& stream)
+{
+    if (!stream.is_open()) return true;
+    stream.flush();
+    const bool flushed = stream.good();
+    stream.close();
+    return flushed && !stream.fail();
+}
+
+// The first failure of the output file in a run: report 211 with the file name through the model
+// (unless the report view made it already), which records it in the model's error lists (a
+// fatal report may raise; it ends here), the catalogue line on the error stream, which "-s"
+// leaves on, and the RUV kept for the batch loop.
+void failOutput(INTEG_deck& deck, bool reported)
+{
+    if (deck.outputFailureRuv != 0) return;
+    const TKI_messageEntry* entry = findMessage(kCannotOpen);
+    std::string codeText;
+    std::string format;
+    int severity = 0;
+    int category = 0;
+    int source = 0;
+    if (entry != nullptr) splitMessageCode(entry->text, codeText, format, severity, category, source);
+    const std::string message = formatString(format.c_str(), kOutputFileName);
+    if (!reported && deck.model() != nullptr) {
+        try {
+            deck.model()->runErrReport(kCannotOpen, kOutputFileName);
+        } catch (const ERROR_INFO&) {
+        }
+    }
+    deck.outputFailureRuv =
+        ERROR_INFO(severity, kCannotOpen, category, source, "", message, ERROR_INFO::noKillpoint).ruvNumber();
+    std::cerr << "Deck: " << codeText << " " << message << std::flush;
 }
 
 }  // namespace
@@ -80,6 +126,9 @@ bool INTEG_deck::deck_managed_OutputFileCreate()
 {
     if (customerFile == nullptr) return false;
     if (customerFile->outputs.mode == 3) return true;
+    outputFailureRuv = 0;
+    // Whether the report view reported the file it could not create.
+    bool reported = false;
     try {
         finalColumns.clear();
         finalColumnWidths.clear();
@@ -88,14 +137,18 @@ bool INTEG_deck::deck_managed_OutputFileCreate()
         if (solver == nullptr) return false;
         if (MVC_view* existing = solver->findView(kOutputFileName)) {
             existing->setActive(true);
-        } else {
-            RPT_tableDeck* view = new RPT_tableDeck(solver, kOutputFileName, nullptr);
-            if (solver->findView(kOutputFileName) != view) delete view;
+            return true;
         }
+        RPT_tableDeck* view = new RPT_tableDeck(solver, kOutputFileName, nullptr);
+        if (solver->findView(kOutputFileName) != view) delete view;
+        if (outputFile != nullptr) return true;
+        reported = true;
+    } catch (const ERROR_INFO&) {
+        reported = true;
     } catch (...) {
-        return false;
     }
-    return true;
+    failOutput(*this, reported);
+    return false;
 }
 
 bool INTEG_deck::deck_managed_OutputFileUpdate(long i)
@@ -103,14 +156,15 @@ bool INTEG_deck::deck_managed_OutputFileUpdate(long i)
     if (customerFile == nullptr) return false;
     const int mode = customerFile->outputs.mode;
     if (mode == 3) return true;
+    if (outputFailureRuv != 0) return false;
     bool r = false;
     if (customerFile->outputs.frequency == 0)
         r = deck_managed_WriteOutputsCase(outputFile, mode, static_cast<int>(i));
     else if (customerFile->outputs.frequency == 1)
         r = deck_managed_WriteOutputsFinal(outputFile, mode, static_cast<int>(i));
-    if (outputFile != nullptr && (!r || i == -1)) {
-        outputFile->flush();
-        outputFile->close();
+    if (outputFile != nullptr && (!r || i == -1) && !closeWritten(*outputFile)) {
+        failOutput(*this, false);
+        r = false;
     }
     return r;
 }
@@ -128,7 +182,11 @@ bool INTEG_deck::deck_managed_WriteOutputsCase(TKI_ofstream* stream, int mode, i
     }
     const std::size_t nameWidth = outputNameWidth > 0 ? static_cast<std::size_t>(outputNameWidth) : 0;
     const std::size_t valueWidth = outputValueWidth > 0 ? static_cast<std::size_t>(outputValueWidth) : 0;
-    append(*stream, composeDeckCaseBlock(currentLabels(*this), mode, nameWidth, valueWidth, inputs, outputs, std::cerr));
+    if (!append(*stream, composeDeckCaseBlock(currentLabels(*this), mode, nameWidth, valueWidth, inputs, outputs,
+                                              std::cerr))) {
+        failOutput(*this, false);
+        return false;
+    }
     return true;
 }
 
@@ -138,7 +196,10 @@ bool INTEG_deck::deck_managed_WriteOutputsFinal(TKI_ofstream* stream, int mode, 
     if (i == -1) {
         std::string table;
         if (!composeDeckFinalTable(finalColumns, finalColumnWidths, table)) return false;
-        append(*stream, table);
+        if (!append(*stream, table)) {
+            failOutput(*this, false);
+            return false;
+        }
         return true;
     }
     if (i < 0 || i >= deckCustomerFileGetCasesNumber()) return false;

@@ -1,5 +1,6 @@
 #include "deck/INTEG_deckParametric.h"
 
+#include <cmath>
 #include <ostream>
 
 #include "core/TKI_numberText.h"
@@ -45,13 +46,11 @@ void definitionError(TKI_deckParametricRuntime& runtime, const TKI_deckParameter
     runtime.definitionError = true;
 }
 
-// Draws the samples of a RANDOM parameter; false for a submode that names no distribution.
-bool drawSamples(const TKI_deckParameterItem& p, std::vector<double>& out)
+// Draws the samples of a RANDOM parameter (trialNumber not negative).
+bool drawSamples(const TKI_deckParameterItem& p, int n, std::vector<double>& out)
 {
-    const int n = intFeature(p, "trialNumber");
     const int seed = seedFeature(p);
-    out.assign(n > 0 ? static_cast<std::size_t>(n) : 0, 0.0);
-    if (n < 0) return true;  // the generators draw nothing for a negative count
+    out.assign(static_cast<std::size_t>(n), 0.0);
     double* v = out.data();
     const std::string& s = p.submode;
     auto r = [&p](const char* id) { return realFeature(p, id); };
@@ -73,9 +72,11 @@ bool drawSamples(const TKI_deckParameterItem& p, std::vector<double>& out)
     return true;
 }
 
-// An interval ends only when its increment moves every value it passes towards final.
+// An interval ends only when its increment moves every value it passes towards final. A NaN
+// compares false with everything and an infinite value never moves, so both are refused.
 bool intervalEnds(double initial, double final, double increment)
 {
+    if (!std::isfinite(initial) || !std::isfinite(final) || !std::isfinite(increment)) return false;
     if (increment == 0.0) return false;
     if (final > initial && increment < 0.0) return false;
     if (final < initial && increment > 0.0) return false;
@@ -129,8 +130,14 @@ bool sweepDeckParameters(TKI_deckParametricRuntime& runtime, int& counter, INTEG
     } else if (p.mode == "RANDOM") {
         auto found = runtime.samples.find(p.id);
         if (found == runtime.samples.end()) {
+            // A negative count would draw nothing and the case would succeed without a trial.
+            const int n = intFeature(p, "trialNumber");
+            if (n < 0) {
+                definitionError(runtime, p, "trialNumber", errors);
+                return false;
+            }
             std::vector<double> drawn;
-            if (!drawSamples(p, drawn)) {
+            if (!drawSamples(p, n, drawn)) {
                 definitionError(runtime, p, "submode", errors);
                 return false;
             }
@@ -140,7 +147,11 @@ bool sweepDeckParameters(TKI_deckParametricRuntime& runtime, int& counter, INTEG
     }
 
     auto runValue = [&](double v) {
-        target.setParameter(p.id, v);
+        // A parameter the model refuses would run every trial with the same values.
+        if (!target.setParameter(p.id, v)) {
+            definitionError(runtime, p, "id", errors);
+            return false;
+        }
         const bool deeper = sweepDeckParameters(runtime, counter, target, errors);
         if (runtime.definitionError) return false;
         if (!deeper) target.runTrial(++counter);

@@ -15,9 +15,11 @@
 // Missing features count 0; feature ids and submodes are compared exactly.
 //
 // A definition error (an interval that would not reach its final value: increment 0, running
-// away from final, or too small to change the value; an unknown submode) writes
-// "> Error: in parameter <id>, <step|submode> is not correct." on the error stream and runs no
-// further trial of the case; the runtime's level is back where it was on every return.
+// away from final, too small to change the value, or an initial, final or increment value that
+// is NaN or infinite; an unknown submode; a negative trialNumber; a parameter the target refuses
+// to set) writes "> Error: in parameter <id>, <step|submode|trialNumber|id> is not correct." on
+// the error stream and runs no further trial of the case; the runtime's level is back where it
+// was on every return.
 // A RANDOM parameter that its generator refuses (a trialNumber of 0 included) throws the
 // generator's std::logic_error.
 #include <cstdint>
@@ -48,8 +50,9 @@ struct ZELINT_API TKI_deckParametricRuntime {
 class ZELINT_API INTEG_deckSweepTarget {
 public:
     virtual ~INTEG_deckSweepTarget() = default;
-    // A parameter takes the value v for the trials below it.
-    virtual void setParameter(const std::string& id, double v) = 0;
+    // A parameter takes the value v for the trials below it; false when it cannot (the sweep
+    // then stops with a definition error).
+    virtual bool setParameter(const std::string& id, double v) = 0;
     // Runs one trial; counter is its number, from 1.
     virtual void runTrial(int counter) = 0;
 };

@@ -7,6 +7,7 @@
 #include "core/TKI_varNames.h"
 #include "deck/INTEG_deck.h"
 #include "deckfiles/TKI_deckConfig.h"
+#include "deckfiles/TKI_deckFileStore.h"
 #include "deckfiles/TKI_deckSupplierConfig.h"
 #include "deckfiles/TKI_deckSupplierInput.h"
 #include "deckfiles/TKI_deckVar.h"
@@ -17,6 +18,14 @@ namespace {
 
 const char* const kConfigurationEntry = "tmp_deck_configuration";
 const char* const kSupplierInputEntry = "tmp_deck_input_supplier";
+
+// The reason of a start-up step whose cardpack entry did not read, after the reader's own
+// messages (some readers give none).
+void appendUnreadEntry(std::string& error, const char* what, const char* entry)
+{
+    if (!error.empty() && error.back() != '\n') error += '\n';
+    error += std::string("The ") + what + " (cardpack entry " + entry + ") cannot be read.\n";
+}
 
 }  // namespace
 
@@ -41,6 +50,7 @@ bool INTEG_deck::deck_loadSupplierConfig(TKI_deckConfig* config, std::string& er
 {
     std::cout << "Deck: [INITIAL] begin reading cardpack - phase1...\n";
     const bool read = readDeckSupplierConfig(true, kConfigurationEntry, config, error);
+    if (!read) appendUnreadEntry(error, "supplier configuration", kConfigurationEntry);
     std::cout << "Deck: [INITIAL] end of reading cardpack - phase1.\n";
     return read;
 }
@@ -102,8 +112,14 @@ bool INTEG_deck::deck_loadSupplierInput(TKI_deckConfig* config, std::string& err
 {
     std::cout << "Deck: [INITIAL] begin reading cardpack - phase2...\n";
     std::map<std::string, TKI_deckVar> input;
-    // The records read before a failure are applied all the same.
-    readDeckSupplierInput_1_0(true, kSupplierInputEntry, config, input, error);
+    // The records read before a failure are applied all the same, but a deck without the whole
+    // of its supplier input would run on other values than its supplier gave: the start-up fails.
+    // A cardpack without the entry has no supplier values to apply.
+    bool read = true;
+    if (TKI_deckFileStore::find(kSupplierInputEntry) != nullptr) {
+        read = readDeckSupplierInput_1_0(true, kSupplierInputEntry, config, input, error);
+        if (!read) appendUnreadEntry(error, "supplier input", kSupplierInputEntry);
+    }
     INTEG_solver* solver = m_model == nullptr ? nullptr : m_model->getSolver();
     for (const auto& entry : input) {
         if (solver == nullptr) break;
@@ -122,7 +138,7 @@ bool INTEG_deck::deck_loadSupplierInput(TKI_deckConfig* config, std::string& err
         solver->setValueAsString(name, value, false, true);
     }
     std::cout << "Deck: [INITIAL] end of reading cardpack - phase2.\n";
-    return true;
+    return read;
 }
 
 bool INTEG_deck::deckReloadCardpack()

@@ -82,18 +82,21 @@ bool readPair(std::istream& line, std::string& text, const std::string& wordCont
            readStreamString(&line, text, errors, textContext);
 }
 
-// Reads content lines up to the end line or the end of the text.
-std::string readContent(std::istream& stream)
+// Reads content lines up to the end line; false when the text ends first (a cut container).
+bool readContent(std::istream& stream, std::string& content)
 {
-    std::string content;
     std::string line;
+    bool ended = false;
     while (std::getline(stream, line)) {
-        if (line == kFileEnd) break;
+        if (line == kFileEnd) {
+            ended = true;
+            break;
+        }
         content += line;
         content += '\n';
     }
     wipeDecryptedText(line);
-    return content;
+    return ended;
 }
 
 bool readsTrue(const std::string& text)
@@ -148,7 +151,10 @@ bool loadCardpack(bool wipe, const std::string& containerText, const std::string
         normalizePathSeparators(entry.name);
         entry.path = path;
         normalizePathSeparators(entry.path);
-        entry.content = readContent(container.stream());
+        if (!readContent(container.stream(), entry.content)) {
+            errors += "Deck file " + name + " is incomplete: the cardpack ends inside it";
+            return false;
+        }
         entry.contentCopy = entry.content;
         TKI_deckFileStore::add(entry);  // a name already held keeps its first section
     }

@@ -13,6 +13,8 @@
 //                 content lines, copied as they stand
 //                 <<</FILE>>>                            (exactly, nothing else on the line)
 //   optionally    <<</DECK>>>                            (the end of the text ends it as well)
+// A file section must be ended by its end line: a text that ends inside one was cut, and that
+// file fails the load ("Deck file <name> is incomplete: ...").
 // A header line must be shorter than 50,000 characters; an over-long file header line ends the
 // cardpack there. Names are stored and looked up with '/' separators (a name given with '\'
 // finds the file), otherwise byte for byte; the first section of a name wins.

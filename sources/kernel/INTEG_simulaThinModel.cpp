@@ -10,6 +10,7 @@
 #include "core/TKI_usedInputFiles.h"
 #include "deck/INTEG_deck.h"
 #include "deckfiles/TKI_deckCardpack.h"
+#include "deckfiles/TKI_deckFileStore.h"
 #include "kernel/INTEG_simula.h"
 #include "kernel/INTEG_startUp.h"
 
@@ -56,8 +57,13 @@ void* INTEG_simula::createThinModel(bool loadDeckCardpack, int mode, void (*anch
             if (container.empty()) std::cout << "Warning: deck built-in cardpack not available." << std::endl;
             std::string key = cardpackKeyText();
             std::string errors;
-            if (!loadCardpack(true, container, key, path, errors))
+            if (!loadCardpack(true, container, key, path, errors)) {
                 std::cout << "Error: reading deck cardpack." << std::endl;
+                // The reason stays visible with standard output silenced; the sections read
+                // before the failure are dropped, so the start-up cannot run on part of a deck.
+                if (!errors.empty()) std::cerr << "Deck: the cardpack cannot be read: " << errors << std::endl;
+                TKI_deckFileStore::clear();
+            }
             wipeDecryptedText(key);
             wipeDecryptedText(container);
         }

@@ -58,14 +58,20 @@ RPT_tableDeck::RPT_tableDeck(INTEG_solver* model, const char* fileName, const ch
     const std::string file = fileName != nullptr ? fileName : "";
     if (deck.verbose) std::cout << "Deck: begin creating deck file for output reporting: " << file << std::endl;
     m_stream.open(file, TKI_modeOut | TKI_modeTrunc);
-    if (!m_stream.is_open() || m_stream.fail() || m_stream.bad()) {
+    bool written = m_stream.is_open() && !m_stream.fail() && !m_stream.bad();
+    if (written) {
+        const std::string header = composeHeader(deck).text();
+        m_stream.write(header.data(), static_cast<std::streamsize>(header.size()));
+        // Closing clears the state, so the write is judged first; the close flushes the header.
+        written = m_stream.good();
+        m_stream.close();
+        written = written && !m_stream.fail();
+    }
+    if (!written) {
         if (INTEG_topClass* top = model->topClass()) top->runErrReport(211, file.c_str());
         return;
     }
     deck.outputFile = &m_stream;
-    const std::string header = composeHeader(deck).text();
-    m_stream.write(header.data(), static_cast<std::streamsize>(header.size()));
-    m_stream.close();
     if (deck.verbose) std::cout << "Deck: end of creating deck file for output reporting." << std::endl;
 }
 

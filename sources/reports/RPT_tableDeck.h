@@ -12,8 +12,9 @@ class INTEG_solver;
 
 class ZELINT_API RPT_tableDeck : public MVC_view {
 public:
-    // A model without a deck gives a view that writes nothing. A file that cannot be created is
-    // reported (211) and leaves the deck's stream pointer as it was.
+    // A model without a deck gives a view that writes nothing. A file that cannot be created,
+    // or whose header cannot be written, is reported (211, which throws on a model that raises
+    // fatal reports) and leaves the deck's stream pointer as it was.
     RPT_tableDeck(INTEG_solver* model, const char* fileName, const char* variableList);
     // Closes the stream; a deck whose stream pointer still points at it is left without one.
     ~RPT_tableDeck() override;

@@ -134,6 +134,37 @@ TEST(ModelViews, TheModelDestroysItsAttachedViews)
     EXPECT_EQ(destroyed, 3);
 }
 
+// A view whose construction fails after the base attached it (a report file that cannot be
+// created), or that its creator deletes, takes itself out of the model's map: the model never
+// walks or destroys a freed view, and the name is free again.
+TEST(ModelViews, ViewsDestroyedOutsideTheModelLeaveItsMap)
+{
+    class FailingView : public TestView {
+    public:
+        FailingView(MVC_model* model, int* destroyed) : TestView(model, "out", nullptr, false, false, false, destroyed)
+        {
+            throw std::runtime_error("the view's file cannot be created");
+        }
+    };
+    int destroyed = 0;
+    {
+        TestModel model;
+        EXPECT_THROW({ FailingView view(&model, &destroyed); }, std::runtime_error);
+        EXPECT_EQ(destroyed, 1);
+        EXPECT_EQ(model.findView("out"), nullptr);
+
+        delete new TestView(&model, "deleted", nullptr, false, false, false, &destroyed);
+        EXPECT_EQ(destroyed, 2);
+        EXPECT_EQ(model.findView("deleted"), nullptr);
+
+        auto* again = new TestView(&model, "out", nullptr, false, false, false, &destroyed);
+        EXPECT_EQ(model.findView("out"), again);
+        EXPECT_TRUE(model.setReportActive("#ALL", false));
+        EXPECT_FALSE(again->active());
+    }
+    EXPECT_EQ(destroyed, 3);
+}
+
 // Every entry is destroyed exactly once: one entry under several names, a chain of replaced
 // entries under one name, experiment constants, and an entry in both maps.
 TEST(ModelLifetime, EveryEntryIsReleasedOnce)

@@ -535,9 +535,11 @@ TEST(PartitionSymbolTable, RefusedTablesGiveTheirReportAndNoModel)
     const std::string notValid =
         "ASSERT FATAL failed: Error reading the symbols table. Reason: Partition symbol table "
         "is not valid.\n";
-    const std::string cannotOpen =
-        "Cannot open file Engine.stab (maybe either it does not exist or it has no write "
-        "permission)\n";
+    // A table that decrypts to no document names the key, not a file that does not open.
+    const std::string notDecrypted =
+        "ASSERT FATAL failed: Error reading the symbols table. Reason: Partition symbol table "
+        "Engine.stab cannot be decrypted: it was written under another key (setting "
+        "ZELINT_AES_KEY) or it is damaged.\n\n";
     struct Row {
         const char* fixture;
         int code;
@@ -571,7 +573,7 @@ TEST(PartitionSymbolTable, RefusedTablesGiveTheirReportAndNoModel)
         {"attribute_not_int", 215,
          notValid + "Attribute \"ci\" of type INTEGER contains a wrong value x1 (line 4)\n"},
         {"broken_xml", 215, notValid + "Root node is not finished\n\n"},
-        {"not_xml", 203, cannotOpen},
+        {"not_xml", 215, notDecrypted},
         {"position_outside", 244,
          "Position 99 lies outside the model vector unkR of 16 elements\n"},
         // A further name of a state that is also a name of its derivative: the derivative
@@ -617,12 +619,14 @@ TEST(PartitionSymbolTable, HookAnswersAndKeysThatGiveNoTable)
         {"no text", "", 16, PARTITION_TABLE_KEY, 203,
          "Cannot open file Engine.stab (maybe either it does not exist or it has no write "
          "permission)\n"},
-        {"another key", cipher, 64, "000102030405060708090A0B0C0D0E0F", 203,
-         "Cannot open file Engine.stab (maybe either it does not exist or it has no write "
-         "permission)\n"},
-        {"the built-in key", cipher, 64, nullptr, 203,
-         "Cannot open file Engine.stab (maybe either it does not exist or it has no write "
-         "permission)\n"},
+        {"another key", cipher, 64, "000102030405060708090A0B0C0D0E0F", 215,
+         "ASSERT FATAL failed: Error reading the symbols table. Reason: Partition symbol table "
+         "Engine.stab cannot be decrypted: it was written under another key (setting "
+         "ZELINT_AES_KEY) or it is damaged.\n\n"},
+        {"the built-in key", cipher, 64, nullptr, 215,
+         "ASSERT FATAL failed: Error reading the symbols table. Reason: Partition symbol table "
+         "Engine.stab cannot be decrypted: it was written under another key (setting "
+         "ZELINT_AES_KEY) or it is damaged.\n\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

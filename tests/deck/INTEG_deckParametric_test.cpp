@@ -45,10 +45,11 @@ TKI_deckParameterItem byIncrement(const std::string& id, const char* initial, co
 // trial. A runaway sweep fails the test instead of hanging it.
 class Recorder : public INTEG_deckSweepTarget {
 public:
-    void setParameter(const std::string& id, double v) override
+    bool setParameter(const std::string& id, double v) override
     {
         current[id] = v;
         ++sets;
+        return id != refused;
     }
     void runTrial(int counter) override
     {
@@ -63,6 +64,7 @@ public:
     std::vector<int> counters;
     std::ostringstream log;
     int sets = 0;
+    std::string refused;  // the id whose setting fails
 };
 
 struct SweepRun {
@@ -245,7 +247,11 @@ TEST(DeckSweep, EveryDistributionTakesItsOwnFeatures)
     // Keeps the samples only: the trial log of 10^5 trials is not wanted here.
     class Samples : public INTEG_deckSweepTarget {
     public:
-        void setParameter(const std::string&, double v) override { current = v; }
+        bool setParameter(const std::string&, double v) override
+        {
+            current = v;
+            return true;
+        }
         void runTrial(int) override { values.push_back(current); }
         double current = 0.0;
         std::vector<double> values;
@@ -319,6 +325,13 @@ TEST(DeckSweep, DefinitionsThatCannotBeIteratedStopTheCase)
         {"increment away from final", byIncrement("X", "10", "2", "-3"), step},
         {"increment too small to move", byIncrement("X", "1e20", "1", "5"), step},
         {"infinite final", byFinal("X", "0", "inf", "4"), step},
+        // NaN compares false with everything: such an interval would run nothing and succeed.
+        {"NaN initial", byFinal("X", "nan", "1", "4"), step},
+        {"NaN final", byFinal("X", "0", "nan", "4"), step},
+        {"NaN increment", byIncrement("X", "0", "nan", "3"), step},
+        {"infinite initial", byFinal("X", "-inf", "1", "4"), step},
+        {"negative trialNumber", parameter("X", "RANDOM", "Uniform", {{"trialNumber", "-3"}, {"min", "0"}, {"max", "1"}}),
+         "trialNumber is not correct.\n"},
         {"older form, zero step", olderZero, step},
         {"older form, away from final", olderAway, step},
         {"unknown interval submode", parameter("X", "INTERVAL", "By Count", {{"initial", "0"}}), submode},
@@ -356,6 +369,21 @@ TEST(DeckSweep, DefinitionsThatCannotBeIteratedStopTheCase)
         EXPECT_EQ(nested.current.count("B"), 0u);
         EXPECT_EQ(inner.levelAfter, 0);
     }
+}
+
+// A parameter the target cannot set would run every trial on the same values: the case stops
+// before any trial.
+TEST(DeckSweep, AParameterTheTargetRefusesStopsTheCase)
+{
+    Recorder recorder;
+    recorder.refused = "B";
+    const SweepRun run = sweep({byFinal("A", "0", "1", "1"), byFinal("B", "0", "1", "2")}, recorder);
+    EXPECT_FALSE(run.result);
+    EXPECT_TRUE(run.definitionError);
+    EXPECT_EQ(run.errors, "> Error: in parameter B, id is not correct.\n");
+    EXPECT_TRUE(recorder.trials.empty());
+    EXPECT_EQ(recorder.sets, 2);
+    EXPECT_EQ(run.levelAfter, 0);
 }
 
 TEST(DeckSweep, RefusedSamplesThrowWithTheLevelBack)

@@ -155,6 +155,9 @@ TEST_F(Cardpack, FailuresGiveTheirMessageAndKeepTheSectionsReadBefore)
          "Cannot find the end of a string in Deck. File path header", {"first.txt"}},
         {"over-long file header ends the cardpack", enc(deckfixtures::cardpackText({first, {"false", longLine, "p", "3\n"}})),
          true, "", {"first.txt"}},
+        // A container cut inside its last file: the file is not taken as it stands.
+        {"text ending inside a file", enc(changed(twoSections.rfind("<<</FILE>>>"), std::string::npos, "")), false,
+         "Deck file second.txt is incomplete: the cardpack ends inside it", {"first.txt"}},
         {"name that differs in case", enc(twoSections), true, "", {"first.txt", "second.txt"}, "First.txt",
          "Deck file First.txt not found"},
     };

@@ -98,8 +98,8 @@ TEST(GeneratedModel, EveryVariantOfTheSquareRootDeckBuildsOrFailsAsItShould)
         EXPECT_EQ(dyn.findSymbol("SPACOLLECT")->valueAddress(), &model.unkI[tesk_sqrt::UNKI_SPACOLLECT]);
     }
     // The broken tables: the model is not built, and the report says why. A damaged cipher text
-    // decrypts to bytes that depend on the IV: they are either no document at all (203) or a
-    // document that does not parse (215).
+    // decrypts to bytes that depend on the IV: they are either no document at all (a table
+    // that cannot be decrypted) or a document that does not parse; both are 215.
     struct Case {
         const char* label;
         gentest::Embedded table;
@@ -110,11 +110,13 @@ TEST(GeneratedModel, EveryVariantOfTheSquareRootDeckBuildsOrFailsAsItShould)
          {"215 ASSERT FATAL failed: Error reading the symbols table. Reason: Partition symbol table is not valid.\n"
           "XML file version is 6.0.0 and it should be 6.0\n"}},
         {"wrong-key", gentest::embedded(tesk_sqrt_badkey::symbolTable),
-         {"203 Cannot open file default.stab", "215 ASSERT FATAL failed: Error reading the symbols table. Reason: "
-                                               "Partition symbol table is not valid."}},
+         {"215 ASSERT FATAL failed: Error reading the symbols table. Reason: Partition symbol table default.stab "
+          "cannot be decrypted: it was written under another key (setting ZELINT_AES_KEY) or it is damaged.\n",
+          "215 ASSERT FATAL failed: Error reading the symbols table. Reason: Partition symbol table is not valid."}},
         {"truncate", gentest::embedded(tesk_sqrt_truncated::symbolTable),
-         {"203 Cannot open file default.stab", "215 ASSERT FATAL failed: Error reading the symbols table. Reason: "
-                                               "Partition symbol table is not valid."}},
+         {"215 ASSERT FATAL failed: Error reading the symbols table. Reason: Partition symbol table default.stab "
+          "cannot be decrypted: it was written under another key (setting ZELINT_AES_KEY) or it is damaged.\n",
+          "215 ASSERT FATAL failed: Error reading the symbols table. Reason: Partition symbol table is not valid."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -673,16 +673,54 @@ TEST(DeckObject, SupplierInputIsAppliedEntryByEntry)
     EXPECT_EQ(t.model.boundLawSelections[t0], 0);
 }
 
-TEST(DeckObject, SupplierInputThatDoesNotReadChangesNothing)
+// A supplier input that does not read to its end refuses the start-up and says why on the error
+// stream (standard output may be silenced); records read before the failure are applied.
+TEST(DeckObject, SupplierInputThatDoesNotReadRefusesTheStartUp)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const std::string entryLine = "The supplier input (cardpack entry tmp_deck_input_supplier) cannot be read.\n";
+    struct Case {
+        const char* label;
+        std::string input;
+        std::string reason;  // after "Deck: start-up failed. Reason:\n", up to the entry line
+        bool xjSet;          // the record before the failure was applied
+    };
+    const Case cases[] = {
+        {"another version", head + "<DeckSupplierInput version=\"9.9\"><vars/></DeckSupplierInput>\n", "", false},
+        {"a var without its value",
+         head + "<DeckSupplierInput version=\"1.0\"><vars>\n<var id=\"XJ\" deckin=\"PUBLIC\" value=\"4.5\"/>\n"
+                "<var id=\"P0\" deckin=\"PUBLIC\"/>\n</vars></DeckSupplierInput>\n",
+         " Attribute \"value\" not found. (line 4)\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TurbojetDeck t;
+        testsupport::TempDir temp;
+        packTurbojetWithInput(temp, c.input);
+        const double xj = t.model.getValueReal("XJ");
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(t.start());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Deck: start-up failed. Reason:\n" + c.reason + entryLine);
+        EXPECT_EQ(t.model.getValueReal("XJ"), c.xjSet ? 4.5 : xj);
+        EXPECT_FALSE(t.deck.initialised);
+    }
+}
+
+// A cardpack without a supplier input has no supplier values to apply: the start-up goes on.
+TEST(DeckObject, CardpackWithoutSupplierInputStarts)
 {
     TurbojetDeck t;
     testsupport::TempDir temp;
-    packTurbojetWithInput(temp, "<DeckSupplierInput version=\"9.9\"><vars/></DeckSupplierInput>");
-    const double xj = t.model.getValueReal("XJ");
+    packTurbojetWithInput(temp, "not read");
+    const TKI_deckFileEntry configuration = *TKI_deckFileStore::find("tmp_deck_configuration");
+    TKI_deckFileStore::clear();
+    TKI_deckFileStore::add(configuration);
     std::string output;
-    ASSERT_TRUE(t.start(&output));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(t.start(&output));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(output, std::string(kStartUpLines) + "Deck: [INITIAL] end of reading cardpack - phase2.\n");
-    EXPECT_EQ(t.model.getValueReal("XJ"), xj);
+    EXPECT_TRUE(t.deck.initialised);
 }
 
 // What the run mode shows of the deck's variables after the start-up.

@@ -1,10 +1,17 @@
 // The console launcher of the TJ1 sample deck, run as a program: its options, invalid arguments,
-// the silent run and arguments outside ASCII. The exit code is 0 whatever the deck reports.
+// the silent run, arguments outside ASCII, and the runs that fail. The exit code is 0 whatever
+// the deck reports.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "test_support.h"
 
@@ -21,16 +28,21 @@ struct LaunchRun {
     std::string err;
 };
 
-// Runs the launcher (or a link to it) in the folder with the given arguments (already quoted).
-LaunchRun launch(const TempDir& dir, const std::string& program, const std::string& args)
+// Runs the launcher (or a link to it) in the folder with the given arguments (already quoted)
+// and environment settings ("NAME=value ...", already quoted). Standard error goes to a file
+// beside the folder, which the run must not see.
+LaunchRun launch(const TempDir& dir, const std::string& program, const std::string& args,
+                 const std::string& environment = std::string())
 {
-    const std::string errFile = dir.file("stderr.txt");
-    const testsupport::CommandResult r = runCommand("cd " + shellQuote(dir.path()) + " && " + shellQuote(program) +
-                                                    " " + args + " 2>" + shellQuote(errFile));
+    const std::string errFile = dir.path() + ".stderr";
+    const testsupport::CommandResult r =
+        runCommand("cd " + shellQuote(dir.path()) + " && env " + environment + " " + shellQuote(program) + " " + args +
+                   " 2>" + shellQuote(errFile));
     LaunchRun run;
     run.exitCode = r.exitCode;
     run.out = r.output;
     run.err = readFile(errFile);
+    std::remove(errFile.c_str());
     return run;
 }
 
@@ -85,6 +97,281 @@ TEST(Launcher, SilentRunWritesOnlyTheOutputFile)
     const std::string output = readFile(dir.file("deck_output.txt"));
     EXPECT_EQ(output.substr(0, 20), "-- DECK OUTPUT FILE\n");
     EXPECT_NE(output.find("\"DESIGN\""), std::string::npos) << output;
+}
+
+}  // namespace
+
+namespace {
+
+// A design point (case 1) and a fuel and altitude sweep (case 2), kept apart from the demo's
+// input so that the rows below keep their cases when the demo grows.
+const std::string kTwoCases = std::string(TEST_DATA_DIR) + "/design_and_sweep.customerdeck.xml";
+const std::string kExecutionFinished = "Deck: execution finished (GLOBAL-RUV: ";
+const std::string kFatalInterruption = "Deck: customer deck file processing interrupted due to a FATAL error.\n";
+
+const std::string kCannotOpenOutput =
+    "Deck: RUV:99:211:03:98 Cannot open file deck_output.txt (maybe either it does not exist or it has no write "
+    "permission)\n";
+const std::string kCustomerFileFailed = "Deck: error detected. Reason:\nUnable to read the customer input file.\n";
+const std::string kReaderRefused = "Error reading SYSTEM_DECKREADER file (name:config.customerdeck.xml). Reason: ";
+const std::string kNoProgramInformation = "Deck: Deck: error detected. Reason:\nUnable to get program information.\n\n";
+
+// The global RUV the run printed last; -1 when it printed none.
+long long printedGlobalRuv(const std::string& out)
+{
+    const std::size_t at = out.rfind(kExecutionFinished);
+    if (at == std::string::npos) return -1;
+    return std::stoll(out.substr(at + kExecutionFinished.size()));
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) throw std::logic_error("not in the customer input: " + from);
+    return text.replace(at, from.size(), to);
+}
+
+// The customer input with the sweep's first parameter (WFCMD) given by other features.
+std::string sweepOf(const std::string& input, const std::string& mode, const std::string& submode,
+                    const std::string& features)
+{
+    const std::size_t begin = input.find("      <parameter id=\"WFCMD\"");
+    const std::size_t end = input.find("</parameter>", begin) + std::string("</parameter>").size();
+    return std::string(input).replace(begin, end - begin,
+                                     "      <parameter id=\"WFCMD\" mode=\"" + mode + "\" submode=\"" + submode +
+                                         "\">" + features + "</parameter>");
+}
+
+std::string feature(const std::string& id, const std::string& value)
+{
+    return "<feature id=\"" + id + "\" value=\"" + value + "\"/>";
+}
+
+// What must become of the earlier deck_output.txt of the folder.
+enum class Earlier {
+    kept,       // byte for byte
+    replaced,   // a new file of this run
+    notAFile,   // the folder, link or absence the row made stays as it was
+};
+
+struct FolderRun {
+    const char* label;
+    // Fills the folder, which holds a copy of the launcher, its library and the earlier output
+    // file; the customer input is written unless `input` is empty.
+    std::string input;
+    std::function<void(const TempDir&)> prepare;
+    const char* args;
+    const char* environment;
+    long long globalRuv;               // as printed; -1: none printed
+    std::string err;                   // standard error, whole
+    std::vector<std::string> printed;  // on standard output
+    Earlier earlier;
+    std::vector<std::string> rows;     // in the new output file: these rows' first cells ...
+    std::vector<std::string> noRows;   // ... and not these
+};
+
+// Every failure of a batch run is told on the error stream and ends with a failure status
+// (the GLOBAL-RUV of the last line; the process exit code is 0 by design, never a crash), and a
+// run that could not start or read its cases leaves the earlier results as they were. Each row
+// runs a copy of the launcher and its library in a scratch folder, so that a "deck.dat" beside
+// the library is the deck's cardpack.
+TEST(Launcher, FailedRunsSayWhyAndKeepEarlierResults)
+{
+    const std::string twoCases = readFile(kTwoCases);
+    const std::string deckDat = readFile(TESK_TJ1_DECK_DAT);
+    ASSERT_GT(deckDat.size(), 600u);
+    const auto nothing = [](const TempDir&) {};
+    const auto noOutputFile = [&](const char* label, std::function<void(const TempDir&)> prepare) {
+        return FolderRun{label, twoCases, std::move(prepare), "", "", 992110398, kCannotOpenOutput,
+                         {kFatalInterruption}, Earlier::notAFile, {}, {}};
+    };
+    // With -s the global RUV is not printed.
+    const auto unreadCaseFile = [&](const char* label, const std::string& input, const std::string& reason,
+                                    const char* args = "") {
+        const long long ruv = *args == '\0' ? 998410298 : -1;
+        return FolderRun{label, input, nothing, args, "", ruv, kReaderRefused + reason + kCustomerFileFailed, {},
+                         Earlier::kept, {}, {}};
+    };
+    const auto cutDeckDat = [&](const char* label, std::size_t bytes, const std::string& cutFile) {
+        return FolderRun{label, twoCases,
+                         [&deckDat, bytes](const TempDir& dir) {
+                             testsupport::writeFile(dir.file("deck.dat"), deckDat.substr(0, deckDat.size() - bytes));
+                         },
+                         "", "", -1,
+                         "Deck: the cardpack cannot be read: Deck file " + cutFile +
+                             " is incomplete: the cardpack ends inside it\n"
+                             "Deck: start-up failed. Reason:\nDeck file tmp_deck_configuration not found\n"
+                             "The supplier configuration (cardpack entry tmp_deck_configuration) cannot be read.\n" +
+                             kNoProgramInformation,
+                         {}, Earlier::kept, {}, {}};
+    };
+    // The design point (case 1) runs, the sweep (case 2) fails with the reason and runs no trial.
+    const auto failedSweep = [&](const char* label, const std::string& input, const std::string& reason) {
+        return FolderRun{label, input, nothing, "", "", 98420198, reason,
+                         {"(order: 2, RUV: 98420198, GLOBAL-RUV: 98420198)"}, Earlier::replaced, {"\"DESIGN\""},
+                         {"\"SWEEP\""}};
+    };
+    const auto sweepWith = [&](const std::string& mode, const std::string& submode, const std::string& features) {
+        return sweepOf(twoCases, mode, submode, features);
+    };
+    const std::string stepNotCorrect = "> Error: in parameter WFCMD, step is not correct.\n";
+
+    const std::vector<FolderRun> runs = {
+        // The deck output file cannot be created or written: report 211, no case runs.
+        noOutputFile("deck_output.txt is a folder",
+                     [](const TempDir& dir) { ASSERT_EQ(::mkdir(dir.file("deck_output.txt").c_str(), 0755), 0); }),
+        noOutputFile("deck_output.txt is /dev/full",
+                     [](const TempDir& dir) {
+                         ASSERT_EQ(::symlink("/dev/full", dir.file("deck_output.txt").c_str()), 0);
+                     }),
+
+        // The customer file cannot be read: why, on the error stream also with -s; the earlier
+        // output stays.
+        unreadCaseFile("no case file after a good run", "", "Unable to load 'config.customerdeck.xml'\n"),
+        unreadCaseFile("no case file, silent", "", "Unable to load 'config.customerdeck.xml'\n", "-s"),
+        unreadCaseFile("garbage case file", "not a customer file",
+                       "Problems reading file 'config.customerdeck.xml'.\nNo nodes have been found in the file.\n"),
+        unreadCaseFile("case file of another root",
+                       replaced(replaced(twoCases, "<DeckCustomerInput", "<DeckInput"), "</DeckCustomerInput>",
+                                "</DeckInput>"),
+                       "XML file type is 'DeckInput' and should be 'DeckCustomerInput'\n"),
+        unreadCaseFile("case file of another version", replaced(twoCases, "version=\"1.2.0\"", "version=\"3.0\""),
+                       "XML file version is '3.0' and should be '1.1.0'\n"),
+        unreadCaseFile("case file of an unknown output mode",
+                       replaced(twoCases, "mode=\"vars_and_ruv\"", "mode=\"loud\""), "Attribute mode is not correct.\n"),
+        // A file that fails part way: the case read before the failure runs, the run fails.
+        {"case file broken in its second case", replaced(twoCases, "<CaseParametric id=\"SWEEP\"", "<CaseParametric"),
+         nothing, "", "", 998410298, kReaderRefused + " Attribute \"id\" not found. (line 20)\n" + kCustomerFileFailed,
+         {}, Earlier::replaced, {"\"DESIGN\""}, {"\"SWEEP\""}},
+
+        // A cut deck.dat refuses the start-up with the cardpack's reason: no run on part of a
+        // deck. The whole file is the control.
+        {"whole deck.dat", twoCases,
+         [&](const TempDir& dir) { testsupport::writeFile(dir.file("deck.dat"), deckDat); }, "", "", 0, "", {},
+         Earlier::replaced, {"\"DESIGN\"", "\"SWEEP\""}, {}},
+        cutDeckDat("deck.dat 10 bytes short", 10, "tmp_deck_input_supplier"),
+        cutDeckDat("deck.dat 100 bytes short", 100, "tmp_deck_input_supplier"),
+        cutDeckDat("deck.dat 530 bytes short", 530, "tmp_deck_configuration"),
+        {"another ZELINT_AES_KEY", twoCases, nothing, "", "ZELINT_AES_KEY=00112233445566778899AABBCCDDEEFF", -1,
+         kNoProgramInformation,
+         {"Partition symbol table default.stab cannot be decrypted: it was written under another key (setting "
+          "ZELINT_AES_KEY) or it is damaged.\n"},
+         Earlier::kept, {}, {}},
+
+        // Sweeps that cannot run fail their case (842) with the reason.
+        failedSweep("NaN initial value",
+                    sweepWith("INTERVAL", "By Final Value",
+                              feature("initial", "nan") + feature("final", "0.4") + feature("step", "4")),
+                    stepNotCorrect),
+        failedSweep("NaN increment",
+                    sweepWith("INTERVAL", "By Increment Value",
+                              feature("initial", "0.2") + feature("increment", "nan") + feature("step", "2")),
+                    stepNotCorrect),
+        failedSweep("negative trialNumber",
+                    sweepWith("RANDOM", "Uniform",
+                              feature("trialNumber", "-3") + feature("min", "0.2") + feature("max", "0.4")),
+                    "> Error: in parameter WFCMD, trialNumber is not correct.\n"),
+        failedSweep("trialNumber 0",
+                    sweepWith("RANDOM", "Uniform",
+                              feature("trialNumber", "0") + feature("min", "0.2") + feature("max", "0.4")),
+                    "Invalid arguments in Uniform distribution!, Right bound must be greater than left bound\n"),
+        failedSweep("negative deviation",
+                    sweepWith("RANDOM", "Normal",
+                              feature("trialNumber", "3") + feature("mean", "0.3") +
+                                  feature("standardDeviation", "-1")),
+                    "Invalid arguments in Normal distribution!. The standard deviation must be > 0\n"),
+        failedSweep("unknown parameter", replaced(twoCases, "<parameter id=\"ALT\"", "<parameter id=\"NOPE\""),
+                    "> Error: in parameter NOPE, id is not correct.\n"),
+
+        // A value the setter refuses: its reason, and the case does not run on the value before.
+        {"refused value",
+         replaced(twoCases, "<variable id=\"WFCMD\" value=\"0.5\"/>", "<variable id=\"WFCMD\" value=\"abc\"/>"),
+         nothing, "", "", 98420198, "Deck: input: Variable WFCMD cannot be set with value abc.\n",
+         {"(order: 1, RUV: 98420198, GLOBAL-RUV: 98420198)", "(order: 2, RUV: 0, GLOBAL-RUV: 98420198)"},
+         Earlier::replaced, {"\"SWEEP\""}, {"\"DESIGN\""}},
+        {"bad enumeration text",
+         replaced(twoCases, "<variable id=\"ALT\" value=\"0\"/>", "<variable id=\"SMETHOD\" value=\"XYZ\"/>"),
+         nothing, "", "", 92232298, "Deck: input: Variable SMETHOD cannot be set with value XYZ.\n",
+         {"Enumerative value is wrong: XYZ\n", "(order: 1, RUV: 92232298, GLOBAL-RUV: 92232298)"}, Earlier::replaced,
+         {"\"SWEEP\""}, {"\"DESIGN\""}},
+        // A case that runs no model has its own status, not the errors of the case before.
+        {"skipped case after a failed one",
+         replaced(replaced(twoCases, "<variable id=\"MN\" value=\"0\"/>",
+                           "<variable id=\"MN\" value=\"0\"/><variable id=\"XFAIL\" value=\"3\"/>"),
+                  "execute=\"true\" initialise=\"true\" reset=\"true\"",
+                  "execute=\"false\" initialise=\"true\" reset=\"true\""),
+         nothing, "", "", 89770198, "",
+         {"(code RUV:8:977:01:98)", "(order: 1, RUV: 89770198, GLOBAL-RUV: 89770198)",
+          "(order: 2, RUV: 0, GLOBAL-RUV: 89770198)"},
+         Earlier::replaced, {"\"DESIGN\""}, {"\"SWEEP\""}},
+    };
+
+    // The earlier results: a good run of the two cases.
+    TempDir first;
+    testsupport::writeFile(first.file("config.customerdeck.xml"), twoCases);
+    ASSERT_EQ(launch(first, DECKLAUNCH_TJ1, "-s").exitCode, 0);
+    const std::string earlier = readFile(first.file("deck_output.txt"));
+    ASSERT_NE(earlier.find("\"SWEEP\""), std::string::npos) << earlier;
+
+    for (const FolderRun& r : runs) {
+        SCOPED_TRACE(r.label);
+        TempDir dir;
+        const std::string program = dir.file("decklaunch_tj1");
+        testsupport::writeFile(program, readFile(DECKLAUNCH_TJ1));
+        ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+        testsupport::writeFile(dir.file("tesk_tj1.so"), readFile(TESK_TJ1_LIBRARY));
+        if (!r.input.empty()) testsupport::writeFile(dir.file("config.customerdeck.xml"), r.input);
+        if (r.earlier != Earlier::notAFile) testsupport::writeFile(dir.file("deck_output.txt"), earlier);
+        r.prepare(dir);
+
+        const LaunchRun run = launch(dir, program, r.args, r.environment);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(printedGlobalRuv(run.out), r.globalRuv) << run.out;
+        EXPECT_EQ(run.err, r.err);
+        for (const std::string& text : r.printed)
+            EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+        if (std::string(r.args) == "-s") {
+            EXPECT_EQ(run.out, "");
+        }
+        struct stat info {};
+        switch (r.earlier) {
+        case Earlier::kept:
+            EXPECT_EQ(readFile(dir.file("deck_output.txt")), earlier);
+            break;
+        case Earlier::replaced: {
+            const std::string output = readFile(dir.file("deck_output.txt"));
+            EXPECT_EQ(output.rfind("-- DECK OUTPUT FILE\n", 0), 0u) << output;
+            EXPECT_NE(output, earlier);
+            for (const std::string& row : r.rows)
+                EXPECT_NE(output.find("\n" + row), std::string::npos) << row << "\n" << output;
+            for (const std::string& row : r.noRows)
+                EXPECT_EQ(output.find("\n" + row), std::string::npos) << row << "\n" << output;
+            break;
+        }
+        case Earlier::notAFile:
+            ASSERT_EQ(::lstat(dir.file("deck_output.txt").c_str(), &info), 0);
+            EXPECT_FALSE(S_ISREG(info.st_mode));
+            break;
+        }
+    }
+}
+
+// A run folder the user cannot write: report 211 and no case runs. Root writes anywhere, so the
+// row needs another user.
+TEST(Launcher, UnwritableRunFolder)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root can write into a folder without write permission";
+    TempDir dir;
+    testsupport::writeFile(dir.file("config.customerdeck.xml"), readFile(kTwoCases));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    const LaunchRun run = launch(dir, DECKLAUNCH_TJ1, "");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(printedGlobalRuv(run.out), 992110398) << run.out;
+    EXPECT_EQ(run.err, kCannotOpenOutput);
+    EXPECT_NE(run.out.find(kFatalInterruption), std::string::npos);
+    struct stat info {};
+    EXPECT_NE(::stat(dir.file("deck_output.txt").c_str(), &info), 0);
 }
 
 }  // namespace

@@ -20,9 +20,14 @@ std::int64_t elapsedMs(std::chrono::steady_clock::time_point since)
 
 class ClientOnPeerServer : public ::testing::Test {
 protected:
-    void startPeer(const std::vector<std::string>& args = {})
+    // A skip inside a helper would return from the helper only.
+    void SetUp() override
     {
         if (!uatest::peerAvailable()) GTEST_SKIP() << "node-opcua peer not installed";
+    }
+
+    void startPeer(const std::vector<std::string>& args = {})
+    {
         peer = std::make_unique<uatest::PeerProcess>("server.js", args);
         ASSERT_TRUE(peer->started());
         std::string port = peer->waitForLine("PORT ", 30000);

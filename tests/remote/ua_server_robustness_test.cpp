@@ -1,9 +1,19 @@
 // Our server with our client, and with raw connections that speak the protocol wrongly: every bad
-// message gets ERR and closes its own connection only, while a good session goes on serving.
+// message gets ERR and closes its own connection only, while a good session goes on serving. The
+// bounds of what a peer may make the server hold are tried on a server in a child process, under
+// an address-space limit, so that exhausting it shows from outside.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <new>
 #include <random>
 #include <string>
 #include <thread>
@@ -128,6 +138,25 @@ public:
         }
     }
 
+    // Takes what has arrived without waiting: true once the server sent ERR (its status in code)
+    // or closed the connection.
+    bool ended(StatusCode& code)
+    {
+        std::vector<platform::PollEntry> entries(1);
+        entries[0].socket = transport->socket();
+        platform::SocketError err;
+        platform::pollSockets(entries, 0, err);
+        if ((entries[0].readable || entries[0].failed) && !transport->receive()) closed = true;
+        ReceivedMessage m;
+        while (transport->nextMessage(m)) {
+            if (m.type != "ERR") continue;
+            std::string reason;
+            Transport::decodeError(m.body, code, reason);
+            errorSeen = true;
+        }
+        return errorSeen || closed || transport->failed();
+    }
+
     // Reads until the server closes the connection; the ERR status seen on the way.
     StatusCode errorThenClose(int timeoutMs = 6000)
     {
@@ -187,6 +216,7 @@ public:
     std::uint32_t handle = 0;
     std::uint32_t requestId = 1;
     bool closed = false;
+    bool errorSeen = false;
 };
 
 std::string chunk(const char* type, char chunkType, const std::string& payload)
@@ -199,6 +229,13 @@ std::string chunk(const char* type, char chunkType, const std::string& payload)
 }
 
 std::string u32(std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+// A MSG chunk on a channel, numbered by hand.
+std::string secureChunk(char chunkType, std::uint32_t channel, std::uint32_t token, std::uint32_t sequence,
+                        std::uint32_t requestId, const std::string& body)
+{
+    return chunk("MSG", chunkType, u32(channel) + u32(token) + u32(sequence) + u32(requestId) + body);
+}
 
 TEST(OurClientOnOurServer, LoginStatusesAndSessionRules)
 {
@@ -381,7 +418,7 @@ TEST(ServerRobustness, BadMessagesCloseOnlyTheirConnection)
     };
     auto message = [&](std::uint32_t channel, std::uint32_t token, std::uint32_t sequence,
                        const std::string& body, char chunkType = 'F') {
-        return chunk("MSG", chunkType, u32(channel) + u32(token) + u32(sequence) + u32(7) + body);
+        return secureChunk(chunkType, channel, token, sequence, 7, body);
     };
     ReadRequest read;
     read.nodesToRead.resize(1);
@@ -454,27 +491,59 @@ TEST(ServerRobustness, BadMessagesCloseOnlyTheirConnection)
     }
 
     // Truncations and byte flips of a good CreateSession exchange, many connections in a row.
+    // Every round ends one of two ways, never in silence: an answer (a response, or a fault with
+    // a bad status) after which the channel still serves, or ERR and the close. A truncated
+    // request cannot be decoded.
     CreateSessionRequest create;
     create.sessionName = "fuzz";
     create.endpointUrl = s.url;
     std::string createBody = RawConnection::bodyOf(id::CreateSessionRequest_Encoding, create);
-    int closedCount = 0, answered = 0;
+    std::string endpointsBody = RawConnection::bodyOf(id::GetEndpointsRequest_Encoding, GetEndpointsRequest());
     for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
         RawConnection raw(s.url);
         openChannel(raw);
         std::string body = createBody;
-        if (round % 2 == 0) {
+        bool truncated = round % 2 == 0;
+        if (truncated) {
             body.resize(random() % body.size());
         } else {
             for (int flips = 0; flips < 3; ++flips) body[random() % body.size()] ^= static_cast<char>(1 + random() % 255);
         }
-        raw.sendBytes(message(raw.transport->channelId(), raw.transport->tokenId(), 2, body));
+        std::uint32_t channel = raw.transport->channelId(), token = raw.transport->tokenId();
+        raw.sendBytes(message(channel, token, 2, body));
         ReceivedMessage m = raw.next(2000);
-        if (m.type == "MSG") ++answered;
-        else ++closedCount;
+        if (truncated || m.type != "MSG") {
+            ASSERT_EQ(m.type, "ERR");
+            StatusCode code = status::Good;
+            std::string reason;
+            ASSERT_TRUE(Transport::decodeError(m.body, code, reason));
+            if (truncated) {
+                EXPECT_EQ(code, status::BadDecodingError);
+            } else {
+                EXPECT_TRUE(isBad(code)) << statusCodeName(code);
+            }
+            raw.errorThenClose();
+        } else {
+            Decoder d(m.body);
+            NodeId type;
+            ResponseHeader header;
+            d(type);
+            d(header);
+            ASSERT_FALSE(d.failed());
+            if (type == NodeId::numeric(0, id::ServiceFault_Encoding)) {
+                EXPECT_TRUE(isBad(header.serviceResult));
+            } else {
+                EXPECT_EQ(header.serviceResult, status::Good);
+            }
+            raw.sendBytes(message(channel, token, 3, endpointsBody));
+            ReceivedMessage again = raw.next(2000);
+            ASSERT_EQ(again.type, "MSG");
+            Decoder answer(again.body);
+            answer(type);
+            EXPECT_EQ(type, NodeId::numeric(0, id::GetEndpointsResponse_Encoding));
+        }
     }
-    EXPECT_EQ(closedCount + answered, 60);
-    EXPECT_GT(closedCount, 20);
 
     // The good session served through all of it.
     Variant v;
@@ -504,6 +573,450 @@ TEST(ServerRobustness, ConnectionLimitAndSilentPeers)
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(silent.errorThenClose(), status::BadTimeout);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// ---- bounds: a server in a child process ----
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+constexpr rlim_t addressSpaceLimit = rlim_t(3) << 30;
+
+// The test server in a child process: it runs under an address-space limit (not in sanitized
+// builds, whose shadow memory alone is larger), tells its port through a pipe and serves until
+// that pipe closes. An exception that leaves the server ends the child as it would end a server
+// program (std::terminate), so it shows as a child killed by a signal.
+class ChildServer {
+public:
+    explicit ChildServer(const std::function<void(uatest::TestServer&)>& configure)
+    {
+        int down[2], up[2];
+        if (::pipe(down) != 0) return;
+        if (::pipe(up) != 0) {
+            ::close(down[0]);
+            ::close(down[1]);
+            return;
+        }
+        std::fflush(stdout);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(down[1]);
+            ::close(up[0]);
+            if (!sanitized) {
+                rlimit limit{addressSpaceLimit, addressSpaceLimit};
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
+            ::_exit(serve(configure, down[0], up[1]));
+        }
+        ::close(down[0]);
+        ::close(up[1]);
+        control_ = down[1];
+        std::string port;
+        pollfd p{up[0], POLLIN, 0};
+        char c = 0;
+        while (pid_ > 0 && ::poll(&p, 1, 10000) > 0 && ::read(up[0], &c, 1) == 1 && c != '\n') port.push_back(c);
+        ::close(up[0]);
+        if (!port.empty()) url = "opc.tcp://127.0.0.1:" + port;
+    }
+    ~ChildServer() { stop(); }
+
+    // Ends the child: 0 when it served to the end, else its exit code or 128 + the signal that
+    // ended it.
+    int stop()
+    {
+        if (control_ >= 0) ::close(control_);
+        control_ = -1;
+        int st = 0;
+        if (pid_ > 0 && status_ < 0 && ::waitpid(pid_, &st, 0) == pid_) status_ = statusOf(st);
+        return status_;
+    }
+
+    bool alive()
+    {
+        int st = 0;
+        if (pid_ <= 0 || status_ >= 0) return false;
+        if (::waitpid(pid_, &st, WNOHANG) == 0) return true;
+        status_ = statusOf(st);
+        return false;
+    }
+
+    // A size from the child's status ("VmRSS", "VmHWM") in MiB; -1 when unknown.
+    double mebibytes(const std::string& field) const
+    {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stod(line.substr(field.size() + 1)) / 1024;
+        return -1;
+    }
+    // Starts the peak resident size (VmHWM) again from the present one.
+    void resetPeak() const { std::ofstream("/proc/" + std::to_string(pid_) + "/clear_refs") << "5"; }
+
+    std::string url;
+
+private:
+    static int statusOf(int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st); }
+
+    static int serve(const std::function<void(uatest::TestServer&)>& configure, int control, int report) noexcept
+    {
+        uatest::TestServer s;
+        configure(s);
+        if (s.start() != status::Good) return 2;
+        std::string port = std::to_string(s.server->boundPort()) + "\n";
+        if (::write(report, port.data(), port.size()) != static_cast<ssize_t>(port.size())) return 3;
+        ::close(report);
+        for (;;) {
+            s.server->runIterate(5);
+            pollfd p{control, POLLIN, 0};
+            if (::poll(&p, 1, 0) != 0) return 0;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int control_ = -1;
+    int status_ = -1;
+};
+
+// Sends everything, waiting while the socket is full; false when the connection went.
+bool sendAll(RawConnection& raw, const std::string& bytes)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        platform::SocketError err;
+        long sent = platform::socketSend(raw.transport->socket(), bytes.data() + at, bytes.size() - at, err);
+        if (sent < 0) return false;
+        at += static_cast<std::size_t>(sent);
+        if (sent == 0) {
+            std::vector<platform::PollEntry> entries(1);
+            entries[0].socket = raw.transport->socket();
+            entries[0].wantWrite = true;
+            platform::pollSockets(entries, 50, err);
+        }
+    }
+    return true;
+}
+
+// A channel opened by hand, whose MSG chunks the test numbers itself.
+struct HandChannel {
+    explicit HandChannel(const std::string& url) : raw(url)
+    {
+        raw.hello();
+        EXPECT_EQ(raw.next().type, "ACK");
+        raw.open();
+        EXPECT_EQ(raw.next().type, "OPN");
+    }
+
+    bool send(char chunkType, std::uint32_t requestId, const std::string& body)
+    {
+        return sendAll(raw, secureChunk(chunkType, raw.transport->channelId(), raw.transport->tokenId(), ++sequence,
+                                        requestId, body));
+    }
+
+    // Messages of `bytes` each, in intermediate chunks only (never finished), with request ids
+    // from firstRequest on, until all went out or the server sent ERR or closed. The ERR status;
+    // Good when none came.
+    StatusCode sendUnfinished(int messages, std::size_t bytes, std::uint32_t firstRequest)
+    {
+        const std::string payload(65535 - 24, 'u');
+        StatusCode code = status::Good;
+        for (int m = 0; m < messages; ++m)
+            for (std::size_t sent = 0; sent < bytes; sent += payload.size()) {
+                std::size_t n = std::min(payload.size(), bytes - sent);
+                if (!send('C', firstRequest + static_cast<std::uint32_t>(m), payload.substr(0, n)) || raw.ended(code)) {
+                    if (!raw.errorSeen) code = raw.errorThenClose(3000);  // the ERR may be behind what was sent
+                    return code;
+                }
+            }
+        return code;
+    }
+
+    // One unfinished message of `bytes`, then a GetEndpoints in one chunk, answered only after
+    // every chunk before it was taken: Good when the server holds the message and still serves,
+    // else the ERR status (BadConnectionClosed when it closed without one).
+    StatusCode holdUnfinished(std::size_t bytes)
+    {
+        StatusCode code = sendUnfinished(1, bytes, 100);
+        if (code != status::Good) return code;
+        send('F', 9999, RawConnection::bodyOf(id::GetEndpointsRequest_Encoding, GetEndpointsRequest()));
+        ReceivedMessage m = raw.next(10000);
+        if (m.type == "MSG") return status::Good;
+        std::string reason;
+        if (m.type != "ERR" || !Transport::decodeError(m.body, code, reason)) return status::BadConnectionClosed;
+        return code;
+    }
+
+    RawConnection raw;
+    std::uint32_t sequence = 1;  // OPN took the first
+};
+
+std::unique_ptr<Client> loggedIn(const std::string& url, std::uint32_t timeoutMs = 5000)
+{
+    auto client = quietClient(timeoutMs);
+    EXPECT_EQ(client->connectUsername(url, "user1", "quimbelt"), status::Good) << client->lastError();
+    return client;
+}
+
+// A variable whose read fails to allocate, as a data source of a deck might.
+void addHungryVariable(uatest::TestServer& s)
+{
+    VariableAttributes a;
+    a.dataType = NodeId::numeric(0, id::Double);
+    DataSource source;
+    source.read = [](Server&, const NodeId&, void*, DataValue&) -> StatusCode { throw std::bad_alloc(); };
+    s.server->addDataSourceVariableNode(NodeId::string(s.nsObject, "HUNGRY"), NodeId::string(s.nsObject, "server_variables"),
+                                        NodeId::numeric(0, id::Organizes), {s.nsObject, "HUNGRY"},
+                                        NodeId::numeric(0, id::BaseDataVariableType), a, source, nullptr, nullptr);
+}
+
+const std::size_t mebibyte = 1u << 20;
+
+// Reads of the Value attribute in one request: their results.
+std::vector<DataValue> readValues(Client& client, const std::vector<std::pair<NodeId, std::string>>& items,
+                                  StatusCode& rc)
+{
+    ReadRequest request;
+    for (const auto& item : items) {
+        ReadValueId id;
+        id.nodeId = item.first;
+        id.attributeId = attr::Value;
+        id.indexRange = item.second;
+        request.nodesToRead.push_back(id);
+    }
+    ReadResponse response;
+    rc = client.service(request, response);
+    return response.results;
+}
+
+// What a peer can make the server hold: each row attacks a fresh server in a child process,
+// under a 3 GiB address-space limit, while a logged-in client is served before and after. The
+// server's resident size before and after each row and its peak are printed.
+TEST(ServerRobustness, BoundedResourcesUnderAnAddressSpaceLimit)
+{
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& url)> attack;
+    };
+    const Row rows[] = {
+        {"unfinished messages of one connection",
+         [](const std::string& url) {
+             // 16 messages of 63 MiB each would be a GiB per connection, three GiB for the three
+             // kept open: the messages of one connection hold no more than the 64 MiB message cap
+             // together.
+             std::vector<std::unique_ptr<HandChannel>> channels;
+             for (int connection = 0; connection < 3; ++connection) {
+                 SCOPED_TRACE("connection " + std::to_string(connection));
+                 channels.push_back(std::make_unique<HandChannel>(url));
+                 EXPECT_EQ(channels.back()->sendUnfinished(16, 63 * mebibyte, 100), status::BadTcpNotEnoughResources);
+             }
+         }},
+        {"unfinished messages of all connections",
+         [](const std::string& url) {
+             // The server's budget is four times the cap: four connections with 60 MiB each fit,
+             // the fifth is refused, and what closed connections held is free again.
+             std::vector<std::unique_ptr<HandChannel>> channels;
+             for (int connection = 0; connection < 5; ++connection) {
+                 SCOPED_TRACE("connection " + std::to_string(connection));
+                 channels.push_back(std::make_unique<HandChannel>(url));
+                 EXPECT_EQ(channels.back()->holdUnfinished(60 * mebibyte),
+                           connection < 4 ? status::Good : status::BadTcpNotEnoughResources);
+             }
+             channels.clear();
+             // The server frees them once it has seen the connections close.
+             StatusCode code = status::BadTcpNotEnoughResources;
+             auto start = std::chrono::steady_clock::now();
+             while (code != status::Good && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+                 HandChannel again(url);
+                 code = again.holdUnfinished(60 * mebibyte);
+             }
+             EXPECT_EQ(code, status::Good);
+         }},
+        {"response larger than the peer takes",
+         [](const std::string& url) {
+             // 2,000 reads of a 1 MiB string would be 2 GiB of results and as much encoded.
+             auto attacker = loggedIn(url, 20000);
+             const NodeId text = NodeId::string(2, "STRING");
+             ASSERT_EQ(attacker->writeValueAttribute(text, Variant::scalar<TypeId::String>(std::string(mebibyte, 's'))),
+                       status::Good);
+             StatusCode rc = status::Good;
+             readValues(*attacker, std::vector<std::pair<NodeId, std::string>>(2000, {text, ""}), rc);
+             EXPECT_EQ(rc, status::BadResponseTooLarge);
+             EXPECT_EQ(attacker->state(), ClientState::Session);
+             std::vector<DataValue> few = readValues(*attacker, std::vector<std::pair<NodeId, std::string>>(3, {text, ""}), rc);
+             EXPECT_EQ(rc, status::Good);
+             EXPECT_EQ(few.size(), 3u);
+         }},
+        {"allocation failure in a read",
+         [](const std::string& url) {
+             auto attacker = loggedIn(url);
+             Variant v;
+             EXPECT_NE(attacker->readValueAttribute(NodeId::string(2, "HUNGRY"), v), status::Good);
+             EXPECT_NE(attacker->lastError().find("BadOutOfMemory"), std::string::npos) << attacker->lastError();
+             EXPECT_EQ(attacker->state(), ClientState::Disconnected);
+         }},
+        {"no secure channel after the hello",
+         [](const std::string& url) {
+             // 14 connections send an OPN a byte at a time, one says hello and nothing more: with
+             // the logged-in client they take all 16 connections until their deadlines close them.
+             std::string open;
+             {
+                 Encoder e(open);
+                 e(std::uint32_t(0));
+                 e(std::string(securityPolicyNone));
+                 e(std::int32_t(-1));
+                 e(std::int32_t(-1));
+                 e(std::uint32_t(1));
+                 e(std::uint32_t(1));
+                 OpenSecureChannelRequest request;
+                 e(NodeId::numeric(0, id::OpenSecureChannelRequest_Encoding));
+                 e(request);
+             }
+             open = chunk("OPN", 'F', open);
+             std::vector<std::unique_ptr<RawConnection>> peers;
+             for (int i = 0; i < 15; ++i) {
+                 peers.push_back(std::make_unique<RawConnection>(url));
+                 peers.back()->hello();
+                 ASSERT_EQ(peers.back()->next().type, "ACK");
+             }
+             std::vector<StatusCode> codes(peers.size(), status::Good);
+             std::vector<bool> ended(peers.size(), false);
+             auto start = std::chrono::steady_clock::now();
+             for (std::size_t sent = 0; sent < 40 && std::chrono::steady_clock::now() - start < std::chrono::seconds(4); ++sent) {
+                 for (std::size_t i = 0; i < peers.size(); ++i) {
+                     if (ended[i]) continue;
+                     if (i + 1 < peers.size()) sendAll(*peers[i], open.substr(sent, 1));
+                     ended[i] = peers[i]->ended(codes[i]);
+                 }
+                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+             }
+             for (std::size_t i = 0; i < peers.size(); ++i) {
+                 SCOPED_TRACE(i + 1 < peers.size() ? "an OPN a byte at a time" : "silent after the hello");
+                 EXPECT_EQ(codes[i], status::BadTimeout);
+             }
+             auto late = loggedIn(url);
+             EXPECT_EQ(late->state(), ClientState::Session);
+         }},
+        {"chunk left incomplete",
+         [](const std::string& url) {
+             HandChannel channel(url);
+             std::string read = secureChunk('F', channel.raw.transport->channelId(), channel.raw.transport->tokenId(), 2, 5,
+                                            RawConnection::bodyOf(id::ReadRequest_Encoding, ReadRequest()));
+             sendAll(channel.raw, read.substr(0, 20));
+             EXPECT_EQ(channel.raw.errorThenClose(), status::BadTimeout);
+         }},
+        {"sessions never activated",
+         [](const std::string& url) {
+             // One channel holds four sessions not yet activated; channels that fill the table
+             // lock a login out only until the activation deadline drops their sessions.
+             std::vector<std::unique_ptr<RawConnection>> channels;
+             std::vector<std::vector<StatusCode>> created;
+             for (int c = 0; c < 4; ++c) {
+                 channels.push_back(std::make_unique<RawConnection>(url));
+                 RawConnection& raw = *channels.back();
+                 raw.hello();
+                 ASSERT_EQ(raw.next().type, "ACK");
+                 raw.open();
+                 ASSERT_EQ(raw.next().type, "OPN");
+                 created.emplace_back();
+                 for (int n = 0; n < (c == 0 ? 5 : 4); ++n) {
+                     std::uint32_t type = 0;
+                     CreateSessionRequest create;
+                     create.requestedSessionTimeout = 600000;
+                     created.back().push_back(raw.request(id::CreateSessionRequest_Encoding, create, type));
+                     if (created.back().back() != status::Good) break;
+                 }
+             }
+             // With the logged-in client's session the fourth channel fills the table of 16.
+             const StatusCode G = status::Good, refused = status::BadTooManySessions;
+             EXPECT_EQ(created, (std::vector<std::vector<StatusCode>>{
+                                    {G, G, G, G, refused}, {G, G, G, G}, {G, G, G, G}, {G, G, G, refused}}));
+             auto late = quietClient();
+             EXPECT_EQ(late->connectUsername(url, "user1", "quimbelt"), refused);
+             StatusCode rc = refused;
+             auto start = std::chrono::steady_clock::now();
+             while (rc == refused && std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                 rc = late->connectUsername(url, "user1", "quimbelt");
+             }
+             EXPECT_EQ(rc, status::Good);
+         }},
+        {"index ranges on read and write",
+         [](const std::string& url) {
+             auto client = loggedIn(url);
+             const NodeId namespaces = NodeId::numeric(0, id::Server_NamespaceArray);
+             struct Read { const char* range; NodeId node; StatusCode expected; Variant value; };
+             const Read reads[] = {
+                 {"1", namespaces, status::Good, Variant::array<TypeId::String>({"urn:zelint:ua:server"})},
+                 {"2:9", namespaces, status::Good, Variant::array<TypeId::String>({"namespace_test", "namespace_test_methods"})},
+                 {"4", namespaces, status::BadIndexRangeNoData, Variant()},
+                 {"1:3", NodeId::string(2, "STRING"), status::Good, Variant::scalar<TypeId::String>("tar")},
+                 {"0", NodeId::string(2, "REAL"), status::BadIndexRangeInvalid, Variant()},
+                 {"0:1,0", namespaces, status::BadIndexRangeInvalid, Variant()},
+             };
+             for (const Read& r : reads) {
+                 SCOPED_TRACE(r.range);
+                 StatusCode rc = status::Good;
+                 std::vector<DataValue> results = readValues(*client, {{r.node, r.range}}, rc);
+                 ASSERT_EQ(rc, status::Good);
+                 ASSERT_EQ(results.size(), 1u);
+                 EXPECT_EQ(results[0].hasStatus ? results[0].status : status::Good, r.expected);
+                 EXPECT_TRUE(results[0].value == r.value);
+             }
+             for (const char* node : {"REAL", "STRING"}) {
+                 SCOPED_TRACE(node);
+                 Variant before, after;
+                 ASSERT_EQ(client->readValueAttribute(NodeId::string(2, node), before), status::Good);
+                 WriteRequest request;
+                 WriteValue item;
+                 item.nodeId = NodeId::string(2, node);
+                 item.attributeId = attr::Value;
+                 item.indexRange = "2:3";
+                 item.value.hasValue = true;
+                 item.value.value = before.type() == TypeId::Double ? Variant::scalar<TypeId::Double>(-1)
+                                                                    : Variant::scalar<TypeId::String>("zz");
+                 request.nodesToWrite.push_back(item);
+                 WriteResponse response;
+                 ASSERT_EQ(client->service(request, response), status::Good);
+                 EXPECT_EQ(response.results, std::vector<StatusCode>{status::BadIndexRangeInvalid});
+                 ASSERT_EQ(client->readValueAttribute(NodeId::string(2, node), after), status::Good);
+                 EXPECT_TRUE(after == before);
+             }
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChildServer child([](uatest::TestServer& s) {
+            s.config->openTimeoutMs = 500;
+            s.config->chunkTimeoutMs = 500;
+            s.config->activationTimeoutMs = 3000;
+            addHungryVariable(s);
+        });
+        ASSERT_FALSE(child.url.empty());
+        auto good = loggedIn(child.url);
+        const NodeId real = NodeId::string(2, "REAL");
+        Variant v;
+        ASSERT_EQ(good->readValueAttribute(real, v), status::Good);
+        child.resetPeak();
+        double before = child.mebibytes("VmRSS");
+        row.attack(child.url);
+        double after = child.mebibytes("VmRSS"), peak = child.mebibytes("VmHWM");
+        std::printf("[ resident ] %s: %.0f MiB before, %.0f MiB after, %.0f MiB at the peak\n", row.name, before, after, peak);
+        EXPECT_TRUE(child.alive()) << "the server ended";
+        if (!sanitized && peak > 0) {
+            EXPECT_LT(peak, 1024.0);
+        }
+        EXPECT_EQ(good->readValueAttribute(real, v), status::Good) << good->lastError();
+        EXPECT_EQ(good->state(), ClientState::Session);
+        EXPECT_EQ(child.stop(), 0);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "platform/random.h"
 #include "platform/sockets.h"
@@ -46,6 +47,28 @@ void wipe(std::string& secret)
     volatile char* p = secret.empty() ? nullptr : &secret[0];
     for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
     secret.clear();
+}
+
+// The request a transaction sends, wiped when it ends when it carries a login.
+template <class Req> void wipeSecrets(Req&) {}
+void wipeSecrets(ActivateSessionRequest& request) { wipe(request.userIdentityToken.body); }
+
+template <class Req> struct WipedCopy {
+    Req value;
+    ~WipedCopy() { wipeSecrets(value); }
+};
+
+// A write of one Value attribute.
+WriteRequest valueWrite(const NodeId& nodeId, const Variant& value)
+{
+    WriteRequest request;
+    WriteValue item;
+    item.nodeId = nodeId;
+    item.attributeId = attr::Value;
+    item.value.hasValue = true;
+    item.value.value = value;
+    request.nodesToWrite.push_back(std::move(item));
+    return request;
 }
 
 }  // namespace
@@ -95,6 +118,22 @@ StatusCode Client::connectUsername(const std::string& endpointUrl, const std::st
 }
 
 StatusCode Client::connect(const std::string& endpointUrl)
+{
+    try {
+        return connectTo(endpointUrl);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
+}
+
+StatusCode Client::outOfMemory()
+{
+    transport_.reset();  // frees what the connection held before anything else is made
+    failConnection(status::BadOutOfMemory, "Out of memory: the connection was closed");
+    return status::BadOutOfMemory;
+}
+
+StatusCode Client::connectTo(const std::string& endpointUrl)
 {
     if (state_ != ClientState::Disconnected) disconnect();
     lastError_.clear();
@@ -328,15 +367,22 @@ StatusCode Client::transact(std::uint32_t requestEncoding, std::uint32_t respons
                             Resp& response)
 {
     if (!transport_ || transport_->failed()) return status::BadNotConnected;
-    renewIfDue();
-    Req copy = request;
-    std::uint32_t requestId = send(requestEncoding, responseEncoding, copy);
-    Pending result;
-    StatusCode rc = waitFor(requestId, result);
-    if (rc != status::Good) return rc;
-    rc = decodeFromBytes(result.body, response);
-    if (rc != status::Good) return rc;
-    return response.responseHeader.serviceResult;
+    try {
+        renewIfDue();
+        std::uint32_t requestId;
+        {
+            WipedCopy<Req> copy{request};
+            requestId = send(requestEncoding, responseEncoding, copy.value);
+        }
+        Pending result;
+        StatusCode rc = waitFor(requestId, result);
+        if (rc != status::Good) return rc;
+        rc = decodeFromBytes(result.body, response);
+        if (rc != status::Good) return rc;
+        return response.responseHeader.serviceResult;
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
 }
 
 StatusCode Client::waitFor(std::uint32_t requestId, Pending& result)
@@ -368,13 +414,18 @@ void Client::pump(int waitMs)
     platform::pollSockets(entries, waitMs, err);
     if (entries[0].writable) transport_->flush();
     if (entries[0].readable || entries[0].failed) {
-        bool alive = transport_->receive();
-        ReceivedMessage m;
-        while (transport_ && transport_->nextMessage(m)) handleMessage(m);
-        if (transport_ && (transport_->failed() || !alive)) {
-            failConnection(transport_->failed() ? transport_->error() : status::BadConnectionClosed,
-                           transport_->errorReason().empty() ? "the server closed the connection"
-                                                             : transport_->errorReason());
+        try {
+            bool alive = transport_->receive();
+            ReceivedMessage m;
+            while (transport_ && transport_->nextMessage(m)) handleMessage(m);
+            if (transport_ && (transport_->failed() || !alive)) {
+                failConnection(transport_->failed() ? transport_->error() : status::BadConnectionClosed,
+                               transport_->errorReason().empty() ? "the server closed the connection"
+                                                                 : transport_->errorReason());
+                return;
+            }
+        } catch (const std::bad_alloc&) {
+            outOfMemory();
             return;
         }
     }
@@ -607,13 +658,7 @@ StatusCode Client::readValueAttribute(const NodeId& nodeId, Variant& value)
 
 StatusCode Client::writeValueAttribute(const NodeId& nodeId, const Variant& value)
 {
-    WriteRequest request;
-    WriteValue item;
-    item.nodeId = nodeId;
-    item.attributeId = attr::Value;
-    item.value.hasValue = true;
-    item.value.value = value;
-    request.nodesToWrite.push_back(std::move(item));
+    WriteRequest request = valueWrite(nodeId, value);
     WriteResponse response;
     StatusCode rc = service(request, response);
     if (rc != status::Good) return rc;
@@ -655,15 +700,16 @@ StatusCode Client::writeValueAttributeAsync(const NodeId& nodeId, const Variant&
         complete(0, status::BadNotConnected, std::string());
         return status::BadNotConnected;
     }
-    renewIfDue();
-    WriteRequest request;
-    WriteValue item;
-    item.nodeId = nodeId;
-    item.attributeId = attr::Value;
-    item.value.hasValue = true;
-    item.value.value = value;
-    request.nodesToWrite.push_back(std::move(item));
-    std::uint32_t id = send(id::WriteRequest_Encoding, id::WriteResponse_Encoding, request);
+    std::uint32_t id = 0;
+    try {
+        renewIfDue();
+        WriteRequest request = valueWrite(nodeId, value);
+        id = send(id::WriteRequest_Encoding, id::WriteResponse_Encoding, request);
+    } catch (const std::bad_alloc&) {
+        StatusCode rc = outOfMemory();
+        complete(0, rc, std::string());
+        return rc;
+    }
     if (requestId != nullptr) *requestId = id;
     auto it = pending_.find(id);
     if (it == pending_.end()) return status::BadInternalError;

@@ -15,6 +15,8 @@
 // - Each asynchronous write completes exactly once: on its answer, on its time-out, when it
 //   cannot be sent, or when the connection closes (after the state has become Disconnected).
 // - The secure channel is renewed at 75 % of its lifetime while the client is used.
+// - An allocation failure inside a call closes the connection (BadOutOfMemory, as for a lost
+//   connection); it never reaches the caller as an exception.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -131,6 +133,9 @@ private:
     StatusCode activate(const std::vector<EndpointDescription>& endpoints);
     StatusCode setError(StatusCode code, const std::string& text);
     void closeTransport();
+    StatusCode connectTo(const std::string& endpointUrl);
+    // Drops the connection after an allocation failure: BadOutOfMemory.
+    StatusCode outOfMemory();
 
     ClientConfig config_;
     ClientState state_ = ClientState::Disconnected;

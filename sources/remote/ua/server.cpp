@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <new>
 
 #include "core/TKI_stringUtils.h"
 #include "platform/random.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::size_t maxHelloUrlLength = 4096;
 constexpr std::size_t backpressureBytes = 1u << 20;
+constexpr std::size_t maxUnactivatedSessionsPerChannel = 4;
 
 std::int64_t nowMs() { return platform::steadyClockNanoseconds() / 1000000; }
 
@@ -256,6 +258,8 @@ StatusCode Server::runStartup()
     Impl& s = *impl_;
     if (s.started) return status::Good;
     if (config_.networkLayers.empty()) return status::BadConfigurationError;
+    s.unfinished.limit = config_.maxUnfinishedBytes != 0 ? config_.maxUnfinishedBytes
+                                                         : 4 * static_cast<std::size_t>(config_.maxMessageSize);
     for (const ServerNetworkLayer& layer : config_.networkLayers) {
         platform::SocketError err;
         int port = 0;
@@ -293,17 +297,21 @@ void Server::runIterate(int waitMs)
     Impl& s = *impl_;
     if (!s.started) return;
     std::vector<platform::PollEntry> entries;
-    for (int l : s.listeners) {
-        platform::PollEntry e;
-        e.socket = l;
-        entries.push_back(e);
-    }
-    for (auto& c : s.connections) {
-        platform::PollEntry e;
-        e.socket = c->transport->socket();
-        e.wantRead = c->transport->pendingBytes() < backpressureBytes;
-        e.wantWrite = c->transport->hasPendingOutput();
-        entries.push_back(e);
+    try {
+        for (int l : s.listeners) {
+            platform::PollEntry e;
+            e.socket = l;
+            entries.push_back(e);
+        }
+        for (auto& c : s.connections) {
+            platform::PollEntry e;
+            e.socket = c->transport->socket();
+            e.wantRead = c->transport->pendingBytes() < backpressureBytes;
+            e.wantWrite = c->transport->hasPendingOutput();
+            entries.push_back(e);
+        }
+    } catch (const std::bad_alloc&) {
+        return;  // nothing is served this time; the next iteration tries again
     }
     platform::SocketError err;
     int timeout = std::max(0, std::min(waitMs, 50));
@@ -315,8 +323,10 @@ void Server::runIterate(int waitMs)
     for (std::size_t k = 0; k < count && k < s.connections.size(); ++k) {
         Connection& c = *s.connections[k];
         const platform::PollEntry& e = entries[s.listeners.size() + k];
-        if (e.writable) c.transport->flush();
-        if (e.readable || e.failed) s.serveConnection(c);
+        s.guarded(c, [&] {
+            if (e.writable) c.transport->flush();
+            if (e.readable || e.failed) s.serveConnection(c);
+        });
     }
     s.housekeeping();
 }
@@ -329,16 +339,26 @@ void Server::Impl::acceptConnections(int listener)
         platform::SocketError err;
         int fd = platform::tcpAccept(listener, err);
         if (fd < 0) return;
-        auto c = std::make_unique<Connection>();
-        c->transport = std::make_unique<Transport>(fd);
-        c->helloDeadlineMs = nowMs() + config.helloTimeoutMs;
-        if (connections.size() >= config.maxConnections) {
-            log(LogLevel::Warning, LogCategory::Network, "Connection refused: %zu connections open",
-                connections.size());
-            c->transport->sendError(status::BadTcpServerTooBusy, "too many connections");
-            continue;  // the transport closes the socket
+        std::unique_ptr<Transport> transport(new (std::nothrow) Transport(fd));
+        if (!transport) {
+            platform::socketClose(fd);
+            return;
         }
-        connections.push_back(std::move(c));
+        try {
+            auto c = std::make_unique<Connection>();
+            c->transport = std::move(transport);
+            c->transport->setReceiveBudget(&unfinished);
+            c->helloDeadlineMs = nowMs() + config.helloTimeoutMs;
+            if (connections.size() >= config.maxConnections) {
+                log(LogLevel::Warning, LogCategory::Network, "Connection refused: %zu connections open",
+                    connections.size());
+                c->transport->sendError(status::BadTcpServerTooBusy, "too many connections");
+                continue;  // the transport closes the socket
+            }
+            connections.push_back(std::move(c));
+        } catch (const std::bad_alloc&) {
+            return;  // the transport, on its own or in its connection, has closed the socket
+        }
     }
 }
 
@@ -366,6 +386,37 @@ void Server::Impl::serveConnection(Connection& c)
     } else if (!alive && !c.closed) {
         closeConnection(c);
     }
+    if (!c.closed) trackPartialChunk(c);
+}
+
+// A chunk's deadline runs from the receive that brought its first byte.
+void Server::Impl::trackPartialChunk(Connection& c)
+{
+    const Transport& t = *c.transport;
+    if (!t.holdsPartialChunk()) c.chunkDeadlineMs = 0;
+    else if (c.chunkDeadlineMs == 0 || t.chunksTaken() != c.chunksSeen) c.chunkDeadlineMs = nowMs() + config.chunkTimeoutMs;
+    c.chunksSeen = t.chunksTaken();
+}
+
+template <class F> void Server::Impl::guarded(Connection& c, F&& work)
+{
+    try {
+        work();
+    } catch (const std::bad_alloc&) {
+        // Whatever the connection held goes with it; the error and the log line may fail too.
+        try {
+            log(LogLevel::Warning, LogCategory::Network, "Closing connection: out of memory");
+            c.transport->sendError(status::BadOutOfMemory, "out of memory");
+        } catch (const std::bad_alloc&) {
+        }
+        closeConnection(c);
+    }
+}
+
+void Server::Impl::closeWithError(Connection& c, StatusCode code, const char* reason)
+{
+    c.transport->sendError(code, reason);
+    closeConnection(c);
 }
 
 void Server::Impl::closeConnection(Connection& c)
@@ -386,21 +437,28 @@ void Server::Impl::housekeeping()
     std::int64_t now = nowMs();
     for (auto& c : connections) {
         if (c->closed) continue;
-        if (!c->helloDone && now > c->helloDeadlineMs) {
-            c->transport->sendError(status::BadTimeout, "no HEL within the time limit");
-            closeConnection(*c);
-        } else if (c->channelOpen && now > c->tokenExpiresMs) {
-            log(LogLevel::Info, LogCategory::SecureChannel, "Secure channel %u expired", c->channelId);
-            c->transport->sendError(status::BadSecureChannelClosed, "security token expired");
-            closeConnection(*c);
-        }
+        guarded(*c, [&] {
+            if (!c->helloDone && now > c->helloDeadlineMs) {
+                closeWithError(*c, status::BadTimeout, "no HEL within the time limit");
+            } else if (c->helloDone && !c->channelOpen && now > c->openDeadlineMs) {
+                closeWithError(*c, status::BadTimeout, "no secure channel within the time limit");
+            } else if (c->chunkDeadlineMs != 0 && now > c->chunkDeadlineMs) {
+                closeWithError(*c, status::BadTimeout, "chunk not completed within the time limit");
+            } else if (c->channelOpen && now > c->tokenExpiresMs) {
+                log(LogLevel::Info, LogCategory::SecureChannel, "Secure channel %u expired", c->channelId);
+                closeWithError(*c, status::BadSecureChannelClosed, "security token expired");
+            }
+        });
     }
     connections.erase(std::remove_if(connections.begin(), connections.end(),
                                      [](const std::unique_ptr<Connection>& c) { return c->closed; }),
                       connections.end());
+    // Until its activation a session's last activity is its creation.
     sessions.erase(std::remove_if(sessions.begin(), sessions.end(),
                                   [&](const std::unique_ptr<Session>& s) {
-                                      return now - s->lastActivityMs > static_cast<std::int64_t>(s->timeoutMs);
+                                      double limit = s->activated ? s->timeoutMs
+                                                                  : std::min(s->timeoutMs, config.activationTimeoutMs);
+                                      return static_cast<double>(now - s->lastActivityMs) > limit;
                                   }),
                    sessions.end());
 }
@@ -453,6 +511,7 @@ void Server::Impl::handleHello(Connection& c, const ReceivedMessage& m)
     e(ackChunks);
     t.sendPlain("ACK", body);
     c.helloDone = true;
+    c.openDeadlineMs = nowMs() + config.openTimeoutMs;
     c.endpointUrl = url;
 }
 
@@ -524,6 +583,41 @@ void Server::Impl::respond(Connection& c, const ReceivedMessage& m, std::uint32_
     e(response);
     if (!c.transport->sendSecure("MSG", m.requestId, body, m.tokenId))
         respondFault(c, m, response.responseHeader.requestHandle, status::BadResponseTooLarge);
+}
+
+void Server::Impl::respond(Connection& c, const ReceivedMessage& m, std::uint32_t requestHandle, ResultWriter& results)
+{
+    if (results.tooLarge() || !c.transport->sendSecure("MSG", m.requestId, results.finish(), m.tokenId))
+        respondFault(c, m, requestHandle, status::BadResponseTooLarge);
+}
+
+std::size_t Server::Impl::responseLimit(const Connection& c) const
+{
+    return std::min<std::size_t>(c.transport->maxMessageSize(), c.transport->maxSecureBody());
+}
+
+ResultWriter::ResultWriter(std::uint32_t encodingId, std::uint32_t requestHandle, std::size_t resultCount,
+                           std::size_t limit)
+    : limit_(limit)
+{
+    ResponseHeader header;
+    header.timestamp = dateTimeNow();
+    header.requestHandle = requestHandle;
+    encoder_(ns0(encodingId));
+    encoder_(header);
+    encoder_(static_cast<std::int32_t>(resultCount));
+}
+
+void ResultWriter::giveUp()
+{
+    tooLarge_ = true;
+    std::string().swap(body_);
+}
+
+const std::string& ResultWriter::finish()
+{
+    encoder_(std::vector<DiagnosticInfoSkipped>());
+    return body_;
 }
 
 void Server::Impl::respondFault(Connection& c, const ReceivedMessage& m, std::uint32_t requestHandle, StatusCode code)
@@ -688,56 +782,50 @@ void Server::Impl::handleMessage(Connection& c, const ReceivedMessage& m)
         if (StatusCode rc = tooMany(request.nodesToRead.size())) return respondFault(c, m, handle, rc);
         if (request.timestampsToReturn < 0 || request.timestampsToReturn > 3)
             return respondFault(c, m, handle, status::BadTimestampsToReturnInvalid);
-        ReadResponse response;
-        response.responseHeader.requestHandle = handle;
-        read(request, response);
-        return respond(c, m, id::ReadResponse_Encoding, response);
+        ResultWriter results(id::ReadResponse_Encoding, handle, request.nodesToRead.size(), responseLimit(c));
+        read(request, results);
+        return respond(c, m, handle, results);
     }
     case id::WriteRequest_Encoding: {
         WriteRequest request;
         if (!decodeRequest(d, request)) return malformed();
         if (StatusCode rc = tooMany(request.nodesToWrite.size())) return respondFault(c, m, handle, rc);
-        WriteResponse response;
-        response.responseHeader.requestHandle = handle;
-        write(request, response);
-        return respond(c, m, id::WriteResponse_Encoding, response);
+        ResultWriter results(id::WriteResponse_Encoding, handle, request.nodesToWrite.size(), responseLimit(c));
+        write(request, results);
+        return respond(c, m, handle, results);
     }
     case id::BrowseRequest_Encoding: {
         BrowseRequest request;
         if (!decodeRequest(d, request)) return malformed();
         if (StatusCode rc = tooMany(request.nodesToBrowse.size())) return respondFault(c, m, handle, rc);
         if (!request.view.viewId.isNull()) return respondFault(c, m, handle, status::BadViewIdUnknown);
-        BrowseResponse response;
-        response.responseHeader.requestHandle = handle;
-        browse(*session, request, response);
-        return respond(c, m, id::BrowseResponse_Encoding, response);
+        ResultWriter results(id::BrowseResponse_Encoding, handle, request.nodesToBrowse.size(), responseLimit(c));
+        browse(*session, request, results);
+        return respond(c, m, handle, results);
     }
     case id::BrowseNextRequest_Encoding: {
         BrowseNextRequest request;
         if (!decodeRequest(d, request)) return malformed();
         if (StatusCode rc = tooMany(request.continuationPoints.size())) return respondFault(c, m, handle, rc);
-        BrowseNextResponse response;
-        response.responseHeader.requestHandle = handle;
-        browseNext(*session, request, response);
-        return respond(c, m, id::BrowseNextResponse_Encoding, response);
+        ResultWriter results(id::BrowseNextResponse_Encoding, handle, request.continuationPoints.size(), responseLimit(c));
+        browseNext(*session, request, results);
+        return respond(c, m, handle, results);
     }
     case id::TranslateBrowsePathsToNodeIdsRequest_Encoding: {
         TranslateBrowsePathsToNodeIdsRequest request;
         if (!decodeRequest(d, request)) return malformed();
         if (StatusCode rc = tooMany(request.browsePaths.size())) return respondFault(c, m, handle, rc);
-        TranslateBrowsePathsToNodeIdsResponse response;
-        response.responseHeader.requestHandle = handle;
-        translate(request, response);
-        return respond(c, m, id::TranslateBrowsePathsToNodeIdsResponse_Encoding, response);
+        ResultWriter results(id::TranslateBrowsePathsToNodeIdsResponse_Encoding, handle, request.browsePaths.size(), responseLimit(c));
+        translate(request, results);
+        return respond(c, m, handle, results);
     }
     case id::CallRequest_Encoding: {
         CallRequest request;
         if (!decodeRequest(d, request)) return malformed();
         if (StatusCode rc = tooMany(request.methodsToCall.size())) return respondFault(c, m, handle, rc);
-        CallResponse response;
-        response.responseHeader.requestHandle = handle;
-        call(*session, request, response);
-        return respond(c, m, id::CallResponse_Encoding, response);
+        ResultWriter results(id::CallResponse_Encoding, handle, request.methodsToCall.size(), responseLimit(c));
+        call(*session, request, results);
+        return respond(c, m, handle, results);
     }
     default:
         return respondFault(c, m, handle, status::BadServiceUnsupported);
@@ -750,6 +838,11 @@ void Server::Impl::createSession(Connection& c, const ReceivedMessage& m, Create
 {
     std::uint32_t handle = request.requestHeader.requestHandle;
     if (sessions.size() >= config.maxSessions) return respondFault(c, m, handle, status::BadTooManySessions);
+    std::size_t waiting = static_cast<std::size_t>(
+        std::count_if(sessions.begin(), sessions.end(), [&](const std::unique_ptr<Session>& s) {
+            return s->channelId == c.channelId && !s->activated;
+        }));
+    if (waiting >= maxUnactivatedSessionsPerChannel) return respondFault(c, m, handle, status::BadTooManySessions);
     auto session = std::make_unique<Session>();
     session->sessionId = NodeId::numeric(1, nextSessionNumber++);
     session->authenticationToken = NodeId::opaque(1, randomBytes(32));

@@ -15,10 +15,19 @@
 //   level has the write bit (else BadNotWritable) and the value's type is one of the node's
 //   accepted write types (else BadTypeMismatch).
 // - Methods are called only when the input arguments match their declaration in count and type.
-// - Bounds: connections, sessions and operations per request are capped (ServerConfig), a
-//   connection must say hello within five seconds, and a malformed message closes only its own
-//   connection (with ERR).
+// - Bounds (ServerConfig): connections, sessions and operations per request are capped; a
+//   connection must say hello within helloTimeoutMs, open its secure channel within
+//   openTimeoutMs of the hello and complete every chunk within chunkTimeoutMs of its first byte
+//   (else ERR BadTimeout). The messages a connection still receives in chunks hold at most
+//   maxMessageSize bytes together, and those of all connections at most maxUnfinishedBytes (else
+//   ERR BadTcpNotEnoughResources). A session not activated within activationTimeoutMs (or its
+//   timeout, when shorter) is dropped, and a channel holds at most four sessions not yet activated
+//   (BadTooManySessions). A response is built only as far as the peer's maximum message size and
+//   maxMessageSize allow (BadResponseTooLarge past them).
+// - A malformed message or an allocation failure closes only its own connection (with ERR); the
+//   server goes on serving the others.
 // - The loop polls at most 50 ms at a time, so a cleared running flag ends it within 50 ms.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,7 +72,11 @@ struct ServerConfig {
     std::size_t maxOperationsPerRequest = 10000;
     std::size_t maxReferencesPerNode = 0;  // 0: as the client asks
     std::uint32_t maxMessageSize = defaultMessageSizeCap;
+    std::size_t maxUnfinishedBytes = 0;  // 0: four times maxMessageSize
     int helloTimeoutMs = 5000;
+    int openTimeoutMs = 5000;
+    int chunkTimeoutMs = 5000;
+    double activationTimeoutMs = 10000;
     std::uint32_t minChannelLifetimeMs = 1000;
     std::uint32_t maxChannelLifetimeMs = 3600000;
     double minSessionTimeoutMs = 1000;

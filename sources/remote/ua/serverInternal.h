@@ -34,6 +34,9 @@ struct Connection {
     std::unique_ptr<Transport> transport;
     bool helloDone = false;
     std::int64_t helloDeadlineMs = 0;
+    std::int64_t openDeadlineMs = 0;   // from HEL until the secure channel is open
+    std::int64_t chunkDeadlineMs = 0;  // 0: no chunk half received
+    std::uint64_t chunksSeen = 0;      // the transport's chunk count when the deadline was set
     std::string endpointUrl;  // from HEL
     bool channelOpen = false;
     std::uint32_t channelId = 0;
@@ -42,12 +45,44 @@ struct Connection {
     bool closed = false;
 };
 
+// A service response encoded while its results are made: type id, header and result count
+// first, then each result as it comes, so that a response past the limit is given up at the
+// result that passes it (the caller answers BadResponseTooLarge) instead of being built whole.
+// The bytes are those of the response structure encoded in one go.
+class ResultWriter {
+public:
+    ResultWriter(std::uint32_t encodingId, std::uint32_t requestHandle, std::size_t resultCount, std::size_t limit);
+    ResultWriter(const ResultWriter&) = delete;
+    ResultWriter& operator=(const ResultWriter&) = delete;
+
+    // Appends one result; false once the response has passed the limit (nothing more is kept).
+    template <class T> bool add(const T& result)
+    {
+        if (tooLarge_) return false;
+        encoder_(result);
+        if (body_.size() > limit_) giveUp();
+        return !tooLarge_;
+    }
+    bool tooLarge() const { return tooLarge_; }
+    // The response after the last result (with its empty diagnostic infos).
+    const std::string& finish();
+
+private:
+    void giveUp();
+
+    std::string body_;
+    Encoder encoder_{body_};
+    std::size_t limit_;
+    bool tooLarge_ = false;
+};
+
 struct Server::Impl {
     explicit Impl(Server& server, ServerConfig& config);
 
     Server& server;
     ServerConfig& config;
     AddressSpace space;
+    ReceiveBudget unfinished;  // before connections: their transports release into it
     std::vector<int> listeners;
     int boundPort = 0;
     bool started = false;
@@ -67,7 +102,14 @@ struct Server::Impl {
     void handleMessage(Connection& c, const ReceivedMessage& m);
     void closeConnection(Connection& c);
     void housekeeping();
+    void closeWithError(Connection& c, StatusCode code, const char* reason);
+    // Runs work for one connection; an allocation failure in it closes that connection only.
+    template <class F> void guarded(Connection& c, F&& work);
+    void trackPartialChunk(Connection& c);
     template <class T> void respond(Connection& c, const ReceivedMessage& m, std::uint32_t encodingId, T& response);
+    void respond(Connection& c, const ReceivedMessage& m, std::uint32_t requestHandle, ResultWriter& results);
+    // The largest response the connection's peer takes and this server sends.
+    std::size_t responseLimit(const Connection& c) const;
     void respondFault(Connection& c, const ReceivedMessage& m, std::uint32_t requestHandle, StatusCode code);
     std::vector<EndpointDescription> endpoints(const std::string& url) const;
     ApplicationDescription applicationDescription(const std::string& url) const;
@@ -80,14 +122,14 @@ struct Server::Impl {
     void closeSession(Connection& c, const ReceivedMessage& m, CloseSessionRequest& request);
     StatusCode checkIdentity(const ExtensionObject& token);
 
-    // Services on an activated session (serverServices.cpp).
-    void read(const ReadRequest& request, ReadResponse& response);
-    void write(const WriteRequest& request, WriteResponse& response);
-    void browse(Session& session, const BrowseRequest& request, BrowseResponse& response);
-    void browseNext(Session& session, const BrowseNextRequest& request, BrowseNextResponse& response);
-    void translate(const TranslateBrowsePathsToNodeIdsRequest& request,
-                   TranslateBrowsePathsToNodeIdsResponse& response);
-    void call(Session& session, const CallRequest& request, CallResponse& response);
+    // Services on an activated session (serverServices.cpp): one result per operation into the
+    // writer, stopping when it is full.
+    void read(const ReadRequest& request, ResultWriter& results);
+    void write(const WriteRequest& request, ResultWriter& results);
+    void browse(Session& session, const BrowseRequest& request, ResultWriter& results);
+    void browseNext(Session& session, const BrowseNextRequest& request, ResultWriter& results);
+    void translate(const TranslateBrowsePathsToNodeIdsRequest& request, ResultWriter& results);
+    void call(Session& session, const CallRequest& request, ResultWriter& results);
 
     DataValue readAttribute(const ReadValueId& item, std::int32_t timestamps);
     StatusCode readNodeValue(Node& node, DataValue& value);

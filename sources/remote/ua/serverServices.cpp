@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/random.h"
+#include "remote/ua/indexRange.h"
 #include "remote/ua/serverInternal.h"
 
 namespace ua {
@@ -191,24 +192,29 @@ DataValue Server::Impl::readAttribute(const ReadValueId& item, std::int32_t time
     return badValue(status::BadAttributeIdInvalid);
 }
 
-void Server::Impl::read(const ReadRequest& request, ReadResponse& response)
+void Server::Impl::read(const ReadRequest& request, ResultWriter& results)
 {
-    response.results.reserve(request.nodesToRead.size());
-    for (const ReadValueId& item : request.nodesToRead)
-        response.results.push_back(readAttribute(item, request.timestampsToReturn));
+    for (const ReadValueId& item : request.nodesToRead) {
+        DataValue dv = readAttribute(item, request.timestampsToReturn);
+        if (!item.indexRange.empty() && !(dv.hasStatus && isBad(dv.status))) {
+            StatusCode rc = applyIndexRange(item.indexRange, dv.value);
+            if (rc != status::Good) dv = badValue(rc);
+        }
+        if (!results.add(dv)) return;
+    }
 }
 
-void Server::Impl::write(const WriteRequest& request, WriteResponse& response)
+void Server::Impl::write(const WriteRequest& request, ResultWriter& results)
 {
-    response.results.reserve(request.nodesToWrite.size());
     for (const WriteValue& item : request.nodesToWrite) {
         Node* node = space.find(item.nodeId);
         StatusCode rc;
         if (node == nullptr) rc = status::BadNodeIdUnknown;
         else if (item.attributeId == 0 || item.attributeId > attr::Last) rc = status::BadAttributeIdInvalid;
+        else if (!item.indexRange.empty()) rc = status::BadIndexRangeInvalid;  // no partial writes
         else if (item.attributeId != attr::Value || node->nodeClass != NodeClass::Variable) rc = status::BadNotWritable;
         else rc = writeNodeValue(*node, item.value, true);
-        response.results.push_back(rc);
+        if (!results.add(rc)) return;
     }
 }
 
@@ -257,8 +263,10 @@ struct BrowseFilter {
 
 }  // namespace
 
-void Server::Impl::browse(Session& session, const BrowseRequest& request, BrowseResponse& response)
+void Server::Impl::browse(Session& session, const BrowseRequest& request, ResultWriter& results)
 {
+    // Continuation points of a response given up are never handed out: they go with it.
+    std::size_t continuationsBefore = session.continuations.size();
     std::size_t limit = request.requestedMaxReferencesPerNode;
     if (config.maxReferencesPerNode != 0 && (limit == 0 || limit > config.maxReferencesPerNode))
         limit = config.maxReferencesPerNode;
@@ -297,11 +305,14 @@ void Server::Impl::browse(Session& session, const BrowseRequest& request, Browse
             }
             if (result.statusCode == status::Good) result.references = std::move(all);
         }
-        response.results.push_back(std::move(result));
+        if (!results.add(result)) {
+            session.continuations.resize(continuationsBefore);
+            return;
+        }
     }
 }
 
-void Server::Impl::browseNext(Session& session, const BrowseNextRequest& request, BrowseNextResponse& response)
+void Server::Impl::browseNext(Session& session, const BrowseNextRequest& request, ResultWriter& results)
 {
     for (const ByteString& id : request.continuationPoints) {
         BrowseResult result;
@@ -319,12 +330,11 @@ void Server::Impl::browseNext(Session& session, const BrowseNextRequest& request
             if (it->remaining.empty()) session.continuations.erase(it);
             else result.continuationPoint = id;
         }
-        response.results.push_back(std::move(result));
+        if (!results.add(result)) return;
     }
 }
 
-void Server::Impl::translate(const TranslateBrowsePathsToNodeIdsRequest& request,
-                             TranslateBrowsePathsToNodeIdsResponse& response)
+void Server::Impl::translate(const TranslateBrowsePathsToNodeIdsRequest& request, ResultWriter& results)
 {
     for (const BrowsePath& path : request.browsePaths) {
         BrowsePathResult result;
@@ -366,13 +376,13 @@ void Server::Impl::translate(const TranslateBrowsePathsToNodeIdsRequest& request
                     result.targets.push_back(t);
                 }
         }
-        response.results.push_back(std::move(result));
+        if (!results.add(result)) return;
     }
 }
 
 // ---- Call ----
 
-void Server::Impl::call(Session& session, const CallRequest& request, CallResponse& response)
+void Server::Impl::call(Session& session, const CallRequest& request, ResultWriter& results)
 {
     for (const CallMethodRequest& m : request.methodsToCall) {
         CallMethodResult result;
@@ -417,7 +427,7 @@ void Server::Impl::call(Session& session, const CallRequest& request, CallRespon
                                                    result.outputArguments);
             }
         }
-        response.results.push_back(std::move(result));
+        if (!results.add(result)) return;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "remote/ua/transport.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/sockets.h"
@@ -39,7 +41,41 @@ std::uint32_t chunkCapFor(std::uint32_t maxMessageSize, std::uint32_t bufferSize
     return maxMessageSize / payload + 2;
 }
 
-Transport::~Transport() { platform::socketClose(socket_); }
+Transport::~Transport()
+{
+    releaseUnfinished(unfinishedBytes_);
+    platform::socketClose(socket_);
+}
+
+std::size_t Transport::maxSecureBody() const
+{
+    constexpr std::size_t overhead = headerSize + 4 + 4 + sequenceHeaderSize;  // channel id, token id
+    std::size_t largest = peerMaxMessageSize_ != 0 ? peerMaxMessageSize_ : SIZE_MAX;
+    if (peerMaxChunkCount_ != 0 && sendBufferSize_ > overhead)
+        largest = std::min<std::size_t>(largest, static_cast<std::size_t>(peerMaxChunkCount_) * (sendBufferSize_ - overhead));
+    return largest;
+}
+
+bool Transport::chargeUnfinished(std::size_t bytes)
+{
+    if (unfinishedBytes_ + bytes > maxMessageSize_) {
+        fail(status::BadTcpNotEnoughResources, "unfinished messages past the message size limit");
+        return false;
+    }
+    if (budget_ != nullptr && budget_->used + bytes > budget_->limit) {
+        fail(status::BadTcpNotEnoughResources, "unfinished messages past the server's budget");
+        return false;
+    }
+    unfinishedBytes_ += bytes;
+    if (budget_ != nullptr) budget_->used += bytes;
+    return true;
+}
+
+void Transport::releaseUnfinished(std::size_t bytes)
+{
+    unfinishedBytes_ -= bytes;
+    if (budget_ != nullptr) budget_->used -= bytes;
+}
 
 void Transport::setLimits(std::uint32_t receiveBufferSize, std::uint32_t sendBufferSize,
                           std::uint32_t maxMessageSize, std::uint32_t maxChunkCount,
@@ -221,6 +257,7 @@ bool Transport::takeChunk(ReceivedMessage& message, bool& complete)
     }
     if (available < size) return false;
     inputStart_ += size;
+    ++chunksTaken_;
     if (!secure) {
         message = ReceivedMessage();
         message.type = type;
@@ -278,17 +315,35 @@ bool Transport::takeChunk(ReceivedMessage& message, bool& complete)
     receiveSequence_ = sequence;
 
     auto found = partial_.find(requestId);
-    if (chunkType == 'A') {
-        if (found != partial_.end()) partial_.erase(found);
+    const char* payload = reinterpret_cast<const char*>(d.position());
+    std::size_t length = d.left();
+    auto deliver = [&](std::string body) {
         message = ReceivedMessage();
         message.type = type;
         message.channelId = channelId;
         message.tokenId = tokenId;
         message.requestId = requestId;
-        message.aborted = true;
-        message.body.assign(reinterpret_cast<const char*>(d.position()), d.left());
+        message.securityPolicyUri = policyUri;
+        message.body = std::move(body);
         complete = true;
         return true;
+    };
+    if (chunkType == 'A') {
+        if (found != partial_.end()) {
+            releaseUnfinished(found->second.body.size());
+            partial_.erase(found);
+        }
+        bool delivered = deliver(std::string(payload, length));
+        message.aborted = true;
+        return delivered;
+    }
+    if (found == partial_.end() && chunkType == 'F') {
+        // A message in one chunk is complete at once: it is never held as unfinished.
+        if (length > maxMessageSize_) {
+            fail(status::BadTcpMessageTooLarge, "message larger than the limit");
+            return false;
+        }
+        return deliver(std::string(payload, length));
     }
     if (found == partial_.end()) {
         if (partial_.size() >= maxPartialMessages) {
@@ -303,24 +358,18 @@ bool Transport::takeChunk(ReceivedMessage& message, bool& complete)
     }
     Partial& part = found->second;
     ++part.chunks;
-    if (part.body.size() + d.left() > maxMessageSize_ ||
-        (maxChunkCount_ != 0 && part.chunks > maxChunkCount_)) {
+    if (part.body.size() + length > maxMessageSize_ || (maxChunkCount_ != 0 && part.chunks > maxChunkCount_)) {
         fail(status::BadTcpMessageTooLarge, "message larger than the limit");
         return false;
     }
-    part.body.append(reinterpret_cast<const char*>(d.position()), d.left());
+    if (!chargeUnfinished(length)) return false;
+    part.body.append(payload, length);
     if (chunkType == 'C') return true;
 
-    message = ReceivedMessage();
-    message.type = type;
-    message.channelId = channelId;
-    message.tokenId = tokenId;
-    message.requestId = requestId;
-    message.securityPolicyUri = policyUri;
-    message.body = std::move(part.body);
+    std::string body = std::move(part.body);
+    releaseUnfinished(body.size());
     partial_.erase(found);
-    complete = true;
-    return true;
+    return deliver(std::move(body));
 }
 
 bool Transport::decodeError(const std::string& body, StatusCode& code, std::string& reason)

@@ -6,6 +6,11 @@
 // sequence number on the way. A failure is sticky: failed() turns true, error() tells the status
 // and reason, and the owner sends ERR (when it may) and closes the connection; no other
 // connection is touched.
+//
+// The messages still arriving in chunks hold at most the message size limit together (past it:
+// BadTcpNotEnoughResources), and when the owner hands over a budget shared by several
+// transports, also no more than that budget leaves for all of them.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -37,6 +42,13 @@ constexpr std::uint32_t minimumBufferSize = 8192;
 // The chunk count needed for messages of maxMessageSize bytes in chunks of bufferSize bytes.
 std::uint32_t chunkCapFor(std::uint32_t maxMessageSize, std::uint32_t bufferSize);
 
+// The bytes of unfinished messages that all the transports sharing it may hold together. It must
+// outlive them.
+struct ReceiveBudget {
+    std::size_t limit = 0;
+    std::size_t used = 0;
+};
+
 // One received message: its type ("HEL", "ACK", "ERR", "OPN", "MSG" or "CLO") and, for the
 // secure-conversation types, the request id and the body (without any header).
 struct ReceivedMessage {
@@ -65,6 +77,11 @@ public:
                    std::uint32_t peerMaxMessageSize, std::uint32_t peerMaxChunkCount);
     std::uint32_t receiveBufferSize() const { return receiveBufferSize_; }
     std::uint32_t sendBufferSize() const { return sendBufferSize_; }
+    std::uint32_t maxMessageSize() const { return maxMessageSize_; }
+    // The largest MSG body that sendSecure sends in the peer's limits of size and chunk count.
+    std::size_t maxSecureBody() const;
+    // Charges the bytes of unfinished messages to a budget shared with other transports too.
+    void setReceiveBudget(ReceiveBudget* budget) { budget_ = budget; }
 
     // The secure channel this connection carries (0 until one is open) and its tokens.
     void setChannel(std::uint32_t channelId, std::uint32_t tokenId);
@@ -93,6 +110,10 @@ public:
     // The next whole message, when one has arrived; false when none is complete yet (or the
     // transport failed: check failed()).
     bool nextMessage(ReceivedMessage& message);
+    // Received bytes of a chunk not yet complete are waiting; chunksTaken() counts the whole
+    // chunks taken so far, so an owner can tell a new incomplete chunk from the same one.
+    bool holdsPartialChunk() const { return input_.size() > inputStart_; }
+    std::uint64_t chunksTaken() const { return chunksTaken_; }
 
     // Accepts MSG/CLO chunks carrying this token too (the one before a renewal).
     void setPreviousToken(std::uint32_t tokenId) { previousTokenId_ = tokenId; }
@@ -107,6 +128,8 @@ public:
 private:
     bool takeChunk(ReceivedMessage& message, bool& complete);
     void queue(std::string bytes);
+    bool chargeUnfinished(std::size_t bytes);
+    void releaseUnfinished(std::size_t bytes);
 
     int socket_;
     std::uint32_t receiveBufferSize_ = 65535;
@@ -136,6 +159,9 @@ private:
         std::uint32_t chunks = 0;
     };
     std::map<std::uint32_t, Partial> partial_;  // messages in chunks, by request id
+    std::size_t unfinishedBytes_ = 0;           // their bodies together
+    ReceiveBudget* budget_ = nullptr;
+    std::uint64_t chunksTaken_ = 0;
 
     StatusCode error_ = status::Good;
     std::string reason_;

@@ -3,7 +3,12 @@
 // RUV with injected failures, and the deck output file.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <cmath>
 #include <memory>
@@ -27,8 +32,31 @@ using testsupport::TempDir;
 using testsupport::readFile;
 using testsupport::writeFile;
 
+// The disk of the output file is full from here on: a descriptor open on the file writes to
+// /dev/full, and the name leads there for any later open.
+void fillTheOutputFilesDisk()
+{
+    const int full = ::open("/dev/full", O_WRONLY);
+    if (full < 0) return;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(fds)) {
+            char target[4096] = {0};
+            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+            const std::string path(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+            const std::string name = "/deck_output.txt";
+            if (path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0)
+                ::dup2(full, std::atoi(entry->d_name));
+        }
+        ::closedir(fds);
+    }
+    ::close(full);
+    std::remove("deck_output.txt");
+    if (::symlink("/dev/full", "deck_output.txt") != 0) ADD_FAILURE() << "no link to /dev/full";
+}
+
 // The deck's model: one steady solve per run. XIN -1 reports a fatal error, XIN 3 an error of
-// severity 8, before the solve.
+// severity 8, before the solve; XIN 7 fills the disk of the output file.
 class BatchDeck : public TINY_model {
 public:
     using TINY_model::TINY_model;
@@ -38,6 +66,7 @@ public:
         const double xin = getValueReal("XIN");
         if (xin == -1.0) runErrReport(244, "injected fatal error");
         if (xin == 3.0) runErrReport(214, "injected assertion");
+        if (xin == 7.0) fillTheOutputFilesDisk();
         int code = 0;
         std::string message;
         STEADY(&code, &message);
@@ -246,6 +275,37 @@ TEST_F(BatchLoop, FatalCaseStopsTheLoopButTheFinalBlockIsWritten)
     EXPECT_EQ(count(output, "\n"), 6) << output;
     EXPECT_NE(output.find("\t4.00000\t2.00000\t\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("9.00000"), std::string::npos) << output;
+}
+
+// An output file that stops taking bytes during the run: the block or table that does not reach
+// it is reported (211, also on the error stream) and is a fatal error. Per case, the case whose
+// block was lost ends the loop; with the final table, the run ends with it.
+TEST_F(BatchLoop, OutputThatCannotBeWrittenIsAFatalError)
+{
+    struct Case {
+        const char* frequency;
+        int runs;
+        const char* lastCase;  // the verbose end line of the last case run
+    };
+    const Case cases[] = {
+        {"case", 2, "(order: 2, RUV: 992110398, GLOBAL-RUV: 992110398)\n"},
+        {"final", 3, "(order: 3, RUV: 0, GLOBAL-RUV: 0)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frequency);
+        BatchDeck::runs() = 0;
+        std::remove(dir_.file("deck_output.txt").c_str());
+        const LoopRun r = run(customerFile(customCase("A", "4") + customCase("FULL", "7") + customCase("C", "9"), "vars",
+                                           c.frequency));
+        EXPECT_EQ(r.result, 992110398);
+        EXPECT_EQ(BatchDeck::runs(), c.runs);
+        EXPECT_EQ(r.err,
+                  "Deck: RUV:99:211:03:98 Cannot open file deck_output.txt (maybe either it does not exist or it has "
+                  "no write permission)\n");
+        EXPECT_NE(r.out.find(c.lastCase), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Deck: execution finished (GLOBAL-RUV: 992110398)\n"), std::string::npos) << r.out;
+        deck_API_SAEARP4868_c4868terminate();
+    }
 }
 
 TEST_F(BatchLoop, SeverityEightGoesOnAndTheLargestRuvStays)

@@ -77,6 +77,26 @@ void* factory(bool ownManager, bool deck, const char* name, const char* installD
     return models().back()->createThinModel(true, mode, &anchor);
 }
 
+// A deck object over the model, as the factory's mode 2 gives it, that counts its destruction.
+class CountedDeck : public INTEG_deck {
+public:
+    using INTEG_deck::INTEG_deck;
+    ~CountedDeck() override { ++destroyed(); }
+    static int& destroyed()
+    {
+        static int n = 0;
+        return n;
+    }
+};
+
+// The factory above, but its mode-2 decks are counted ones.
+void* countedDeckFactory(bool ownManager, bool deck, const char* name, const char* installDir, bool load, int mode)
+{
+    if (mode != 2) return factory(ownManager, deck, name, installDir, load, mode);
+    auto* model = static_cast<INTEG_simula*>(factory(ownManager, deck, name, installDir, load, 0));
+    return model != nullptr ? new CountedDeck(model) : nullptr;
+}
+
 void* noModel(bool, bool, const char*, const char*, bool, int)
 {
     return nullptr;
@@ -233,14 +253,15 @@ TEST(HostInterfaceFromC, SessionOfAPlainCHost)
     models().clear();
 }
 
-// The server mode's initialisation: the factory's deck object (mode 2) becomes the process deck.
+// The server mode's initialisation: the factory's deck object (mode 2) becomes the process deck
+// and is released with it.
 TEST(HostInterfaceServerMode, FactoryDeckIsInitialisedOnce)
 {
     deck_API_SAEARP4868_c4868terminate();
     models().clear();
-    EXPECT_EQ(deck_API_OPCUA_init(&factory, 0, 0), 0);
+    CountedDeck::destroyed() = 0;
+    EXPECT_EQ(deck_API_OPCUA_init(&countedDeckFactory, 0, 0), 0);
     ASSERT_NE(processDeck, nullptr);
-    std::unique_ptr<INTEG_deck> made(processDeck);  // the factory's deck belongs to its caller
     ASSERT_EQ(models().size(), 1u);
     EXPECT_EQ(processDeck->model(), models().back().get());
     EXPECT_TRUE(processDeck->initialised);
@@ -248,10 +269,12 @@ TEST(HostInterfaceServerMode, FactoryDeckIsInitialisedOnce)
     EXPECT_EQ(deck_API_SAEARP4868_c4868setD("XIN", 25.0), 0);
     EXPECT_EQ(deck_API_SAEARP4868_c4868run(), 0);
     EXPECT_NEAR(readD("Y"), 5.0, 1e-6);
-    EXPECT_EQ(deck_API_OPCUA_init(&factory, 0, 0), 1);
+    EXPECT_EQ(deck_API_OPCUA_init(&countedDeckFactory, 0, 0), 1);
     EXPECT_EQ(models().size(), 1u);
+    EXPECT_EQ(CountedDeck::destroyed(), 0);
     EXPECT_EQ(deck_API_SAEARP4868_c4868terminate(), 0);
-    made.reset();
+    EXPECT_EQ(processDeck, nullptr);
+    EXPECT_EQ(CountedDeck::destroyed(), 1);
     models().clear();
 }
 
