@@ -44,6 +44,8 @@ struct StandAloneTurbojet {
     }
     ~StandAloneTurbojet()
     {
+        // The model's views (the deck output view among them) go while the deck is still there.
+        model.destroy();
         if (processDeck == &deck) processDeck = nullptr;
         EXPECT_EQ(chdir(previous), 0);
         free(previous);

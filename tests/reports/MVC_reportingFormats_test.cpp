@@ -163,9 +163,7 @@ import sys, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 print(root.find('dependencies').get('text').split('\n')[0])
 )";
-        const auto read = testsupport::runCommand(std::string(testsupport::debianPython()) + " -c " +
-                                                  testsupport::shellQuote(script) + " " +
-                                                  testsupport::shellQuote(path));
+        const auto read = reporttest::runPython(script, {path});
         // Attribute values are normalised: the line break reads as a blank.
         EXPECT_EQ(read.output.substr(0, head.size() - 1), head.substr(0, head.size() - 1));
         EXPECT_EQ(text.substr(text.size() - 15), "</reportTable>\n");

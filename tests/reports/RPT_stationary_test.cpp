@@ -81,8 +81,7 @@ import csv, sys
 for row in csv.reader(open(sys.argv[1], newline='', encoding='utf-8'), delimiter=';'):
     print('|'.join(row))
 )";
-    const auto read = runCommand(std::string(testsupport::debianPython()) + " -c " + shellQuote(script) + " " +
-                                 shellQuote(path));
+    const auto read = reporttest::runPython(script, {path});
     const std::string stamp = "#Group|1|\n#Case|C1|\n#Calc|calc line|\n#Point|P|\n#Status|STEADY_OK|\nRUV|0|\n";
     const std::string block = "TIME|0|\nflag|TRUE|(-)\nmode|ON|(-)\nn|42|(-)\ns|a<b & \"c\"|(-)\nx|1.5|(m)\n"
                               "y|0.000123456789|(-)\n";
@@ -111,8 +110,7 @@ for stamp in root.findall('timeStamp'):
     for v in stamp.findall('var'):
         print('%s|%s|%s' % (v.get('name'), v.get('v'), v.get('units')))
 )";
-    const auto read = runCommand(std::string(testsupport::debianPython()) + " -c " + shellQuote(script) + " " +
-                                 shellQuote(xml));
+    const auto read = reporttest::runPython(script, {xml});
     const std::string first = "VARIABLE|VALUE|UNITS\n1 0\n" + kDashes +
                               "||\n#Group|1|\n#Case|C1|\n#Calc|calc line|\n#Point|P|\n#Status|STEADY_OK|\nRUV|0|\n"
                               "TIME|0|\nflag|TRUE|-\nmode|ON|-\nn|42|-\ns|a<b & \"c\"|-\nx|1.5|m\n"

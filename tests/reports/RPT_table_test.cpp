@@ -88,8 +88,7 @@ for name, values in reals.items():
         if row[column] != '%.*g' % (digits, value):
             print('MISMATCH', name, row[column], '%.*g' % (digits, value))
 )";
-    return runCommand(std::string(testsupport::debianPython()) + " -c " + shellQuote(script) + " " +
-                      shellQuote(path) + " " + shellQuote(separator) + " " + std::to_string(digits))
+    return reporttest::runPython(script, {path, separator, std::to_string(digits)})
         .output;
 }
 
@@ -160,8 +159,7 @@ print('\x1f'.join(f.get('type') for f in root.find('header')))
 for stamp in root.findall('timeStamp'):
     print('\x1f'.join([stamp.get('group'), stamp.get('time')] + [v.get('v') for v in stamp.findall('var')]))
 )";
-    const auto read = runCommand(std::string(testsupport::debianPython()) + " -c " + shellQuote(script) + " " +
-                                 shellQuote(path));
+    const auto read = reporttest::runPython(script, {path});
     const auto rows = splitRows(read.output);
     ASSERT_EQ(rows.size(), 6u) << read.output;
     EXPECT_EQ(rows[0], std::vector<std::string>({"reportTable 1.0 True"}));

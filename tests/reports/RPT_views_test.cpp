@@ -193,10 +193,7 @@ queries = numpy.loadtxt(sys.argv[2])
 for v in numpy.interp(queries, samples[:, 0], samples[:, 1]):
     print('%.17g' % v)
 )";
-    const auto run = testsupport::runCommand(std::string(testsupport::debianPython()) + " -c " +
-                                             testsupport::shellQuote(script) + " " +
-                                             testsupport::shellQuote(folder.file("samples.txt")) + " " +
-                                             testsupport::shellQuote(folder.file("queries.txt")));
+    const auto run = reporttest::runPython(script, {folder.file("samples.txt"), folder.file("queries.txt")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::istringstream expected(run.output);
     int before = 0;

@@ -3,13 +3,16 @@
 // (tests/MVC/data/partition_tables/report.xml): x (REAL, m), y (REAL, no units), w (REAL, kg/s),
 // hidden (REAL), n (INTEGER), mode (t_mode: OFF, ON), flag (BOOLEAN) and s (STRING). Reports of
 // fatal entries return to the caller unless `math` is set. With a report view and a calculation
-// stamp of the tests' own, the views are driven as the solver drives them.
+// stamp of the tests' own, the views are driven as the solver drives them; the files they write
+// are read back by Debian's Python (runPython).
+#include <initializer_list>
 #include <string>
 
 #include "../core/TKI_environmentGuard.h"
 #include "kernel/INTEG_calculation_stamp.h"
 #include "partition_table_model.h"
 #include "solver/INTEG_solver.h"
+#include "test_support.h"
 
 namespace reporttest {
 
@@ -61,5 +64,13 @@ public:
 private:
     TestEnvironmentGuard m_guard;
 };
+
+// Debian's Python running the script with the arguments (each quoted for the shell).
+inline testsupport::CommandResult runPython(const char* script, std::initializer_list<std::string> arguments)
+{
+    std::string line = std::string(testsupport::debianPython()) + " -c " + testsupport::shellQuote(script);
+    for (const std::string& argument : arguments) line += " " + testsupport::shellQuote(argument);
+    return testsupport::runCommand(line);
+}
 
 }  // namespace reporttest
