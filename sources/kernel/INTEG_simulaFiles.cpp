@@ -1,5 +1,6 @@
 // The model's side of file look-up: the deck's public files in the used-input-file registry and
 // the experiment's name and folder.
+#include "core/TKI_files.h"
 #include "core/TKI_pathResolution.h"
 #include "core/TKI_pathText.h"
 #include "core/TKI_usedInputFiles.h"
@@ -13,6 +14,24 @@ bool INTEG_simula::deckIsPublicMapTableInternal(const std::string& name, std::st
         return false;
     path = entry->second.path;
     normalizePathSeparators(path, true);
+    return true;
+}
+
+bool INTEG_simula::deckDirectoryStateFile(const std::string& name, const std::string& path,
+                                          std::string& file)
+{
+    INTEG_topClass* main = mainModel() != nullptr ? mainModel() : this;
+    std::string candidate;
+    std::string listed;
+    if (main->deckDirectoryFiles) {
+        // Only a bare file name: a name from outside must not lead out of the folder.
+        candidate = pathFileName(path);
+        if (candidate == "." || candidate == "..") return false;
+    } else if (deckIsPublicMapTableInternal(name, listed)) {
+        candidate = pathFileName(INTEG_functions::expandFilePath(this, listed));
+    }
+    if (candidate.empty() || !fileExists(candidate)) return false;
+    file = candidate;
     return true;
 }
 
