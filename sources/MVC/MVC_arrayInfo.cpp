@@ -5,13 +5,6 @@
 #include "core/TKI_enumNames.h"
 #include "core/TKI_value.h"
 
-namespace {
-
-// The category code of an array record's own symbol entry.
-const int kArrayRecordCategory = 27;
-
-}  // namespace
-
 MVC_arrayInfo::MVC_arrayInfo(INTEG_topClass* owner, MVC_symbol_info* firstElement,
                              const std::vector<int>& dimensionSizes)
     : m_firstElement(firstElement), m_dimensions(dimensionSizes.begin(), dimensionSizes.end()),
@@ -51,7 +44,7 @@ MVC_arrayInfo::~MVC_arrayInfo()
 void MVC_arrayInfo::makeOwnEntries(MVC_symbol_info* model, MVC_symbol_prop* properties)
 {
     if (model == nullptr) {
-        m_symbolEntry = new MVC_symbol_info("", m_owner, "", STRING, kArrayRecordCategory, &name,
+        m_symbolEntry = new MVC_symbol_info("", m_owner, "", STRING, arrayRecordCategory, &name,
                                             "", 0, 0.0, 0.0, true, nullptr, -1);
     } else {
         m_symbolEntry = new MVC_symbol_info(model->name(), m_owner, model->units(), model->type(),

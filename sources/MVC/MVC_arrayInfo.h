@@ -15,6 +15,9 @@ class INTEG_topClass;
 class MVC_symbol_info;
 class MVC_symbol_prop;
 
+// The category code of an array record's own symbol entry.
+constexpr int arrayRecordCategory = 27;
+
 class MVC_arrayInfo {
 public:
     MVC_arrayInfo(INTEG_topClass* owner, MVC_symbol_info* firstElement,

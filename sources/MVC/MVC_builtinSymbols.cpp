@@ -110,6 +110,11 @@ const char* integMethodName(int imethod)
     return imethod >= 1 && imethod <= 25 ? integMethodLiterals[imethod - 1] : nullptr;
 }
 
+const char* docuModeName(int format)
+{
+    return format >= 1 && format <= 8 ? docuModeLiterals[format - 1] : nullptr;
+}
+
 int parseTypeText(const std::string& typeText, std::string& baseText, std::string& indexText)
 {
     baseText = typeText;

@@ -61,3 +61,6 @@ std::vector<t_builtinVariable> builtinVariables(INTEG_simula& model);
 
 // The name of an IMETHOD value (1 "DASSL" .. 25 "BACKEULER_SPARSE_EXT"); null outside 1..25.
 const char* integMethodName(int imethod);
+// The name of a format code of saved states and variable files (1 "T_TEXT" .. 8
+// "T_MEMORY_BIN"); null outside 1..8.
+const char* docuModeName(int format);

@@ -224,6 +224,12 @@ public:
     // The same copied into `scratchName` (valid until the next call).
     const char* getSymbolNameByIndexText(int index);
     std::string getSymbolValueStringByIndex(int index);
+    // Sets the variable of the index from text, not quiet and releasing a boundary: the
+    // descriptor entry of an array (category 27) sets the whole array
+    // (MVC_modelDyn::setAliasValueFromString: a list in braces or one value for all), any other
+    // index its variable (MVC_modelDyn::setSymbolValueFromString, which reports 202 without
+    // one). The setter's result; false in a model that is no dynamic model.
+    bool setSymbolValueFromStringByIndex(int index, const std::string& value);
     std::string getSymbolValueStringByName(const std::string& name);
     // The value of the name, or of the library name + "." + the name; false when neither exists.
     bool getSymbolValue(const std::string& name, TKI_value& value);

@@ -95,13 +95,34 @@ public:
     // then the run mode's variable selection. True at once for a model that is no deck model or
     // whose deck has its table; false when a step fails or there is no deck.
     bool deckBegin() override;
+    // In run mode 2 of the main model: the deck variables whose deck output is 1 saved as text
+    // to "deck_outputs_blackbox.rpt" (INTEG_simula::SAVE_VARS). True.
+    bool deckEnd() override;
     // One communication interval: integrateStep from INTEG_BEGIN until a step answers IS_CINT,
     // INTEG_END or INTEG_NOK, that status answered. While the owner's ENABLE_LOG_RT is on the
     // loop is timed for the real-time log (its CINT and clock reading in a new slot, the reading
     // replaced by the elapsed ticks afterwards, also when a step throws).
     t_statusIntegration integrateCint(int* errorCode, std::string* message) override;
-    // (createDumpView, deckEnd and the variable file and memory-buffer operations are replaced
-    // here with their own parts.)
+    // (createDumpView is replaced here with its own part.)
+    // Saving (MVC_modelDynSave.cpp): the variables of the list or of the pattern (the model's
+    // variables that INTEG_solver::getVariablesMatching selects) through writeVars; a format
+    // code outside 1..8, HDF5 (format 6 or the extension ".h5") and the binary state buffer
+    // (format 8 of saveVars) give warning 241 and write nothing. The dump flag asks for the text
+    // dump, which joins here with its part; until then the state is written by writeVars.
+    void saveVarsList(const std::string& name, const std::vector<std::string>& names,
+                      int format) override;
+    void saveVars(const std::string& name, const std::string& pattern,
+                  std::vector<std::string> whenLines, std::vector<std::string> eventLines,
+                  int format, bool keepOpen, bool dump) override;
+    // Restoring (MVC_modelDynRestore.cpp): the variables of the pattern (or of the list) that the
+    // file names are set from it through restoreStateFile; an ".html" file is the fatal 244 of
+    // restoreVars. A format code outside 1..8 and the binary state buffer (format 8 of
+    // restoreVars) give warning 241 and read nothing. The record index is the HDF5 reader's.
+    void restoreVars(const std::string& name, const std::string& pattern, int format, int record,
+                     bool stateLines) override;
+    void restoreVarsList(const std::string& name, const std::vector<std::string>& names,
+                         int format, int record) override;
+    // (The memory-buffer operations are replaced here with their own parts.)
 
     // --- operations added here, in slot order ------------------------------------------------
     // Sets every element of an array from one text: a list in braces ("{1,2,3}", nested for
@@ -112,7 +133,7 @@ public:
                                          const std::string& text, bool quiet,
                                          bool releaseBoundary);
     // Parses the text for the entry's type (a REAL or INTEGER text that does not parse goes to
-    // evalExpression; a non-finite result is refused) and assigns it. Unless quiet: 202 without
+    // evalExpression unless it is blank; a non-finite result is refused) and assigns it. Unless quiet: 202 without
     // an entry, 228 for a text that gives no value.
     virtual bool setSymbolValueFromString(MVC_symbol_info* symbol, const std::string& name,
                                           const std::string& text, bool quiet,
@@ -132,13 +153,67 @@ public:
     // By any written form of the name; 242 "When using setValue(), variable <name> not found".
     virtual bool setValueByName(const std::string& name, const TKI_value& value,
                                 bool releaseBoundary);
-    // (writeVars, writeVariable, saveVarsHDF5 and restoreStateFile come here.)
+    // The general writer: the header of the format, one entry per name that has a symbol (not
+    // enumeration types) through writeVariable, the footer; the file is opened through the
+    // manager's output channel (emptied) and closed unless keepOpen leaves it current for the
+    // caller, which then closes it with errors_closeCout. RDIGITS is 17 while it writes. The
+    // format follows the file's extension (resolveFileFormat); T_MEMORY (a text buffer) gives
+    // warning 241 and writes nothing until the buffers join, and a format without a layout
+    // (T_XLSX, T_MEMORY_BIN) writes an empty file with warning 241. A file that cannot be opened
+    // is the fatal 2. Logs "Saved variables to file ..." at DBG1.
+    virtual void writeVars(const std::string& name, const std::set<std::string>& names,
+                           const std::vector<std::string>& whenLines,
+                           const std::vector<std::string>& eventLines, int format, bool keepOpen);
+    // One entry of the open file: a text line ("name = value", STRING and FILEPATH values quoted
+    // with inner quotes doubled, "\t(units)" when there are units), a CSV row (separator
+    // listSeparator; STRING and FILEPATH values quoted unless they read back whole as they
+    // stand), an XML element or an HTML table row (names, values and units escaped). Reals in
+    // their shortest exact form.
+    virtual void writeVariable(const std::string& name, const TKI_value& value, int type,
+                               int category, const std::string& units, int format);
+    // (saveVarsHDF5 comes here with the HDF5 files.)
+    // The dispatcher of every restore but the binary buffer's: the path is expanded and the
+    // format chosen (resolveFileFormat; T_MEMORY is a buffer name), the file registered as a
+    // used input file (also when it does not exist), then the reader of the format runs with
+    // the quiet flag (the main model's debug level at most 1). T_MEMORY and HDF5 give warning
+    // 241 until their readers join; HTML, T_XLSX and T_MEMORY_BIN read nothing.
+    virtual void restoreStateFile(const std::string& name, const std::set<std::string>& selection,
+                                  int format, int record, bool stateLines);
     // Replaced by the solver: time events, WHEN deactivation and expressions.
     virtual bool addTimeEvent(double time, double eventTime, const std::string& target,
                               const std::string& value, int type, const std::string& label,
                               const std::string& expression);
     virtual bool deactivateWhen(int when);
     virtual bool evalExpression(const std::string& text, double& result);
+
+    // --- state and variable files (MVC_modelDynRestore.cpp, MVC_modelDynReaders.cpp) ---------
+    // The format of a file by its extension (MVC_stateFiles.h): a name without extension gets
+    // the format's default one appended; another extension decides the format, with warning
+    // 241 naming the caller when a format other than T_TEXT was asked for. T_MEMORY is left as
+    // it is.
+    void resolveFileFormat(const char* caller, std::string& path, int& format);
+    // The per-variable rule of every reader: the name normalised (normaliseRestoredName, then
+    // the library name in front when only that form is registered) and written back; a
+    // selected symbol is set from the value (ok, else nok), an unselected one is counted as
+    // dismissed, a whole array is set whatever the selection, any other name counts as nok.
+    // Unless quiet, each but a set variable gives warning 241 with the name as read.
+    void restoreVariable(std::string& name, const std::set<std::string>& selection,
+                         const std::string& value, int& ok, int& nok, int& dismissed, bool quiet);
+    // With a '[': "__" as ".", indices without leading zeros, and the registered spelling of
+    // that canonical form when there is one.
+    std::string normaliseRestoredName(const std::string& name);
+    // In the selection, or its text after the first '.' is.
+    static bool isSelectedForRestore(const std::string& name, const std::set<std::string>& selection);
+    // The readers: name is the name as the caller gave it ('/' separators), path the expanded
+    // one. False when the source could not be opened or read (reported as 251 or 244, no
+    // variable changed). The text reader applies "@WHEN_INACTIVE" and "@TIME_EVENT" lines of
+    // this partition when stateLines is set.
+    bool readVarsText(const std::string& name, const std::string& path,
+                      const std::set<std::string>& selection, bool quiet, bool stateLines);
+    bool readVarsXML(const std::string& name, const std::string& path,
+                     const std::set<std::string>& selection, bool quiet);
+    bool readVarsCSV(const std::string& name, const std::string& path,
+                     const std::set<std::string>& selection, bool quiet);
 
     // --- registration of entries (MVC_modelDynEntries.cpp) ----------------------------------
     // Registers a variable the runtime defines: its name with "__" in derivative-base form, its

@@ -65,7 +65,9 @@ bool MVC_modelDyn::setSymbolValueFromString(MVC_symbol_info* symbol, const std::
     const int type = symbol->type();
     TKI_value value;
     bool valid = symbol->parseValueText(text.c_str(), type, value);
-    if (!valid && (type == REAL || type == INTEGER)) {
+    // An empty text is no number; the expression parser would take it for 0.
+    const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (!valid && !blank && (type == REAL || type == INTEGER)) {
         double result = 0.0;
         if (evalExpression(text, result) && std::isfinite(result)) {
             value = TKI_value(result);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "MVC/MVC_model.h"
+#include "MVC/MVC_modelDyn.h"
 #include "MVC/MVC_symbol_info.h"
 #include "MVC/MVC_symbol_info_key.h"
 #include "MVC/MVC_symbol_prop.h"
@@ -272,6 +273,20 @@ std::string MVC_model::getSymbolValueStringByIndex(int index)
     // The name is copied: the look-up below may reuse scratchName.
     const std::string name = getSymbolNameByIndex(index);
     return getSymbolValueString(getSymbolByIndex(index), name, -1);
+}
+
+bool MVC_model::setSymbolValueFromStringByIndex(int index, const std::string& value)
+{
+    auto* model = dynamic_cast<MVC_modelDyn*>(this);
+    if (model == nullptr) return false;
+    // The name is copied: the look-up below may reuse scratchName.
+    const std::string name = getSymbolNameByIndex(index);
+    MVC_symbol_info* symbol = getSymbolByIndex(index);
+    std::size_t position = 0;
+    if (symbol != nullptr && symbol->category() == arrayRecordCategory &&
+        locateFullIndex(fullIndexOf(index), position) == 3)
+        return model->setAliasValueFromString(arrayList[position], name, value, false, true);
+    return model->setSymbolValueFromString(symbol, name, value, false, true);
 }
 
 std::string MVC_model::getSymbolValueStringByName(const std::string& name)

@@ -90,6 +90,19 @@ private:
     char* m_token = nullptr;
 };
 
+// A profiler section of a reader or writer of the runtime, open from construction to
+// destruction (closed on every way out); nothing when inactive.
+class t_profilerSection {
+public:
+    t_profilerSection(const char* name, bool active) { INTEG_profiler::start(&m_token, name, active); }
+    ~t_profilerSection() { INTEG_profiler::stop(&m_token); }
+    t_profilerSection(const t_profilerSection&) = delete;
+    t_profilerSection& operator=(const t_profilerSection&) = delete;
+
+private:
+    char m_token = 0;
+};
+
 double globalElapsedSeconds();
 void resetGlobalTimers();
 

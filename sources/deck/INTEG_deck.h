@@ -111,8 +111,11 @@ public:
     int INTEG_STEP() override;
     int INTEG_CINT() override;
     int STEADY() override;
-    // The model keeps no named states yet: false.
+    // Every variable from the text state file `name` (INTEG_simula::RESTORE_VARS), with the main
+    // model allowed to take deck files from the deck directory (by their bare file name) while
+    // fromDisk is set, and its old permission back afterwards; false without a model, else true.
     bool RESTORE_STATE(const std::string& name, bool fromDisk) override;
+    // The model's whole state as a text file (INTEG_simula::SAVE_STATE); false without a model.
     bool SAVE_STATE(const std::string& name) override;
     // name is a public input with a boundary law and no configured value.
     bool checkBoundaryWithLaw(const std::string& name) override;

@@ -58,11 +58,12 @@ INTEG_deck* installDeck(INTEG_simula* model)
     return processDeck;
 }
 
-// The model belongs to a deck. (Its files come from the cardpack; reading them from disk
-// instead joins here with the saved states.)
-void markDeckModel(INTEG_simula& model)
+// The model belongs to a deck; its state files may be read from the deck directory (by their
+// bare file name) only with readFromDisk, as the OPC UA server deck does.
+void markDeckModel(INTEG_simula& model, bool readFromDisk = false)
 {
     model.deck = true;
+    model.deckDirectoryFiles = readFromDisk;
 }
 
 // Attaches the process deck to its model's solver: the variable table, the output name width,
@@ -152,10 +153,12 @@ int deck_API_OPCUA_init(deckModelFactory factory, int, int)
             if (model != nullptr) {
                 model->setMainModel(model);
                 model->setMainModelPtr(model);
-                markDeckModel(*model);
+                markDeckModel(*model, true);
             }
         }
-        if (!deck->init()) return 1;
+        const bool started = deck->init();
+        if (deck->model() != nullptr) deck->model()->deckDirectoryFiles = true;
+        if (!started) return 1;
     }
     if (deck == nullptr || deck->model() == nullptr) return 1;
     INTEG_solver* solver = deck->model()->getSolver();

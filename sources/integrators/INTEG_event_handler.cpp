@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "MVC/MVC_stateFiles.h"
 #include "core/INTEG_topClass.h"
 #include "core/TKI_manager.h"
 #include "core/TKI_numberText.h"
@@ -445,15 +446,24 @@ void INTEG_event_handler::initZones(const double* rootValues)
 
 // --- saved WHEN states -------------------------------------------------------------------------
 
+namespace {
+
+std::string whenLine(const std::string& partition, int number)
+{
+    return std::string(stateWhenKeyword) + " " + partition + " " + std::to_string(number);
+}
+
+}  // namespace
+
 std::vector<std::string> INTEG_event_handler::saveWhens()
 {
     const std::string partition = statePartitionName(solver);
     std::vector<std::string> lines;
     for (int w = 0; w < nWhens; ++w) {
         if (!whenArmed[static_cast<std::size_t>(w)])
-            lines.push_back("@WHEN_INACTIVE " + partition + " " + std::to_string(w + 1));
+            lines.push_back(whenLine(partition, w + 1));
     }
-    if (lines.empty()) lines.push_back("NULL");
+    if (lines.empty()) lines.push_back(stateNoLines);
     return lines;
 }
 
@@ -466,7 +476,7 @@ int INTEG_event_handler::saveWhensToFile()
         if (whenArmed[static_cast<std::size_t>(w)]) continue;
         ++count;
         if (target != nullptr)
-            writeStateLine(target, "@WHEN_INACTIVE " + partition + " " + std::to_string(w + 1) + "\n");
+            writeStateLine(target, whenLine(partition, w + 1) + "\n");
     }
     return count;
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 
+#include "MVC/MVC_stateFiles.h"
 #include "MVC/MVC_symbol_info.h"
 #include "core/INTEG_topClass.h"
 #include "core/TKI_manager.h"
@@ -39,7 +40,7 @@ std::string shortTime(double time)
     return text.str();
 }
 
-// 17 significant digits, exactly as stored (read back bit for bit).
+// 17 significant digits, as the log lines show times.
 std::string fullReal(double value)
 {
     return formatReal(value, 17, -1.0, false);
@@ -62,7 +63,7 @@ std::string savedLine(INTEG_solver* solver, const std::string& partition, double
     std::string typeWord;
     switch (event.type) {
     case 0:
-        value = fullReal(event.evaluateReal(solver, &ok, &error));
+        value = formatRealShortest(event.evaluateReal(solver, &ok, &error));
         typeWord = "REAL";
         break;
     case 1:
@@ -75,9 +76,10 @@ std::string savedLine(INTEG_solver* solver, const std::string& partition, double
         break;
     }
     const std::string expression =
-        event.expression.empty() ? "%%%" : replaceChar(event.expression, ' ', '$');
-    return "@TIME_EVENT " + partition + " " + fullReal(time) + " " + name + " " + value + " " +
-           typeWord + " " + replaceChar(event.id, ' ', '$') + " " + expression;
+        event.expression.empty() ? stateNoExpression : replaceChar(event.expression, ' ', '$');
+    return std::string(stateTimeEventKeyword) + " " + partition + " " + formatRealShortest(time) +
+           " " + name + " " + value + " " + typeWord + " " + replaceChar(event.id, ' ', '$') + " " +
+           expression;
 }
 
 }  // namespace
@@ -260,7 +262,7 @@ std::vector<std::string> INTEG_timed_assign_controller::saveEvents(INTEG_solver*
             savedLine(solver, partition, entry.first, entry.second->targetEntry->first, *entry.second);
         if (!line.empty()) lines.push_back(std::move(line));
     }
-    if (lines.empty()) lines.push_back("NULL");
+    if (lines.empty()) lines.push_back(stateNoLines);
     return lines;
 }
 

@@ -180,6 +180,15 @@ public:
     // flag is off); then `path` receives the entry's recorded path with '/' separators. False
     // with `path` untouched otherwise. Reads only the process-wide registry.
     static bool deckIsPublicMapTableInternal(const std::string& name, std::string& path);
+    // The file of the deck's execution folder that a state-file reader takes for `name` (as
+    // given, '/' separators) and its expanded path, when the main model runs as a deck: for a
+    // public file the file name of its expanded public path (the whole expanded path with
+    // wholePath when the main model runs in run mode 5 and may read deck files from disk);
+    // otherwise, while the main model may read deck files from disk (deckDirectoryFiles), the
+    // file name of the expanded path alone, never a folder part, "." or "..". True when that
+    // file exists; `file` then names it.
+    bool deckDirectoryStateFile(const std::string& name, const std::string& path, bool wholePath,
+                                std::string& file);
 
     // --- thin model and deck hooks (INTEG_simulaThinModel.cpp) ---------------------------------
     // Prepares a freshly built model for a caller. With loadDeckCardpack and an empty deck-file
@@ -438,6 +447,51 @@ public:
     std::string getExperimentDir();
     // INTEG_topClass's answer (this object's own bad-operation action).
     using INTEG_topClass::stopWhenBadOperation;
+
+    // --- state and variable files (INTEG_simulaStates.cpp) ----------------------------------
+    // Formats are the t_docuMode codes (MVC/MVC_stateFiles.h): 1 text, 2 HTML (saved only),
+    // 3 XML, 4 text memory buffer, 5 CSV, 6 HDF5, 8 binary memory buffer. The save statements
+    // take a buffer's name as given (SAVE_STATE for 4 and 8, the others for 4) and expand every
+    // other name into a path (INTEG_functions::expandFilePath); the restore statements pass the
+    // name as given, the readers find the file. Patterns are blank-separated wildcards in which
+    // "#CATEGORY" stands for that category's variables; a point (record) number is 1-based and
+    // handed on less one. Failures are reported by the model layer.
+    void SAVE_VARS(const std::string& file, std::string pattern, int format);
+    // The names of a selection code (getVariablesWithCategory with own names only) or of a
+    // vector.
+    void SAVE_VARS_CATEGORY(const std::string& file, int code, bool value, int format);
+    void SAVE_VARS_VECTOR(const std::string& file, EVectorString* names, int format);
+    // Every variable (INTEG_solver::saveState without events); the flag passes through.
+    void SAVE_STATE(const std::string& file, int format, bool flag);
+    // Every variable, then the inactive WHENs and the pending time events, as text: a name
+    // without '.' becomes "<name>.rpt" (expanded); any extension but ".txt" and ".rpt" is the
+    // fatal 244 "Saving a state with time events is only possible with .txt and .rpt
+    // extensions" and nothing is saved.
+    void SAVE_STATE_EVENTS(const std::string& file);
+    // With format 8 the pattern is not expanded (an empty pattern is passed).
+    void RESTORE_VARS(const std::string& file, std::string pattern, int format, int point);
+    void RESTORE_VARS_CATEGORY(const std::string& file, int code, bool value, int format, int point);
+    void RESTORE_VARS_VECTOR(const std::string& file, EVectorString* names, int format, int point);
+    // RESTORE_VARS of every variable.
+    void RESTORE_STATE(const std::string& file, int format, int point);
+    // A state saved by SAVE_STATE_EVENTS: the extension must be ".txt" or ".rpt" (a name without
+    // '.' becomes "<name>.rpt"), else the fatal 244 "Restoring a state with time events is only
+    // possible from .txt and .rpt files"; the pending events are cleared, then every variable,
+    // the WHEN states and the time events of this partition are restored.
+    void RESTORE_STATE_EVENTS(const std::string& file);
+    // The model layer's copy between stores (MVC_modelDyn::copyVars); names of formats other than
+    // 4 are expanded.
+    bool COPY_VARS(const std::string& source, int sourceFormat, const std::string& target,
+                   int targetFormat, std::string pattern);
+    // The matching variables of another model copied into this one; 0 for this model itself.
+    int copyPart(INTEG_simula* other, std::string pattern);
+    // The named buffers of the model layer (MVC_modelDyn).
+    void DELETE_STATE_BIN(const std::string& name);
+    std::string getMemoryBuffer(const std::string& name);
+    std::string getMemoryBufferFMI(const std::string& name);
+    std::uint64_t getMemoryBufferFMIBinSize(const std::string& name);
+    int getMemoryBufferFMIBin(const std::string& name, char* destination);
+    void setMemoryBufferFMIBin(const std::string& name, const char* bytes, int size);
 
     // --- events, freezing and boundary laws (INTEG_simulaEvents.cpp) --------------------------
     // Both log "Clearing all events " (DBG1, with TIME), empty the signal records and remove

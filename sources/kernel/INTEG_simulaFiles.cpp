@@ -1,5 +1,6 @@
 // The model's side of file look-up: the deck's public files in the used-input-file registry and
 // the experiment's name and folder.
+#include "core/TKI_files.h"
 #include "core/TKI_pathResolution.h"
 #include "core/TKI_pathText.h"
 #include "core/TKI_usedInputFiles.h"
@@ -13,6 +14,26 @@ bool INTEG_simula::deckIsPublicMapTableInternal(const std::string& name, std::st
         return false;
     path = entry->second.path;
     normalizePathSeparators(path, true);
+    return true;
+}
+
+bool INTEG_simula::deckDirectoryStateFile(const std::string& name, const std::string& path,
+                                          bool wholePath, std::string& file)
+{
+    INTEG_topClass* main = mainModel() != nullptr ? mainModel() : this;
+    std::string candidate;
+    std::string listed;
+    if (deckIsPublicMapTableInternal(name, listed)) {
+        const std::string expanded = INTEG_functions::expandFilePath(this, listed);
+        const bool whole = wholePath && main->runMode == TKI_RUN_MODE_FMI && main->deckDirectoryFiles;
+        candidate = whole ? expanded : pathFileName(expanded);
+    } else if (main->deckDirectoryFiles) {
+        // Only a bare file name: a name from outside must not lead out of the folder.
+        candidate = pathFileName(path);
+        if (candidate == "." || candidate == "..") return false;
+    }
+    if (candidate.empty() || !fileExists(candidate)) return false;
+    file = candidate;
     return true;
 }
 

@@ -161,7 +161,14 @@ public:
     virtual void reportPeriodResults(double time, bool forceRefresh);
     // With warnings on: the model's assertions, the range checks and the bad-number check.
     virtual void checkAfterStep(double time);
-    // (collectSparsityInfo and saveState join here, in this order.)
+    // (collectSparsityInfo joins here.)
+    // The whole state into the file or buffer (INTEG_solverStates.cpp): every variable through
+    // saveVars with the pattern "*"; T_MEMORY with the "@WHEN_INACTIVE" and "@TIME_EVENT" lines
+    // of the event objects, every other format with "NULL" lists and the flag as saveVars' dump
+    // flag. With events the text file stays open for the WHEN lines and then the time-event
+    // lines, "Saved events to file ..." is logged at DBG1 and the file is closed (also when
+    // writing the lines throws); a file that was not opened gets no lines and logs nothing.
+    virtual void saveState(const std::string& file, int format, bool events, bool flag);
     // Drops the current method's history for the methods that keep one (IMETHOD 1, 2, 11, 12,
     // 14 to 25); nothing for the others or without a method.
     virtual void resetMethod();

@@ -52,16 +52,3 @@ bool checkPointCount(std::istream& stream, long long count, double valuesPerNode
 // token in ...".
 bool readStreamRealLoud(std::istream* stream, double& value, std::string& error,
                         const std::string& context);
-
-// A profiler section of a reader, open from construction to destruction (closed on every way
-// out); nothing when inactive.
-class t_profilerSection {
-public:
-    t_profilerSection(const char* name, bool active) { INTEG_profiler::start(&m_token, name, active); }
-    ~t_profilerSection() { INTEG_profiler::stop(&m_token); }
-    t_profilerSection(const t_profilerSection&) = delete;
-    t_profilerSection& operator=(const t_profilerSection&) = delete;
-
-private:
-    char m_token = 0;
-};

@@ -99,6 +99,9 @@ TEST(SettingValues, OneVariableFromText)
         {"N", "2.9", false, "228 Variable N cannot be set with value 2.9\n"},
         {"B", " 1.25", true, ""},
         {"B", "abc", false, "228 Variable B cannot be set with value abc\n"},
+        // An empty text is no number (not the 0 an empty expression gives).
+        {"B", "", false, "228 Variable B cannot be set with value \n"},
+        {"N", " ", false, "228 Variable N cannot be set with value  \n"},
         {"MODE", "ON", true, ""},
         {"MODE", "1", true, ""},
         {"FLAG", "TRUE", true, ""},

@@ -1,0 +1,264 @@
+// Saving variables and states: the two dispatchers, the general writer with the layouts of the
+// text, CSV, XML and HTML files, and the deck's end-of-run output file.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MVC/MVC_modelDyn.h"
+#include "MVC/MVC_stateFiles.h"
+#include "MVC/MVC_symbol_info.h"
+#include "MVC/MVC_variableLines.h"
+#include "core/TKI_dates.h"
+#include "core/TKI_enumNames.h"
+#include "core/TKI_htmlLog.h"
+#include "core/TKI_manager.h"
+#include "core/TKI_numberText.h"
+#include "core/TKI_pathText.h"
+#include "core/TKI_timing.h"
+#include "core/TKI_value.h"
+#include "core/TKI_xmlFragments.h"
+#include "integrators/INTEG_eventSupport.h"
+#include "kernel/INTEG_simula.h"
+#include "solver/INTEG_solver.h"
+#include "xml/TKI_xmlWriter.h"
+
+namespace {
+
+const char* const kLogTag = "DBG1";
+const char* const kSaveSection = "SAVE_STATE";
+
+// RDIGITS of the model is 17 while its variables are written, and its old value again on every
+// way out.
+class t_writerDigits {
+public:
+    explicit t_writerDigits(INTEG_topClass& model) : m_model(model), m_saved(model.digits)
+    {
+        model.digits = 17;
+    }
+    ~t_writerDigits() { restore(); }
+    t_writerDigits(const t_writerDigits&) = delete;
+    t_writerDigits& operator=(const t_writerDigits&) = delete;
+    void restore() { m_model.digits = m_saved; }
+
+private:
+    INTEG_topClass& m_model;
+    int m_saved;
+};
+
+// The file the writer opened as the manager's current output: closed when the writer leaves
+// it, also by an exception; only a finished writer may leave it open for its caller.
+class t_currentFile {
+public:
+    explicit t_currentFile(TKI_manager& manager) : m_manager(manager) {}
+    ~t_currentFile()
+    {
+        if (!m_keep) m_manager.errors_closeCout();
+    }
+    t_currentFile(const t_currentFile&) = delete;
+    t_currentFile& operator=(const t_currentFile&) = delete;
+    void keepOpen() { m_keep = true; }
+
+private:
+    TKI_manager& m_manager;
+    bool m_keep = false;
+};
+
+bool isTextType(int type)
+{
+    return type == STRING || type == FILEPATH;
+}
+
+// A CSV value that the reader would not give back whole as it stands (empty, with a character
+// that ends an unquoted value, or with ';' or '"').
+bool needsCsvQuotes(const std::string& value, const std::string& separator)
+{
+    if (value.empty()) return true;
+    for (char c : value) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code <= 32 || code >= 127 || c == '=' || c == ';' || c == '"' ||
+            separator.find(c) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+std::string htmlCell(const std::string& text)
+{
+    return text.empty() ? "&nbsp;" : escapeHtmlText(text);
+}
+
+std::string htmlTableStart(const char* summary)
+{
+    return std::string("<table summary = \"") + summary +
+           "\" border = \"1\" cellpadding = \"3\" cellspacing = \"0\">";
+}
+
+std::string htmlHeader(const std::string& versionReport)
+{
+    std::string page = "<html>\n<head>\n<title>Simulation status</title>\n"
+                       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                       "<meta name=\"GENERATOR\">\n</head>\n<body>\n\n";
+    page += htmlTableStart("Model:") + "<tbody><tr><td>\n" + escapeHtmlText(versionReport) +
+            "</td></tr></tbody></table>\n";
+    page += htmlTableStart("Simulation values") + "<thead><tr>\n";
+    for (const char* head : {"NAME", "VALUE", "UNITS"}) page += std::string("<th><b>") + head + " </b></th>\n";
+    page += "</tr></thead><tbody>";
+    return page;
+}
+
+// A save that has no writer here: a format code outside 1..8, HDF5 (format 6 or the extension
+// ".h5", whatever the code) and, when asked, the binary state buffer. Warning 241; true.
+bool refusedSave(INTEG_topClass& model, const std::string& name, int format, bool bufferRefused)
+{
+    int refused = format;
+    if (isDocuMode(format)) {
+        if (format == T_HDF5 || stateFileExtension(name) == docuModeDefaultExtension(T_HDF5))
+            refused = T_HDF5;
+        else if (!bufferRefused)
+            return false;
+    }
+    model.runErrReport(stateWarning, stateFormatUnavailableText(stateSaveCaller, refused, name).c_str());
+    return true;
+}
+
+const char* const kHtmlFooter = "</tbody>\n</table>\n</body>\n</html>";
+
+std::string dateTimeStamp()
+{
+    std::string stamp;
+    currentDateTimeStamp(stamp);
+    return stamp;
+}
+
+}  // namespace
+
+void MVC_modelDyn::saveVars(const std::string& name, const std::string& pattern,
+                            std::vector<std::string> whenLines,
+                            std::vector<std::string> eventLines, int format, bool keepOpen,
+                            bool dump)
+{
+    const t_profilerSection section(kSaveSection, owner->perfFlag());
+    (void)dump;
+    if (refusedSave(*owner, name, format, format == T_MEMORY_BIN)) return;
+    std::set<std::string> names;
+    if (auto* solver = dynamic_cast<INTEG_solver*>(this)) {
+        for (const std::string& matching : solver->getVariablesMatching(pattern)) names.insert(matching);
+    }
+    writeVars(name, names, whenLines, eventLines, format, keepOpen);
+}
+
+void MVC_modelDyn::saveVarsList(const std::string& name, const std::vector<std::string>& names,
+                                int format)
+{
+    const t_profilerSection section(kSaveSection, owner->perfFlag());
+    if (refusedSave(*owner, name, format, false)) return;
+    writeVars(name, std::set<std::string>(names.begin(), names.end()), {}, {}, format, false);
+}
+
+void MVC_modelDyn::writeVars(const std::string& name, const std::set<std::string>& names,
+                             const std::vector<std::string>&, const std::vector<std::string>&,
+                             int format, bool keepOpen)
+{
+    std::string path = name;
+    normalizePathSeparators(path, true);
+    if (format == T_MEMORY) {
+        owner->runErrReport(stateWarning, stateFormatUnavailableText(stateSaveCaller, format, path).c_str());
+        return;
+    }
+    t_writerDigits digits(*owner);
+    resolveFileFormat(stateSaveCaller, path, format);
+    const bool hasLayout = format == T_TEXT || format == T_CSV || format == T_XML || format == T_HTML;
+    if (!hasLayout)
+        owner->runErrReport(stateWarning, stateFormatWithoutLayoutText(format, path).c_str());
+    TKI_manager* manager = owner->manager();
+    if (manager == nullptr || !manager->errors_initCout(path.c_str(), true)) {
+        digits.restore();
+        owner->runErrReport(stateOpenError, path.c_str());
+        return;
+    }
+    t_currentFile file(*manager);
+    switch (format) {
+    case T_TEXT:
+        writeStateLine(manager, stateTextSnapshotHeader + owner->getExperimentName() + "\n" +
+                                    stateTextDateHeader + dateTimeStamp() + "\n");
+        break;
+    case T_CSV:
+        writeStateLine(manager, "NAME" + listSeparator + "VALUE" + listSeparator + "UNITS\n");
+        break;
+    case T_XML:
+        writeStateLine(manager, xmlDeclaration() + xmlBeginTag(stateXmlRoot) +
+                                    xmlAttribute("version", stateXmlVersion) +
+                                    xmlAttribute("cdate", xmlAttributeValueText(dateTimeStamp())) +
+                                    ">\n");
+        break;
+    case T_HTML:
+        writeStateLine(manager, htmlHeader(owner->versionReport()));
+        break;
+    default:
+        break;
+    }
+    int count = 0;
+    for (const std::string& variable : names) {
+        MVC_symbol_info* symbol = findSymbol(variable);
+        if (symbol == nullptr || symbol->type() == ENUM_DECL) continue;
+        const TKI_value value = symbol->value();
+        writeVariable(variable, value, symbol->type(), symbol->category(), symbol->units(), format);
+        ++count;
+    }
+    if (format == T_XML) writeStateLine(manager, xmlEndTag(stateXmlRoot) + "\n");
+    if (format == T_HTML) writeStateLine(manager, kHtmlFooter);
+    if (keepOpen) file.keepOpen();
+    digits.restore();
+    owner->logLine(kLogTag, stateSavedText(path, count, format));
+}
+
+void MVC_modelDyn::writeVariable(const std::string& name, const TKI_value& value, int type,
+                                 int category, const std::string& units, int format)
+{
+    TKI_manager* manager = owner->manager();
+    if (manager == nullptr) return;
+    const std::string text =
+        value.type() == REAL ? formatRealShortest(value.realValue()) : value.inStringFormat(0, true, true);
+    switch (format) {
+    case T_TEXT: {
+        std::string line = name + " = " + (isTextType(type) ? quotedValueText(text) : text);
+        if (!units.empty()) line += "\t(" + units + ")";
+        writeStateLine(manager, line + "\n");
+        break;
+    }
+    case T_CSV: {
+        const bool quote = isTextType(type) && needsCsvQuotes(text, listSeparator);
+        const std::string shown = quote ? quotedValueText(text) : text.empty() ? "0" : text;
+        writeStateLine(manager, name + listSeparator + shown + listSeparator +
+                                    (units.empty() ? "-" : units) + "\n");
+        break;
+    }
+    case T_XML: {
+        std::string element = " <" + std::string(stateXmlVariable) +
+                              xmlAttribute("name", xmlAttributeValueText(name)) +
+                              xmlAttribute("value", xmlAttributeValueText(text));
+        if (!units.empty()) element += xmlAttribute("units", xmlAttributeValueText(units));
+        element += xmlAttribute("category", varCategoryName(static_cast<unsigned>(category)));
+        writeStateLine(manager, element + xmlTagClose(true) + "\n");
+        break;
+    }
+    case T_HTML:
+        writeStateLine(manager, "<tr><td>" + escapeHtmlText(name) + "</td><td>" + htmlCell(text) +
+                                    "</td><td>" + htmlCell(units) + "</td></tr>\n");
+        break;
+    default:
+        break;
+    }
+}
+
+bool MVC_modelDyn::deckEnd()
+{
+    INTEG_topClass* main = owner->mainModel() != nullptr ? owner->mainModel() : owner;
+    if (main->runMode != 2) return true;
+    std::string names;
+    for (const auto& entry : deckConfig.vars) {
+        if (entry.second.deckOutCode == 1) names += entry.first + " ";
+    }
+    owner->SAVE_VARS(stateBlackboxFile, names, T_TEXT);
+    return true;
+}

@@ -1,0 +1,114 @@
+#include "MVC/MVC_variableLines.h"
+
+namespace {
+
+const char kQuote = '"';
+
+// A 7-bit letter, digit or punctuation character.
+bool isWordCharacter(char c)
+{
+    const auto code = static_cast<unsigned char>(c);
+    return code > 32 && code < 127;
+}
+
+bool isSeparator(char c, const t_variableLineSyntax& syntax)
+{
+    return c == '\t' || c == ' ' || c == '=' || c == syntax.listSeparator;
+}
+
+bool isLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+void skipSeparators(const std::string& line, std::size_t& position,
+                    const t_variableLineSyntax& syntax)
+{
+    while (position < line.size() && isSeparator(line[position], syntax)) ++position;
+}
+
+bool isCommentName(const std::string& name)
+{
+    if (name[0] == '#') return true;
+    return name.size() >= 2 && (name.compare(0, 2, "--") == 0 || name.compare(0, 2, "//") == 0);
+}
+
+// The name word at `position` (advanced past it); false for a quoted name without its closing
+// quote before a line end or the stop character.
+bool readNameWord(const std::string& line, std::size_t& position, char stop, std::string& name)
+{
+    if (line[position] == kQuote) {
+        std::size_t end = position + 1;
+        while (end < line.size() && line[end] != kQuote && line[end] != '\n' && line[end] != stop)
+            ++end;
+        if (end >= line.size() || line[end] != kQuote) return false;
+        name = line.substr(position + 1, end - position - 1);
+        position = end + 1;
+        return true;
+    }
+    const std::size_t start = position;
+    while (position < line.size() && isWordCharacter(line[position]) && line[position] != '=' &&
+           line[position] != stop)
+        ++position;
+    name = line.substr(start, position - start);
+    return true;
+}
+
+}  // namespace
+
+bool readValueToken(const std::string& line, std::string& value, std::size_t& position,
+                    char terminator)
+{
+    if (position < line.size() && line[position] == kQuote) {
+        ++position;
+        while (position < line.size()) {
+            const char c = line[position];
+            if (c == kQuote) {
+                if (position + 1 < line.size() && line[position + 1] == kQuote) {
+                    value += kQuote;
+                    position += 2;
+                    continue;
+                }
+                return true;
+            }
+            if (c == '\r' && position + 1 == line.size()) return false;
+            value += c;
+            ++position;
+        }
+        return false;
+    }
+    const std::size_t start = position;
+    while (position < line.size() && isWordCharacter(line[position]) && line[position] != '=' &&
+           line[position] != terminator)
+        ++position;
+    value.append(line, start, position - start);
+    return position > start;
+}
+
+t_variableLine parseVariableLine(const std::string& line, const t_variableLineSyntax& syntax)
+{
+    t_variableLine result;
+    std::size_t position = 0;
+    skipSeparators(line, position, syntax);
+    if (position >= line.size() || isLineEnd(line[position])) return result;
+    std::string name;
+    if (!readNameWord(line, position, syntax.stop, name) || name.empty() || isCommentName(name))
+        return result;
+    result.hasName = true;
+    result.name = std::move(name);
+    skipSeparators(line, position, syntax);
+    if (position < line.size() && isLineEnd(line[position])) ++result.faults;
+    if (!readValueToken(line, result.value, position, syntax.stop)) ++result.faults;
+    return result;
+}
+
+std::string quotedValueText(const std::string& value)
+{
+    std::string text(1, kQuote);
+    for (char c : value) {
+        if (c == kQuote) text += kQuote;
+        text += c;
+    }
+    text += kQuote;
+    return text;
+}
