@@ -95,8 +95,9 @@ public:
     // then the run mode's variable selection. True at once for a model that is no deck model or
     // whose deck has its table; false when a step fails or there is no deck.
     bool deckBegin() override;
-    // In run mode 2 of the main model: the deck variables whose deck output is 1 saved as text
-    // to "deck_outputs_blackbox.rpt" (INTEG_simula::SAVE_VARS). True.
+    // In run mode 2 of the main model: the deck variables whose deck output is 1 (by the names
+    // their symbols are registered under) saved as text to "deck_outputs_blackbox.rpt"
+    // (INTEG_simula::SAVE_VARS). True.
     bool deckEnd() override;
     // One communication interval: integrateStep from INTEG_BEGIN until a step answers IS_CINT,
     // INTEG_END or INTEG_NOK, that status answered. While the owner's ENABLE_LOG_RT is on the

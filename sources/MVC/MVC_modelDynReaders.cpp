@@ -88,7 +88,7 @@ bool openVariableSource(INTEG_simula& owner, const std::string& name, const std:
         return false;
     }
     std::string file;
-    if (owner.deckDirectoryStateFile(name, path, format == T_TEXT, file)) {
+    if (owner.deckDirectoryStateFile(name, path, file)) {
         owner.logLine(kLogTag, stateReadingDeckDirectoryText(file, format));
         if (source.openFile(file)) return true;
         owner.runErrReport(stateReadError, stateReadErrorKind, file.c_str(), stateFileCannotBeOpened);
@@ -193,7 +193,7 @@ bool MVC_modelDyn::readVarsXML(const std::string& name, const std::string& path,
     std::string errors;
     std::string file = path;
     const bool deck = mainOf(*owner).deck;
-    if (!deck || owner->deckDirectoryStateFile(name, path, false, file)) {
+    if (!deck || owner->deckDirectoryStateFile(name, path, file)) {
         owner->logLine(kLogTag, deck ? stateReadingDeckDirectoryText(file, T_XML)
                                      : stateReadingFileText(file, T_XML));
         if (!document.load(file, stateXmlRoot, stateXmlVersion, errors)) {

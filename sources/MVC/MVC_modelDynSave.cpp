@@ -255,9 +255,13 @@ bool MVC_modelDyn::deckEnd()
 {
     INTEG_topClass* main = owner->mainModel() != nullptr ? owner->mainModel() : owner;
     if (main->runMode != 2) return true;
+    // The names the symbols are registered under: a deck name may be another written form
+    // ("N'." for the derivative N'), which the pattern of SAVE_VARS would not match.
     std::string names;
     for (const auto& entry : deckConfig.vars) {
-        if (entry.second.deckOutCode == 1) names += entry.first + " ";
+        if (entry.second.deckOutCode != 1) continue;
+        MVC_symbol_info* symbol = findSymbol(entry.first);
+        names += (symbol != nullptr ? symbol->name() : entry.first) + " ";
     }
     owner->SAVE_VARS(stateBlackboxFile, names, T_TEXT);
     return true;

@@ -58,8 +58,9 @@ INTEG_deck* installDeck(INTEG_simula* model)
     return processDeck;
 }
 
-// The model belongs to a deck; its state files may be read from the deck directory (by their
-// bare file name) only with readFromDisk, as the OPC UA server deck does.
+// The model belongs to a deck. With readFromDisk (the OPC UA server deck) its state files may
+// also be taken from the execution folder by their bare file name, not only from the deck's
+// public files and cardpack.
 void markDeckModel(INTEG_simula& model, bool readFromDisk = false)
 {
     model.deck = true;

@@ -180,15 +180,13 @@ public:
     // flag is off); then `path` receives the entry's recorded path with '/' separators. False
     // with `path` untouched otherwise. Reads only the process-wide registry.
     static bool deckIsPublicMapTableInternal(const std::string& name, std::string& path);
-    // The file of the deck's execution folder that a state-file reader takes for `name` (as
-    // given, '/' separators) and its expanded path, when the main model runs as a deck: for a
-    // public file the file name of its expanded public path (the whole expanded path with
-    // wholePath when the main model runs in run mode 5 and may read deck files from disk);
-    // otherwise, while the main model may read deck files from disk (deckDirectoryFiles), the
-    // file name of the expanded path alone, never a folder part, "." or "..". True when that
-    // file exists; `file` then names it.
-    bool deckDirectoryStateFile(const std::string& name, const std::string& path, bool wholePath,
-                                std::string& file);
+    // The file of the deck's execution folder (the working folder) that a state-file reader
+    // takes for `name` (as given, '/' separators) and its expanded path, when the main model
+    // runs as a deck: while the main model may read deck files from disk (deckDirectoryFiles),
+    // the file name of the expanded path alone, never a folder part, "." or ".."; otherwise, for
+    // a public file, the file name of its expanded public path. True when that file exists;
+    // `file` then names it.
+    bool deckDirectoryStateFile(const std::string& name, const std::string& path, std::string& file);
 
     // --- thin model and deck hooks (INTEG_simulaThinModel.cpp) ---------------------------------
     // Prepares a freshly built model for a caller. With loadDeckCardpack and an empty deck-file

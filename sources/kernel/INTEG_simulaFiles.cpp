@@ -18,19 +18,17 @@ bool INTEG_simula::deckIsPublicMapTableInternal(const std::string& name, std::st
 }
 
 bool INTEG_simula::deckDirectoryStateFile(const std::string& name, const std::string& path,
-                                          bool wholePath, std::string& file)
+                                          std::string& file)
 {
     INTEG_topClass* main = mainModel() != nullptr ? mainModel() : this;
     std::string candidate;
     std::string listed;
-    if (deckIsPublicMapTableInternal(name, listed)) {
-        const std::string expanded = INTEG_functions::expandFilePath(this, listed);
-        const bool whole = wholePath && main->runMode == TKI_RUN_MODE_FMI && main->deckDirectoryFiles;
-        candidate = whole ? expanded : pathFileName(expanded);
-    } else if (main->deckDirectoryFiles) {
+    if (main->deckDirectoryFiles) {
         // Only a bare file name: a name from outside must not lead out of the folder.
         candidate = pathFileName(path);
         if (candidate == "." || candidate == "..") return false;
+    } else if (deckIsPublicMapTableInternal(name, listed)) {
+        candidate = pathFileName(INTEG_functions::expandFilePath(this, listed));
     }
     if (candidate.empty() || !fileExists(candidate)) return false;
     file = candidate;

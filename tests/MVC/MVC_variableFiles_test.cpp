@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../deckfiles/TKI_deckFixtures.h"
 #include "MVC/MVC_stateFiles.h"
 #include "MVC/MVC_symbol_info.h"
 #include "core/ERROR_INFO.h"
@@ -22,6 +23,8 @@
 #include "core/TKI_manager.h"
 #include "core/TKI_numberText.h"
 #include "core/TKI_usedInputFiles.h"
+#include "deckfiles/TKI_deckCardpack.h"
+#include "deckfiles/TKI_deckFileStore.h"
 #include "partition_table_model.h"
 #include "solver/INTEG_solver.h"
 #include "test_support.h"
@@ -125,6 +128,16 @@ std::string hexOf(double value)
     return text;
 }
 
+// Debian's Python on a script of the test with one argument.
+testsupport::CommandResult runPython(const TempDir& folder, const std::string& script,
+                                     const std::string& argument)
+{
+    testsupport::writeFile(folder.file("check.py"), script);
+    return testsupport::runCommand(std::string(testsupport::debianPython()) + " " +
+                                   testsupport::shellQuote(folder.file("check.py")) + " " +
+                                   testsupport::shellQuote(argument));
+}
+
 // The path the used-input-file record holds for a name ("" when none).
 std::string registeredPath(const std::string& name)
 {
@@ -159,10 +172,7 @@ TEST(VariableFiles, SavedRealsReadBackToTheSameBitsInPythonAndInTheRestore)
         "    if line.startswith('R['):\n"
         "        name, value = line.rstrip('\\n').split(' = ')\n"
         "        print(name, struct.pack('<d', float(value.split('\\t')[0])).hex())\n";
-    testsupport::writeFile(folder.file("pack.py"), script);
-    const testsupport::CommandResult packed = testsupport::runCommand(
-        std::string(testsupport::debianPython()) + " " + testsupport::shellQuote(folder.file("pack.py")) +
-        " " + testsupport::shellQuote(path));
+    const testsupport::CommandResult packed = runPython(folder, script, path);
     ASSERT_EQ(packed.exitCode, 0);
     std::string expected;
     for (int i = 1; i <= 7; ++i) expected += "R[" + std::to_string(i) + "] " + hexOf(values[i - 1]) + "\n";
@@ -229,10 +239,7 @@ TEST(VariableFiles, CsvFileParsesInPythonAndTextsWithSeparatorsRoundTrip)
         "for row in rows[1:]:\n"
         "    if row[0] in ('S', 'F', 'Y'):\n"
         "        print(row)\n";
-    testsupport::writeFile(folder.file("rows.py"), script);
-    const testsupport::CommandResult rows = testsupport::runCommand(
-        std::string(testsupport::debianPython()) + " " + testsupport::shellQuote(folder.file("rows.py")) + " " +
-        testsupport::shellQuote(path));
+    const testsupport::CommandResult rows = runPython(folder, script, path);
     ASSERT_EQ(rows.exitCode, 0);
     EXPECT_EQ(rows.output,
               "['NAME', 'VALUE', 'UNITS']\n"
@@ -577,4 +584,56 @@ TEST(VariableFiles, HtmlPageIsValidAndShowsMarkupAsText)
     EXPECT_EQ(testsupport::runCommand("xmllint --html --xpath 'count(//b)' " + file).output, "3\n");
     EXPECT_EQ(loggedLines("Saved variables"),
               std::vector<std::string>{"Saved variables to file \"" + path + "\" (3 variables,format: HTML)"});
+}
+
+// A deck reads a state file that is neither in its execution folder nor to be read from disk
+// from its cardpack (XML there without the version the loader asks of a file on disk).
+TEST(VariableFiles, ADeckTakesItsStateFilesFromTheCardpack)
+{
+    using deckfixtures::Section;
+    const auto contained = [](const std::string& text) {
+        return deckfixtures::encryptedFileText(deckfixtures::padToBlocks(text, '\n')) + "\n";
+    };
+    const std::vector<Section> sections = {
+        {"false", "s.txt", "s.txt", contained("X = 1.5\nS = \"from the cardpack\"\n")},
+        {"false", "c.csv", "c.csv", contained("NAME,VALUE,UNITS\nY,2.5,m\n")},
+        {"false", "v.xml", "v.xml",
+         contained("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<variables>\n <variable name=\"Z\" value=\"3.5\"/>\n"
+                   "</variables>\n")},
+    };
+    TKI_deckFileStore::clear();
+    std::string errors;
+    ASSERT_TRUE(loadCardpack(true, deckfixtures::containerText(deckfixtures::cardpackText(sections)),
+                             deckfixtures::containerKey(), "", errors))
+        << errors;
+    TempDir folder;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    {
+        StatesModel m(folder);
+        m.model.useKey(deckfixtures::fileKey());
+        m.model.deck = true;
+        m.model.RESTORE_STATE("s.txt", 1, -1);
+        m.model.RESTORE_STATE("c.csv", 5, -1);
+        m.model.RESTORE_STATE("v.xml", 3, -1);
+        EXPECT_EQ(m.X(), 1.5);
+        EXPECT_EQ(m.S(), "from the cardpack");
+        EXPECT_EQ(m.Y(), 2.5);
+        EXPECT_EQ(m.value("Z"), "3.5");
+        EXPECT_EQ(loggedLines("Reading variables from file "),
+                  (std::vector<std::string>{
+                      "Reading variables from file s.txt from deck cardpack (format: ASCII)...",
+                      "Reading variables from file c.csv from deck cardpack (format: CSV)...",
+                      "Reading variables from file v.xml from deck cardpack (format: XML)..."}));
+        m.reports();
+        EXPECT_TRUE(throwsFatal([&] { m.model.RESTORE_STATE("none.txt", 1, -1); }));
+        EXPECT_TRUE(throwsFatal([&] { m.model.RESTORE_STATE("none.xml", 3, -1); }));
+        EXPECT_EQ(m.reports(),
+                  (std::vector<std::pair<int, std::string>>{
+                      {stateReadError, "Error reading TABLE file (name:none.txt). Reason: Deck file none.txt not found"},
+                      {stateFatal, "File " + folder.file("none.xml") + " not found in deck cardpack"}}));
+        EXPECT_EQ(m.X(), 1.5);
+    }
+    std::filesystem::current_path(previous);
+    TKI_deckFileStore::clear();
 }

@@ -7,14 +7,18 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "GEN_testDecks.h"
 #include "MVC/MVC_symbol_info.h"
+#include "core/ERROR_INFO.h"
 #include "core/TKI_enumNames.h"
 #include "core/TKI_files.h"
 #include "core/TKI_manager.h"
@@ -778,6 +782,160 @@ TEST(DeckObject, ModelStartUpWithoutADeck)
     // Again on the started model: the destination is taken, nothing else changes.
     ASSERT_TRUE(initSimula(&model, "results/", false, true, nullptr));
     EXPECT_EQ(model.manager()->destinationPath(), "results/");
+}
+
+}  // namespace
+
+namespace {
+
+// The working folder of the process for one scope (the deck's execution folder).
+class ExecutionFolder {
+public:
+    explicit ExecutionFolder(const std::string& folder) : m_old(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~ExecutionFolder() { std::filesystem::current_path(m_old); }
+    ExecutionFolder(const ExecutionFolder&) = delete;
+    ExecutionFolder& operator=(const ExecutionFolder&) = delete;
+
+private:
+    std::filesystem::path m_old;
+};
+
+// The bits of the values of the REAL variables of the names.
+std::map<std::string, std::uint64_t> realBits(TurbojetDeck& t, const std::vector<std::string>& names)
+{
+    std::map<std::string, std::uint64_t> bits;
+    for (const std::string& name : names) {
+        MVC_symbol_info* symbol = t.model.getSolver()->findSymbol(name);
+        if (symbol == nullptr || symbol->type() != REAL) continue;
+        const double value = symbol->valueAsReal();
+        std::uint64_t word = 0;
+        std::memcpy(&word, &value, sizeof word);
+        bits[name] = word;
+    }
+    return bits;
+}
+
+std::map<std::string, std::uint64_t> outputBits(TurbojetDeck& t)
+{
+    std::vector<std::string> outputs;
+    for (const auto& entry : t.model.getSolver()->deckConfigAddress()->vars) {
+        if (entry.second.deckOutCode == 1) outputs.push_back(entry.first);
+    }
+    return realBits(t, outputs);
+}
+
+std::map<std::string, std::uint64_t> stateBits(TurbojetDeck& t)
+{
+    return realBits(t, t.model.getSolver()->getVariablesMatching("*"));
+}
+
+TEST(DeckObject, ARestoredStateRunsBitForBitAsBefore)
+{
+    testsupport::TempDir folder;
+    ExecutionFolder here(folder.path());
+    TurbojetDeck t;
+    ASSERT_TRUE(t.start());
+    testing::internal::CaptureStdout();
+    t.deck.STEADY();
+    const auto saved = stateBits(t);
+    ASSERT_TRUE(t.deck.SAVE_STATE("state"));
+    ASSERT_TRUE(fileExists("state.txt"));
+    const double wfcmd = t.model.getValueReal("WFCMD");
+    t.model.setValueReal("WFCMD", wfcmd * 1.1);
+    t.deck.STEADY();
+    const auto first = outputBits(t);
+
+    ASSERT_NE(stateBits(t), saved);
+    ASSERT_TRUE(t.deck.RESTORE_STATE("state", true));
+    EXPECT_EQ(stateBits(t), saved);
+    EXPECT_EQ(t.model.getValueReal("WFCMD"), wfcmd);
+    EXPECT_FALSE(t.model.deckDirectoryFiles) << "the permission lasts for the restore only";
+    t.model.setValueReal("WFCMD", wfcmd * 1.1);
+    t.deck.STEADY();
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(first.size(), 5u);
+    EXPECT_EQ(outputBits(t), first);
+}
+
+// A deck takes a state file from its execution folder, by the bare file name only, when the
+// name is public (every name a restore asks for is registered as a used input file, which makes
+// it public unless the deck's record marks it special) or while it may read files from disk;
+// else from the cardpack, which holds none of these.
+TEST(DeckObject, StateFilesFromDiskOnlyByTheirNameInTheExecutionFolder)
+{
+    testsupport::TempDir root;
+    std::filesystem::create_directory(root.file("run"));
+    for (const char* name : {"x.txt", "special.txt"}) {
+        testsupport::writeFile(root.file(name), "WFCMD = 0.5\n");
+        testsupport::writeFile(root.file("run/") + name, "WFCMD = 0.25\n");
+    }
+    ExecutionFolder here(root.file("run"));
+    TurbojetDeck t;
+    ASSERT_TRUE(t.start());
+    TKI_deckFileEntry special;
+    special.name = "../special";
+    special.flag = true;
+    usedInputFileRegistry()[special.name] = special;
+
+    struct Case {
+        const char* name;
+        bool fromDisk;
+        bool found;
+    };
+    const Case cases[] = {
+        {"../x", true, true},          {"../x", false, true},           {"../missing", true, false},
+        {"../special", false, false},  {"../special", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.fromDisk ? " from disk" : ""));
+        t.model.setValueReal("WFCMD", 0.125);
+        bool threw = false;
+        try {
+            t.deck.RESTORE_STATE(c.name, c.fromDisk);
+        } catch (const ERROR_INFO& error) {
+            threw = true;
+            EXPECT_EQ(error.errorCode(), 251);
+        }
+        EXPECT_EQ(threw, !c.found);
+        EXPECT_EQ(t.model.getValueReal("WFCMD"), c.found ? 0.25 : 0.125);
+        EXPECT_FALSE(t.model.deckDirectoryFiles);
+    }
+    usedInputFileRegistry().erase(special.name);
+}
+
+TEST(DeckObject, DeckEndInRunModeTwoWritesTheDeckOutputs)
+{
+    testsupport::TempDir folder;
+    ExecutionFolder here(folder.path());
+    TurbojetDeck t;
+    ASSERT_TRUE(t.start());
+    INTEG_solver* solver = t.model.getSolver();
+    EXPECT_TRUE(solver->deckEnd());
+    EXPECT_FALSE(fileExists("deck_outputs_blackbox.rpt")) << "run mode 0";
+
+    t.model.runMode = 2;
+    EXPECT_TRUE(solver->deckEnd());
+    ASSERT_TRUE(fileExists("deck_outputs_blackbox.rpt"));
+    std::set<std::string> written;
+    std::istringstream lines(testsupport::readFile("deck_outputs_blackbox.rpt"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line[0] != '\t') written.insert(line.substr(0, line.find(" = ")));
+    }
+    // Every output under the name its symbol is registered under (the derivative "N'." as N').
+    std::set<std::string> outputs;
+    for (const auto& entry : solver->deckConfigAddress()->vars) {
+        if (entry.second.deckOutCode != 1) continue;
+        MVC_symbol_info* symbol = solver->findSymbol(entry.first);
+        ASSERT_NE(symbol, nullptr) << entry.first;
+        outputs.insert(symbol->name());
+    }
+    EXPECT_EQ(outputs.count("N'"), 1u);
+    EXPECT_GT(outputs.size(), 5u);
+    EXPECT_EQ(written, outputs);
 }
 
 }  // namespace

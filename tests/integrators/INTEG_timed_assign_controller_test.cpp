@@ -14,6 +14,7 @@
 #include "integrators/INTEG_timed_assign_controller.h"
 #include "partition_table_model.h"
 #include "solver/INTEG_solver.h"
+#include "test_support.h"
 
 using testsupport::capturedLogMessages;
 using testsupport::PartitionTableModel;
@@ -284,4 +285,32 @@ TEST(TimedAssignments, RestoreOfOneSavedEvent)
                                                    : e.LABEL();
         EXPECT_EQ(assigned, c.type == 1 ? "1.5" : c.type == 2 ? "-12" : "a b");
     }
+}
+
+// The state reader of the model layer takes the same lines as restoreLine above: a state file
+// of them, restored with RESTORE_STATE_EVENTS, re-creates the events the splitter re-creates.
+TEST(TimedAssignments, TheStateReaderTakesTheSavedLines)
+{
+    Engine e;
+    e.model.addTimedAssignR(0.0, &e.X(), 0.1 + 0.2, 7.5, "my event", nullptr);
+    e.model.addTimedAssignI(0.0, &e.N(), -3, 8.0, "n", nullptr);
+    e.model.addTimedAssignS(0.0, &e.LABEL(), "a b  c", 9.0, "set the label", nullptr);
+    e.model.addTimedAssignS(0.0, &e.LABEL(), "unused", 9.5, "joined", "\"x y\" + LABEL");
+    e.model.addTimedAssignS(0.0, &e.LABEL(), "a$b", 9.75, "d$d", nullptr);
+    const std::vector<std::string> lines = e.controller->saveEvents(e.solver);
+    ASSERT_EQ(lines.size(), 5u);
+    testsupport::TempDir folder;
+    std::string file;
+    for (const std::string& line : lines) file += line + "\n";
+    testsupport::writeFile(folder.file("events.txt"), file);
+
+    Engine bySplitter;
+    bySplitter.model.TIME = 7.0;
+    for (const std::string& line : lines) EXPECT_TRUE(restoreLine(bySplitter, line)) << line;
+    Engine byReader;
+    byReader.model.TIME = 7.0;
+    byReader.model.RESTORE_STATE_EVENTS(folder.file("events.txt"));
+    EXPECT_EQ(byReader.controller->saveEvents(byReader.solver), lines);
+    EXPECT_EQ(byReader.controller->saveEvents(byReader.solver),
+              bySplitter.controller->saveEvents(bySplitter.solver));
 }

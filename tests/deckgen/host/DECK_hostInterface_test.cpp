@@ -154,10 +154,13 @@ TEST_F(HostInterface, SquareRootOfTwoThenTheSessionEnds)
     EXPECT_EQ(deck_API_SAEARP4868_c4868getSeverityMax(0, &severity), 1);
     EXPECT_EQ(severity, 999);
 
-    // A second managed initialisation of a ready deck is refused and marks no case.
+    // A second managed initialisation of a ready deck is refused and marks no case; the model
+    // may read no state file from disk afterwards.
     processDeck->currentCase = 4;
+    model->deckDirectoryFiles = true;
     EXPECT_EQ(deck_API_SAEARP4868_c4868initProg(&factory, 0, 0), 1);
     EXPECT_EQ(processDeck->currentCase, -1);
+    EXPECT_FALSE(model->deckDirectoryFiles);
     EXPECT_EQ(models().size(), 1u);
 
     // After terminate every call fails, the model object itself is left to its owner.
@@ -266,6 +269,7 @@ TEST(HostInterfaceServerMode, FactoryDeckIsInitialisedOnce)
     EXPECT_EQ(processDeck->model(), models().back().get());
     EXPECT_TRUE(processDeck->initialised);
     EXPECT_TRUE(processDeck->model()->deck);
+    EXPECT_TRUE(processDeck->model()->deckDirectoryFiles) << "the server deck reads state files from disk";
     EXPECT_EQ(deck_API_SAEARP4868_c4868setD("XIN", 25.0), 0);
     EXPECT_EQ(deck_API_SAEARP4868_c4868run(), 0);
     EXPECT_NEAR(readD("Y"), 5.0, 1e-6);
