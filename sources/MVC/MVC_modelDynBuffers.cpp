@@ -69,10 +69,8 @@ bool MVC_modelDyn::readVarsMemory(const std::string& name, const std::set<std::s
     int ok = 0;
     int nok = 0;
     int dismissed = 0;
-    // A copy: a variable set from the buffer may run code that saves under the same name.
-    const MVC_memoryBuffer entries = buffer->second;
     const std::string whenKey = std::string(stateWhenKeyword) + " ";
-    for (const auto& entry : entries.entries()) {
+    for (const auto& entry : buffer->second.entries()) {
         if (isStateLineKey(entry.first)) {
             applyStateLine(entry.first + entry.second.value, entry.first == whenKey);
             continue;
@@ -107,7 +105,7 @@ bool MVC_modelDyn::readVarsMemoryBin(const std::string& name)
         return false;
     }
     state->second.copyInto(binaryStateModel());
-    const std::vector<std::string> lines = state->second.lines;
+    const std::vector<std::string>& lines = state->second.lines;
     const std::string when = std::string(stateWhenKeyword) + " ";
     const std::string event = std::string(stateTimeEventKeyword) + " ";
     for (const std::string& line : lines) {

@@ -44,16 +44,14 @@ TEST(ConcatVarFiles, PointsOfVariableFilesInOneResultsDocument)
         m.model.TSTOP = point;
         m.model.SAVE_VARS("p" + std::to_string(point), "TSTOP", 3);
     }
-    // A file without the standard declaration and without a final line end is pasted as it is.
-    testsupport::writeFile(folder.file("p4.xml"), "<variables version=\"1.0\"/>");
-    EVectorString files = names({"p1.xml", "p2.xml", "p3.xml", "p4.xml"});
-    EVectorString points = names({"first", "a&b \"q\" <c>", "third", "fourth"});
+    EVectorString files = names({"p1.xml", "p2.xml", "p3.xml"});
+    EVectorString points = names({"first", "a&b \"q\" <c>", "third"});
     capturedScreen().clear();
     ASSERT_TRUE(m.model.CONCAT_VAR_FILES(&files, &points, "results"));
     const std::string path = folder.file("results.xml");
     EXPECT_EQ(logged("Generated file: "), std::vector<std::string>{"Generated file: " + path});
     EXPECT_EQ(xmllint("--noout", path), "");
-    EXPECT_EQ(xmllint("--xpath 'count(/results/point)'", path), "4");
+    EXPECT_EQ(xmllint("--xpath 'count(/results/point)'", path), "3");
     EXPECT_EQ(xmllint("--xpath 'string(/results/point[2]/@name)'", path), "a&b \"q\" <c>");
     EXPECT_EQ(xmllint("--xpath 'string(/results/point[3]/variables/variable/@value)'", path), "3");
     const std::string text = testsupport::readFile(path);
@@ -62,12 +60,18 @@ TEST(ConcatVarFiles, PointsOfVariableFilesInOneResultsDocument)
                          0),
               0u)
         << text;
-    EXPECT_NE(text.find("<point name=\"fourth\"><variables version=\"1.0\"/>\n</point>\n</results>\n\n"),
-              std::string::npos)
-        << text;
-    // A name ending in ".XML" keeps its extension.
+    EXPECT_EQ(text.substr(text.size() - 21), "</point>\n</results>\n\n");
+
+    // A file without the standard declaration and without a final line end is pasted as it is;
+    // a name ending in ".XML" keeps its extension.
+    testsupport::writeFile(folder.file("p4.xml"), "<variables version=\"1.0\"/>");
+    files.elements.push_back("p4.xml");
+    points.elements.push_back("fourth");
     ASSERT_TRUE(m.model.CONCAT_VAR_FILES(&files, &points, "upper.XML"));
-    EXPECT_TRUE(fileExists(folder.file("upper.XML")));
+    const std::string upper = folder.file("upper.XML");
+    EXPECT_EQ(xmllint("--xpath 'count(/results/point)'", upper), "4");
+    EXPECT_NE(testsupport::readFile(upper).find("<point name=\"fourth\"><variables version=\"1.0\"/>\n</point>\n"),
+              std::string::npos);
 }
 
 TEST(ConcatVarFiles, RefusalsWriteNothing)
