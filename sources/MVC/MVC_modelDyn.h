@@ -102,12 +102,6 @@ public:
     // their symbols are registered under) saved as text to "deck_outputs_blackbox.rpt"
     // (INTEG_simula::SAVE_VARS). True.
     bool deckEnd() override;
-    // One communication interval: integrateStep from INTEG_BEGIN until a step answers IS_CINT,
-    // INTEG_END or INTEG_NOK, that status answered. While the owner's ENABLE_LOG_RT is on the
-    // loop is timed for the real-time log (its CINT and clock reading in a new slot, the reading
-    // replaced by the elapsed ticks afterwards, also when a step throws).
-    t_statusIntegration integrateCint(int* errorCode, std::string* message) override;
-    // (createDumpView is replaced here with its own part.)
     // Saving (MVC_modelDynSave.cpp): the variables of the list or of the pattern (the model's
     // variables that INTEG_solver::getVariablesMatching selects) through writeVars; a format
     // code outside 1..8 and HDF5 (format 6 or the extension ".h5") give warning 241 and write
@@ -129,6 +123,12 @@ public:
                      bool stateLines) override;
     void restoreVarsList(const std::string& name, const std::vector<std::string>& names,
                          int format, int record) override;
+    // One communication interval: integrateStep from INTEG_BEGIN until a step answers IS_CINT,
+    // INTEG_END or INTEG_NOK, that status answered. While the owner's ENABLE_LOG_RT is on the
+    // loop is timed for the real-time log (its CINT and clock reading in a new slot, the reading
+    // replaced by the elapsed ticks afterwards, also when a step throws).
+    t_statusIntegration integrateCint(int* errorCode, std::string* message) override;
+    // (createDumpView is replaced here with its own part.)
     // The named buffers (MVC_modelDynBuffers.cpp). copyPart: the variables of the pattern that
     // the other model has with the same type, set here from its values (an enumeration only when
     // both models name the same enumeration type); the number set. copyVars: a whole text buffer

@@ -166,9 +166,10 @@ public:
     // saveVars with the pattern "*"; T_MEMORY with the "@WHEN_INACTIVE" and "@TIME_EVENT" lines
     // of the event objects, every other format with "NULL" lists and the flag as saveVars' dump
     // flag. A binary state (T_MEMORY_BIN) thus carries no WHEN and no time event: every one of a
-    // model has the same size, which the FMI entry points rely on. With events the text file stays open for the WHEN lines and then the time-event
-    // lines, "Saved events to file ..." is logged at DBG1 and the file is closed (also when
-    // writing the lines throws); a file that was not opened gets no lines and logs nothing.
+    // model has the same size, which the FMI entry points rely on. With events the text file
+    // stays open for the WHEN lines and then the time-event lines, "Saved events to file ..." is
+    // logged at DBG1 and the file is closed (also when writing the lines throws); a file that was
+    // not opened gets no lines and logs nothing.
     virtual void saveState(const std::string& file, int format, bool events, bool flag);
     // Drops the current method's history for the methods that keep one (IMETHOD 1, 2, 11, 12,
     // 14 to 25); nothing for the others or without a method.
