@@ -201,10 +201,11 @@ public:
     MVC_view* findView(const std::string& name);
 
     // --- STOP button (the owning model's communication object, INTEG_interfaceComm) -----------
-    // True without asking for the internal calculations ("steady-internal", "alg-internal") and
-    // without a communication object. A pressed STOP throws ERROR_INFO(true, "Button STOP
-    // activated"); an ERROR_INFO from the object passes, any other exception gives false.
-    bool checkStopButton(INTEG_calculation_stamp* stamp);
+    // True without asking for the internal calculations ("steady-internal", "alg-internal")
+    // unless forced (a report the solver forces asks for every calculation), and without a
+    // communication object. A pressed STOP throws ERROR_INFO(true, "Button STOP activated"); an
+    // ERROR_INFO from the object passes, any other exception gives false.
+    bool checkStopButton(INTEG_calculation_stamp* stamp, bool forced = false);
     // The same before the experiment body, without the internal-calculation test.
     bool checkStopButtonAtBodyStart();
     // Tells the communication object that the body has ended.
