@@ -426,6 +426,11 @@ public:
     std::string versionReport() override;
     std::string libsVersion();
     std::string programVersion();
+    // The partition shown for an experiment folder of partition links,
+    // prefix.library@component.partition.extension: "@library@Component.Partition" (the library
+    // without its '@' in lower case, the upper-case escapes of the other two undone). False, with
+    // the partition unchanged, when the folder lacks one of these separators.
+    static bool partitionLinkName(const std::string& directory, std::string& partition);
 
     // --- error list (INTEG_simulaErrors.cpp) --------------------------------------------------
     // The solver's lists (current: the running statement's, else all errors); without a solver
