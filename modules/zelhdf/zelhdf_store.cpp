@@ -1,7 +1,9 @@
 // The store manager: its life, positions and the writing side.
 #include "zelhdf_store.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace zelhdf {
 
@@ -240,6 +242,9 @@ bool Store::writeSymbolTable()
 {
     if (m_symbolsWritten) return true;
     m_symbolsWritten = true;
+    // Tasks of several threads give the symbols in no fixed order: the file lists them by name.
+    std::sort(m_symbols.begin(), m_symbols.end(),
+              [](Symbol* a, Symbol* b) { return std::strcmp(a->name(), b->name()) < 0; });
     Handle type = symbolType();
     if (!type.valid()) return fail("Unable to describe the symbols");
     std::vector<StoredSymbol> rows;

@@ -2,7 +2,8 @@
 // The store manager of the module: one HDF5 file written as a dump or read back. The layout is
 // described in README.md beside this file; the compound types of its tables are made here.
 //
-// Writing buffers: the symbols until the first flush(true) (or the first period), the rows of
+// Writing buffers: the symbols until the first flush(true) (or the first period), when they are
+// written in the byte order of their names (a name given twice is kept once); the rows of
 // the open period until 1,024 are pending, flush(true), the next period or release; a failed
 // write leaves its reason in lastError. Reading loads a whole period's values when its first
 // row is read. One thread at a time; addSymbol is called under the runtime's mutex.

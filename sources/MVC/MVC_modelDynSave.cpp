@@ -106,19 +106,19 @@ std::string htmlHeader(const std::string& versionReport)
     return page;
 }
 
-// A save that has no writer here: a format code outside 1..8, HDF5 (format 6 or the extension
-// ".h5", whatever the code) and, when asked, the binary state buffer. Warning 241; true.
+// A save that has no writer here: a format code outside 1..8 and, when asked, the binary state
+// buffer. Warning 241; true.
 bool refusedSave(INTEG_topClass& model, const std::string& name, int format, bool bufferRefused)
 {
-    int refused = format;
-    if (isDocuMode(format)) {
-        if (format == T_HDF5 || stateFileExtension(name) == docuModeDefaultExtension(T_HDF5))
-            refused = T_HDF5;
-        else if (!bufferRefused)
-            return false;
-    }
-    model.runErrReport(stateWarning, stateFormatUnavailableText(stateSaveCaller, refused, name).c_str());
+    if (isDocuMode(format) && !bufferRefused) return false;
+    model.runErrReport(stateWarning, stateFormatUnavailableText(stateSaveCaller, format, name).c_str());
     return true;
+}
+
+// Format 6, or the extension ".h5" whatever the format code.
+bool isHdf5Save(const std::string& name, int format)
+{
+    return isDocuMode(format) && (format == T_HDF5 || stateFileExtension(name) == docuModeDefaultExtension(T_HDF5));
 }
 
 const char* const kHtmlFooter = "</tbody>\n</table>\n</body>\n</html>";
@@ -139,6 +139,10 @@ void MVC_modelDyn::saveVars(const std::string& name, const std::string& pattern,
 {
     const t_profilerSection section(kSaveSection, owner->perfFlag());
     (void)dump;
+    if (isHdf5Save(name, format)) {
+        saveVarsHDF5(name, pattern);
+        return;
+    }
     if (refusedSave(*owner, name, format, format == T_MEMORY_BIN)) return;
     std::set<std::string> names;
     if (auto* solver = dynamic_cast<INTEG_solver*>(this)) {
@@ -151,6 +155,12 @@ void MVC_modelDyn::saveVarsList(const std::string& name, const std::vector<std::
                                 int format)
 {
     const t_profilerSection section(kSaveSection, owner->perfFlag());
+    if (isHdf5Save(name, format)) {
+        std::string list;
+        for (const std::string& variable : names) list += (list.empty() ? "" : " ") + variable;
+        saveVarsHDF5(name, list);
+        return;
+    }
     if (refusedSave(*owner, name, format, false)) return;
     writeVars(name, std::set<std::string>(names.begin(), names.end()), {}, {}, format, false);
 }
