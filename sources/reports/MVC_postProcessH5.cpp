@@ -420,10 +420,11 @@ void MVC_postProcessH5::collectBranchNames()
     bool allComplete = static_cast<int>(m_branchCache.size()) >= listed;
     for (int p = firstPeriod(); allComplete && p < m_periodCount; ++p)
         allComplete = m_branchesComplete.count(p) != 0 && m_branchesComplete[p];
-    if (allComplete) return;
     m_branchNames.clear();
     for (int p = firstPeriod(); p < m_periodCount; ++p) {
-        if (branchListOf(p)) {
+        // Periods read completely (also by the row reads) give their names from the cache, so
+        // that names read before are listed.
+        if (allComplete || branchListOf(p)) {
             const std::vector<std::string>& names = m_branchCache[p];
             m_branchNames.insert(m_branchNames.end(), names.begin(), names.end());
             continue;
@@ -443,6 +444,7 @@ void MVC_postProcessH5::collectBranchNames()
         }
         m_branchesComplete[p] = true;
     }
+    if (allComplete) return;
     std::int32_t group = m_period;
     std::int32_t row = m_rowCounter;
     m_manager->setPosition(&group, &row);

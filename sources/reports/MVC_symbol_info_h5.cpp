@@ -149,6 +149,11 @@ std::string MVC_symbol_info_h5::units()
     return info != nullptr ? text(info->units()) : std::string();
 }
 
+std::string MVC_symbol_info_h5::quotedUnits()
+{
+    return "\"" + units() + "\"";
+}
+
 int MVC_symbol_info_h5::type()
 {
     switch (kind()) {

@@ -33,6 +33,7 @@ public:
     void setStation(std::string station) override;
     std::string station() override;
     std::string units() override;
+    std::string quotedUnits() override;
     int type() override;
     int enumElementCount() override;
     int definedElementCount() override;
