@@ -108,6 +108,11 @@ inline std::vector<std::string> filesIn(const TempDir& folder)
     return names;
 }
 
+inline bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 inline std::string hexOf(double value)
 {
     unsigned char bytes[sizeof value];

@@ -43,11 +43,6 @@ std::string registeredPath(const std::string& name)
     return entry != usedInputFileRegistry().end() ? entry->second.path : std::string();
 }
 
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 }  // namespace
 
 TEST(VariableFiles, SavedRealsReadBackToTheSameBitsInPythonAndInTheRestore)
