@@ -119,36 +119,34 @@ const std::set<std::string>& builtInDumpExclusions()
 // Built while the library loads, so that the tasks only read it.
 static const std::set<std::string>& g_dumpExclusions = builtInDumpExclusions();
 
-class RPT_dumpH5::RPT_dumpH5MapIterator final : public RPT_dumpH5IteratorHelper {
+namespace {
+
+// The entries of one task: a range of the symbol map or of the watched list (both hold pairs of
+// name and symbol).
+template <class Position>
+class t_rangeIterator : public RPT_dumpH5::RPT_dumpH5IteratorHelper {
 public:
-    RPT_dumpH5MapIterator(MVC_symbolMap::iterator position, MVC_symbolMap::iterator end)
-        : m_position(position), m_end(end)
-    {
-    }
+    t_rangeIterator(Position position, Position end) : m_position(position), m_end(end) {}
     void advance() override { ++m_position; }
     bool atEnd() override { return m_position == m_end; }
     const std::string& key() override { return m_position->first; }
     MVC_symbol_info* symbol() override { return m_position->second; }
 
 private:
-    MVC_symbolMap::iterator m_position;
-    MVC_symbolMap::iterator m_end;
+    Position m_position;
+    Position m_end;
 };
 
-class RPT_dumpH5::RPT_dumpH5VarIterator final : public RPT_dumpH5IteratorHelper {
-public:
-    RPT_dumpH5VarIterator(MVC_viewVariables::const_iterator position, MVC_viewVariables::const_iterator end)
-        : m_position(position), m_end(end)
-    {
-    }
-    void advance() override { ++m_position; }
-    bool atEnd() override { return m_position == m_end; }
-    const std::string& key() override { return m_position->first; }
-    MVC_symbol_info* symbol() override { return m_position->second; }
+}  // namespace
 
-private:
-    MVC_viewVariables::const_iterator m_position;
-    MVC_viewVariables::const_iterator m_end;
+class RPT_dumpH5::RPT_dumpH5MapIterator final : public t_rangeIterator<MVC_symbolMap::iterator> {
+public:
+    using t_rangeIterator::t_rangeIterator;
+};
+
+class RPT_dumpH5::RPT_dumpH5VarIterator final : public t_rangeIterator<MVC_viewVariables::const_iterator> {
+public:
+    using t_rangeIterator::t_rangeIterator;
 };
 
 RPT_dumpH5::RPT_dumpH5(INTEG_solver* model, const char* name, const char* variableList, bool writeNow,

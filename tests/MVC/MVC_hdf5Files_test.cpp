@@ -189,15 +189,8 @@ TEST(Hdf5Files, ADeckStateHeldOnlyInTheCardpackIsNotRead)
     const std::vector<Section> sections = {
         {"false", "s.h5", "s.h5", deckfixtures::encryptedFileText(deckfixtures::padToBlocks("not a store", '\n')) + "\n"},
     };
-    TKI_deckFileStore::clear();
-    std::string errors;
-    ASSERT_TRUE(loadCardpack(true, deckfixtures::containerText(deckfixtures::cardpackText(sections)),
-                             deckfixtures::containerKey(), "", errors))
-        << errors;
     TempDir folder;
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path());
-    {
+    withCardpack(sections, folder, [&] {
         StatesModel m(folder);
         m.model.useKey(deckfixtures::fileKey());
         m.model.deck = true;
@@ -210,7 +203,5 @@ TEST(Hdf5Files, ADeckStateHeldOnlyInTheCardpackIsNotRead)
                                                         folder.file("s.h5") +
                                                         "). Reason: File cannot be read. Unable to create manager."}}));
         EXPECT_EQ(m.X(), 2.0);
-    }
-    std::filesystem::current_path(previous);
-    TKI_deckFileStore::clear();
+    });
 }

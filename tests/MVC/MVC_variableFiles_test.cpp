@@ -492,15 +492,8 @@ TEST(VariableFiles, ADeckTakesItsStateFilesFromTheCardpack)
          contained("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<variables>\n <variable name=\"Z\" value=\"3.5\"/>\n"
                    "</variables>\n")},
     };
-    TKI_deckFileStore::clear();
-    std::string errors;
-    ASSERT_TRUE(loadCardpack(true, deckfixtures::containerText(deckfixtures::cardpackText(sections)),
-                             deckfixtures::containerKey(), "", errors))
-        << errors;
     TempDir folder;
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path());
-    {
+    withCardpack(sections, folder, [&] {
         StatesModel m(folder);
         m.model.useKey(deckfixtures::fileKey());
         m.model.deck = true;
@@ -524,7 +517,5 @@ TEST(VariableFiles, ADeckTakesItsStateFilesFromTheCardpack)
                       {stateReadError, "Error reading TABLE file (name:none.txt). Reason: Deck file none.txt not found"},
                       {stateFatal, "File " + folder.file("none.xml") + " not found in deck cardpack"}}));
         EXPECT_EQ(m.X(), 1.5);
-    }
-    std::filesystem::current_path(previous);
-    TKI_deckFileStore::clear();
+    });
 }
