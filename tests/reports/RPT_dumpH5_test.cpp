@@ -313,3 +313,46 @@ TEST(DumpView, TheModuleExportsTheEightEntries)
               "ZH5_createEnum\nZH5_createManager\nZH5_createMutex\nZH5_createRegisterCounter\n"
               "ZH5_createSymbolInformation2\nZH5_createTempBucket\nZH5_runParallelTask\nZH5_setStringHelper\n");
 }
+
+// The model's post-process view: named after the experiment (capitals escaped) in the
+// destination folder, made once, and only for a model that is neither internal nor silent and
+// has the post-process switch on.
+TEST(DumpView, ThePostProcessViewOfAModel)
+{
+    h5test::StoreModule module;
+    struct Case {
+        const char* name;
+        bool switchOn;
+        bool silent;
+        bool internal;
+        bool made;
+    };
+    const Case cases[] = {
+        {"switched on", true, false, false, true},
+        {"switched off", false, false, false, false},
+        {"silent", true, true, false, false},
+        {"internal", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        ReportModel model;
+        model.experimentName = "MyRun";
+        model.manager()->errors_setDestinationPath((folder.path() + "/").c_str());
+        INTEG_solver& solver = model.solver();
+        model.setPprH5Programme(c.switchOn);
+        model.setSilentMode(c.silent);
+        model.setInternalModel(c.internal);
+        solver.createDumpView();
+        auto* view = dynamic_cast<RPT_dumpH5*>(solver.findView("#POST_PROCESS_HDF5_VIEW"));
+        EXPECT_EQ(view != nullptr, c.made);
+        EXPECT_EQ(solver.postProcessView, view);
+        if (view == nullptr) continue;
+        // The expansion writes file names in lower case: the escapes keep the capitals apart.
+        EXPECT_EQ(view->path(), folder.file("+my+run.h5"));
+        EXPECT_TRUE(view->hasStore());
+        solver.createDumpView();
+        EXPECT_EQ(solver.findView("#POST_PROCESS_HDF5_VIEW"), view);
+        EXPECT_EQ(view->storedVariableCount(), 8);
+    }
+}
