@@ -8,6 +8,7 @@
 #include "core/TKI_ZH5Helper.h"
 #include "core/TKI_dllHelper.h"
 #include "core/TKI_enumNames.h"
+#include "core/TKI_manager.h"
 #include "core/TKI_value.h"
 #include "core/TKI_varNames.h"
 #include "reports/MVC_symbol_info_h5.h"
@@ -65,9 +66,20 @@ MVC_postProcessH5::MVC_postProcessH5(const char* readerName)
 
 MVC_postProcessH5::~MVC_postProcessH5()
 {
+    // The views go first, while the manager they report through still exists.
+    if (views) {
+        std::vector<std::string> names;
+        for (const auto& entry : *views) names.push_back(entry.first);
+        for (const std::string& name : names) deleteView(name);
+    }
     clearSymbols();
-    if (m_manager != nullptr) m_manager->release();
-    m_manager = nullptr;
+    if (m_store != nullptr) m_store->release();
+    m_store = nullptr;
+    // The manager the store's top object made for itself is the store's to free.
+    if (ownsManager) {
+        delete INTEG_topClass::m_manager;
+        INTEG_topClass::m_manager = nullptr;
+    }
 }
 
 INTEG_topClass* MVC_postProcessH5::topClass()
@@ -88,8 +100,8 @@ bool MVC_postProcessH5::report280(const std::string& reason)
 
 bool MVC_postProcessH5::failOpen()
 {
-    if (m_manager != nullptr) m_manager->release();
-    m_manager = nullptr;
+    if (m_store != nullptr) m_store->release();
+    m_store = nullptr;
     m_open = false;
     m_header = ZH5::ZH5_periodHeader{};
     m_identity.assign(IDENTITY_COUNT, std::string());
@@ -129,24 +141,24 @@ bool MVC_postProcessH5::open(const std::string& path)
         bool first = false;
         bool second = true;
         try {
-            m_manager = m_module->createManager(m_path.c_str(), &first, &second);
+            m_store = m_module->createManager(m_path.c_str(), &first, &second);
         } catch (const std::logic_error& missingEntry) {
             report280(missingEntry.what());
             return failOpen();
         }
-        if (m_manager == nullptr) {
+        if (m_store == nullptr) {
             report280(kNoManager);
             return failOpen();
         }
-        if (!m_manager->isOpen()) {
-            report280(text(m_manager->lastError()));
+        if (!m_store->isOpen()) {
+            report280(text(m_store->lastError()));
             return failOpen();
         }
         m_open = true;
         ZH5::ZH5_headerRecord information{};
-        if (!m_manager->readFileInformation(&information) || !m_manager->checkLayout() ||
-            !m_manager->loadSymbols() || !m_manager->loadEnumerations()) {
-            report280(text(m_manager->lastError()));
+        if (!m_store->readFileInformation(&information) || !m_store->checkLayout() ||
+            !m_store->loadSymbols() || !m_store->loadEnumerations()) {
+            report280(text(m_store->lastError()));
             return failOpen();
         }
         m_identity = {text(information.dateTime),   text(information.libraryName),
@@ -182,16 +194,16 @@ void MVC_postProcessH5::clearSymbols()
 
 void MVC_postProcessH5::loadSymbols()
 {
-    if (m_manager == nullptr || m_symbolsBuilt) return;
+    if (m_store == nullptr || m_symbolsBuilt) return;
     clearSymbols();
     m_symbolsBuilt = true;
-    const std::int32_t count = m_manager->symbolCount();
+    const std::int32_t count = m_store->symbolCount();
     for (std::int32_t e = 0; e < count; ++e) {
         ZH5::ZH5_symbolInformation* info = nullptr;
         std::int32_t index = e;
-        if (!m_manager->symbolInformation(&index, &info) || info == nullptr) break;
+        if (!m_store->symbolInformation(&index, &info) || info == nullptr) break;
         auto entry = std::make_unique<MVC_symbol_info_h5>();
-        entry->h5Manager = m_manager;
+        entry->h5Manager = m_store;
         entry->info = info;
         entry->setOrdinal(e);
         if (info->valueCell() != nullptr) {
@@ -273,18 +285,18 @@ int MVC_postProcessH5::firstPeriod() const
 
 bool MVC_postProcessH5::selectPeriod(int& period)
 {
-    if (m_manager == nullptr) return false;
+    if (m_store == nullptr) return false;
     period = std::max(period, 0);
     m_rowCounter = 0;
     m_period = period;
     if (period >= m_periodCount) return false;
     std::int32_t group = period;
     std::int32_t row = 0;
-    m_manager->setPosition(&group, &row);
+    m_store->setPosition(&group, &row);
     m_header = ZH5::ZH5_periodHeader{};
-    if (!m_manager->readPeriodHeader(&m_header)) {
+    if (!m_store->readPeriodHeader(&m_header)) {
         m_header = ZH5::ZH5_periodHeader{};
-        return report280(text(m_manager->lastError()));
+        return report280(text(m_store->lastError()));
     }
     m_headerLabel = text(m_header.label);
     m_header.label = m_headerLabel.c_str();
@@ -329,7 +341,7 @@ void MVC_postProcessH5::readStamp(const ZH5::ZH5_rowRecord& row)
 
 int MVC_postProcessH5::readRow(int&)
 {
-    if (m_manager == nullptr) return INTEG_NOK;
+    if (m_store == nullptr) return INTEG_NOK;
     if (m_rowCounter >= m_header.rowCount) {
         branchListOf(m_period);
         m_branchesComplete[m_period] = true;
@@ -337,11 +349,11 @@ int MVC_postProcessH5::readRow(int&)
     }
     std::int32_t group = m_period;
     std::int32_t row = m_rowCounter;
-    m_manager->setPosition(&group, &row);
+    m_store->setPosition(&group, &row);
     ++m_rowCounter;
     ZH5::ZH5_rowRecord record{};
-    if (!m_manager->readRow(&record) || !m_manager->checkRow()) {
-        report280(text(m_manager->lastError()));
+    if (!m_store->readRow(&record) || !m_store->checkRow()) {
+        report280(text(m_store->lastError()));
         return INTEG_NOK;
     }
     m_rowTime = record.time;
@@ -391,7 +403,7 @@ int MVC_postProcessH5::readAllPeriods()
 {
     m_stamps.clear();
     collectPeriodLabels();
-    int period = firstPeriod() == 1 && m_manager != nullptr && !m_manager->periodZeroHoldsRows() ? 1 : 0;
+    int period = firstPeriod() == 1 && m_store != nullptr && !m_store->periodZeroHoldsRows() ? 1 : 0;
     if (!selectPeriod(period)) return IS_CINT;
     if (views) {
         for (auto& entry : *views) {
@@ -415,7 +427,7 @@ bool MVC_postProcessH5::branchListOf(int period)
 
 void MVC_postProcessH5::collectBranchNames()
 {
-    if (m_manager == nullptr) return;
+    if (m_store == nullptr) return;
     const int listed = m_periodCount - firstPeriod();
     bool allComplete = static_cast<int>(m_branchCache.size()) >= listed;
     for (int p = firstPeriod(); allComplete && p < m_periodCount; ++p)
@@ -434,9 +446,9 @@ void MVC_postProcessH5::collectBranchNames()
         for (std::int32_t k = 0;; ++k) {
             std::int32_t group = p;
             std::int32_t row = k;
-            m_manager->setPosition(&group, &row);
+            m_store->setPosition(&group, &row);
             ZH5::ZH5_rowRecord record{};
-            if (!m_manager->readRow(&record)) break;
+            if (!m_store->readRow(&record)) break;
             if (record.status == BRANCH_TYPE && record.calculationId != nullptr) {
                 cache.push_back(record.calculationId);
                 m_branchNames.push_back(record.calculationId);
@@ -447,7 +459,7 @@ void MVC_postProcessH5::collectBranchNames()
     if (allComplete) return;
     std::int32_t group = m_period;
     std::int32_t row = m_rowCounter;
-    m_manager->setPosition(&group, &row);
+    m_store->setPosition(&group, &row);
 }
 
 std::vector<std::string>& MVC_postProcessH5::branchNames()
@@ -458,7 +470,7 @@ std::vector<std::string>& MVC_postProcessH5::branchNames()
 
 void MVC_postProcessH5::collectPeriodLabels()
 {
-    if (m_manager == nullptr) return;
+    if (m_store == nullptr) return;
     if (static_cast<int>(m_periodLabels.size()) == m_periodCount - firstPeriod()) return;
     m_periodLabels.clear();
     m_branchNames.clear();
@@ -466,9 +478,9 @@ void MVC_postProcessH5::collectPeriodLabels()
     for (int p = firstPeriod(); p < m_periodCount; ++p) {
         std::int32_t group = p;
         std::int32_t row = 0;
-        m_manager->setPosition(&group, &row);
+        m_store->setPosition(&group, &row);
         ZH5::ZH5_periodHeader header{};
-        if (!m_manager->readPeriodHeader(&header)) break;
+        if (!m_store->readPeriodHeader(&header)) break;
         if (header.label != nullptr) {
             m_periodLabels.push_back(header.label);
             m_totalRows += header.rowCount;
@@ -476,7 +488,7 @@ void MVC_postProcessH5::collectPeriodLabels()
     }
     std::int32_t group = m_period;
     std::int32_t row = m_rowCounter;
-    m_manager->setPosition(&group, &row);
+    m_store->setPosition(&group, &row);
 }
 
 std::vector<std::string> MVC_postProcessH5::periodLabels()

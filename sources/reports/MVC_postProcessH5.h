@@ -68,6 +68,7 @@ public:
     virtual void notifyViews(double time, INTEG_calculation_stamp* stamp);
 
     bool isOpen() const { return m_open; }
+    const std::string& readerName() const { return m_readerName; }
     // The number of periods and the format version the module reported.
     int periodCount() const { return m_periodCount; }
     int formatVersion() const { return m_formatVersion; }
@@ -94,7 +95,7 @@ private:
     void collectPeriodLabels();
     void readStamp(const ZH5::ZH5_rowRecord& row);
 
-    ZH5::ZH5_manager* m_manager = nullptr;
+    ZH5::ZH5_manager* m_store = nullptr;
     std::string m_path;
     ZH5::ZH5_periodHeader m_header{};
     // The file information (texts copied): date, library, component, experiment, partition,

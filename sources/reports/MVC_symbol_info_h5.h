@@ -74,5 +74,4 @@ private:
 
     std::string m_cachedName;
     std::string m_cachedStorageName;
-    std::string m_text;
 };
