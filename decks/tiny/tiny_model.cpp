@@ -18,6 +18,9 @@ namespace deck = tesk_rober;
 #elif TINY_VARIANT == TINY_VARIANT_ROBER_DAE
 #include "tesk_rober_dae_ids.h"
 namespace deck = tesk_rober_dae;
+#elif TINY_VARIANT == TINY_VARIANT_BALL
+#include "tesk_ball_ids.h"
+namespace deck = tesk_ball;
 #else
 #error "TESK_TINY_VARIANT names no tiny deck"
 #endif
@@ -36,6 +39,11 @@ void TINY_model::runExperiment()
 #if TINY_VARIANT == TINY_VARIANT_SQRT
     STEADY(&code, &message);
 #else
+#if TINY_VARIANT == TINY_VARIANT_BALL
+    if (unkR[deck::UNKR_TK2] > TIME)
+        addUniqueTimedAssignR(TIME, &unkR[deck::UNKR_K], unkR[deck::UNKR_K2], unkR[deck::UNKR_TK2],
+                              "kstep");
+#endif
     if (teskRunsAsCoSimulation(*this))
         INTEG_CINT(&code, &message);
     else
@@ -45,10 +53,68 @@ void TINY_model::runExperiment()
 
 void TINY_model::initDefaultsExp()
 {
-#if TINY_VARIANT != TINY_VARIANT_SQRT
+#if TINY_VARIANT == TINY_VARIANT_BALL
+    IMETHOD = 20;  // RK45
+    if (REL_ERROR < 0.0) REL_ERROR = 1e-10;
+    if (ABS_ERROR < 0.0) ABS_ERROR = 1e-10;
+#elif TINY_VARIANT != TINY_VARIANT_SQRT
     IMETHOD = 1;  // DASSL
 #endif
 }
+
+#if TINY_VARIANT == TINY_VARIANT_BALL
+namespace {
+
+INTEG_simula::t_initEvent s_events[2] = {
+    {7, 23, 0.0, 0, nullptr},  // H <= 0: the impact
+    {6, 22, 0.0, 0, nullptr},  // V > 0: rising
+};
+const char* s_whenTexts[] = {"H <= 0"};
+const char* s_zoneTexts[] = {"RISING", "FALLING"};
+int s_zoneOffsets[] = {0};
+
+}  // namespace
+
+void TINY_model::constraints(double*, double* values, double* x, double*)
+{
+    values[0] = x[deck::DYN_H];
+    values[1] = x[deck::DYN_V];
+}
+
+void TINY_model::evalWhen(double*, bool* whenTrue, bool* conditionState)
+{
+    whenTrue[0] = conditionState[0];
+}
+
+void TINY_model::executeWhen(double* time, int when)
+{
+    ++counters.executeWhen;
+    if (when != 0) return;
+    dyn[deck::DYN_V] = -unkR[deck::UNKR_E] * dyn[deck::DYN_V];
+    dyn[deck::DYN_H] = 0.0;
+    unkI[deck::UNKI_NBOUNCE] += 1;
+    unkR[deck::UNKR_TLAST] = *time;
+}
+
+void TINY_model::evalZones(double*, int* branches, bool* conditionState)
+{
+    branches[0] = conditionState[1] ? 0 : 1;
+}
+
+INTEG_simula::t_initEvent* TINY_model::initEvents(int& nConditions, int& nWhen, int& nZones,
+                                                  int& nRoots, const char**& whenTexts,
+                                                  const char**& zoneTexts, int*& zoneOffsets)
+{
+    nConditions = 2;
+    nWhen = 1;
+    nZones = 1;
+    nRoots = 4;  // two root functions for each "<=" and ">" condition
+    whenTexts = s_whenTexts;
+    zoneTexts = s_zoneTexts;
+    zoneOffsets = s_zoneOffsets;
+    return s_events;
+}
+#endif
 
 #if TINY_VARIANT == TINY_VARIANT_ROBER_DAE
 void TINY_model::box1(int*, double* xb, double* rb, int*)
@@ -63,6 +129,14 @@ void TINY_model::fres(double*, double* x, double* d, double* r)
 #if TINY_VARIANT == TINY_VARIANT_SQRT
     (void)d;
     r[0] = x[deck::DYN_Y] * x[deck::DYN_Y] - unkR[deck::UNKR_XIN];
+#elif TINY_VARIANT == TINY_VARIANT_BALL
+    ldr[deck::DER_H] = x[deck::DYN_V];
+    ldr[deck::DER_V] = -unkR[deck::UNKR_G];
+    ldr[deck::DER_X] = -unkR[deck::UNKR_K] * x[deck::DYN_X];
+    for (int i = 0; i < 3; ++i) r[i] = d[i] - ldr[i];
+    // The direction ZONE, or before the zones are initialised the sign of V.
+    const bool rising = zoneBranches[0] >= 0 ? zoneBranches[0] == 0 : x[deck::DYN_V] > 0.0;
+    unkS[deck::UNKS_DIR] = rising ? "RISING" : "FALLING";
 #else
 #if TINY_VARIANT == TINY_VARIANT_ROBER_DAE
     // Box 1 when the evaluation asks for it; Y3 is written back when it converged.

@@ -8,6 +8,9 @@
 // - ROBER_DAE, its DAE form: the states Y1, Y2 as in ROBER (Y3 taken from the unknowns) and
 //   Y3, the algebraic unknown of box 1, with r2 = Y1 + Y2 + Y3 - 1. Box 1 is solved in the
 //   residue hook when the evaluation asks for it, as the turbojet deck solves its box.
+// - BALL, a bouncing ball: the states H, V, X with H' = V, V' = -G, X' = -K*X; the WHEN
+//   "H <= 0" (V := -E*V, H := 0, NBOUNCE += 1, TLAST := TIME), the ZONE "V > 0" whose branch
+//   (RISING, FALLING) is DIR, and K set to K2 at TK2 by a timed assignment when TK2 lies ahead.
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_interfaceFresAlg.h"
 #include "tesk_fixture.h"
@@ -16,6 +19,7 @@
 #define TINY_VARIANT_SQRT 1
 #define TINY_VARIANT_ROBER 2
 #define TINY_VARIANT_ROBER_DAE 3
+#define TINY_VARIANT_BALL 4
 #define TINY_JOIN_(a, b) a##b
 #define TINY_JOIN(a, b) TINY_JOIN_(a, b)
 #define TINY_VARIANT TINY_JOIN(TINY_VARIANT_, TESK_TINY_VARIANT)
@@ -29,7 +33,8 @@ public:
     // The experiment body: SQRT solves its steady point; the others integrate from the current
     // state, one communication interval per call when the run is a co-simulation instance.
     void runExperiment() override;
-    // ROBER and ROBER_DAE integrate with DASSL unless the experiment says otherwise.
+    // ROBER and ROBER_DAE integrate with DASSL, BALL with RK45 (tolerances 1e-10 unless set),
+    // unless the experiment says otherwise.
     void initDefaultsExp() override;
     // The unknowns are read from x; d is never written.
     void fres(double* time, double* x, double* d, double* r) override;
@@ -39,6 +44,17 @@ public:
 
     // White-box counts for the deck's tests.
     tesk_fixture_counts counters{};
+
+#if TINY_VARIANT == TINY_VARIANT_BALL
+    // The ball's event conditions: c[0] = H (WHEN 1, "H <= 0"), c[1] = V (ZONE 1, "V > 0").
+    void constraints(double* time, double* values, double* x, double* v) override;
+    void evalWhen(double* time, bool* whenTrue, bool* conditionState) override;
+    void executeWhen(double* time, int when) override;
+    void evalZones(double* time, int* branches, bool* conditionState) override;
+    t_initEvent* initEvents(int& nConditions, int& nWhen, int& nZones, int& nRoots,
+                            const char**& whenTexts, const char**& zoneTexts,
+                            int*& zoneOffsets) override;
+#endif
 
 #if TINY_VARIANT == TINY_VARIANT_ROBER_DAE
     // The conservation residue of box 1 with Y3 = xb[0] at the Y1 and Y2 of the last residue

@@ -14,6 +14,7 @@
 #include "core/TKI_dates.h"
 #include "core/TKI_manager.h"
 #include "core/TKI_numberText.h"
+#include "core/TKI_timing.h"
 #include "deckfiles/TKI_usedInputFilesRecord.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
@@ -131,6 +132,25 @@ void MVC_modelDyn::printCounters()
     // Every dynamic model of a run is a model's solver.
     if (auto* solver = dynamic_cast<INTEG_solver*>(this)) solver->printEndOfExperimentSummary();
     printCountersH5();
+}
+
+t_statusIntegration MVC_modelDyn::integrateCint(int* errorCode, std::string* message)
+{
+    // The real-time log's slot is closed however the interval ends.
+    struct IntervalTimer {
+        int slot = -1;
+        ~IntervalTimer()
+        {
+            if (slot >= 0) clockTimerStop(slot);
+        }
+    } timer;
+    if (owner->ENABLE_LOG_RT) clockTimerStart(timer.slot, owner->CINT);
+    t_statusIntegration status = INTEG_BEGIN;
+    while (status != INTEG_END && status != INTEG_NOK) {
+        status = integrateStep(errorCode, message);
+        if (status == IS_CINT) break;
+    }
+    return status;
 }
 
 const char* MVC_modelDyn::infoLibraryName() { return owner->infoLibraryName(false); }

@@ -95,8 +95,13 @@ public:
     // then the run mode's variable selection. True at once for a model that is no deck model or
     // whose deck has its table; false when a step fails or there is no deck.
     bool deckBegin() override;
-    // (createDumpView, deckEnd, integrateCint and the variable file and memory-buffer
-    // operations are replaced here with their own parts.)
+    // One communication interval: integrateStep from INTEG_BEGIN until a step answers IS_CINT,
+    // INTEG_END or INTEG_NOK, that status answered. While the owner's ENABLE_LOG_RT is on the
+    // loop is timed for the real-time log (its CINT and clock reading in a new slot, the reading
+    // replaced by the elapsed ticks afterwards, also when a step throws).
+    t_statusIntegration integrateCint(int* errorCode, std::string* message) override;
+    // (createDumpView, deckEnd and the variable file and memory-buffer operations are replaced
+    // here with their own parts.)
 
     // --- operations added here, in slot order ------------------------------------------------
     // Sets every element of an array from one text: a list in braces ("{1,2,3}", nested for

@@ -2,6 +2,7 @@
 #include "integrators/INTEG_method.h"
 
 #include "core/TKI_numberText.h"
+#include "integrators/INTEG_methodEvaluation.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
 
@@ -124,17 +125,7 @@ bool INTEG_method::setStopOnBadOperation(bool on)
 bool INTEG_method::evaluateAtReachedTime(double* t, double* x, double* xdot, double* r)
 {
     if (model == nullptr || model->debugSwitch || !model->eActivateExtraResCall()) return true;
-    if (solver == nullptr) {
-        model->fres_root(t, x, xdot, r);
-        return true;
-    }
-    // The former state code comes back also when the evaluation throws.
-    struct ModeGuard {
-        INTEG_solver& solver;
-        int previous;
-        ~ModeGuard() { solver.setResidueCallMode(previous); }
-    } guard{*solver, solver->getResidueCallMode()};
-    solver->setResidueCallMode(INTEG_solver::extraEvaluationMode);
+    INTEG_methodEvaluationScope evaluations(solver);
     model->fres_root(t, x, xdot, r);
     return true;
 }

@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <iterator>
 
+#include "integrators/INTEG_euler.h"
 #include "integrators/INTEG_method.h"
+#include "integrators/INTEG_rk45.h"
+#include "integrators/INTEG_rungeKutta.h"
 
 namespace {
 
@@ -21,13 +24,13 @@ std::size_t g_createdCount = 0;
 // the reverse order. A class fills its entry when it is built in.
 const t_methodPrototypeMaker kRuntimeMethods[] = {
     nullptr,  // INTEG_ddassl
-    nullptr,  // INTEG_rungeKutta
+    &makeRungeKuttaPrototype,
     nullptr,  // INTEG_ddaspk
     nullptr,  // INTEG_adamsMoulton
     nullptr,  // INTEG_idas
-    nullptr,  // INTEG_euler
+    &makeEulerPrototype,
     nullptr,  // INTEG_cvodes
-    nullptr,  // INTEG_rk45
+    &makeRk45Prototype,
     nullptr,  // INTEG_backwardEuler
 };
 

@@ -35,6 +35,18 @@ public:
     // The main model's setStopWhenBadOperation, when there is a main model.
     void setStopWhenBadOperation2(bool stop);
 
+    // --- global counter and timing sections (INTEG_functionsTiming.cpp) ---------------------
+    // The global counter restarts; every timing section and the section stack are emptied.
+    void beginGlobalCounterTime();
+    // Seconds since the counter's start (0.001 when not positive), also kept as the run's total
+    // that the performance report prints.
+    double endGlobalCounterTime();
+    // Opens and closes the named timing section (quantifyBegin, quantifyEnd) when force is set,
+    // or when the process-wide log switch is on, there is a main model and its debug level
+    // (0 while silent) is at least `level`. The end answers the section's seconds, else 0.
+    void quantify_begin(const std::string& name, int level, bool force);
+    double quantify_end(const std::string& name, int level, bool force);
+
     // --- paths and file look-up (INTEG_functionsPaths.cpp) ----------------------------------
     // The path to open for a file name given by model code: the name with '/' separators,
     // resolved (resolveFilePath) for the main model's manager, run mode and destination folder

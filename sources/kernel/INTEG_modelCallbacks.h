@@ -1,6 +1,6 @@
 #pragma once
 // The callback interfaces that generated model code implements and hands to its model object.
-// The runtime calls each through its second virtual operation; the first (the destructor) is
+// The runtime calls each through the operations after the first; the first (the destructor) is
 // never called by the runtime, which does not own the objects.
 #include "core/ZELINT_export.h"
 
@@ -41,4 +41,15 @@ class ZELINT_API INTEG_interfaceRunTimeLimitFcn {
 public:
     virtual ~INTEG_interfaceRunTimeLimitFcn() = default;
     virtual void call() = 0;
+};
+
+// The right-hand side of a small ODE system of model code, integrated apart from the model's
+// transient (the ODE form of the explicit methods). getOwner answers the object (model or
+// component, an INTEG_topClass) that owns the equations; computeDerivatives fills xdot at (t, x)
+// and answers whether it could.
+class ZELINT_API INTEG_interfaceOdeFcn {
+public:
+    virtual ~INTEG_interfaceOdeFcn() = default;
+    virtual void* getOwner() = 0;
+    virtual bool computeDerivatives(double t, double* x, double* xdot) = 0;
 };

@@ -398,6 +398,17 @@ public:
     // experimentFile is set.
     std::string experimentSettingsPath();
 
+    // --- bad numbers (INTEG_simulaBadNumbers.cpp) ---------------------------------------------
+    // The first value that is NaN or infinite, in this order: the unknowns (dyn, one per
+    // residue), the derivatives (der, one per state), the real variables (unkR), the residues
+    // (named "residue[<position from 1>]"); its name goes to `name` (unchanged when none).
+    bool checkForNAN(std::string& name);
+    // With warnings off: true, nothing checked. With ERR_NAN_INF at SEV_DISABLE: false, nothing
+    // checked. Otherwise the first bad number, when there is one, is reported as 979 at the
+    // severity of ERR_NAN_INF ("Detected a bad number (eg NaN) (variable name: "<name>") at
+    // time <time>") and the answer is true; false when none is found.
+    bool reportsIfNanDetected(double time);
+
     // --- run header and versions (INTEG_simulaVersion.cpp) ------------------------------------
     // The identity line, the user, date and time, platform and operating system, the
     // workspace's environment variables and, when libsVersionText is set, the version lines.

@@ -35,6 +35,7 @@ INTEG_solver::INTEG_solver(INTEG_simula* model) : MVC_modelDyn(model)
             delete slot;
             slot = method;
             currentMethod = method;
+            methodStateCount = model->nStates + model->nTransientAlgebraics;
         }
     } catch (...) {
         if (methodsByIndex) {

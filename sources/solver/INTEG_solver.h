@@ -88,8 +88,28 @@ public:
     // array REAL[nUnknowns]. Their property records are not editable, deck input "NO", deck
     // output "PUBLIC".
     void buildSymbols() override;
-    // (integrate, integrateStep, integrateFromTo, integrateContinue, checkEndOfIntegration and
-    // requestNewPeriod (the markIntegrationStart slot) join here with their parts.)
+    // --- the integration drive (INTEG_solverDrive.cpp) ----------------------------------------
+    // INTEG: steps from TIME to TSTOP, one communication interval after the other, under a kill
+    // point claimed by force. Answers INTEG_END, also after a failed step (the failure is in
+    // *errorCode, *message and the error lists), or INTEG_NOK when an error of this kill point
+    // ended it; an error that belongs to an outer calculation is passed on.
+    t_statusIntegration integrate(int* errorCode, std::string* message) override;
+    // One step of the current method towards the next stop point, with the events located in
+    // it and executed, the interval ends it reached or passed reported, the checks and the
+    // real-time pacing. Answers IS_STEP, IS_CINT, IS_EVENT or INTEG_END (also after a failure
+    // that stops here). errorCode may be null.
+    t_statusIntegration integrateStep(int* errorCode, std::string* message) override;
+    // TSTOP and CINT set, then integrate.
+    t_statusIntegration integrateFromTo(double tstop, double cint, int* errorCode,
+                                        std::string* message) override;
+    // INTEG_CONTINUE: integrate without restarting the method; INTEG_END with nothing done when
+    // TIME moved since the last step.
+    t_statusIntegration integrateContinue(int* errorCode, std::string* message) override;
+    // When TIME equals TSTOP exactly: the events restarted and INTEG_BEGIN reported; true.
+    bool checkEndOfIntegration() override;
+    // The next step starts a new integration (requestNewPeriod).
+    void markIntegrationStart() override { newIntegration = true; }
+    void requestNewPeriod() { markIntegrationStart(); }
     // Deletes the event objects, the root arrays, the settings maps and every method, releases
     // its use of the method prototypes, then the members and the dynamic model.
     ~INTEG_solver() override;
@@ -132,13 +152,61 @@ public:
     // that fails is tried again while its number grows, then given up. The zero-crossing values
     // are taken at t afterwards.
     virtual void reinitAfterEvent(double t);
-    // (interpolate joins here.)
+    // States and derivatives at t inside the last step, from the current method; nothing
+    // without one.
+    virtual void interpolate(double t, double* states, double* derivatives);
     // Publishes the stamp's status (CODE_STATUS, CODE_ERROR, CODE_RUV) and updates the report
     // views the status and REPORT_MODE select.
     virtual void reportPeriodResults(double time, bool forceRefresh);
-    // With warnings on: the model's assertions and the range checks.
+    // With warnings on: the model's assertions, the range checks and the bad-number check.
     virtual void checkAfterStep(double time);
-    // (collectSparsityInfo, saveState and resetMethod join here, in this order.)
+    // (collectSparsityInfo and saveState join here, in this order.)
+    // Drops the current method's history for the methods that keep one (IMETHOD 1, 2, 11, 12,
+    // 14 to 25); nothing for the others or without a method.
+    virtual void resetMethod();
+
+    // --- drive steps (INTEG_solverDrive.cpp) ---------------------------------------------------
+    // The method check and the step target; INTEG_BEGIN reported when an integration starts.
+    // False when nothing is left to integrate (or CINT is not positive, report 218).
+    bool beginStep();
+    // A new method object when IMETHOD changed or the model's state count no longer matches
+    // the current method; the JMETHOD and LMETHOD changes logged.
+    void checkMethodChange();
+    // The interval ends a step passed over, each at the method's interpolated state with the
+    // stamp's counters at -1; TIME and the model's state are back at the step's end afterwards.
+    // Nothing inside INTEG_CINT.
+    void reportInterpolatedPeriods();
+    // Waits for the wall clock while FOLLOW_RT is on; "Cannot reach real time" and "Real time
+    // reached again" logged once per change.
+    void followRealTime();
+
+    // --- solver services (INTEG_solverSymbols.cpp) --------------------------------------------
+    // Zero-crossing values of a saved state: taken (and the next step does not evaluate them
+    // again) only when the list holds one value per zero-crossing function.
+    void setPreviousRootValues(const std::vector<double>& values);
+    // A copy of the values at the start of the next step; the restored mark is cleared.
+    void getPreviousRootValues(std::vector<double>& values);
+    // The listing of the pending time events ("@TIME_EVENT TIME: ..." lines).
+    std::string& getTimeEvents(std::string& text);
+    // Removes every pending time event.
+    void clearTimeEvents();
+    // Binds element i of the model's unknowns (and of its derivatives for a state) to the
+    // symbol of that unknown; false when a symbol is missing (the others are bound).
+    bool bindStatesToIntegrator();
+    // The model's switch that lets a finite-difference Jacobian publish the unknown it perturbs.
+    bool perturbedVariableFlag();
+
+    // --- integration logs (INTEG_solverSteadyLog.cpp) -----------------------------------------
+    // The header of an integration: names it (transient-n), resets the model's counters, starts
+    // the "INTEG" timing and, unless the model neither traces nor logs, writes the "Begin ..."
+    // lines and opens its sections of the simulation log and (DEBUG_LEVEL 1 or more) of its own
+    // page, which stays open until the footer.
+    void printIntegHeader(INTEG_calculation_stamp& stamp);
+    // The counts, converged flag, run time and debug level of the ended integration.
+    void finishIntegStamp(INTEG_calculation_stamp& stamp, bool converged);
+    // Counts and records the integration, writes the "End of ..." lines and closes what the
+    // header opened.
+    void printIntegFooter(const INTEG_calculation_stamp& stamp);
 
     // --- steady solve (INTEG_solverSteady.cpp) -----------------------------------------------
     // One solve of n unknowns x (residues r) of the box (negative: the global system) by SMETHOD
@@ -486,6 +554,8 @@ public:
     int boxBaseIndex = 0;
     // TIME of the last reported interval end.
     double lastPeriodEndTime = 2.2250738585072014e-308;
+    // The state count (states and transient algebraics) the current method was created for.
+    int methodStateCount = -1;
     // The sensitivity set-up: the parameter variables followed by the initial-value variables
     // (not owned), their values when registered, how many are initial values; the data (not
     // owned), option and method given with the registration.
@@ -547,6 +617,14 @@ private:
     void createEventObjects();
     // initSolver's step 7; every exception is dropped.
     void runBoundsBlock();
+    // The steps of integrateStep and their failure handling (INTEG_solverDrive.cpp).
+    t_statusIntegration stepOnce(double pointId, int* errorCode, std::string* message);
+    void endIntegration(double pointId, bool stopPacing);
+    void failStep(const ERROR_INFO& error, double pointId, int* errorCode, std::string* message);
+    void failStepByException(double pointId, int* errorCode, std::string* message);
+    bool locateEvent(double t0);
+    void advanceMethod();
+    void releaseStepKillpoint(double pointId);
     // One "DBG0" entry of the plain-text log without a time; nothing without a manager.
     void logText(std::ostringstream& text);
 };

@@ -17,6 +17,7 @@
 #include "core/TKI_manager.h"
 #include "core/TKI_toolkit.h"
 #include "integrators/INTEG_event_handler.h"
+#include "integrators/INTEG_method.h"
 #include "kernel/INTEG_killpointScope.h"
 #include "kernel/INTEG_simula.h"
 #include "MVC/MVC_view.h"
@@ -555,8 +556,10 @@ void INTEG_solver::reinitAfterEvent(double t)
     owner->useAlgebraicBoxes = 0;
     rootsAgain();
     std::copy(rootValues.get(), rootValues.get() + roots, previousRootValues.get());
-    // (Inside an integration the method check and the restart of the current method join here
-    // with the integration drive.)
+    if (owner->inInteg) {
+        checkMethodChange();
+        if (currentMethod != nullptr) currentMethod->restart(t);
+    }
     owner->copyBackPending = false;
     owner->eventReinitialisation = false;
 }
@@ -798,5 +801,5 @@ void INTEG_solver::checkAfterStep(double time)
     if (!owner->warnProgramme()) return;
     if (owner->configCheckAssertions()) owner->checkAsserts(&time);
     if (owner->configCheckRanges()) checkRanges();
-    // (the NaN and infinity check joins here)
+    if (owner->configCheckNanInf()) owner->reportsIfNanDetected(time);
 }

@@ -1,6 +1,6 @@
-// The log sections of steady calculations and of the systems that model code hands to the
-// solver: their header and footer, the counting of calculations by kind, and the drawing script
-// of the charts that the Newton solver's report places in a calculation page.
+// The log sections of steady calculations, of the systems that model code hands to the solver
+// and of integrations: their header and footer, the counting of calculations by kind, and the
+// drawing script of the charts that the Newton solver's report places in a calculation page.
 
 #include "core/TKI_enumNames.h"
 #include "core/TKI_error_handler.h"
@@ -21,6 +21,7 @@ namespace {
 const char* const kTag = "DBG1";
 const char* const kChartScriptTag = "DBG0";
 const char* const kTimingSection = "STEADY/nlsolver";
+const char* const kIntegTimingSection = "INTEG";
 
 // The kinds of calculations, as the stamps and the run statistics name them.
 const char* const kSteady = "steady";
@@ -93,6 +94,31 @@ const t_kindCounters kKindCounters[] = {
      &INTEG_statistics::transientSolvedSilent, &INTEG_statistics::transientFailedSilent},
 };
 
+// The calculation number and labels that every header copies into its stamp.
+void copyCalculationLabels(const INTEG_solver& solver, INTEG_calculation_stamp& stamp)
+{
+    stamp.number = solver.calcCounter;
+    stamp.deckCaseName = solver.deckCaseName;
+    stamp.deckCaseIndex = solver.deckCaseIndex;
+    stamp.caseName = solver.caseName;
+    stamp.parameters = solver.calcParameters;
+    stamp.calcName = solver.calcName;
+    stamp.calcType = solver.calcDescription;
+    stamp.pointName = solver.pointName;
+}
+
+// "More details" to the calculation's own page, or "No details available" without one.
+std::string detailsLink(TKI_manager* runManager, const std::string& name)
+{
+    std::string page;
+    std::string second;
+    if (runManager != nullptr) runManager->errors_getLogFileInfo(name, page, second);
+    const std::string file = pathFileName(page);
+    return file.empty() ? std::string(kNoDetails)
+                        : std::string("<a rel=\"external\" href=\"./") + htmlLogSubfolderName +
+                              "/" + escapeXmlMarkup(file) + "\">More details</a>";
+}
+
 }  // namespace
 
 void INTEG_solver::printSteadyHeader(INTEG_calculation_stamp& stamp, bool external)
@@ -101,14 +127,7 @@ void INTEG_solver::printSteadyHeader(INTEG_calculation_stamp& stamp, bool extern
     model.resetCounters();
     currentStamp.clear();
 
-    stamp.number = calcCounter;
-    stamp.deckCaseName = deckCaseName;
-    stamp.deckCaseIndex = deckCaseIndex;
-    stamp.caseName = caseName;
-    stamp.parameters = calcParameters;
-    stamp.calcName = calcName;
-    stamp.calcType = calcDescription;
-    stamp.pointName = pointName;
+    copyCalculationLabels(*this, stamp);
 
     if (!external) {
         pendingCharts.clear();
@@ -207,15 +226,7 @@ void INTEG_solver::printSteadyFooter(INTEG_calculation_stamp stamp, bool converg
 
     TKI_manager* runManager = model.manager();
     std::string link;
-    if (!model.silentMode() && model.m_debugLevel > 0) {
-        std::string page;
-        std::string second;
-        if (runManager != nullptr) runManager->errors_getLogFileInfo(name, page, second);
-        const std::string file = pathFileName(page);
-        link = file.empty() ? std::string(kNoDetails)
-                            : std::string("<a rel=\"external\" href=\"./") + htmlLogSubfolderName +
-                                  "/" + escapeXmlMarkup(file) + "\">More details</a>";
-    }
+    if (!model.silentMode() && model.m_debugLevel > 0) link = detailsLink(runManager, name);
 
     toCalcLog = model.inInteg;
     showSolverText(model, kTag, footer);
@@ -234,6 +245,90 @@ void INTEG_solver::printSteadyFooter(INTEG_calculation_stamp stamp, bool converg
         if (runManager != nullptr) runManager->errors_closePoint();
         toCalcLog = false;
     }
+}
+
+void INTEG_solver::printIntegHeader(INTEG_calculation_stamp& stamp)
+{
+    INTEG_simula& model = *owner;
+    periodCount = 0;
+    model.resetCounters();
+    pendingCharts.clear();
+    stamp.clear();
+    copyCalculationLabels(*this, stamp);
+    stamp.kind = kTransient;
+    stamp.kindNumber = ++transientCount;
+    stamp.identifier = std::string(kTransient) + "-" + std::to_string(stamp.kindNumber);
+    stamp.fullName = stamp.genFullCalcName();
+    quantifyBegin(kIntegTimingSection);
+
+    if (!model.traceProgramme() && !model.logProgramme()) return;
+
+    const std::string& name = stamp.identifier;
+    currentCalcLogName = name;
+    const std::string anchor = anchorFor(name);
+    bool& toCalcLog = calculationLogFlag(model);
+    toCalcLog = false;
+    if (model.m_debugLevel < 1) logSolverHtml(model, kTag, anchor);
+    const char* method = integMethodName(model.IMETHOD);
+    const std::string body = name + " (TIME: " + formatStreamReal(model.TIME) +
+                             ", TSTOP: " + formatStreamReal(model.TSTOP) +
+                             ", CINT: " + formatStreamReal(model.CINT) +
+                             ", Method: " + (method != nullptr ? method : "UNKNOWN_METHOD") + ")";
+    const std::string header = "Begin " + body;
+    showSolverText(model, kTag, ruleFor(header));
+    showSolverText(model, kTag, header);
+    if (!model.logProgramme()) return;
+    logSolverHtml(model, kTag, sectionOpening("", body));
+    if (model.m_debugLevel >= 1) {
+        toCalcLog = true;
+        logSolverHtml(model, kTag, anchor);
+        logSolverHtml(model, kTag, sectionOpening(std::string(" ") + kUnfolded, body));
+    }
+}
+
+void INTEG_solver::finishIntegStamp(INTEG_calculation_stamp& stamp, bool converged)
+{
+    const INTEG_simula& model = *owner;
+    stamp.validIterations = 0;
+    stamp.jacobians = model.jacobianEvals;
+    stamp.residues = model.residueEvals;
+    stamp.solved = converged;
+    stamp.runTime = quantifyEnd(kIntegTimingSection);
+    stamp.debugLevel = model.debugLevel();
+}
+
+void INTEG_solver::printIntegFooter(const INTEG_calculation_stamp& stamp)
+{
+    INTEG_simula& model = *owner;
+    countCalculationKind(stamp.kind, stamp.solved, model.silentMode());
+    registerCalcStamp(stamp);
+    bool& toCalcLog = calculationLogFlag(model);
+    if (!model.traceProgramme() && !model.logProgramme()) {
+        toCalcLog = false;
+        return;
+    }
+    const std::string& name = stamp.identifier;
+    const std::string footer = "End of " + name + " (Status: " + (stamp.solved ? "OK" : "NOK") +
+                               ", Runtime: " + formatRealOrNA(stamp.runTime) + "s" +
+                               ", Jacob.: " + formatIntOrNA(stamp.jacobians) +
+                               ", Residues: " + formatIntOrNA(stamp.residues) + ")";
+    TKI_manager* runManager = model.manager();
+    std::string link;
+    if (runManager != nullptr && !model.silentMode() && model.m_debugLevel >= 1) {
+        link = detailsLink(runManager, name);
+        writeChartScript();
+    }
+    toCalcLog = false;
+    showSolverText(model, kTag, footer);
+    showSolverText(model, kTag, ruleFor(footer));
+    logSolverHtml(model, kTag, "\n" + link + "\n");
+    logSolverHtml(model, kTag, "\n</div>\n");
+    if (model.m_debugLevel >= 1) {
+        toCalcLog = true;
+        logSolverHtml(model, kTag, "\n</div>\n");
+    }
+    if (runManager != nullptr) runManager->errors_closePoint();
+    toCalcLog = false;
 }
 
 bool INTEG_solver::countCalculationKind(const std::string& kind, bool solved, bool silentRun)

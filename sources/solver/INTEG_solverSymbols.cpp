@@ -1,9 +1,15 @@
 // The solver's own symbols and expressions: the calculation-stamp symbols its symbol build adds,
-// the variable look-up of the expression parser and the evaluation of expressions.
+// the variable look-up of the expression parser and the evaluation of expressions; the
+// zero-crossing values and time events that travel with a saved state, and the binding of the
+// state symbols to the model's vectors.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "MVC/MVC_symbol_info.h"
 #include "core/TKI_enumNames.h"
+#include "integrators/INTEG_event_handler.h"
+#include "integrators/INTEG_timed_assign_controller.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
 
@@ -86,4 +92,56 @@ bool INTEG_solver::evalExpression(const std::string& expression, double& value)
 {
     std::string message;
     return evalExpression(expression, value, message);
+}
+
+// --- zero-crossing values, time events and state bindings ---------------------------------------
+
+void INTEG_solver::setPreviousRootValues(const std::vector<double>& values)
+{
+    if (!previousRootValues || eventHandler == nullptr) return;
+    if (values.size() != static_cast<std::size_t>(eventHandler->nRoots)) return;
+    std::copy(values.begin(), values.end(), previousRootValues.get());
+    rootValuesRestored = true;
+}
+
+void INTEG_solver::getPreviousRootValues(std::vector<double>& values)
+{
+    if (!previousRootValues || eventHandler == nullptr) return;
+    values.assign(previousRootValues.get(), previousRootValues.get() + eventHandler->nRoots);
+    rootValuesRestored = false;
+}
+
+std::string& INTEG_solver::getTimeEvents(std::string& text)
+{
+    text = timedAssigns != nullptr ? timedAssigns->getEvents(this) : std::string();
+    return text;
+}
+
+void INTEG_solver::clearTimeEvents()
+{
+    if (timedAssigns != nullptr) timedAssigns->clear();
+}
+
+bool INTEG_solver::bindStatesToIntegrator()
+{
+    INTEG_simula& model = *owner;
+    bool result = true;
+    for (int i = 0; i < model.nUnknowns; ++i) {
+        if (MVC_symbol_info* symbol = findSymbol(getDynamicVarName(i, -1)))
+            symbol->setValueAddress(model.dyn + i);
+        else
+            result = false;
+        if (i < model.nStates) {
+            if (MVC_symbol_info* derivative = findSymbol(getSymbolNamesByKind("ldr", i)))
+                derivative->setValueAddress(model.der + i);
+            else
+                result = false;
+        }
+    }
+    return result;
+}
+
+bool INTEG_solver::perturbedVariableFlag()
+{
+    return owner->perturbedVariableFlag;
 }

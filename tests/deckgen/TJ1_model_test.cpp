@@ -732,7 +732,8 @@ TEST(TurbojetExperiment, SweepTrialsInRunOrderReachTheReference)
 // Which modes solve the steady point: 1 before its integration; 2 only on its first call (CSDONE
 // then 1), and it is the default in a co-simulation instance; 3 never (it integrates from the
 // current state). The second call runs at another fuel command: a steady solve would move the
-// spool to that point.
+// spool to that point, an integration moves it only part of the way. Modes 1 and 3 integrate up
+// to TSTOP, mode 2 one communication interval per call.
 TEST(TurbojetExperiment, ModesSolveTheSteadyPointAsTheirBodySays)
 {
     const Table table = readReference("tj1_steady.csv");
@@ -759,22 +760,33 @@ TEST(TurbojetExperiment, ModesSolveTheSteadyPointAsTheirBodySays)
         model.TIME = 0.0;
         model.TSTOP = 1.0;
         model.CINT = 0.1;
+        const int mode = c.xmode < 0 ? 2 : c.xmode;
         const double startN = model.dyn[DYN_N];
         model.runExperiment();
         if (c.firstSolves) {
             expectSteadyPoint(model, design);
         } else {
-            EXPECT_EQ(model.dyn[DYN_N], startN);
+            // From the defaults towards the design point, not there in one second.
+            EXPECT_LT(model.dyn[DYN_N], startN);
+            EXPECT_GT(model.dyn[DYN_N] - number(design, "N"), 1.0);
             EXPECT_NE(model.CODE_STATUS, STEADY_OK);
         }
+        EXPECT_NEAR(model.TIME, mode == 0 ? 0.0 : mode == 2 ? 0.1 : 1.0, 1e-12);
         EXPECT_EQ(model.unkI[UNKI_CSDONE], c.csdone);
         const double firstN = model.dyn[DYN_N];
         model.unkR[UNKR_WFCMD] = number(partPower, "WFCMD");
         model.runExperiment();
-        if (c.secondSolves)
+        if (c.secondSolves) {
             expectSteadyPoint(model, partPower);
-        else
+        } else if (mode == 2) {
+            // One more interval at the lower fuel command: the spool slows down.
+            EXPECT_LT(model.dyn[DYN_N], firstN);
+            EXPECT_GT(model.dyn[DYN_N] - number(partPower, "N"), 1.0);
+            EXPECT_NEAR(model.TIME, 0.2, 1e-12);
+        } else {
+            // At TSTOP already: nothing is left to integrate.
             EXPECT_EQ(model.dyn[DYN_N], firstN);
+        }
         EXPECT_EQ(model.unkI[UNKI_CSDONE], c.csdone);
     }
 }

@@ -118,7 +118,10 @@ TEST(MethodRegistry, TheUseCountAcrossTwoSolversAndTheLastReleaseDestroysTheProt
     // The next creation fills the empty list again, from the runtime's own method classes.
     SolverModel later;
     later.IMETHOD = 13;
-    EXPECT_EQ(later.getSolver()->currentMethod, nullptr);
+    INTEG_method* euler = later.getSolver()->currentMethod;
+    ASSERT_NE(euler, nullptr);
+    EXPECT_EQ(euler->name, "EULER");
+    EXPECT_EQ(euler->methodIndex, 13);
     EXPECT_EQ(methodExemplarUsers(), 1);
 }
 

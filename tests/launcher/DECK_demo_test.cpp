@@ -96,11 +96,17 @@ TEST_F(DemoRun, OutputFileMatchesTheReviewedFile)
 // The final table: every entry padded to its column's width and followed by a tab; numbers as
 // coreutils' printf writes them with five digits (scientific below 0.01 and from 1e6, zero
 // included) in a field as wide as the variable's name; the values of the reference's design
-// point and its ten sweep trials, in run order.
+// point and its ten sweep trials, in run order. Between them the ACCEL transient writes a row
+// at each report (its begin, every communication time, each event before and after it ran, its
+// end) and the case's final row.
 TEST_F(DemoRun, TableAgreesWithPrintfAndTheReference)
 {
     std::vector<std::string> lines = split(output_, '\n');
-    ASSERT_EQ(lines.size(), 3u + 2u + 11u) << output_;
+    // 31 communication times (the begin and the end among them), the fuel step at 0.5 s reported
+    // once more before the interval end it falls on, the limiter before and after its body, and
+    // the final row of the transient case.
+    const std::size_t accelRows = 31 + 1 + 2 + 1;
+    ASSERT_EQ(lines.size(), 3u + 2u + 11u + accelRows) << output_;
     std::vector<std::vector<std::string>> table;
     for (std::size_t k = 3; k < lines.size(); ++k) {
         ASSERT_FALSE(lines[k].empty());
@@ -134,8 +140,67 @@ TEST_F(DemoRun, TableAgreesWithPrintfAndTheReference)
     const char* const numeric[] = {"FN", "N", "NLIMHIT", "SFC", "T4", "W2"};
     std::string commands = "set -e;";
     std::vector<std::string> entries;
+    const auto printedLike = [&](const std::string& name, const std::string& entry) {
+        const double value = std::stod(entry);
+        const bool scientific = std::fabs(value) < 0.01 || std::fabs(value) >= 1e6;
+        const std::string format =
+            "%-" + std::to_string(name.size()) + (scientific ? ".5e" : ".5f") + "|\\n";
+        commands += " /usr/bin/printf " + shellQuote(format) + " " + shellQuote(trimmed(entry)) + ";";
+        entries.push_back(entry);
+    };
+
+    // The transient rows: the communication times against the reference trajectory, the events
+    // (the limiter's before and after its body ran) and the final row again.
+    const std::vector<std::string> accelLines = split(readFile(kReference + "tj1_accel.csv"), '\n');
+    const std::vector<std::string> accelColumns = split(accelLines.at(0), ',');
+    std::vector<Row> accel;
+    for (std::size_t k = 1; k < accelLines.size(); ++k) {
+        if (accelLines[k].empty()) continue;
+        const std::vector<std::string> fields = split(accelLines[k], ',');
+        Row row;
+        for (std::size_t c = 0; c < accelColumns.size() && c < fields.size(); ++c) row[accelColumns[c]] = fields[c];
+        accel.push_back(row);
+    }
+    ASSERT_EQ(accel.size(), 31u);
+    std::vector<std::string> statuses;
+    std::size_t times = 0;
+    for (std::size_t r = 0; r < accelRows; ++r) {
+        const std::vector<std::string>& row = table.at(3 + r);
+        SCOPED_TRACE("ACCEL row " + std::to_string(r + 1));
+        EXPECT_EQ(trimmed(row[column["DeckCase"]]), "\"ACCEL\"");
+        EXPECT_EQ(trimmed(row[column["Calc"]]), "\"transient-1\"");
+        EXPECT_EQ(trimmed(row[column["RUV"]]), "0");
+        const std::string status = trimmed(row[column["Status"]]);
+        statuses.push_back(status);
+        for (const char* name : numeric) printedLike(name, row[column[name]]);
+        if (status == "IS_EVENT" || r + 1 == accelRows) continue;
+        const Row& expected = accel.at(times++);
+        for (const char* name : {"FN", "N", "SFC", "T4", "W2"}) {
+            const double want = std::stod(expected.at(name));
+            EXPECT_NEAR(std::stod(row[column[name]]), want, 1e-5 * std::fabs(want)) << name;
+        }
+        EXPECT_EQ(trimmed(row[column["ENGSTATE"]]), "\"" + expected.at("ENGSTATE") + "\"");
+        EXPECT_EQ(std::stod(row[column["NLIMHIT"]]), std::stod(expected.at("NLIMHIT")));
+    }
+    EXPECT_EQ(times, accel.size());
+    std::vector<std::string> expectedStatuses = {"INTEG_BEGIN", "IS_CINT", "IS_CINT", "IS_CINT", "IS_CINT",
+                                                 "IS_EVENT", "IS_CINT", "IS_CINT", "IS_CINT", "IS_CINT",
+                                                 "IS_CINT", "IS_CINT", "IS_EVENT", "IS_EVENT"};
+    expectedStatuses.resize(accelRows - 2, "IS_CINT");
+    expectedStatuses.push_back("INTEG_END");
+    expectedStatuses.push_back("INTEG_END");
+    EXPECT_EQ(statuses, expectedStatuses);
+    // The limiter fires between 1.0 and 1.1: before its body the state is NORMAL, after it
+    // LIMITED with one hit, and N is at NLIM.
+    const std::vector<std::string>& before = table.at(3 + 12);
+    const std::vector<std::string>& after = table.at(3 + 13);
+    EXPECT_EQ(trimmed(before[column["ENGSTATE"]]), "\"NORMAL\"");
+    EXPECT_EQ(trimmed(after[column["ENGSTATE"]]), "\"LIMITED\"");
+    EXPECT_EQ(std::stod(after[column["NLIMHIT"]]), 1.0);
+    EXPECT_NEAR(std::stod(after[column["N"]]), 12300.0, 1e-5);
+
     for (std::size_t r = 0; r < reference.size(); ++r) {
-        const std::vector<std::string>& row = table.at(2 + r);
+        const std::vector<std::string>& row = table.at(2 + r + (r == 0 ? 0 : accelRows));
         const Row& expected = reference[r];
         SCOPED_TRACE("row " + std::to_string(r + 1) + " " + trimmed(row[0]));
         EXPECT_EQ(trimmed(row[column["DeckCase"]]), r == 0 ? "\"DESIGN\"" : "\"SWEEP\"");
@@ -149,11 +214,7 @@ TEST_F(DemoRun, TableAgreesWithPrintfAndTheReference)
             const double value = std::stod(entry);
             const double want = std::string(name) == "NLIMHIT" ? 0.0 : std::stod(expected.at(name));
             EXPECT_NEAR(value, want, 1e-5 * std::fabs(want)) << name << " " << entry;
-            const bool scientific = std::fabs(value) < 0.01 || std::fabs(value) >= 1e6;
-            const std::string format =
-                "%-" + std::to_string(std::string(name).size()) + (scientific ? ".5e" : ".5f") + "|\\n";
-            commands += " /usr/bin/printf " + shellQuote(format) + " " + shellQuote(trimmed(entry)) + ";";
-            entries.push_back(entry);
+            printedLike(name, entry);
         }
     }
 

@@ -180,3 +180,63 @@ TEST(TurbojetFortranHost, ReadsAndWritesEverythingThroughTheTables)
 }
 
 }  // namespace
+
+namespace {
+
+// A host run of the acceleration with XMODE 1 (the design point, then INTEG from TIME 0) up to
+// tstop with the method given; the fuel-step increment and the limiter hits then.
+struct AccelEnd {
+    double dwf = -1.0;
+    int hits = -1;
+};
+
+AccelEnd accelerateTo(const char* method, double tstop)
+{
+    AccelEnd end;
+    EXPECT_EQ(deckInitARP4868(), 0);
+    EXPECT_EQ(deck_API_SAEARP4868_c4868setI("XMODE", 1), 0);
+    EXPECT_EQ(deck_API_SAEARP4868_c4868setS("IMETHOD", method), 0);
+    EXPECT_EQ(deck_API_SAEARP4868_c4868setD("DWFSTEP", 0.1), 0);
+    EXPECT_EQ(deck_API_SAEARP4868_c4868setD("TSTEP", 0.5), 0);
+    EXPECT_EQ(deck_API_SAEARP4868_c4868setD("NLIM", 12300.0), 0);
+    EXPECT_EQ(deck_API_SAEARP4868_c4868setD("TIME", 0.0), 0);
+    EXPECT_EQ(deck_API_SAEARP4868_c4868setD("CINT", 0.1), 0);
+    EXPECT_EQ(deck_API_SAEARP4868_c4868setD("TSTOP", tstop), 0);
+    processDeck->model()->NSTEPS = 10;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(deck_API_SAEARP4868_c4868run(), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NEAR(processDeck->model()->TIME, tstop, 1e-12);
+    EXPECT_EQ(deck_API_SAEARP4868_c4868getD("DWF", &end.dwf), 0);
+    EXPECT_EQ(deck_API_SAEARP4868_c4868getI("NLIMHIT", &end.hits), 0);
+    EXPECT_EQ(deck_API_SAEARP4868_c4868terminate(), 0);
+    tesk_fixture_release_models();
+    return end;
+}
+
+}  // namespace
+
+// The two WHENs of the acceleration fire at the reference's times: the fuel step at TSTEP and
+// the limiter when N reaches NLIM. RK4 at steps of 0.01 follows the reference to 1e-6 s; Euler
+// places the fuel step as exactly and the limiter within its own error.
+TEST(TurbojetHost, AccelerationEventsAtTheReferenceTimes)
+{
+    std::ifstream in(std::string(DECKS_SOURCE_DIR) + "/reference/results/tj1_accel_events.csv");
+    std::string line;
+    std::getline(in, line);
+    std::vector<double> times;
+    while (std::getline(in, line)) times.push_back(std::stod(line.substr(0, line.find(','))));
+    ASSERT_EQ(times.size(), 2u);
+    struct Case {
+        const char* method;
+        double limiterBound;
+    };
+    const Case cases[] = {{"RK4", 1e-6}, {"EULER", 5e-3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        EXPECT_EQ(accelerateTo(c.method, times[0] - 1e-6).dwf, 0.0);
+        EXPECT_EQ(accelerateTo(c.method, times[0] + 1e-6).dwf, 0.1);
+        EXPECT_EQ(accelerateTo(c.method, times[1] - c.limiterBound).hits, 0);
+        EXPECT_EQ(accelerateTo(c.method, times[1] + c.limiterBound).hits, 1);
+    }
+}

@@ -1,0 +1,460 @@
+// One suite over the method interface, run by every explicit method: the same problems, the
+// same restarts and the same contracts towards the solver (targets, derivatives, interpolation,
+// switches, failures). Behaviour that belongs to one method lives in that method's own tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "integrators/INTEG_euler.h"
+#include "integrators/INTEG_method.h"
+#include "integrators/INTEG_rk45.h"
+#include "integrators/INTEG_rungeKutta.h"
+#include "kernel/INTEG_modelCallbacks.h"
+#include "ode_model.h"
+#include "solver/INTEG_solver.h"
+
+using testsupport::OdeModel;
+
+namespace {
+
+struct MethodCase {
+    int index;
+    const char* name;
+    bool fixedStep;
+    // The order of the global error of a fixed-step method; 0 for a variable-step one.
+    int order;
+    // The error allowed on the coarse problems below (h = 0.05 or the tolerance 1e-8).
+    double coarseError;
+    // The final evaluation of a step runs with the model stopping on bad operations.
+    bool finalStopsOnBadOperation;
+};
+
+const MethodCase kMethods[] = {
+    {13, "EULER", true, 1, 2e-2, true},
+    {3, "RK4 (Runge-Kutta-order-4)", true, 4, 1e-6, true},
+    {20, "RK45", false, 0, 1e-6, false},
+};
+
+void PrintTo(const MethodCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string caseName(const testing::TestParamInfo<MethodCase>& info)
+{
+    switch (info.param.index) {
+    case 13:
+        return "Euler";
+    case 3:
+        return "RungeKutta4";
+    default:
+        return "RK45";
+    }
+}
+
+// y' = -k y.
+void useDecay(OdeModel& model, const double* k)
+{
+    model.rhs = [k](double, const double* x, double* f) { f[0] = -*k * x[0]; };
+}
+
+// x' = y, y' = -x.
+void useOscillator(OdeModel& model)
+{
+    model.rhs = [](double, const double* x, double* f) {
+        f[0] = x[1];
+        f[1] = -x[0];
+    };
+}
+
+// x' = -z with the algebraic z = x² solved by the model when asked: x = 1 / (1 + t).
+void useSquareDecay(OdeModel& model)
+{
+    model.rhs = [](double, const double* x, double* f) { f[0] = -x[1]; };
+    model.solve = [](double, double* x) { x[1] = x[0] * x[0]; };
+    model.algebraic = [](double, const double* x, double* r) { r[0] = x[1] - x[0] * x[0]; };
+}
+
+class MethodSuite : public testing::TestWithParam<MethodCase> {
+protected:
+    // The method of the case over the model, from the factory (the solver registers the
+    // prototypes); tolerances 1e-8.
+    std::unique_ptr<INTEG_method> methodFor(OdeModel& model)
+    {
+        model.REL_ERROR = 1e-8;
+        model.ABS_ERROR = 1e-8;
+        INTEG_solver* solver = model.getSolver();
+        std::unique_ptr<INTEG_method> method(
+            baseMethodExemplar().create(GetParam().index, solver, &model));
+        EXPECT_NE(method, nullptr);
+        return method;
+    }
+
+    // Integrates as the solver does up to `end`: a fixed-step method gets targets h apart from
+    // the start, a variable-step one is asked for the end until it gets there. Each call must
+    // succeed; returns the number of calls.
+    static int integrate(INTEG_method& method, OdeModel& model, double end, double h)
+    {
+        const double start = model.TIME;
+        int calls = 0;
+        while (model.TIME < end) {
+            double target = end;
+            if (method.fixedStepMethod) {
+                target = start + (calls + 1) * h;
+                if (target > end - 1e-12) target = end;
+            }
+            int status = 0;
+            std::string reason;
+            EXPECT_TRUE(method.integrateTo(&model.TIME, target, &status, &reason)) << reason;
+            EXPECT_EQ(status, 1);
+            if (++calls > 100000) {
+                ADD_FAILURE() << "no progress at " << model.TIME;
+                break;
+            }
+        }
+        return calls;
+    }
+};
+
+}  // namespace
+
+TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
+{
+    OdeModel model(2);
+    INTEG_solver* solver = model.getSolver();
+    struct Case {
+        int index;
+        const char* name;
+        bool fixedStep;
+    };
+    const Case built[] = {
+        {3, "RK4 (Runge-Kutta-order-4)", true}, {13, "EULER", true}, {20, "RK45", false}};
+    for (const Case& c : built) {
+        SCOPED_TRACE(c.index);
+        std::unique_ptr<INTEG_method> method(baseMethodExemplar().create(c.index, solver, &model));
+        ASSERT_NE(method, nullptr);
+        EXPECT_EQ(method->name, c.name);
+        EXPECT_EQ(method->methodIndex, c.index);
+        EXPECT_EQ(method->fixedStepMethod, c.fixedStep);
+        EXPECT_EQ(method->solver, solver);
+        EXPECT_EQ(method->model, &model);
+        EXPECT_EQ(method->nStates, 2);
+        EXPECT_EQ(method->nDerivatives, 2);
+    }
+    // Euler and RK4 check neither the solver nor the model; RK45 needs both.
+    std::unique_ptr<INTEG_method> bare(baseMethodExemplar().create(13, nullptr, nullptr));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->nStates, 0);
+    EXPECT_EQ(baseMethodExemplar().create(20, nullptr, &model), nullptr);
+    EXPECT_EQ(baseMethodExemplar().create(20, solver, nullptr), nullptr);
+    for (int index : {0, 4, 5, -1, 26}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(baseMethodExemplar().create(index, solver, &model), nullptr);
+    }
+
+    // Created in the order RK4 ... Euler ... RK45, each at the head: the factory asks RK45
+    // first.
+    std::vector<std::string> order;
+    for (INTEG_method* p = methodPrototypeList(); p != nullptr; p = p->nextPrototype) {
+        if (dynamic_cast<INTEG_rk45*>(p) != nullptr) order.push_back("rk45");
+        if (dynamic_cast<INTEG_euler*>(p) != nullptr) order.push_back("euler");
+        if (dynamic_cast<INTEG_rungeKutta*>(p) != nullptr) order.push_back("rk4");
+        if (p == &baseMethodExemplar()) order.push_back("base");
+    }
+    const std::vector<std::string> expected = {"rk45", "euler", "rk4", "base"};
+    EXPECT_EQ(order, expected);
+}
+
+TEST_P(MethodSuite, ReachesEachTargetWithTheDerivativesOfTheReachedState)
+{
+    OdeModel model(2);
+    useOscillator(model);
+    model.setState({1.0, 0.0});
+    model.makeDerivativesConsistent();
+    auto method = methodFor(model);
+    ASSERT_NE(method, nullptr);
+    int calls = 0;
+    for (double target : {0.1, 0.25, 0.3}) {
+        SCOPED_TRACE(target);
+        calls += integrate(*method, model, target, 0.05);
+        EXPECT_EQ(model.TIME, target);
+        // The derivative vector is the model's own at the reached state: the next step, the
+        // event search and the reports all read it.
+        const std::vector<double> f = model.derivativesAt(model.TIME, model.dyn);
+        EXPECT_EQ(std::vector<double>(model.der, model.der + 2), f);
+        EXPECT_EQ(std::vector<double>(model.ldr, model.ldr + 2), f);
+    }
+    if (GetParam().fixedStep) {
+        EXPECT_EQ(calls, 6);
+    }
+    EXPECT_NEAR(model.dyn[0], std::cos(0.3), GetParam().coarseError);
+    EXPECT_NEAR(model.dyn[1], -std::sin(0.3), GetParam().coarseError);
+}
+
+TEST_P(MethodSuite, FixedStepsConvergeAtTheMethodsOrder)
+{
+    if (!GetParam().fixedStep) GTEST_SKIP() << "variable step";
+    double previous = 0.0;
+    for (double h : {0.1, 0.05, 0.025}) {
+        SCOPED_TRACE(h);
+        OdeModel model(1);
+        const double k = 1.0;
+        useDecay(model, &k);
+        model.setState({1.0});
+        auto method = methodFor(model);
+        ASSERT_NE(method, nullptr);
+        integrate(*method, model, 1.0, h);
+        const double error = std::fabs(model.dyn[0] - std::exp(-1.0));
+        if (previous > 0.0) {
+            EXPECT_NEAR(std::log2(previous / error), GetParam().order, 0.15);
+        }
+        previous = error;
+    }
+}
+
+TEST_P(MethodSuite, InterpolationInsideTheLastStep)
+{
+    OdeModel model(2);
+    useOscillator(model);
+    model.TIME = 0.2;
+    model.setState({std::cos(0.2), -std::sin(0.2)});
+    model.makeDerivativesConsistent();
+    model.INIT_INTEG_STEP = 0.1;
+    auto method = methodFor(model);
+    ASSERT_NE(method, nullptr);
+    model.REL_ERROR = model.ABS_ERROR = 1e-6;
+    const std::vector<double> start = model.state();
+    const std::vector<double> startDerivatives(model.der, model.der + 2);
+    int status = 0;
+    std::string reason;
+    ASSERT_TRUE(method->integrateTo(&model.TIME, 0.3, &status, &reason)) << reason;
+    ASSERT_EQ(model.TIME, 0.3) << "the test needs one step over [0.2, 0.3]";
+    const std::vector<double> end = model.state();
+    const std::vector<double> endDerivatives(model.der, model.der + 2);
+
+    double x[2], xdot[2];
+    model.forgetEvaluations();
+    method->interpolate(0.2, x, xdot);
+    EXPECT_EQ(std::vector<double>(x, x + 2), start);
+    EXPECT_EQ(std::vector<double>(xdot, xdot + 2), startDerivatives);
+    EXPECT_EQ(model.residueEvaluations, 0);
+
+    for (double t : {0.23, 0.25, 0.29}) {
+        SCOPED_TRACE(t);
+        method->interpolate(t, x, xdot);
+        EXPECT_NEAR(x[0], std::cos(t), GetParam().coarseError);
+        EXPECT_NEAR(x[1], -std::sin(t), GetParam().coarseError);
+        EXPECT_EQ(std::vector<double>(xdot, xdot + 2), model.derivativesAt(t, x));
+    }
+    method->interpolate(0.3, x, xdot);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(x[i], end[i], 1e-15);
+        EXPECT_NEAR(xdot[i], endDerivatives[i], 1e-15);
+    }
+}
+
+TEST_P(MethodSuite, AfterARestartOrFromStaleDerivativesTheStepsAreThoseOfAFreshStart)
+{
+    // A restart follows events: a state or a parameter may have changed at the restart time,
+    // and the derivative vector still holds the derivatives from before. A first step may also
+    // meet derivatives that belong to nothing. Either way the steps must be those of a new
+    // method started from the same state with consistent derivatives.
+    enum Change { stateJump, parameterJump, staleAtFirstStep };
+    for (Change change : {stateJump, parameterJump, staleAtFirstStep}) {
+        SCOPED_TRACE(change);
+        double k = 1.5;
+        OdeModel changed(1);
+        useDecay(changed, &k);
+        changed.setState({1.0});
+        changed.makeDerivativesConsistent();
+        changed.INIT_INTEG_STEP = 0.05;
+        auto method = methodFor(changed);
+        ASSERT_NE(method, nullptr);
+        if (change == staleAtFirstStep) {
+            changed.der[0] = 1e3;
+        } else {
+            integrate(*method, changed, 0.5, 0.1);
+            if (change == stateJump) changed.dyn[0] *= 3.0;
+            if (change == parameterJump) k *= 4.0;
+            method->restart(changed.TIME);
+        }
+
+        double freshK = k;
+        OdeModel fresh(1);
+        useDecay(fresh, &freshK);
+        fresh.TIME = changed.TIME;
+        fresh.setState(changed.state());
+        fresh.makeDerivativesConsistent();
+        fresh.INIT_INTEG_STEP = 0.05;
+        auto freshMethod = methodFor(fresh);
+        ASSERT_NE(freshMethod, nullptr);
+
+        integrate(*method, changed, 1.0, 0.1);
+        integrate(*freshMethod, fresh, 1.0, 0.1);
+        EXPECT_NEAR(changed.dyn[0], fresh.dyn[0], 1e-14 * std::fabs(fresh.dyn[0]));
+        EXPECT_EQ(changed.der[0], fresh.der[0]);
+    }
+}
+
+TEST_P(MethodSuite, NothingToDoAtTheTargetAndOneEvaluationWithoutStates)
+{
+    const double k = 1.0;
+    OdeModel model(1);
+    useDecay(model, &k);
+    model.TIME = 0.4;
+    model.setState({2.0});
+    auto method = methodFor(model);
+    ASSERT_NE(method, nullptr);
+    int status = 0;
+    std::string reason;
+    EXPECT_TRUE(method->integrateTo(&model.TIME, 0.4, &status, &reason));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(model.TIME, 0.4);
+    EXPECT_EQ(model.dyn[0], 2.0);
+    EXPECT_EQ(model.residueEvaluations, 0);
+
+    OdeModel empty(0);
+    auto emptyMethod = methodFor(empty);
+    ASSERT_NE(emptyMethod, nullptr);
+    status = 0;
+    EXPECT_TRUE(emptyMethod->integrateTo(&empty.TIME, 2.0, &status, &reason));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(empty.TIME, 2.0);
+    EXPECT_EQ(empty.residueTimes, std::vector<double>{2.0});
+}
+
+TEST_P(MethodSuite, EvaluationsRunInStateFourAndTheSwitchesComeBackAlsoAfterAnException)
+{
+    for (bool throws : {false, true}) {
+        SCOPED_TRACE(throws);
+        const double k = 1.0;
+        OdeModel model(1);
+        useDecay(model, &k);
+        model.setState({1.0});
+        model.makeDerivativesConsistent();
+        auto method = methodFor(model);
+        ASSERT_NE(method, nullptr);
+        INTEG_solver& solver = *model.getSolver();
+        solver.setResidueCallMode(3);
+        int evaluations = 0;
+        if (throws) {
+            model.insideFres = [&evaluations]() {
+                if (++evaluations == 2) throw std::runtime_error("model failed");
+            };
+        }
+        int status = 0;
+        std::string reason;
+        if (throws) {
+            EXPECT_THROW(method->integrateTo(&model.TIME, 0.1, &status, &reason),
+                         std::runtime_error);
+            EXPECT_EQ(model.TIME, 0.0);
+            EXPECT_EQ(model.dyn[0], 1.0);
+            EXPECT_EQ(model.der[0], -1.0);
+        } else {
+            EXPECT_TRUE(method->integrateTo(&model.TIME, 0.1, &status, &reason));
+            ASSERT_FALSE(model.stopsOnBadOperation.empty());
+            std::vector<bool> expected(model.stopsOnBadOperation.size(), false);
+            expected.back() = GetParam().finalStopsOnBadOperation;
+            EXPECT_EQ(model.stopsOnBadOperation, expected);
+        }
+        EXPECT_EQ(model.modes, std::vector<int>(model.modes.size(), 4));
+        EXPECT_EQ(solver.getResidueCallMode(), 3);
+        EXPECT_FALSE(model.allBadOper);
+        EXPECT_FALSE(model.solveAlgebraicBoxesRequest);
+    }
+}
+
+TEST_P(MethodSuite, AlgebraicUnknownsAreSolvedWithTheStatesAndKeptConsistent)
+{
+    OdeModel model(1, 1);
+    useSquareDecay(model);
+    model.setState({1.0, 1.0});
+    model.der[0] = -1.0;
+    auto method = methodFor(model);
+    ASSERT_NE(method, nullptr);
+    EXPECT_EQ(method->nStates, 2);
+    EXPECT_EQ(method->nDerivatives, 1);
+    for (double target : {0.25, 0.5, 1.0}) {
+        SCOPED_TRACE(target);
+        integrate(*method, model, target, 0.05);
+        EXPECT_EQ(model.dyn[1], model.dyn[0] * model.dyn[0]);
+        EXPECT_NEAR(model.dyn[0], 1.0 / (1.0 + target), GetParam().coarseError);
+    }
+}
+
+TEST_P(MethodSuite, ExtraEquationsAreSolvedAtEveryStageAndTheTimeComesBack)
+{
+    // The extra unknown z = x² of x' = -z is appended to the partition by model code and
+    // solved by the model's own evaluation of each stage: x = 1 / (1 + t).
+    struct SquareOfTheState : INTEG_interfaceExtraEqtFcn {
+        void call(double*, double* x, double*, double* r) override { r[0] = x[0] - x[-1] * x[-1]; }
+    } extraEquation;
+    OdeModel model(1);
+    model.rhs = [](double, const double* x, double* f) { f[0] = -x[1]; };
+    model.TOLERANCE = 1e-12;
+    auto method = methodFor(model);
+    ASSERT_NE(method, nullptr);
+    double z = 1.0;
+    ASSERT_TRUE(model.addExtraEquationsToPartition(1, &z, nullptr, &extraEquation, nullptr,
+                                                   nullptr));
+    model.setState({1.0, 1.0});
+    model.der[0] = -1.0;
+    std::vector<double> times;
+    model.insideFres = [&]() { times.push_back(model.TIME); };
+    for (double target : {0.5, 1.0}) {
+        SCOPED_TRACE(target);
+        const int calls = integrate(*method, model, target, 0.05);
+        EXPECT_GT(calls, 0);
+        EXPECT_EQ(model.TIME, target);
+        EXPECT_NEAR(model.dyn[1], model.dyn[0] * model.dyn[0], 1e-10);
+        EXPECT_NEAR(model.dyn[0], 1.0 / (1.0 + target), GetParam().coarseError);
+    }
+    // The evaluations saw their own times as TIME, and TIME comes back after each, also
+    // inside the interpolation.
+    EXPECT_GT(std::count_if(times.begin(), times.end(),
+                            [](double t) { return t > 0.0 && t < 0.5; }),
+              0);
+    const auto* rk45 = dynamic_cast<INTEG_rk45*>(method.get());
+    const double inside = rk45 != nullptr ? (rk45->startTime + rk45->endTime) / 2.0 : 0.975;
+    double x[1], xdot[1];
+    times.clear();
+    method->interpolate(inside, x, xdot);
+    EXPECT_EQ(model.TIME, 1.0);
+    EXPECT_FALSE(times.empty());
+}
+
+TEST_P(MethodSuite, AnUnsolvedAlgebraicIsReportedWithTheMethodsNameAndTheStepGoesOn)
+{
+    struct Case {
+        bool stops;
+        int code;
+    };
+    for (const Case& c : {Case{false, 242}, Case{true, 201}}) {
+        SCOPED_TRACE(c.code);
+        OdeModel model(1, 1);
+        useSquareDecay(model);
+        model.setState({1.0, 1.0});
+        model.der[0] = -1.0;
+        model.setStopWhenAlgebraicFails(c.stops);
+        auto method = methodFor(model);
+        ASSERT_NE(method, nullptr);
+        model.insideFres = [&model]() { model.algebraicsNotSolved = true; };
+        integrate(*method, model, 0.1, 0.05);
+        EXPECT_EQ(model.TIME, 0.1);
+        ASSERT_FALSE(model.results.empty());
+        const std::string text = std::string(GetParam().name) +
+                                 " transient solver  cannot solve some internal algebraics "
+                                 "during the integration step at time ";
+        for (const auto& result : model.results) {
+            EXPECT_EQ(result.code, c.code);
+            EXPECT_NE(result.message.find(text), std::string::npos) << result.message;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Explicit, MethodSuite, testing::ValuesIn(kMethods), caseName);
