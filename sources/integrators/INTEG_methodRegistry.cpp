@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <iterator>
 
+#include "integrators/INTEG_cvodes.h"
 #include "integrators/INTEG_euler.h"
+#include "integrators/INTEG_idas.h"
 #include "integrators/INTEG_method.h"
 #include "integrators/INTEG_rk45.h"
 #include "integrators/INTEG_rungeKutta.h"
@@ -27,9 +29,9 @@ const t_methodPrototypeMaker kRuntimeMethods[] = {
     &makeRungeKuttaPrototype,
     nullptr,  // INTEG_ddaspk
     nullptr,  // INTEG_adamsMoulton
-    nullptr,  // INTEG_idas
+    &makeIdasPrototype,
     &makeEulerPrototype,
-    nullptr,  // INTEG_cvodes
+    &makeCvodesPrototype,
     &makeRk45Prototype,
     nullptr,  // INTEG_backwardEuler
 };
