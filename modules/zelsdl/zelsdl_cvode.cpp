@@ -77,8 +77,10 @@ bool zelsdl_cvode::setEquivalenceFunction(SDL_equivalenceFcn equivalence, int* c
     return true;
 }
 
-void zelsdl_cvode::errorHandler(int, const char*, const char* function, char* message, void* self)
+void zelsdl_cvode::errorHandler(int code, const char*, const char* function, char* message, void* self)
 {
+    // Warnings (positive codes) are no failures to tell.
+    if (code > 0) return;
     auto* object = static_cast<zelsdl_cvode*>(self);
     object->m_solverMessage = std::string(function != nullptr ? function : "CVODES") + ": " +
                               (message != nullptr ? message : "");

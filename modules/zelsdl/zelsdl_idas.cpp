@@ -69,8 +69,10 @@ bool zelsdl_idas::setConsistentInitialValues(const bool* on, const double* ids)
     return true;
 }
 
-void zelsdl_idas::errorHandler(int, const char*, const char* function, char* message, void* self)
+void zelsdl_idas::errorHandler(int code, const char*, const char* function, char* message, void* self)
 {
+    // Warnings (positive codes) are no failures to tell.
+    if (code > 0) return;
     auto* object = static_cast<zelsdl_idas*>(self);
     object->m_solverMessage = std::string(function != nullptr ? function : "IDAS") + ": " +
                               (message != nullptr ? message : "");

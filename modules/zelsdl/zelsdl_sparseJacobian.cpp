@@ -113,11 +113,11 @@ bool zelsdl_sparseJacobian::solve(double* b)
 bool zelsdl_sparseJacobian::currentMatrix(void*, int* columnStarts, int* rowIndices,
                                           const double** values, int* entries)
 {
-    if (columnStarts == nullptr || rowIndices == nullptr || values == nullptr || entries == nullptr)
+    if (columnStarts == nullptr || values == nullptr || entries == nullptr)
         return fail("null argument given to currentMatrix");
     if (!m_haveJacobian) return fail("no Jacobian has been evaluated yet");
     std::copy(m_pattern.starts.begin(), m_pattern.starts.end(), columnStarts);
-    std::copy(m_pattern.rows.begin(), m_pattern.rows.end(), rowIndices);
+    if (rowIndices != nullptr) std::copy(m_pattern.rows.begin(), m_pattern.rows.end(), rowIndices);
     *values = m_jacobian.data();
     *entries = m_pattern.entries();
     return true;

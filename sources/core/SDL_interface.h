@@ -182,9 +182,10 @@ public:
                          int reserved, double h, double c, bool jacobianOnly) = 0;
     // x = (c I - h J)^-1 b, in place.
     virtual bool solve(double* b) = 0;
-    // The last J in compressed columns: columnStarts (n + 1) and rowIndices (entries, 0-based)
-    // are written, *values points to the entries (valid until the next prepare), *entries
-    // receives their count. False before the first prepare. The handle is not read.
+    // The last J in compressed columns: columnStarts (n + 1) and rowIndices (entries, 0-based;
+    // not written when null) are written, *values points to the entries (valid until the next
+    // prepare), *entries receives their count. False before the first prepare. The handle is
+    // not read.
     virtual bool currentMatrix(void* handle, int* columnStarts, int* rowIndices,
                                const double** values, int* entries) = 0;
     virtual const char* lastError() const = 0;

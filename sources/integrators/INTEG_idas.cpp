@@ -141,6 +141,9 @@ void INTEG_idas::restart(double t)
         return;
     }
     if (noStates || sdlSolver == nullptr) return;
+    // The re-initialisation after events evaluated the model at its new state: its derivative
+    // results, not the derivatives from before the events, start IDAS consistently.
+    std::copy(model->ldr, model->ldr + nDerivatives, model->der);
     if (!sdlSolver->reinitAt(&t, model->dyn, model->der)) model->runErrReport(244, sdlSolver->lastError());
 }
 

@@ -29,8 +29,9 @@ public:
     ~INTEG_idas() override;
 
     bool integrateTo(double* t, double target, int* status, std::string* reason) override;
-    // Re-initialises the object at t from the model's vectors (creates it when due); 244 with
-    // the object's reason when that fails.
+    // Re-initialises the object at t from the model's states and its derivative results, which
+    // become its derivatives (creates the object when due); 244 with the object's reason when
+    // that fails.
     void restart(double t) override;
     // Dense output of the last step; 244 with the object's reason when it fails.
     void interpolate(double t, double* x, double* xdot) override;

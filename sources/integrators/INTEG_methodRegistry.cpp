@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "integrators/INTEG_backwardEuler.h"
 #include "integrators/INTEG_cvodes.h"
 #include "integrators/INTEG_euler.h"
 #include "integrators/INTEG_idas.h"
@@ -33,7 +34,7 @@ const t_methodPrototypeMaker kRuntimeMethods[] = {
     &makeEulerPrototype,
     &makeCvodesPrototype,
     &makeRk45Prototype,
-    nullptr,  // INTEG_backwardEuler
+    &makeBackwardEulerPrototype,
 };
 
 bool listHoldsNoPrototype()

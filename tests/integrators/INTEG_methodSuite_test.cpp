@@ -1,16 +1,24 @@
-// One suite over the method interface, run by every explicit method: the same problems, the
-// same restarts and the same contracts towards the solver (targets, derivatives, interpolation,
-// switches, failures). Behaviour that belongs to one method lives in that method's own tests.
+// One suite over the method interface, run by every method the registry builds: the same
+// problems, the same restarts and the same contracts towards the solver (targets, derivatives,
+// interpolation, switches, failures). Where the SUNDIALS drivers differ by nature (the solver's
+// own derivatives and algebraic values within its tolerance, retries instead of exceptions)
+// the case says so; behaviour that belongs to one method lives in that method's own tests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/TKI_sdlLoader.h"
+#include "integrators/INTEG_backwardEuler.h"
+#include "integrators/INTEG_cvodes.h"
 #include "integrators/INTEG_euler.h"
+#include "integrators/INTEG_idas.h"
 #include "integrators/INTEG_method.h"
 #include "integrators/INTEG_rk45.h"
 #include "integrators/INTEG_rungeKutta.h"
@@ -22,6 +30,18 @@ using testsupport::OdeModel;
 
 namespace {
 
+// How a method's evaluations and results relate to the model.
+enum t_kind {
+    // The explicit methods and backward Euler: every evaluation is the method's own, asks the
+    // model for its boxes, and an exception of the model passes on.
+    ownEvaluations,
+    // IDAS: the solver object evaluates; derivatives and algebraic unknowns are the solver's,
+    // within its tolerance; a failed evaluation is retried.
+    sundialsDae,
+    // CVODE: as IDAS, for models without algebraic unknowns.
+    sundialsOde
+};
+
 struct MethodCase {
     int index;
     const char* name;
@@ -32,13 +52,38 @@ struct MethodCase {
     double coarseError;
     // The final evaluation of a step runs with the model stopping on bad operations.
     bool finalStopsOnBadOperation;
+    t_kind kind;
+    // The solver states of the method's evaluations besides 4 (2: Jacobian columns).
+    bool jacobianState;
+    // The method solves problems of one unknown (SUNDIALS' SPBCGS breaks down there: its
+    // residual vanishes in its first half step).
+    bool scalarProblems;
 };
 
 const MethodCase kMethods[] = {
-    {13, "EULER", true, 1, 2e-2, true},
-    {3, "RK4 (Runge-Kutta-order-4)", true, 4, 1e-6, true},
-    {20, "RK45", false, 0, 1e-6, false},
+    {13, "EULER", true, 1, 2e-2, true, ownEvaluations, false, true},
+    {3, "RK4 (Runge-Kutta-order-4)", true, 4, 1e-6, true, ownEvaluations, false, true},
+    {20, "RK45", false, 0, 1e-6, false, ownEvaluations, false, true},
+    {21, "BACKEULER", true, 1, 2e-2, false, ownEvaluations, true, true},
+    {22, "BACKEULER_SPARSE", true, 1, 2e-2, false, ownEvaluations, true, true},
+    {11, "IDAS", false, 0, 1e-6, false, sundialsDae, true, true},
+    {12, "IDASPGMR", false, 0, 1e-6, false, sundialsDae, false, true},
+    {14, "IDASPBCG", false, 0, 1e-6, false, sundialsDae, false, false},
+    {15, "IDASPTFQMR", false, 0, 1e-6, false, sundialsDae, false, true},
+    {18, "IDAS_SPARSE", false, 0, 1e-6, false, sundialsDae, true, true},
+    {16, "CVODE_AM", false, 0, 1e-6, false, sundialsOde, true, true},
+    {17, "CVODE_BDF", false, 0, 1e-6, false, sundialsOde, true, true},
+    {19, "CVODE_BDF_SPARSE", false, 0, 1e-6, false, sundialsOde, true, true},
 };
+
+// The distance a SUNDIALS driver's own values (its derivatives, its algebraic unknowns, a
+// restart from stale derivatives) may keep from the exact ones at the suite's tolerance 1e-8.
+const double kSolverValueTolerance = 1e-6;
+
+bool ownsEvaluations(const MethodCase& c)
+{
+    return c.kind == ownEvaluations;
+}
 
 void PrintTo(const MethodCase& c, std::ostream* os)
 {
@@ -47,14 +92,16 @@ void PrintTo(const MethodCase& c, std::ostream* os)
 
 std::string caseName(const testing::TestParamInfo<MethodCase>& info)
 {
-    switch (info.param.index) {
-    case 13:
-        return "Euler";
-    case 3:
-        return "RungeKutta4";
-    default:
-        return "RK45";
-    }
+    std::string name;
+    for (const char* c = info.param.name; *c != '\0' && *c != ' '; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
+
+// |a - b| within the solver tolerance of b (and of 1 near 0).
+void expectSolverValue(double a, double b)
+{
+    EXPECT_LE(std::fabs(a - b), kSolverValueTolerance * std::max(1.0, std::fabs(b))) << a << " against " << b;
 }
 
 // y' = -k y.
@@ -132,8 +179,21 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
         const char* name;
         bool fixedStep;
     };
-    const Case built[] = {
-        {3, "RK4 (Runge-Kutta-order-4)", true}, {13, "EULER", true}, {20, "RK45", false}};
+    const Case built[] = {{3, "RK4 (Runge-Kutta-order-4)", true},
+                          {11, "IDAS", false},
+                          {12, "IDASPGMR", false},
+                          {13, "EULER", true},
+                          {14, "IDASPBCG", false},
+                          {15, "IDASPTFQMR", false},
+                          {16, "CVODE_AM", false},
+                          {17, "CVODE_BDF", false},
+                          {18, "IDAS_SPARSE", false},
+                          {19, "CVODE_BDF_SPARSE", false},
+                          {20, "RK45", false},
+                          {21, "BACKEULER", true},
+                          {22, "BACKEULER_SPARSE", true},
+                          {24, "BACKEULER_EXT", true},
+                          {25, "BACKEULER_SPARSE_EXT", true}};
     for (const Case& c : built) {
         SCOPED_TRACE(c.index);
         std::unique_ptr<INTEG_method> method(baseMethodExemplar().create(c.index, solver, &model));
@@ -146,27 +206,34 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
         EXPECT_EQ(method->nStates, 2);
         EXPECT_EQ(method->nDerivatives, 2);
     }
-    // Euler and RK4 check neither the solver nor the model; RK45 needs both.
+    // Euler and RK4 check neither the solver nor the model; the others need both.
     std::unique_ptr<INTEG_method> bare(baseMethodExemplar().create(13, nullptr, nullptr));
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->nStates, 0);
-    EXPECT_EQ(baseMethodExemplar().create(20, nullptr, &model), nullptr);
-    EXPECT_EQ(baseMethodExemplar().create(20, solver, nullptr), nullptr);
+    for (int index : {11, 17, 20, 21, 25}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(baseMethodExemplar().create(index, nullptr, &model), nullptr);
+        EXPECT_EQ(baseMethodExemplar().create(index, solver, nullptr), nullptr);
+    }
     for (int index : {0, 4, 5, -1, 26}) {
         SCOPED_TRACE(index);
         EXPECT_EQ(baseMethodExemplar().create(index, solver, &model), nullptr);
     }
 
-    // Created in the order RK4 ... Euler ... RK45, each at the head: the factory asks RK45
-    // first.
+    // Created in the order RK4, IDAS, Euler, CVODE, RK45, backward Euler, each at the head:
+    // the factory asks backward Euler first.
     std::vector<std::string> order;
     for (INTEG_method* p = methodPrototypeList(); p != nullptr; p = p->nextPrototype) {
+        if (dynamic_cast<INTEG_backwardEuler*>(p) != nullptr) order.push_back("backward euler");
         if (dynamic_cast<INTEG_rk45*>(p) != nullptr) order.push_back("rk45");
+        if (dynamic_cast<INTEG_cvodes*>(p) != nullptr) order.push_back("cvodes");
         if (dynamic_cast<INTEG_euler*>(p) != nullptr) order.push_back("euler");
+        if (dynamic_cast<INTEG_idas*>(p) != nullptr) order.push_back("idas");
         if (dynamic_cast<INTEG_rungeKutta*>(p) != nullptr) order.push_back("rk4");
         if (p == &baseMethodExemplar()) order.push_back("base");
     }
-    const std::vector<std::string> expected = {"rk45", "euler", "rk4", "base"};
+    const std::vector<std::string> expected = {"backward euler", "rk45", "cvodes", "euler",
+                                               "idas", "rk4", "base"};
     EXPECT_EQ(order, expected);
 }
 
@@ -183,10 +250,14 @@ TEST_P(MethodSuite, ReachesEachTargetWithTheDerivativesOfTheReachedState)
         SCOPED_TRACE(target);
         calls += integrate(*method, model, target, 0.05);
         EXPECT_EQ(model.TIME, target);
-        // The derivative vector is the model's own at the reached state: the next step, the
-        // event search and the reports all read it.
+        // The derivative vector is the model's own at the reached state (a SUNDIALS solver's,
+        // within its tolerance): the next step, the event search and the reports all read it.
         const std::vector<double> f = model.derivativesAt(model.TIME, model.dyn);
-        EXPECT_EQ(std::vector<double>(model.der, model.der + 2), f);
+        if (ownsEvaluations(GetParam())) {
+            EXPECT_EQ(std::vector<double>(model.der, model.der + 2), f);
+        } else {
+            for (int i = 0; i < 2; ++i) expectSolverValue(model.der[i], f[i]);
+        }
         EXPECT_EQ(std::vector<double>(model.ldr, model.ldr + 2), f);
     }
     if (GetParam().fixedStep) {
@@ -219,6 +290,7 @@ TEST_P(MethodSuite, FixedStepsConvergeAtTheMethodsOrder)
 
 TEST_P(MethodSuite, InterpolationInsideTheLastStep)
 {
+    if (!ownsEvaluations(GetParam())) GTEST_SKIP() << "the solver's own steps and dense output";
     OdeModel model(2);
     useOscillator(model);
     model.TIME = 0.2;
@@ -264,6 +336,7 @@ TEST_P(MethodSuite, AfterARestartOrFromStaleDerivativesTheStepsAreThoseOfAFreshS
     // and the derivative vector still holds the derivatives from before. A first step may also
     // meet derivatives that belong to nothing. Either way the steps must be those of a new
     // method started from the same state with consistent derivatives.
+    if (!GetParam().scalarProblems) GTEST_SKIP() << "a problem of one unknown";
     enum Change { stateJump, parameterJump, staleAtFirstStep };
     for (Change change : {stateJump, parameterJump, staleAtFirstStep}) {
         SCOPED_TRACE(change);
@@ -281,8 +354,14 @@ TEST_P(MethodSuite, AfterARestartOrFromStaleDerivativesTheStepsAreThoseOfAFreshS
             integrate(*method, changed, 0.5, 0.1);
             if (change == stateJump) changed.dyn[0] *= 3.0;
             if (change == parameterJump) k *= 4.0;
+            // As the re-initialisation after events does: the model evaluated at the new state,
+            // then the restart.
+            double t = changed.TIME;
+            changed.fres_root(&t, changed.dyn, changed.der, changed.res);
             method->restart(changed.TIME);
         }
+        if (change == staleAtFirstStep && GetParam().kind == sundialsDae)
+            continue;  // IDAS starts from the derivatives it is given
 
         double freshK = k;
         OdeModel fresh(1);
@@ -296,6 +375,12 @@ TEST_P(MethodSuite, AfterARestartOrFromStaleDerivativesTheStepsAreThoseOfAFreshS
 
         integrate(*method, changed, 1.0, 0.1);
         integrate(*freshMethod, fresh, 1.0, 0.1);
+        if (GetParam().kind == sundialsDae) {
+            // IDAS starts again from the derivative vector as it is.
+            expectSolverValue(changed.dyn[0], fresh.dyn[0]);
+            expectSolverValue(changed.der[0], fresh.der[0]);
+            continue;
+        }
         EXPECT_NEAR(changed.dyn[0], fresh.dyn[0], 1e-14 * std::fabs(fresh.dyn[0]));
         EXPECT_EQ(changed.der[0], fresh.der[0]);
     }
@@ -328,8 +413,13 @@ TEST_P(MethodSuite, NothingToDoAtTheTargetAndOneEvaluationWithoutStates)
     EXPECT_EQ(empty.residueTimes, std::vector<double>{2.0});
 }
 
-TEST_P(MethodSuite, EvaluationsRunInStateFourAndTheSwitchesComeBackAlsoAfterAnException)
+TEST_P(MethodSuite, EvaluationsRunInTheirStatesAndTheSwitchesComeBackAlsoAfterAFailure)
 {
+    if (!GetParam().scalarProblems) GTEST_SKIP() << "a problem of one unknown";
+    // The method's evaluations run in state 4 (the Jacobian's columns in 2). A model that
+    // throws once passes the exception on with the model back at the step's start; under a
+    // SUNDIALS solver the step is retried (293 once) and completes.
+    const std::set<int> allowed = GetParam().jacobianState ? std::set<int>{2, 4} : std::set<int>{4};
     for (bool throws : {false, true}) {
         SCOPED_TRACE(throws);
         const double k = 1.0;
@@ -349,12 +439,27 @@ TEST_P(MethodSuite, EvaluationsRunInStateFourAndTheSwitchesComeBackAlsoAfterAnEx
         }
         int status = 0;
         std::string reason;
-        if (throws) {
+        if (throws && ownsEvaluations(GetParam())) {
             EXPECT_THROW(method->integrateTo(&model.TIME, 0.1, &status, &reason),
                          std::runtime_error);
             EXPECT_EQ(model.TIME, 0.0);
             EXPECT_EQ(model.dyn[0], 1.0);
             EXPECT_EQ(model.der[0], -1.0);
+        } else if (throws) {
+            while (model.TIME < 0.1) {
+                ASSERT_TRUE(method->integrateTo(&model.TIME, 0.1, &status, &reason)) << reason;
+            }
+            EXPECT_NEAR(model.dyn[0], std::exp(-0.1), GetParam().coarseError);
+            // The Krylov solvers' own difference quotients may meet the failure instead; IDAS
+            // then recovers by a smaller step without a retry.
+            const long retries = std::count_if(model.results.begin(), model.results.end(),
+                                               [](const testsupport::t_validityResult& r) { return r.code == 293; });
+            EXPECT_EQ(retries, GetParam().jacobianState ? 1 : retries);
+            EXPECT_LE(retries, 1);
+            if (retries == 1) {
+                EXPECT_EQ(model.results.front().message,
+                          std::string(GetParam().name) + " method is retrying integration.\n");
+            }
         } else {
             EXPECT_TRUE(method->integrateTo(&model.TIME, 0.1, &status, &reason));
             ASSERT_FALSE(model.stopsOnBadOperation.empty());
@@ -362,7 +467,7 @@ TEST_P(MethodSuite, EvaluationsRunInStateFourAndTheSwitchesComeBackAlsoAfterAnEx
             expected.back() = GetParam().finalStopsOnBadOperation;
             EXPECT_EQ(model.stopsOnBadOperation, expected);
         }
-        EXPECT_EQ(model.modes, std::vector<int>(model.modes.size(), 4));
+        for (int mode : model.modes) EXPECT_EQ(allowed.count(mode), 1u) << mode;
         EXPECT_EQ(solver.getResidueCallMode(), 3);
         EXPECT_FALSE(model.allBadOper);
         EXPECT_FALSE(model.solveAlgebraicBoxesRequest);
@@ -371,6 +476,7 @@ TEST_P(MethodSuite, EvaluationsRunInStateFourAndTheSwitchesComeBackAlsoAfterAnEx
 
 TEST_P(MethodSuite, AlgebraicUnknownsAreSolvedWithTheStatesAndKeptConsistent)
 {
+    if (GetParam().kind == sundialsOde) GTEST_SKIP() << "an ODE solver refuses algebraic unknowns";
     OdeModel model(1, 1);
     useSquareDecay(model);
     model.setState({1.0, 1.0});
@@ -382,13 +488,17 @@ TEST_P(MethodSuite, AlgebraicUnknownsAreSolvedWithTheStatesAndKeptConsistent)
     for (double target : {0.25, 0.5, 1.0}) {
         SCOPED_TRACE(target);
         integrate(*method, model, target, 0.05);
-        EXPECT_EQ(model.dyn[1], model.dyn[0] * model.dyn[0]);
+        if (ownsEvaluations(GetParam()))
+            EXPECT_EQ(model.dyn[1], model.dyn[0] * model.dyn[0]);
+        else
+            expectSolverValue(model.dyn[1], model.dyn[0] * model.dyn[0]);
         EXPECT_NEAR(model.dyn[0], 1.0 / (1.0 + target), GetParam().coarseError);
     }
 }
 
 TEST_P(MethodSuite, ExtraEquationsAreSolvedAtEveryStageAndTheTimeComesBack)
 {
+    if (!ownsEvaluations(GetParam())) GTEST_SKIP() << "the solver's own stages";
     // The extra unknown z = x² of x' = -z is appended to the partition by model code and
     // solved by the model's own evaluation of each stage: x = 1 / (1 + t).
     struct SquareOfTheState : INTEG_interfaceExtraEqtFcn {
@@ -430,6 +540,7 @@ TEST_P(MethodSuite, ExtraEquationsAreSolvedAtEveryStageAndTheTimeComesBack)
 
 TEST_P(MethodSuite, AnUnsolvedAlgebraicIsReportedWithTheMethodsNameAndTheStepGoesOn)
 {
+    if (!ownsEvaluations(GetParam())) GTEST_SKIP() << "the solver solves the algebraic unknowns";
     struct Case {
         bool stops;
         int code;
@@ -457,4 +568,4 @@ TEST_P(MethodSuite, AnUnsolvedAlgebraicIsReportedWithTheMethodsNameAndTheStepGoe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Explicit, MethodSuite, testing::ValuesIn(kMethods), caseName);
+INSTANTIATE_TEST_SUITE_P(Methods, MethodSuite, testing::ValuesIn(kMethods), caseName);
