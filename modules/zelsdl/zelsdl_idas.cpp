@@ -349,6 +349,13 @@ bool zelsdl_idas::getValuesAt(const double* t, double* y, double* yp)
         return true;
     }
     if (m_memory == nullptr) return fail("no step has been taken yet");
+    // IDAGetDky extrapolates past the reached time without a word.
+    double used = 0.0;
+    IDAGetLastStep(m_memory, &used);
+    const double fuzz = 100.0 * DBL_EPSILON * (std::fabs(m_goodTime) + std::fabs(used));
+    if ((*t - m_goodTime) * (used < 0.0 ? -1.0 : 1.0) > fuzz)
+        return fail("time " + std::to_string(*t) + " lies after the last step, which ended at " +
+                    std::to_string(m_goodTime));
     m_solverMessage.clear();
     N_Vector out = N_VNew_Serial(m_n, m_context);
     int flag = IDA_SUCCESS;
