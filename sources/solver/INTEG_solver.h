@@ -160,7 +160,10 @@ public:
     virtual void reportPeriodResults(double time, bool forceRefresh);
     // With warnings on: the model's assertions, the range checks and the bad-number check.
     virtual void checkAfterStep(double time);
-    // (collectSparsityInfo and saveState join here, in this order.)
+    // Asks the current integration method to collect the Jacobian sparsity pattern; nothing
+    // without one.
+    virtual void collectSparsityInfo();
+    // (saveState joins here.)
     // Drops the current method's history for the methods that keep one (IMETHOD 1, 2, 11, 12,
     // 14 to 25); nothing for the others or without a method.
     virtual void resetMethod();
