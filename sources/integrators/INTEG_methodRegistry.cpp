@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "integrators/INTEG_adamsMoulton.h"
 #include "integrators/INTEG_backwardEuler.h"
 #include "integrators/INTEG_cvodes.h"
 #include "integrators/INTEG_euler.h"
@@ -29,7 +30,7 @@ const t_methodPrototypeMaker kRuntimeMethods[] = {
     nullptr,  // INTEG_ddassl
     &makeRungeKuttaPrototype,
     nullptr,  // INTEG_ddaspk
-    nullptr,  // INTEG_adamsMoulton
+    &makeAdamsMoultonPrototype,
     &makeIdasPrototype,
     &makeEulerPrototype,
     &makeCvodesPrototype,

@@ -1,8 +1,9 @@
 // One suite over the method interface, run by every method the registry builds: the same
 // problems, the same restarts and the same contracts towards the solver (targets, derivatives,
-// interpolation, switches, failures). Where the SUNDIALS drivers differ by nature (the solver's
-// own derivatives and algebraic values within its tolerance, retries instead of exceptions)
-// the case says so; behaviour that belongs to one method lives in that method's own tests.
+// interpolation, switches, failures). Where the methods differ by nature (an implicit step's
+// values to its Newton tolerance, the SUNDIALS solvers' own derivatives and algebraic values
+// within their tolerance, retries instead of exceptions) the case says so; behaviour that
+// belongs to one method lives in that method's own tests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/TKI_sdlLoader.h"
+#include "integrators/INTEG_adamsMoulton.h"
 #include "integrators/INTEG_backwardEuler.h"
 #include "integrators/INTEG_cvodes.h"
 #include "integrators/INTEG_euler.h"
@@ -35,6 +37,11 @@ enum t_kind {
     // The explicit methods and backward Euler: every evaluation is the method's own, asks the
     // model for its boxes, and an exception of the model passes on.
     ownEvaluations,
+    // The Adams-Moulton methods: the step is one Newton solve of the model; derivatives,
+    // algebraic and extra unknowns hold to the Newton tolerance (TOLERANCE 1e-12 here), the
+    // evaluations run in the Newton solve's own modes, and an exception of the model fails the
+    // step.
+    newtonStep,
     // IDAS: the solver object evaluates; derivatives and algebraic unknowns are the solver's,
     // within its tolerance; a failed evaluation is retried.
     sundialsDae,
@@ -58,27 +65,37 @@ struct MethodCase {
     // The method solves problems of one unknown (SUNDIALS' SPBCGS breaks down there: its
     // residual vanishes in its first half step).
     bool scalarProblems;
+    // The error allowed on the extra-equation problem (h = 0.05): the Adams-Moulton methods
+    // start it with an implicit Euler step.
+    double extraEquationsError;
 };
 
 const MethodCase kMethods[] = {
-    {13, "EULER", true, 1, 2e-2, true, ownEvaluations, false, true},
-    {3, "RK4 (Runge-Kutta-order-4)", true, 4, 1e-6, true, ownEvaluations, false, true},
-    {20, "RK45", false, 0, 1e-6, false, ownEvaluations, false, true},
-    {21, "BACKEULER", true, 1, 2e-2, false, ownEvaluations, true, true},
-    {22, "BACKEULER_SPARSE", true, 1, 2e-2, false, ownEvaluations, true, true},
-    {11, "IDAS", false, 0, 1e-6, false, sundialsDae, true, true},
-    {12, "IDASPGMR", false, 0, 1e-6, false, sundialsDae, false, true},
-    {14, "IDASPBCG", false, 0, 1e-6, false, sundialsDae, false, false},
-    {15, "IDASPTFQMR", false, 0, 1e-6, false, sundialsDae, false, true},
-    {18, "IDAS_SPARSE", false, 0, 1e-6, false, sundialsDae, true, true},
-    {16, "CVODE_AM", false, 0, 1e-6, false, sundialsOde, true, true},
-    {17, "CVODE_BDF", false, 0, 1e-6, false, sundialsOde, true, true},
-    {19, "CVODE_BDF_SPARSE", false, 0, 1e-6, false, sundialsOde, true, true},
+    {13, "EULER", true, 1, 2e-2, true, ownEvaluations, false, true, 2e-2},
+    {3, "RK4 (Runge-Kutta-order-4)", true, 4, 1e-6, true, ownEvaluations, false, true, 1e-6},
+    {20, "RK45", false, 0, 1e-6, false, ownEvaluations, false, true, 1e-6},
+    {8, "AM1 (Adams-Moulton-order-1)", true, 1, 2e-2, false, newtonStep, false, true, 2e-2},
+    {9, "AM2 (Adams-Moulton-order-2)", true, 2, 2e-4, false, newtonStep, false, true, 2e-3},
+    // Its two trapezoidal start-up steps bound the global order to 3 (the decay problem keeps
+    // their error); its own test shows order 4 where the start-up error dies out.
+    {10, "AM4 (Adams-Moulton-order-4)", true, 3, 2e-4, false, newtonStep, false, true, 2e-3},
+    {21, "BACKEULER", true, 1, 2e-2, false, ownEvaluations, true, true, 2e-2},
+    {22, "BACKEULER_SPARSE", true, 1, 2e-2, false, ownEvaluations, true, true, 2e-2},
+    {11, "IDAS", false, 0, 1e-6, false, sundialsDae, true, true, 0.0},
+    {12, "IDASPGMR", false, 0, 1e-6, false, sundialsDae, false, true, 0.0},
+    {14, "IDASPBCG", false, 0, 1e-6, false, sundialsDae, false, false, 0.0},
+    {15, "IDASPTFQMR", false, 0, 1e-6, false, sundialsDae, false, true, 0.0},
+    {18, "IDAS_SPARSE", false, 0, 1e-6, false, sundialsDae, true, true, 0.0},
+    {16, "CVODE_AM", false, 0, 1e-6, false, sundialsOde, true, true, 0.0},
+    {17, "CVODE_BDF", false, 0, 1e-6, false, sundialsOde, true, true, 0.0},
+    {19, "CVODE_BDF_SPARSE", false, 0, 1e-6, false, sundialsOde, true, true, 0.0},
 };
 
 // The distance a SUNDIALS driver's own values (its derivatives, its algebraic unknowns, a
 // restart from stale derivatives) may keep from the exact ones at the suite's tolerance 1e-8.
 const double kSolverValueTolerance = 1e-6;
+// The distance of an implicit step's values from the model's own (TOLERANCE 1e-12 here).
+const double kNewtonValueTolerance = 1e-9;
 
 bool ownsEvaluations(const MethodCase& c)
 {
@@ -102,6 +119,18 @@ std::string caseName(const testing::TestParamInfo<MethodCase>& info)
 void expectSolverValue(double a, double b)
 {
     EXPECT_LE(std::fabs(a - b), kSolverValueTolerance * std::max(1.0, std::fabs(b))) << a << " against " << b;
+}
+
+// A value the method computes as the model does: exactly by a method of its own evaluations,
+// to the Newton tolerance by an implicit step, within the solver tolerance by a SUNDIALS one.
+void expectModelValue(double got, double expected, const MethodCase& c)
+{
+    if (c.kind == ownEvaluations)
+        EXPECT_EQ(got, expected);
+    else if (c.kind == newtonStep)
+        EXPECT_NEAR(got, expected, kNewtonValueTolerance);
+    else
+        expectSolverValue(got, expected);
 }
 
 // y' = -k y.
@@ -135,6 +164,7 @@ protected:
     {
         model.REL_ERROR = 1e-8;
         model.ABS_ERROR = 1e-8;
+        if (GetParam().kind == newtonStep) model.TOLERANCE = 1e-12;
         INTEG_solver* solver = model.getSolver();
         std::unique_ptr<INTEG_method> method(
             baseMethodExemplar().create(GetParam().index, solver, &model));
@@ -180,6 +210,9 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
         bool fixedStep;
     };
     const Case built[] = {{3, "RK4 (Runge-Kutta-order-4)", true},
+                          {8, "AM1 (Adams-Moulton-order-1)", true},
+                          {9, "AM2 (Adams-Moulton-order-2)", true},
+                          {10, "AM4 (Adams-Moulton-order-4)", true},
                           {11, "IDAS", false},
                           {12, "IDASPGMR", false},
                           {13, "EULER", true},
@@ -220,8 +253,8 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
         EXPECT_EQ(baseMethodExemplar().create(index, solver, &model), nullptr);
     }
 
-    // Created in the order RK4, IDAS, Euler, CVODE, RK45, backward Euler, each at the head:
-    // the factory asks backward Euler first.
+    // Created in the order RK4, Adams-Moulton, IDAS, Euler, CVODE, RK45, backward Euler, each
+    // at the head: the factory asks backward Euler first.
     std::vector<std::string> order;
     for (INTEG_method* p = methodPrototypeList(); p != nullptr; p = p->nextPrototype) {
         if (dynamic_cast<INTEG_backwardEuler*>(p) != nullptr) order.push_back("backward euler");
@@ -229,11 +262,12 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
         if (dynamic_cast<INTEG_cvodes*>(p) != nullptr) order.push_back("cvodes");
         if (dynamic_cast<INTEG_euler*>(p) != nullptr) order.push_back("euler");
         if (dynamic_cast<INTEG_idas*>(p) != nullptr) order.push_back("idas");
+        if (dynamic_cast<INTEG_adamsMoulton*>(p) != nullptr) order.push_back("am");
         if (dynamic_cast<INTEG_rungeKutta*>(p) != nullptr) order.push_back("rk4");
         if (p == &baseMethodExemplar()) order.push_back("base");
     }
     const std::vector<std::string> expected = {"backward euler", "rk45", "cvodes", "euler",
-                                               "idas", "rk4", "base"};
+                                               "idas", "am", "rk4", "base"};
     EXPECT_EQ(order, expected);
 }
 
@@ -253,11 +287,7 @@ TEST_P(MethodSuite, ReachesEachTargetWithTheDerivativesOfTheReachedState)
         // The derivative vector is the model's own at the reached state (a SUNDIALS solver's,
         // within its tolerance): the next step, the event search and the reports all read it.
         const std::vector<double> f = model.derivativesAt(model.TIME, model.dyn);
-        if (ownsEvaluations(GetParam())) {
-            EXPECT_EQ(std::vector<double>(model.der, model.der + 2), f);
-        } else {
-            for (int i = 0; i < 2; ++i) expectSolverValue(model.der[i], f[i]);
-        }
+        for (int i = 0; i < 2; ++i) expectModelValue(model.der[i], f[i], GetParam());
         EXPECT_EQ(std::vector<double>(model.ldr, model.ldr + 2), f);
     }
     if (GetParam().fixedStep) {
@@ -290,7 +320,8 @@ TEST_P(MethodSuite, FixedStepsConvergeAtTheMethodsOrder)
 
 TEST_P(MethodSuite, InterpolationInsideTheLastStep)
 {
-    if (!ownsEvaluations(GetParam())) GTEST_SKIP() << "the solver's own steps and dense output";
+    if (!ownsEvaluations(GetParam()) && GetParam().kind != newtonStep)
+        GTEST_SKIP() << "the solver's own steps and dense output";
     OdeModel model(2);
     useOscillator(model);
     model.TIME = 0.2;
@@ -321,7 +352,8 @@ TEST_P(MethodSuite, InterpolationInsideTheLastStep)
         method->interpolate(t, x, xdot);
         EXPECT_NEAR(x[0], std::cos(t), GetParam().coarseError);
         EXPECT_NEAR(x[1], -std::sin(t), GetParam().coarseError);
-        EXPECT_EQ(std::vector<double>(xdot, xdot + 2), model.derivativesAt(t, x));
+        const std::vector<double> f = model.derivativesAt(t, x);
+        for (int i = 0; i < 2; ++i) expectModelValue(xdot[i], f[i], GetParam());
     }
     method->interpolate(0.3, x, xdot);
     for (int i = 0; i < 2; ++i) {
@@ -439,7 +471,14 @@ TEST_P(MethodSuite, EvaluationsRunInTheirStatesAndTheSwitchesComeBackAlsoAfterAF
         }
         int status = 0;
         std::string reason;
-        if (throws && ownsEvaluations(GetParam())) {
+        if (throws && GetParam().kind == newtonStep) {
+            // The solve absorbs it: the step fails, is reported, and the time moves on.
+            model.setStopWhenAlgebraicFails(false);
+            EXPECT_TRUE(method->integrateTo(&model.TIME, 0.1, &status, &reason));
+            EXPECT_EQ(model.TIME, 0.1);
+            ASSERT_FALSE(model.results.empty());
+            EXPECT_EQ(model.results.back().code, 242);
+        } else if (throws && ownsEvaluations(GetParam())) {
             EXPECT_THROW(method->integrateTo(&model.TIME, 0.1, &status, &reason),
                          std::runtime_error);
             EXPECT_EQ(model.TIME, 0.0);
@@ -467,7 +506,10 @@ TEST_P(MethodSuite, EvaluationsRunInTheirStatesAndTheSwitchesComeBackAlsoAfterAF
             expected.back() = GetParam().finalStopsOnBadOperation;
             EXPECT_EQ(model.stopsOnBadOperation, expected);
         }
-        for (int mode : model.modes) EXPECT_EQ(allowed.count(mode), 1u) << mode;
+        // The Newton solve runs the model in its own modes.
+        if (GetParam().kind != newtonStep) {
+            for (int mode : model.modes) EXPECT_EQ(allowed.count(mode), 1u) << mode;
+        }
         EXPECT_EQ(solver.getResidueCallMode(), 3);
         EXPECT_FALSE(model.allBadOper);
         EXPECT_FALSE(model.solveAlgebraicBoxesRequest);
@@ -488,17 +530,15 @@ TEST_P(MethodSuite, AlgebraicUnknownsAreSolvedWithTheStatesAndKeptConsistent)
     for (double target : {0.25, 0.5, 1.0}) {
         SCOPED_TRACE(target);
         integrate(*method, model, target, 0.05);
-        if (ownsEvaluations(GetParam()))
-            EXPECT_EQ(model.dyn[1], model.dyn[0] * model.dyn[0]);
-        else
-            expectSolverValue(model.dyn[1], model.dyn[0] * model.dyn[0]);
+        expectModelValue(model.dyn[1], model.dyn[0] * model.dyn[0], GetParam());
         EXPECT_NEAR(model.dyn[0], 1.0 / (1.0 + target), GetParam().coarseError);
     }
 }
 
 TEST_P(MethodSuite, ExtraEquationsAreSolvedAtEveryStageAndTheTimeComesBack)
 {
-    if (!ownsEvaluations(GetParam())) GTEST_SKIP() << "the solver's own stages";
+    if (!ownsEvaluations(GetParam()) && GetParam().kind != newtonStep)
+        GTEST_SKIP() << "the solver's own stages";
     // The extra unknown z = x² of x' = -z is appended to the partition by model code and
     // solved by the model's own evaluation of each stage: x = 1 / (1 + t).
     struct SquareOfTheState : INTEG_interfaceExtraEqtFcn {
@@ -522,8 +562,10 @@ TEST_P(MethodSuite, ExtraEquationsAreSolvedAtEveryStageAndTheTimeComesBack)
         EXPECT_GT(calls, 0);
         EXPECT_EQ(model.TIME, target);
         EXPECT_NEAR(model.dyn[1], model.dyn[0] * model.dyn[0], 1e-10);
-        EXPECT_NEAR(model.dyn[0], 1.0 / (1.0 + target), GetParam().coarseError);
+        EXPECT_NEAR(model.dyn[0], 1.0 / (1.0 + target), GetParam().extraEquationsError);
     }
+    // An implicit step solves them with its own unknowns at the step's end (TIME stays).
+    if (GetParam().kind == newtonStep) return;
     // The evaluations saw their own times as TIME, and TIME comes back after each, also
     // inside the interpolation.
     EXPECT_GT(std::count_if(times.begin(), times.end(),
