@@ -105,7 +105,6 @@ INTEG_method* INTEG_backwardEuler::create(int index, INTEG_solver* owningSolver,
 {
     if (index < kDense || index > kSparseExt || owningSolver == nullptr || ownerModel == nullptr)
         return nullptr;
-    if (index == kPowell) return nullptr;
     return new INTEG_backwardEuler(ownerModel, index, owningSolver);
 }
 
@@ -314,6 +313,7 @@ bool INTEG_backwardEuler::integrateTo(double* t, double target, int* status, std
         *t = target;
         return true;
     }
+    if (methodIndex == kPowell) return powellStep(t, target, status, reason);
     return newtonStep(t, target, status, reason);
 }
 

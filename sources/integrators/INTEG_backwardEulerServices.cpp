@@ -81,7 +81,9 @@ void INTEG_backwardEuler::createPluginInstance()
     try {
         pluginInstance = loader->createInstance(
             m.TIME, M, m.dyn, m.REL_ERROR, m.ABS_ERROR, m.MAXITER, m.MAXBROYDEN, sparse,
-            pluginJacobianSize, nullptr, 0, nullptr, 0, nullptr, &pluginDerivatives,
+            pluginJacobianSize, m.externalSolverReals, m.externalSolverRealCount,
+            m.externalSolverIntegers, m.externalSolverIntegerCount, m.externalSolverFurtherReals,
+            &pluginDerivatives,
             &pluginPrepareDense, &pluginPrepareSparse, &pluginSolveDense, &pluginSolveSparse,
             &pluginDenseJacobian, &pluginSparseJacobian, &pluginHermite, this);
     } catch (const std::exception& error) {
