@@ -4,11 +4,11 @@
 // record generated code would carry: the pattern of the rates found by perturbing every
 // unknown at a few points, or given. Also the reference solutions of scipy's Radau
 // (tests/daenum/data/radau_reference.py, run with Debian's python3).
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DAE_problems.h"
+#include "DAE_radau.h"
 #include "DAE_sparsity.h"
 #include "ode_model.h"
 #include "test_support.h"
@@ -102,25 +102,8 @@ inline const char* radauName(StiffProblem p)
 inline std::vector<std::vector<double>> radauReference(StiffProblem p, double atol,
                                                        const std::vector<double>& times)
 {
-    std::ostringstream cmd;
-    cmd.precision(17);
-    cmd << debianPython() << " " << shellQuote(std::string(DAENUM_DATA_DIR) + "/radau_reference.py")
-        << " " << radauName(p) << " 1e-12 " << atol;
-    for (double t : times) cmd << " " << t;
-    const CommandResult r = runCommand(cmd.str());
-    std::vector<std::vector<double>> rows;
-    if (r.exitCode != 0) return rows;
-    std::istringstream lines(r.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::vector<double> row;
-        double v;
-        fields >> v;  // the time
-        while (fields >> v) row.push_back(v);
-        rows.push_back(row);
-    }
-    return rows;
+    return daeproblems::radauReference(std::string(DAENUM_DATA_DIR) + "/radau_reference.py",
+                                       radauName(p), 1e-12, atol, times);
 }
 
 }  // namespace testsupport

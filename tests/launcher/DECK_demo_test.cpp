@@ -9,6 +9,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -58,18 +60,20 @@ std::vector<Row> finalReferenceRows(const std::string& file)
     return rows;
 }
 
+// The launcher on a customer input in a folder of its own: its exit code and output file.
+std::pair<int, std::string> launchOn(const std::string& input)
+{
+    TempDir dir;
+    testsupport::writeFile(dir.file("config.customerdeck.xml"), input);
+    const testsupport::CommandResult run =
+        runCommand("cd " + shellQuote(dir.path()) + " && " + shellQuote(DECKLAUNCH_TJ1) + " -s 2>&1");
+    return {run.exitCode, readFile(dir.file("deck_output.txt"))};
+}
+
 // The demo run's output file, with the date line's value replaced by a fixed text.
 class DemoRun : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        TempDir dir;
-        testsupport::writeFile(dir.file("config.customerdeck.xml"), readFile(kDemoInput));
-        const testsupport::CommandResult run =
-            runCommand("cd " + shellQuote(dir.path()) + " && " + shellQuote(DECKLAUNCH_TJ1) + " -s 2>&1");
-        exitCode_ = run.exitCode;
-        output_ = readFile(dir.file("deck_output.txt"));
-    }
+    static void SetUpTestSuite() { std::tie(exitCode_, output_) = launchOn(readFile(kDemoInput)); }
 
     static int exitCode_;
     static std::string output_;
@@ -241,17 +245,12 @@ class AccelWithIdas : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        TempDir dir;
         std::string input = readFile(kDemoInput);
         const std::string rk4 = "<variable id=\"IMETHOD\" value=\"RK4\"/>";
         const std::size_t at = input.find(rk4);
         ASSERT_NE(at, std::string::npos);
         input.replace(at, rk4.size(), "<variable id=\"IMETHOD\" value=\"IDAS_SPARSE\"/>");
-        testsupport::writeFile(dir.file("config.customerdeck.xml"), input);
-        const testsupport::CommandResult run =
-            runCommand("cd " + shellQuote(dir.path()) + " && " + shellQuote(DECKLAUNCH_TJ1) + " -s 2>&1");
-        exitCode_ = run.exitCode;
-        output_ = readFile(dir.file("deck_output.txt"));
+        std::tie(exitCode_, output_) = launchOn(input);
     }
 
     static int exitCode_;
