@@ -8,9 +8,13 @@
 #include "tesk_box.h"
 #include "tesk_experiment.h"
 #include "tesk_model.h"
+#if defined(TESK_DECK_OPCUA) && TESK_DECK_OPCUA
+#include "tesk_tj1_opcua_ids.h"
+using namespace tesk_tj1_opcua;
+#else
 #include "tesk_tj1_ids.h"
-
 using namespace tesk_tj1;
+#endif
 
 namespace {
 

@@ -137,6 +137,12 @@ int parseTypeText(const std::string& typeText, std::string& baseText, std::strin
     return ENUM;
 }
 
+const char* distributionLiteral(int code)
+{
+    const int count = static_cast<int>(sizeof distributionLiterals / sizeof distributionLiterals[0]) - 1;
+    return code >= 1 && code <= count ? distributionLiterals[code - 1] : nullptr;
+}
+
 int parseCategoryName(const std::string& text)
 {
     for (const t_typeName& category : kCategoryNames) {

@@ -35,6 +35,10 @@ int parseCategoryName(const std::string& text);
 // 23; none for 5 and 11).
 const std::map<std::string, int>& categorySelectors();
 
+// The literal of a distribution code (t_distribution: 1 "DISTR_NONE" .. 18 "DISTR_TRIANGULAR");
+// null for any other code.
+const char* distributionLiteral(int code);
+
 // "DEBUG_LEVEL", "RDIGITS", "FIND_EVENTS", "FOLLOW_RT", "FOLLOW_RT_FACTOR", "ENABLE_LOG_RT".
 const std::set<std::string>& unlistedExperimentVariables();
 

@@ -201,14 +201,20 @@ public:
     MVC_view* findView(const std::string& name);
 
     // --- STOP button (the owning model's communication object, INTEG_interfaceComm) -----------
-    // True without asking for the internal calculations ("steady-internal", "alg-internal") and
-    // without a communication object. A pressed STOP throws ERROR_INFO(true, "Button STOP
-    // activated"); an ERROR_INFO from the object passes, any other exception gives false.
-    bool checkStopButton(INTEG_calculation_stamp* stamp);
+    // True without asking for the internal calculations ("steady-internal", "alg-internal")
+    // unless forced (a report the solver forces asks for every calculation), and without a
+    // communication object. A pressed STOP throws ERROR_INFO(true, "Button STOP activated"); an
+    // ERROR_INFO from the object passes, any other exception gives false.
+    bool checkStopButton(INTEG_calculation_stamp* stamp, bool forced = false);
     // The same before the experiment body, without the internal-calculation test.
     bool checkStopButtonAtBodyStart();
     // Tells the communication object that the body has ended.
     bool notifyBodyEnd();
+
+    // --- calculation labels ---------------------------------------------------------------
+    // The stamp takes the labels below: the calculation number, the deck case name and index,
+    // the case, the calculation parameters, name and type, and the point.
+    void copyCalculationLabels(INTEG_calculation_stamp& stamp) const;
 
     // --- files ----------------------------------------------------------------------------
     // The full path of a file name (resolveFilePath with the owning model's manager, run mode

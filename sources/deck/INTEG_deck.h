@@ -129,6 +129,28 @@ public:
     // INTEG_simula::checkErrors of the model.
     bool checkErrors(int& first, int& second, std::string* firstText, std::string* secondText) override;
 
+    // --- the OPC UA server mode's values (remote/INTEG_deckOpcuaUpdate.cpp) ------------------
+    // The nodes are those of the server's "namespace_variable"; without a server only the deck
+    // side happens. None of them throws.
+    // After a communication interval: the real-time factor (CINT over the elapsed time, at
+    // least 1 ms), its flag (factor >= 1), the error code and message of the model's last
+    // period; true.
+    bool deckOpcuaUpdateServerStatus();
+    // No effect (the nodes work on the model's storage); true.
+    bool deckOpcuaUpdateDeckSpace();
+    bool deckOpcuaUpdateServerSpace(bool unused);
+    // The node's value into the deck (D: unless keep); a name without node leaves the deck
+    // alone. False for a null name.
+    bool deckOpcuaUpdateDeckVarI(const char* name);
+    bool deckOpcuaUpdateDeckVarD(const char* name, bool keep);
+    // The deck's value (0 or "" when it cannot be read; TIME, TSTOP and CINT from the model)
+    // into *value when given, into the log line "deck NAME: VALUE" on standard output while the
+    // server logs, and into the node (silently refused for a read-only or missing one). True;
+    // false for a null name.
+    bool deckOpcuaUpdateServerVarS(const char* name, std::string* value);
+    bool deckOpcuaUpdateServerVarI(const char* name, int* value);
+    bool deckOpcuaUpdateServerVarD(const char* name, double* value);
+
     // --- paths and widths ------------------------------------------------------------------
     // "@..." (more than 2 characters) expanded for the model; otherwise the manager's destination
     // folder immediately followed by a relative name (no separator inserted); else name.

@@ -2,6 +2,7 @@
 #include "kernel/INTEG_calculation_stamp.h"
 
 #include "core/TKI_numberText.h"
+#include "deck/INTEG_deck.h"
 
 namespace {
 
@@ -34,5 +35,6 @@ std::string INTEG_calculation_stamp::labelDeckMetacaseFinal() const
 
 std::string INTEG_calculation_stamp::labelDeckCalc() const
 {
-    return quoted(fullName);
+    const bool bareName = processDeck != nullptr && !processDeck->showCalcSuffix && !calcName.empty();
+    return quoted(bareName ? calcName : fullName);
 }

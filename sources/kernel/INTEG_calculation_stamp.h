@@ -30,9 +30,9 @@ public:
     std::string labelDeckCase() const;
     // The deck case name in double quotes; without one, the deck case index + 1 ("%d").
     std::string labelDeckMetacaseFinal() const;
-    // The full name in double quotes. (With the process deck's calculation-suffix switch off
-    // and a calculation name given, the bare calculation name: the switch joins here with the
-    // deck object; without a process deck the full name is the label.)
+    // In double quotes: the bare calculation name when the process deck's calculation-suffix
+    // switch is off and a calculation name is given; otherwise (also without a process deck)
+    // the full name.
     std::string labelDeckCalc() const;
 
     // The number of the user calculation this calculation ran in; -1 when cleared.

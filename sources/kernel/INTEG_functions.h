@@ -9,6 +9,8 @@
 // declare their own virtual destructor.
 #include "core/ZELINT_export.h"
 
+#include <cmath>
+#include <cstddef>
 #include <set>
 #include <string>
 
@@ -152,6 +154,110 @@ public:
     // File <name> not found" on standard output, when it is not open; false without a main model
     // or manager.
     bool CLOSEF(const std::string& name);
+
+    // --- checked math (INTEG_functionsMath.cpp) ---------------------------------------------
+    // In the domain each gives exactly the C library's result after one test. Outside it: with
+    // no main model the replacement below, silently; with the main model's bad-operation check
+    // off (configCheckBadOper) the plain result (NaN or infinite as it comes); otherwise the
+    // main model's issueFloatReport (which may throw) and the replacement. `formula` is the
+    // source text of the formula (of the denominator for _div), handed to the report unchanged.
+    //   _exp    result NaN or infinite: 942, DBL_MAX; a subnormal result is 0, without a report
+    //   _pow    x < 0 with a non-integer y: 944, |x|^y
+    //   _acos   |x| > 1 or NaN: 943, acos(1) = 0       _asin  the same: 943, asin(1) = pi/2
+    //   _log10  x <= 0 or NaN: 942, log10(1e-6)        _log   the same: 942, log(1e-6)
+    //   _sqrt   x < 0 or NaN: 941, -sqrt(|x|)
+    //   _div    y == 0: 917, x / (|x| * 1e-7) (+-1e7); a zero x gives x * 1e6, a NaN x NaN
+    double _exp(const double& x, const char* formula);
+    double _pow(const double& x, const double& y, const char* formula);
+    double _acos(const double& x, const char* formula);
+    double _asin(const double& x, const char* formula);
+    double _log10(const double& x, const char* formula);
+    double _log(const double& x, const char* formula);
+    double _sqrt(const double& x, const char* formula);
+    double _div(const double& x, const double& y, const char* formula);
+
+    // Neither NaN nor infinite.
+    bool validReal(const double& x);
+    // |x| <= tolerance, |a - b| < tolerance; a negative tolerance means DBL_EPSILON.
+    bool isZeroReal(const double& x, double tolerance);
+    bool areEqualReal(const double& a, const double& b, double tolerance);
+    // The remainder of the truncating division (the sign of a); 0 for b = 0 or -1, whose
+    // division the processor traps.
+    int rem(int a, int b);
+    double cabs(double x);
+    // x|x| and sign(x) sqrt(|x|).
+    double spow2(double x);
+    double ssqrt(double x);
+    // Smoothed x|x| and sign(x) sqrt(|x|) over the width eps (h = |eps / 2|), with their
+    // derivatives: x (|x|^10 + h^10)^0.1 and x (|x|^5 + h^5)^-0.1.
+    double fpow2(double x, double eps);
+    double dfpow2(double x, double eps);
+    double fsqrt(double x, double eps);
+    double dfsqrt(double x, double eps);
+    // Over n values (population moments, kurtosis not reduced by 3; the median and the mode of
+    // a sorted copy, the mode 0 when several values share the highest count, truncated toward
+    // zero). False, with nothing written, for n < 1 or null values; null outputs are skipped.
+    bool eGetStatisticsForArrayReal(int n, double* const values, double* mean,
+                                    double* standardDeviation, double* median, double* mode,
+                                    double* variance, double* skewness, double* kurtosis,
+                                    double* minimum, double* maximum, double* range);
+
+    // --- UTF-8 texts (INTEG_functionsUtf8.cpp) ----------------------------------------------
+    // Positions count code points from 1; counts are code points (negative, too large or meeting
+    // invalid UTF-8: to the end). A position outside its range is warning 797 through the main
+    // model (nothing without one) and gives the neutral result with str unchanged: 0, false or
+    // "". Searches take -1 for the start (forward) or L + 1 (backward), accept 1..L + 1 and give
+    // the 1-based position found or 0. The "of" searches compare bytes (exact for ASCII sets).
+    int string_utf8_find(const std::string& str, const std::string& text, int pos);
+    int string_utf8_rfind(const std::string& str, const std::string& text, int pos);
+    int string_utf8_find_first_of(const std::string& str, const std::string& text, int pos);
+    int string_utf8_find_last_of(const std::string& str, const std::string& text, int pos);
+    int string_utf8_find_first_not_of(const std::string& str, const std::string& text, int pos);
+    int string_utf8_find_last_not_of(const std::string& str, const std::string& text, int pos);
+    // insert takes 1..L + 1 (L + 1 appends); the others 1..L.
+    bool string_utf8_insert(std::string& str, int pos, const std::string& text);
+    bool string_utf8_erase(std::string& str, int pos, int n);
+    bool string_utf8_replace(std::string& str, int pos, int n, const std::string& text);
+    // The n characters from pos equal text byte for byte.
+    bool string_utf8_compare(const std::string& str, int pos, int n, const std::string& text);
+    std::string string_utf8_substr(const std::string& str, int pos, int n);
+    std::string string_utf8_at(const std::string& str, int pos);
+    // Code points; 0 for a text that is not valid UTF-8.
+    int string_utf8_length(const std::string& str);
+    int string_utf8_length_bytes(const std::string& str);
+    int string_utf8_capacity_bytes(const std::string& str);
+    // Nothing for n <= 0.
+    void string_utf8_reserve_bytes(std::string& str, int n);
+    // Nothing for null or str itself.
+    void string_utf8_swap(std::string& str, std::string* other);
+    // Through the Unicode case table.
+    std::string string_utf8_to_upper(const std::string& str);
+    std::string string_utf8_to_lower(const std::string& str);
+
+    // --- sensitivity matrix report (INTEG_functionsSensitivity.cpp) -------------------------
+    // The rows x columns matrix (row after row) with its row and column names, shown in the main
+    // model's HTML log (with the log flag; also as the page log/sensitivity_study.log.html under
+    // the destination folder unless the model is a deck) and its trace (with the trace flag).
+    // With both reference arrays the structure is analysed: null and equal rows and columns,
+    // each row's largest and smallest non-zero magnitude, an overview and a table of the
+    // variables. validity (when used) marks with 0 the points that could not be calculated.
+    // False, with nothing written, for a count below 1 or a null matrix or name array, and when
+    // building or delivering the report throws. Texts are escaped in the HTML.
+    bool matPrintSensitivity(int rows, int columns, double* matrix, bool useValidity,
+                             int* validity, std::string* rowNames, std::string* columnNames,
+                             double* residueReferences, double* variableReferences,
+                             std::string title, std::string comment, std::string cornerLabel,
+                             bool patternMode);
+    // The report without references, hence without the analysis.
+    bool matPrint(int rows, int columns, double* matrix, bool useValidity, int* validity,
+                  std::string* rowNames, std::string* columnNames, std::string title,
+                  std::string comment, std::string cornerLabel, bool patternMode);
+
+    // --- reports (INTEG_simulaReports.cpp) --------------------------------------------------
+    // The main model's solver reports the current point to every view now: its stamp becomes an
+    // IS_MANUAL_REFRESH ("manualRefresh") and the period results go out at the model's TIME.
+    // Nothing without a main model.
+    void REPORT_REFRESH();
 
     // --- matrix-error hook (INTEG_functionsEigen.cpp) ---------------------------------------
     // The standard target of the matrix-error functor: code 99 is reported as catalogue error
@@ -337,4 +443,75 @@ protected:
     INTEG_simula* mainSimula();
 
     INTEG_topClass* m_mainModelPtr;
+
+private:
+    // The checked functions outside their domain (and _exp's subnormal results).
+    double expOutside(double x, double result, const char* formula);
+    double powOutside(double x, double y, const char* formula);
+    double acosOutside(double x, const char* formula);
+    double asinOutside(double x, const char* formula);
+    double log10Outside(double x, const char* formula);
+    double logOutside(double x, const char* formula);
+    double sqrtOutside(double x, const char* formula);
+    double divOutside(double x, double y, const char* formula);
+    // One UTF-8 search: the position mapped and checked (797 outside), the byte search run from
+    // its offset, the found offset made a position.
+    int utf8Search(const char* member, bool forward, const std::string& str,
+                   const std::string& text, int pos,
+                   std::size_t (*byteSearch)(const std::string&, const std::string&, std::size_t));
+    // The bytes of n characters from pos for the editing members: false when pos lies outside
+    // 1..upper (797) or the text before it is not valid UTF-8 (silent).
+    bool utf8Range(const char* member, const std::string& str, int pos, long long upper, int n,
+                   std::size_t& offset, std::size_t& length);
 };
+
+// The domain tests inline, so that a checked function costs one predictable branch beside the
+// plain one; everything outside the domain is out of line.
+inline double INTEG_functions::_exp(const double& x, const char* formula)
+{
+    const double result = std::exp(x);
+    if (__builtin_expect(std::isnormal(result), 1)) return result;
+    return expOutside(x, result, formula);
+}
+
+inline double INTEG_functions::_pow(const double& x, const double& y, const char* formula)
+{
+    if (__builtin_expect(!(x < 0.0), 1)) return std::pow(x, y);
+    return powOutside(x, y, formula);
+}
+
+inline double INTEG_functions::_acos(const double& x, const char* formula)
+{
+    if (__builtin_expect(std::fabs(x) <= 1.0, 1)) return std::acos(x);
+    return acosOutside(x, formula);
+}
+
+inline double INTEG_functions::_asin(const double& x, const char* formula)
+{
+    if (__builtin_expect(std::fabs(x) <= 1.0, 1)) return std::asin(x);
+    return asinOutside(x, formula);
+}
+
+inline double INTEG_functions::_log10(const double& x, const char* formula)
+{
+    if (__builtin_expect(x > 0.0, 1)) return std::log10(x);
+    return log10Outside(x, formula);
+}
+
+inline double INTEG_functions::_log(const double& x, const char* formula)
+{
+    if (__builtin_expect(x > 0.0, 1)) return std::log(x);
+    return logOutside(x, formula);
+}
+
+inline double INTEG_functions::_sqrt(const double& x, const char* formula)
+{
+    if (__builtin_expect(x >= 0.0, 1)) return std::sqrt(x);
+    return sqrtOutside(x, formula);
+}
+
+inline double INTEG_functions::_div(const double& x, const double& y, const char* formula)
+{
+    if (__builtin_expect(y != 0.0, 1)) return x / y;
+    return divOutside(x, y, formula);
+}

@@ -22,6 +22,7 @@
 // pointer as an INTEG_topClass*.
 #include <cfloat>
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -72,6 +73,24 @@ public:
         std::int32_t eventFlag = 0;
     };
 
+    // One material's property file, parsed: its constants, and a table of ntab_prop columns of
+    // tab_dim rows over one abscissa with two values per column. The arrays belong to the
+    // model's property-table list (destroy releases them); a copy shares them.
+    struct t_propertiesTable {
+        // The material name (the key) and the completed path read.
+        std::string name;
+        std::string file;
+        std::int32_t ncon_prop = 0;
+        std::int32_t ntab_prop = 0;
+        std::int32_t tab_dim = 0;
+        double* constants = nullptr;
+        double* firstColumnValues = nullptr;
+        double* secondColumnValues = nullptr;
+        double* abscissas = nullptr;
+        // Column after column: column k, row r (from 1) at (k - 1) * tab_dim + (r - 1).
+        double* values = nullptr;
+    };
+
     // With ownManager the object creates its TKI_manager and is its own main model (for a model
     // that is not a deck the user configuration and active workspace are loaded). The last
     // argument is not used. The solver and the experiment control are not created here.
@@ -84,8 +103,8 @@ public:
     // Runs INTEG_simula::destroy (whatever the dynamic type), then releases the remaining
     // members; s_current no longer points here afterwards.
     ~INTEG_simula() override;
-    // Sets the silent flag. (Switching the "#MONITOR" and "#PROGRAMATIC" plot views with it
-    // joins here with the report views.)
+    // Sets the silent flag, then switches the plot views "#MONITOR" and "#PROGRAMATIC" off while
+    // silent and on again after (SET_REPORT_ACTIVE).
     void setSilentMode(bool on) override;
     // Passes the result to the main model when that is another object; then the solver, when
     // it exists (it is not created here), files it in its error lists.
@@ -196,6 +215,31 @@ public:
     // `file` then names it.
     bool deckDirectoryStateFile(const std::string& name, const std::string& path, std::string& file);
 
+    // --- property tables from files (INTEG_simulaPropertyTables.cpp) ---------------------------
+    // The file of a material is folder + material + ".txt" (joined as they are). A material is
+    // read once and served from memory by its name (whatever the folder) for the model's life;
+    // a file that fails is not kept. With the deck switch the file is recorded as a used input
+    // file, and in a deck it is read from a public copy in the execution folder, else from the
+    // cardpack (names case-sensitive). `mat` is the caller's handle of the material (its place
+    // in the list; -1 when unknown, corrected on return, -1 after a failure). Status codes: 0,
+    // -1 the file cannot be opened or read, -2 empty input, -4 a count or number out of range,
+    // -5 ntab_prop below 1, -6 tab_dim below 2, -7 a token missing or not the number expected.
+    // Failures are logged at DBG0; nothing is reported through the catalogue.
+    // Column `column` (from 1) as the one-dimensional table (abscissas to the column's values),
+    // with its two per-column values; on a failure the table and values are left as they were.
+    void get_table_prop_from_file(const std::string& folder, const std::string& material,
+                                  int column, INTEG_table* table, double* first, double* second,
+                                  int* mat, int* status, bool deckSwitch);
+    // Constant number `index` (from 1); 0 on a failure (an index outside 1..ncon_prop: -4).
+    double get_const_prop_from_file(const std::string& folder, const std::string& material,
+                                    int index, int* mat, int* status, bool deckSwitch);
+    // The table of the material: at the handle, else by name in the list, else read.
+    int find_prop_file(const std::string& folder, const std::string& material, int* mat,
+                       t_propertiesTable** table, bool deckSwitch);
+    // Reads the material's file into a new table appended to the list.
+    int read_table_prop(const std::string& folder, const std::string& material,
+                        t_propertiesTable** table, bool deckSwitch);
+
     // --- thin model and deck hooks (INTEG_simulaThinModel.cpp) ---------------------------------
     // Prepares a freshly built model for a caller. With loadDeckCardpack and an empty deck-file
     // store the cardpack is loaded once: "deck.dat" beside the library holding `anchor` when that
@@ -214,6 +258,9 @@ public:
     // initInternalModels (with the main-model pointer of the INTEG_functions part) run. A
     // constructor or set-up that throws leaves no solver behind.
     INTEG_solver* getSolver();
+    // The experiment control (MVC/MVC_integControl.h) over the solver, created on first use with
+    // its report manager; destroy releases it before the solver.
+    MVC_integControl* getCtrl();
     // Whether the solver has been created; never creates it.
     bool solverExists() const { return m_solver != nullptr; }
     // The three evaluation counters and their remembered values become 0.
@@ -235,8 +282,8 @@ public:
     // On an exception logs "RESET() fails, probably cannot be satisfy initially the residues"
     // (DBG2) and passes it on; earlier steps keep their effects.
     void RESET();
-    // initDefaults, then the function registered by setCallAfterReset, then initInternalModels.
-    // (Resetting the delay histories joins here with the delay views.)
+    // initDefaults, the solver's delay lines emptied (in name order), then the function
+    // registered by setCallAfterReset, then initInternalModels.
     void RESET_VARIABLES();
     // The experiment's INIT block (initDefaultsExp), unless it is running already (a reset from
     // inside it does not run it again).
@@ -436,6 +483,32 @@ public:
     // flag is set, silent mode goes off, 286 is reported (a kill point) and the answer is true.
     bool checkTimeLimit();
     INTEG_simula& getThis() { return *this; }
+
+    // --- calculation structure (INTEG_simulaStructure.cpp) ------------------------------------
+    // The current case, calculation and point live in the solver (created on first use), which
+    // copies them into the stamp of every calculation it runs. A begin first ends what is open at
+    // its level and below, innermost first, with the same reporting flag; then, with the flag,
+    // it logs its line (DBG1, no time) and opens a collapsible block in the HTML log, also for an
+    // empty name. An end logs and closes its block only with the flag and a name open at its
+    // level. Names and texts are escaped in the HTML blocks. A non-empty text sets its "given"
+    // flag for the summaries; the calculation number starts at -1 and only grows.
+    void CASE_BEGIN(const std::string& name, const bool& report);
+    void CASE_END(const bool& report);
+    // CASE_BEGIN(name, false).
+    void NEW_CASE(const std::string& name);
+    void CALC_BEGIN(const std::string& name, const std::string& type,
+                    const std::string& parameters, const bool& report);
+    // With the flag and a calculation name open: unless the solver has registered a calculation
+    // under the current number already, registers the user calculation's own stamp (status OK,
+    // identifier the type, full name name-type; kept only while DEBUG_LEVEL > 0).
+    void CALC_END(const bool& report);
+    void POINT_BEGIN(const std::string& name, const bool& report);
+    void POINT_END(const bool& report);
+    // The current stamp takes the branch name as its full name and the status BRANCH_TYPE
+    // (NEW_BRANCH) or BRANCH_USE (USE_BRANCH); the period report hands it to every view, also
+    // while silent; then a pressed STOP button raises ERROR_INFO with the stop flag.
+    void NEW_BRANCH(const std::string& name);
+    void USE_BRANCH(const std::string& name);
 
     // --- configuration (INTEG_simulaConfig.cpp) -----------------------------------------------
     // The run-time switches from the experiment-settings defaults, the manager's settings and
@@ -721,6 +794,49 @@ public:
     void* getVarAddr(std::string tag, int position);
     // The value; a negative one is the fatal 669 with the expression's text, and 0.
     double getAfterExpr(double value, const char* expression);
+
+    // --- report statements and delay functions (INTEG_simulaReports.cpp) -----------------------
+    // The views are attached to the solver (created on first use), which owns them; a file
+    // report is known by its expanded file name, and a statement repeated for a name that has a
+    // view only switches that view on again (its new list and options are ignored). Variable
+    // lists take patterns with "#<category>" references (INTEG_solver::expandCategoryReferences).
+    // A plot view (reports/RPT_plot.h) of that name and list; nothing when the name has a view.
+    void PLOT(const char* name, const char* variables);
+    // A stationary report (reports/RPT_stationary.h) with the options in its constructor's order.
+    void REPORT_LIST(const std::string& file, const std::string& variables, bool withoutAliases,
+                     int digits, bool writeVersionInfo, bool inModelOrder, bool stampColumns);
+    // A table report (reports/RPT_table.h) with the options in its constructor's order. The
+    // separator for an extension exactly ".csv": empty or "reg" the model's list separator; for
+    // any other: empty the model's default report separator, "reg" the list separator; otherwise
+    // as given. A file ending in ".h5" (case ignored) makes no view: warning 241 until the HDF5
+    // store views exist.
+    void REPORT_TABLE(const std::string& file, const std::string& variables, bool withoutAliases,
+                      int digits, bool writeVersionInfo, bool inModelOrder, const std::string& separator,
+                      bool unitsRow, bool stampColumns);
+    // "#ALL" switches every view; a name beginning with '#' is a view name, any other a file
+    // name (expanded). An unknown file name is reported (934) and changes nothing; an unknown
+    // '#' name passes silently.
+    void SET_REPORT_ACTIVE(const std::string& name, bool active);
+    // The solver's status block (INTEG_solver::logStatus) between the headings "<h1><b><p>LOG
+    // STATUS ID: <id></p></b></h1>" and "<h1><b><p>END OF LOG STATUS ID: <id></p></b></h1>"
+    // (HTML log, DBG0; the headings only with a manager).
+    void LOG_STATUS(int id);
+    // The solver's debug print of an internal residue call; the stream is not used.
+    void printDbgInfoForModel(int box, bool header, std::ostringstream* stream);
+    // Registers an experiment variable (category EXPERIMENT_VAR) or constant (code 28) whose
+    // value lives at the address, which must stay valid as long as the model.
+    void ADD_EXPT_VAR(const char* name, const char* type, const char* units, void* address);
+    void ADD_EXPT_CTE(const char* name, const char* type, const char* units, void* address);
+    // Nothing; DBG answers true.
+    bool DBG(const std::string& text, int level);
+    void lockSemaphore(const std::string& name);
+    void unlockSemaphore(const std::string& name);
+    // The value of the variable `delay` ago through its delay line (value when the delay is 0 or
+    // less, and when the variable has no line); delayed is the same function.
+    double delay(const std::string& name, double time, double delayTime, double value);
+    double delayed(const std::string& name, double time, double delayTime, double value);
+    // Creates the variable's delay line (INTEG_solver::initDelayVariable).
+    void initDelayVariable(const std::string& name);
 
     // --- numerical services for model code (INTEG_simulaNumerics.cpp) --------------------------
     // LAPACK DGESV's arguments, solved by this model's LMETHOD (a dense linear system over the
@@ -1113,8 +1229,10 @@ public:
     bool timedOut = false;
     // Set by the co-simulation interface: the next evaluation reports the period results.
     bool periodReportRequest = false;
-    // (The other statement flags, outside-solver information and the property-table list join
-    // here with their operations.)
+    // The parsed property files in load order; a table's handle is its place. Owned.
+    std::vector<t_propertiesTable*> propertiesTables;
+    // (The other statement flags and outside-solver information join here with their
+    // operations.)
 
 protected:
     // Created on first use by getSolver and (with the experiment control) getCtrl; owned.
@@ -1129,4 +1247,10 @@ private:
     INTEG_simula* rootMainModel();
     // What destroy releases of this class; throws what a release throws.
     void releaseOwnedData();
+    // Every table of the list with its arrays; the list is left empty.
+    void releasePropertyTables();
+    // Parses a property file's tokens into the record (counts, texts and arrays); its status.
+    int read_table_prop_internal(const std::string& path, const std::string& material,
+                                 std::istream& input, std::string& error,
+                                 t_propertiesTable* record);
 };

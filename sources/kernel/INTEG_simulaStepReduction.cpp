@@ -4,6 +4,7 @@
 // Names, values of texts and equation texts are escaped for HTML.
 #include <algorithm>
 #include <cfloat>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <utility>

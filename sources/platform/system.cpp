@@ -50,6 +50,16 @@ bool discardStandardOutput()
     return ok;
 }
 
+std::FILE* duplicateStandardOutput()
+{
+    std::fflush(stdout);
+    const int copy = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return nullptr;
+    std::FILE* stream = ::fdopen(copy, "w");
+    if (stream == nullptr) ::close(copy);
+    return stream;
+}
+
 std::int64_t steadyClockNanoseconds()
 {
     struct timespec now;

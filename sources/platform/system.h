@@ -1,6 +1,7 @@
 #pragma once
 // The machine, the user and the clocks.
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -24,6 +25,10 @@ std::int64_t processorClockMilliseconds();
 // Everything the process writes to its standard output from now on is discarded (the C
 // library's buffer is flushed first); false when the null device cannot be opened.
 bool discardStandardOutput();
+
+// A stream of its own on what the standard output is now, which stays when the standard output
+// is discarded later; null when the system refuses. The caller closes it with std::fclose.
+std::FILE* duplicateStandardOutput();
 
 // The wall clock in whole seconds since the epoch.
 std::int64_t wallClockSeconds();

@@ -51,6 +51,7 @@ class INTEG_solver_info;
 class INTEG_timed_assign_controller;
 class MVC_symbol_info;
 class MVC_view;
+class RPT_delay;
 
 class INTEG_solver : public MVC_modelDyn, public INTEG_debugInfoNewton {
 public:
@@ -426,6 +427,17 @@ public:
     std::string getVarNameInVector(const std::string& tag, int position);
     // The range check of every variable that declares a range.
     void checkRanges();
+    // The delay lines of the delay functions (reports/RPT_delay.h), kept in delayViews by
+    // variable name and attached to the model as views named <name> + "_DELAYED_". A name that
+    // has a line keeps it; an array name gets one line per element (each under the element's
+    // name); a name that is neither is reported (202) and gets none.
+    void initDelayVariable(const std::string& name);
+    // The value of the variable at t - delay (now: its value at t); without a line, now.
+    double evalDelay(const std::string& name, double t, double delay, double now);
+    // Every line forgets its history, in name order.
+    void resetDelayHistories();
+    // The line of the name; null when it has none (or its view was deleted).
+    RPT_delay* delayLine(const std::string& name);
     // The residue log's settings (a copy of every field, the main model included) and switch.
     void residuesLogSetup(const EResiduesLogInfo& info);
     void residuesLogEnable() { residuesLogActive = true; }

@@ -53,9 +53,10 @@ void INTEG_solver::fillSolverInfo(INTEG_solver_info& info, int box, int n, bool 
         if (box == kExtraEquations) {
             if (at < extraResidueNames.size()) residueName = extraResidueNames[at];
             if (at < extraUnknownNames.size()) unknownName = extraUnknownNames[at];
+        } else {
+            residueName = getDynamicEquation(i, box);
+            unknownName = getDynamicVarName(i, box);
         }
-        // (The names of a box's and the global system's residues and unknowns join here with
-        // the equation names.)
 
         int number = i + 1;
         if (box >= 0) number = firstResidue >= 0 ? i + 1 + firstResidue : -1;

@@ -114,7 +114,7 @@ void INTEG_solver::printSteadyHeader(INTEG_calculation_stamp& stamp, bool extern
     model.resetCounters();
     currentStamp.clear();
 
-    copyCalculationLabels(*this, stamp);
+    copyCalculationLabels(stamp);
 
     if (!external) {
         pendingCharts.clear();
@@ -250,7 +250,7 @@ void INTEG_solver::printIntegHeader(INTEG_calculation_stamp& stamp)
     model.resetCounters();
     pendingCharts.clear();
     stamp.clear();
-    copyCalculationLabels(*this, stamp);
+    copyCalculationLabels(stamp);
     stamp.kind = kTransient;
     stamp.kindNumber = ++transientCount;
     stamp.identifier = std::string(kTransient) + "-" + std::to_string(stamp.kindNumber);

@@ -3,6 +3,7 @@
 // names handed to the Newton solve, the inner solve's switches, and failed steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>

@@ -3,7 +3,9 @@
 #include <cfloat>
 #include <string>
 
+#include "deck/INTEG_deck.h"
 #include "kernel/INTEG_calculation_stamp.h"
+#include "simula_fixture.h"
 
 namespace {
 
@@ -112,4 +114,32 @@ TEST(CalculationStamp, NamesAndLabels)
     s.calcName = "N";
     s.fullName = "N-I";
     EXPECT_EQ(s.labelDeckCalc(), "\"N-I\"");
+}
+
+TEST(IntegCalculationStamp, TheDeckSwitchDropsTheSuffixOfANamedCalculation)
+{
+    testsupport::TestSimula model;
+    INTEG_deck deck(&model);
+    INTEG_deck* const previous = processDeck;
+    processDeck = &deck;
+    struct Case {
+        bool suffix;
+        const char* calcName;
+        const char* fullName;
+        const char* label;
+    };
+    const Case cases[] = {
+        {false, "N", "N-I", "\"N\""},
+        {true, "N", "N-I", "\"N-I\""},
+        {false, "", "steady-1", "\"steady-1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.calcName) + (c.suffix ? " with" : " without") + " the suffix");
+        deck.showCalcSuffix = c.suffix;
+        INTEG_calculation_stamp s;
+        s.calcName = c.calcName;
+        s.fullName = c.fullName;
+        EXPECT_EQ(s.labelDeckCalc(), c.label);
+    }
+    processDeck = previous;
 }

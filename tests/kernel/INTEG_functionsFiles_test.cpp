@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "../core/TKI_environmentGuard.h"
@@ -18,17 +17,7 @@ using testsupport::TestSimula;
 
 namespace {
 
-// Runs the test in a fresh current folder (a deck's execution folder) and puts the old one back.
-class CurrentFolder {
-public:
-    CurrentFolder() : m_old(std::filesystem::current_path()) { std::filesystem::current_path(m_dir.path()); }
-    ~CurrentFolder() { std::filesystem::current_path(m_old); }
-    std::string file(const std::string& name) const { return m_dir.file(name); }
-
-private:
-    testsupport::TempDir m_dir;
-    std::filesystem::path m_old;
-};
+using testsupport::CurrentFolder;
 
 // A model that is its own function library, whose settings are loaded from nothing and whose
 // destination folder is `destination`.

@@ -16,6 +16,7 @@
 #include "kernel/INTEG_simula.h"
 #include "nonlinear/INTEG_NewtonRaphson.h"
 #include "nonlinear/INTEG_newtonRecords.h"
+#include "plant_model.h"
 #include "solver/INTEG_interfaceFresAlg.h"
 #include "solver/INTEG_solver.h"
 #include "solver_fixture.h"
@@ -416,3 +417,36 @@ TEST(SolverResidueLog, ExternalCallsAndTheirJacobian)
 }
 
 }  // namespace
+
+TEST(SolverSettings, TheGlobalSystemAndABoxNameTheirResiduesAndUnknowns)
+{
+    testsupport::PlantModel model;
+    INTEG_solver& solver = model.solver();
+    // A setting stored under a variable's name reaches that unknown.
+    solver.storeJacobianInfo("A1", 1e-3, 1e-4, 0.25, 0.125, 0, 0, 0, 0);
+    struct Case {
+        int box;
+        std::vector<std::string> residues;
+        std::vector<std::string> unknowns;
+    };
+    const Case cases[] = {
+        {-1,
+         {"S2' = 0.0", "S1' = 0.0 IN [2] S1' = -S1", "[1] A1 - A0 = 0", "[1] A1 - A0 = 0"},
+         {"S2", "S1", "A1", "A0"}},
+        {1, {"[1] A1 - A0 = 0", "[3] E = IF B > 0 THEN 2 ELSE 1"}, {"A1", "E"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        const int n = static_cast<int>(c.unknowns.size());
+        INTEG_solver_info info;
+        solver.fillSolverInfo(info, c.box, n, false);
+        EXPECT_EQ(std::vector<std::string>(info.resNames.get(), info.resNames.get() + n), c.residues);
+        EXPECT_EQ(std::vector<std::string>(info.unkNames.get(), info.unkNames.get() + n), c.unknowns);
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(c.unknowns[static_cast<std::size_t>(i)]);
+            const bool stored = c.unknowns[static_cast<std::size_t>(i)] == "A1";
+            EXPECT_EQ(info.dxAbs[i], stored ? 1e-3 : model.NL_DX_ABS);
+            EXPECT_EQ(info.stepRel[i], stored ? 0.125 : model.NL_STEP_REL);
+        }
+    }
+}

@@ -46,6 +46,17 @@ TempDir::TempDir()
     path_ = buf.data();
 }
 
+CurrentFolder::CurrentFolder() : m_previous(std::filesystem::current_path().string())
+{
+    std::filesystem::current_path(m_dir.path());
+}
+
+CurrentFolder::~CurrentFolder()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(m_previous, ignored);
+}
+
 TempDir::~TempDir()
 {
     std::error_code ec;

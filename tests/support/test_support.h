@@ -21,6 +21,21 @@ private:
     std::string path_;
 };
 
+// A fresh folder made the current folder for one scope (a deck's execution folder); the previous
+// current folder comes back on destruction.
+class CurrentFolder {
+public:
+    CurrentFolder();
+    ~CurrentFolder();
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+    std::string file(const std::string& name) const { return m_dir.file(name); }
+
+private:
+    TempDir m_dir;
+    std::string m_previous;
+};
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 

@@ -10,7 +10,7 @@ namespace ua {
 
 namespace {
 
-void printLine(LogLevel level, LogCategory category, const std::string& text)
+void printLine(std::FILE* out, LogLevel level, LogCategory category, const std::string& text)
 {
     auto now = std::chrono::system_clock::now();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
@@ -19,9 +19,9 @@ void printLine(LogLevel level, LogCategory category, const std::string& text)
     gmtime_r(&seconds, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &utc);
-    std::printf("[%s.%03d (UTC+0000)] %s/%s\t%s\n", stamp, static_cast<int>(ms % 1000),
-                logLevelName(level), logCategoryName(category), text.c_str());
-    std::fflush(stdout);
+    std::fprintf(out, "[%s.%03d (UTC+0000)] %s/%s\t%s\n", stamp, static_cast<int>(ms % 1000),
+                 logLevelName(level), logCategoryName(category), text.c_str());
+    std::fflush(out);
 }
 
 }  // namespace
@@ -58,10 +58,22 @@ void logStdout(LogLevel level, LogCategory category, const char* format, ...)
     va_start(args, format);
     std::string text = formatStringV(format, args, false);
     va_end(args);
-    printLine(level, category, text);
+    printLine(stdout, level, category, text);
 }
 
-Logger stdoutLogger() { return printLine; }
+Logger stdoutLogger()
+{
+    return [](LogLevel level, LogCategory category, const std::string& text) {
+        printLine(stdout, level, category, text);
+    };
+}
+
+Logger streamLogger(std::FILE* out)
+{
+    return [out](LogLevel level, LogCategory category, const std::string& text) {
+        printLine(out, level, category, text);
+    };
+}
 
 void logTo(const Logger& logger, LogLevel level, LogCategory category, const char* format, ...)
 {

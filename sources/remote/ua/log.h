@@ -3,6 +3,7 @@
 // the standard-output logger prints one line per call with the UTC time, the level and the
 // category. Nothing that the layer logs holds a password or another secret.
 #include <cstdarg>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,8 @@ void logStdout(LogLevel level, LogCategory category, const char* format, ...)
 
 // The standard-output logger as a Logger.
 Logger stdoutLogger();
+// The same lines on another stream, which must outlive the logger.
+Logger streamLogger(std::FILE* out);
 
 // Formats and hands a line to the logger (nothing when the logger is empty).
 void logTo(const Logger& logger, LogLevel level, LogCategory category, const char* format, ...)

@@ -69,12 +69,20 @@ public:
         if (xin == 7.0) fillTheOutputFilesDisk();
         int code = 0;
         std::string message;
+        const bool report = true;
+        if (!calculation().empty()) CALC_BEGIN(calculation(), "ondesign", "", report);
         STEADY(&code, &message);
     }
     static int& runs()
     {
         static int n = 0;
         return n;
+    }
+    // The user calculation the steady solve runs in; none when empty.
+    static std::string& calculation()
+    {
+        static std::string name;
+        return name;
     }
 };
 
@@ -154,6 +162,7 @@ protected:
         previous_ = platformCurrentDirectory();
         ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
         BatchDeck::runs() = 0;
+        BatchDeck::calculation().clear();
     }
     void TearDown() override
     {
@@ -417,6 +426,34 @@ TEST_F(BatchLoop, OutputFileOfFrequencyCase)
               std::string::npos)
         << output;
     EXPECT_EQ(count(output, "DeckCase"), 3);  // the header's template and two calculations
+}
+
+TEST_F(BatchLoop, TheSuffixSwitchOfTheSupplierConfigurationLabelsUserCalculations)
+{
+    BatchDeck::calculation() = "DESIGN";
+    const std::string customer = customerFile(customCase("A", "4"));
+    // A batch run on its own keeps the switch the deck is created with: the full name.
+    const LoopRun full = run(customer);
+    EXPECT_EQ(full.result, 0) << full.err;
+    EXPECT_NE(readFile(dir_.file("deck_output.txt")).find("\"DESIGN-steady-1\""), std::string::npos);
+
+    // Initialised through the host interface first, the deck takes the sample configuration's
+    // "showcalcsuffix" of "no": the bare calculation name.
+    deck_API_SAEARP4868_c4868terminate();
+    TKI_deckFileStore::clear();
+    deckManagedFlag = true;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(deck_API_SAEARP4868_c4868initProg(&factory, 0, 0), 0);
+    ASSERT_NE(processDeck, nullptr);
+    EXPECT_FALSE(processDeck->showCalcSuffix);
+    const int result = deck_managed_mainLoop_internal(nullptr, -1, nullptr, 0);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 0) << err;
+    const std::string output = readFile(dir_.file("deck_output.txt"));
+    EXPECT_NE(output.find("\t\"DESIGN\"\t"), std::string::npos) << output;
+    EXPECT_EQ(output.find("DESIGN-"), std::string::npos) << output;
 }
 
 }  // namespace

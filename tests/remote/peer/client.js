@@ -6,6 +6,7 @@ const {
     OPCUAClient, MessageSecurityMode, SecurityPolicy, AttributeIds, DataType, Variant,
     BrowseDirection, StatusCodes, makeNodeId, UserTokenType, coerceNodeId
 } = require("node-opcua");
+const { measure } = require("./common.js");
 
 setTimeout(() => process.exit(3), 60000).unref();
 
@@ -205,23 +206,11 @@ const scenarios = {
     async bench() {
         const count = Number(option("count", "2000"));
         await withSession(login, async (session) => {
-            const measure = async (fn) => {
-                const times = [];
-                const start = process.hrtime.bigint();
-                for (let i = 0; i < count; ++i) {
-                    const t0 = process.hrtime.bigint();
-                    await fn();
-                    times.push(Number(process.hrtime.bigint() - t0) / 1000);
-                }
-                const total = Number(process.hrtime.bigint() - start) / 1e9;
-                times.sort((a, b) => a - b);
-                return { median: times[Math.floor(count / 2)], p99: times[Math.floor(count * 0.99)], rps: count / total };
-            };
             const readNode = option("read", "ns=" + ns + ";s=REAL");
             const object = option("object", "ns=" + ns + ";s=server_methods");
             const method = option("method", "ns=" + (ns + 1) + ";s=method_echo");
-            const read = await measure(() => session.read({ nodeId: readNode, attributeId: AttributeIds.Value }));
-            const call = await measure(() => session.call({ objectId: object, methodId: method,
+            const read = await measure(count, () => session.read({ nodeId: readNode, attributeId: AttributeIds.Value }));
+            const call = await measure(count, () => session.call({ objectId: object, methodId: method,
                 inputArguments: [new Variant({ dataType: DataType.String, value: "ping" })] }));
             print("bench", { read, call });
         });

@@ -3,7 +3,7 @@
 // endpoint); otherwise a plain user-name policy is added to the None endpoint.
 // It exits by itself after 60 s.
 "use strict";
-const net = require("net");
+const { freePort } = require("./common.js");
 const {
     OPCUAServer, Variant, DataType, StatusCodes, MessageSecurityMode, SecurityPolicy,
     UserTokenType, UserTokenPolicy, VariantArrayType, nodesets
@@ -14,16 +14,6 @@ const lifetimeArg = process.argv.find((a) => a.startsWith("--token-lifetime="));
 
 setTimeout(() => process.exit(3), 60000).unref();
 
-function freePort() {
-    return new Promise((resolve, reject) => {
-        const probe = net.createServer();
-        probe.listen(0, "127.0.0.1", () => {
-            const port = probe.address().port;
-            probe.close(() => resolve(port));
-        });
-        probe.on("error", reject);
-    });
-}
 
 function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
 

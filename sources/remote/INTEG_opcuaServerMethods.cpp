@@ -1,0 +1,228 @@
+#include "remote/INTEG_opcuaServerMethods.h"
+
+#include <string>
+#include <vector>
+
+#include "core/TKI_files.h"
+#include "deck/INTEG_deck.h"
+#include "remote/INTEG_opcuaBusText.h"
+#include "remote/INTEG_opcuaServerSpace.h"
+
+namespace {
+
+using ua::NodeId;
+using ua::StatusCode;
+using ua::TypeId;
+using ua::Variant;
+namespace status = ua::status;
+
+const char* const kStateIn = "state_in.rpt";
+const char* const kStateOut = "state_out.rpt";
+const std::size_t kStatePiece = 50000;
+
+std::size_t s_busTextMax = 16u << 20;
+
+using MethodBody = StatusCode (*)(const std::string& input, Variant& output);
+
+// "NAME begins", the body, "NAME ends"; whatever the body throws answers BadInternalError.
+StatusCode runMethod(const char* logName, MethodBody body, const std::vector<Variant>& input,
+                     std::vector<Variant>& output)
+{
+    serverLog(ua::LogCategory::Server, "%s begins", logName);
+    StatusCode rc = status::BadInternalError;
+    try {
+        const std::string* text = input.empty() ? nullptr : input[0].scalarValue<TypeId::String>();
+        if (text != nullptr && !output.empty()) rc = body(*text, output[0]);
+    } catch (...) {
+        rc = status::BadInternalError;
+    }
+    serverLog(ua::LogCategory::Server, "%s ends", logName);
+    return rc;
+}
+
+StatusCode methodRun(const std::string& input, Variant& output)
+{
+    output.setScalar<TypeId::String>("RUN output." + input);
+    if (processDeck == nullptr) return status::BadInternalError;
+    processDeck->deckOpcuaUpdateDeckSpace();
+    processDeck->opRun();
+    processDeck->deckOpcuaUpdateServerSpace(true);
+    return status::Good;
+}
+
+StatusCode methodIntegCint(const std::string& input, Variant& output)
+{
+    output.setScalar<TypeId::String>("INTEG_CINT output." + input);
+    if (processDeck == nullptr) return status::BadInternalError;
+    serverResetDiagnosis();
+    processDeck->deckOpcuaUpdateDeckSpace();
+    processDeck->INTEG_CINT();
+    processDeck->deckOpcuaUpdateServerSpace(true);
+    processDeck->deckOpcuaUpdateServerStatus();
+    return status::Good;
+}
+
+StatusCode methodReset(const std::string& input, Variant& output)
+{
+    output.setScalar<TypeId::String>("RESET output: " + input);
+    if (processDeck == nullptr || !processDeck->opReset()) return status::BadInternalError;
+    processDeck->deckOpcuaUpdateServerSpace(false);
+    return status::Good;
+}
+
+// The text in pieces of kStatePiece characters; an exact multiple ends with an empty piece.
+std::vector<std::string> statePieces(const std::string& text)
+{
+    std::vector<std::string> pieces;
+    const std::size_t count = text.size() / kStatePiece + 1;
+    pieces.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) pieces.push_back(text.substr(i * kStatePiece, kStatePiece));
+    return pieces;
+}
+
+StatusCode methodSaveState(const std::string&, Variant& output)
+{
+    if (processDeck == nullptr) return status::BadInternalError;
+    // A state left by an earlier save is never answered for this one.
+    removeFile(kStateOut);
+    const bool saved = processDeck->SAVE_STATE(kStateOut);
+    std::string text;
+    if (saved && !readFileToString(kStateOut, text)) text.clear();
+    output.setArray<TypeId::String>(statePieces(text));
+    return saved ? status::Good : status::BadInternalError;
+}
+
+StatusCode methodRestoreState(const std::string& input, Variant& output)
+{
+    writeStringToFile(kStateIn, input);
+    if (processDeck == nullptr) return status::BadInternalError;
+    bool restored = false;
+    try {
+        restored = processDeck->RESTORE_STATE(kStateIn, true);
+    } catch (...) {
+        restored = false;
+    }
+    output.setScalar<TypeId::String>("RESTORESTATE output." + input);
+    return restored ? status::Good : status::BadInternalError;
+}
+
+StatusCode methodSetbus(const std::string& input, Variant& output)
+{
+    output.setScalar<TypeId::String>(std::string());
+    if (input.empty() || processDeck == nullptr || input.size() > s_busTextMax) return status::BadInternalError;
+    INTEG_deck& deck = *processDeck;
+    struct Real {
+        std::string name;
+        double value;
+    };
+    std::vector<Real> reals;
+    std::vector<OpcuaBusItem> integers;  // B items, then I items
+    std::vector<OpcuaBusItem> texts;
+    const std::vector<OpcuaBusItem> items = readBusItems(input, 3);
+    for (const OpcuaBusItem& item : items) {
+        if (item.kind == 'R') reals.push_back({item.name, item.value.empty() ? 0.0 : busRealValue(item.value)});
+        else if (item.kind == 'S') texts.push_back(item);
+    }
+    for (char kind : {'B', 'I'})
+        for (const OpcuaBusItem& item : items)
+            if (item.kind == kind) integers.push_back(item);
+
+    for (const Real& r : reals) {
+        if (r.name == "TIME") deck.opSetTIME(r.value);
+        else if (r.name == "TSTOP") deck.opSetTSTOP(r.value);
+        else if (r.name == "CINT") deck.opSetCINT(r.value);
+        else if (!deck.checkBoundaryWithLaw(r.name)) deck.opSetVarValueD(r.name, r.value);
+        deck.deckOpcuaUpdateServerVarD(r.name.c_str(), nullptr);
+    }
+    for (const OpcuaBusItem& item : integers) {
+        deck.opSetVarValueI(item.name, busIntegerValue(item.value));
+        deck.deckOpcuaUpdateServerVarI(item.name.c_str(), nullptr);
+    }
+    for (const OpcuaBusItem& item : texts) {
+        deck.opSetVarValueC(item.name, item.value);
+        deck.deckOpcuaUpdateServerVarS(item.name.c_str(), nullptr);
+    }
+    return status::Good;
+}
+
+StatusCode methodGetbus(const std::string& input, Variant& output)
+{
+    output.setScalar<TypeId::String>(std::string());
+    if (input.empty() || processDeck == nullptr || input.size() > s_busTextMax) return status::BadInternalError;
+    INTEG_deck& deck = *processDeck;
+    std::vector<OpcuaBusItem> answered = readBusItems(input, 2);
+    for (OpcuaBusItem& item : answered) {
+        const char* name = item.name.c_str();
+        if (item.kind == 'R') {
+            double value = 0.0;
+            deck.deckOpcuaUpdateServerVarD(name, &value);
+            item.value = busRealText(value);
+        } else if (item.kind == 'S') {
+            deck.deckOpcuaUpdateServerVarS(name, &item.value);
+        } else {
+            int value = 0;
+            deck.deckOpcuaUpdateServerVarI(name, &value);
+            item.value = item.kind == 'B' ? busBooleanText(value) : busIntegerText(value);
+        }
+    }
+    output.setScalar<TypeId::String>(busReply(answered));
+    return answered.empty() ? status::BadInternalError : status::Good;
+}
+
+struct MethodEntry {
+    const char* node;
+    const char* logName;
+    MethodBody body;
+};
+
+const MethodEntry kMethods[] = {
+    {"method_reset", "RESET", methodReset},
+    {"method_integ_cint", "INTEG_CINT", methodIntegCint},
+    {"method_run", "RUN", methodRun},
+    {"method_save_state", "SAVESTATE", methodSaveState},
+    {"method_restore_state", "RESTORESTATE", methodRestoreState},
+    {"method_setbus", "SETBUS", methodSetbus},
+    {"method_getbus", "GETBUS", methodGetbus},
+};
+
+ua::Argument stringArgument(const char* name, bool array)
+{
+    ua::Argument a;
+    a.name = name;
+    a.dataType = NodeId::numeric(0, ua::id::String);
+    a.valueRank = array ? 1 : -1;
+    if (array) a.arrayDimensions = {0};
+    a.description = ua::LocalizedText{"en-US", "A String"};
+    return a;
+}
+
+}  // namespace
+
+void serverSetBusTextMax(std::size_t bytes) { s_busTextMax = bytes; }
+
+bool serverAddMethods(std::uint16_t nsObject, std::uint16_t nsMethod)
+{
+    if (opcuaServer == nullptr) return false;
+    bool all = true;
+    for (const MethodEntry& m : kMethods) {
+        const NodeId id = NodeId::string(nsMethod, m.node);
+        ua::MethodAttributes attributes;
+        attributes.displayName = ua::LocalizedText{"en-US", m.node};
+        attributes.description = ua::LocalizedText{"en-US", m.node};
+        const bool pieces = m.body == methodSaveState;
+        StatusCode rc = opcuaServer->addMethodNode(
+            id, NodeId::string(nsObject, "server_methods"), NodeId::numeric(0, ua::id::HasComponent),
+            ua::QualifiedName{nsMethod, m.node}, attributes, nullptr, {stringArgument("MyInput", false)},
+            {stringArgument("MyOutput", pieces)}, nullptr, nullptr);
+        if (rc == status::Good) {
+            const MethodEntry* entry = &m;
+            rc = opcuaServer->setMethodNodeCallback(
+                id, [entry](ua::Server&, const NodeId&, const NodeId&, void*, const NodeId&, void*,
+                            const std::vector<Variant>& input, std::vector<Variant>& output) {
+                    return runMethod(entry->logName, entry->body, input, output);
+                });
+        }
+        all = all && rc == status::Good;
+    }
+    return all;
+}
