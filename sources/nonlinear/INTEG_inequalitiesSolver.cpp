@@ -449,7 +449,6 @@ INE_RESULT INTEG_inequalities::updateInequalitiesOfGroup(INE_group& group, const
         else
             group.evaluator->evalGroupNoTime(group.valuesBuffer.data(), group.limitsBuffer.data());
 
-        int status = kSolvedStatus;
         for (std::size_t i = 0; i < m; ++i) {
             INTEG_inequality& inequality = group.inequalities[i];
             inequality.value = group.valuesBuffer[i];
@@ -461,14 +460,10 @@ INE_RESULT INTEG_inequalities::updateInequalitiesOfGroup(INE_group& group, const
                 const double factor = mainOfSaturated || inequality.sign == S_Lower ? 1.0 : -1.0;
                 inequality.deviation = calculateDeviation(inequality) * factor;
             }
-            double d = 0.0;
-            INTEG_inequality_SIGN s = S_Equal;
-            testedDeviation(group, i, d, s);
-            inequality.satisfied = !inequality.active || compareValues(d, s);
-            if (!inequality.satisfied) status = kViolatedStatus;
         }
-        group.status = status;
-        return static_cast<INE_RESULT>(status);
+        const INE_RESULT status = updateInequalitiesOfGroupOnlyStatus(group, time);
+        if (status != INE_UNSET) group.status = status;
+        return status;
     } catch (const ERROR_INFO& e) {
         if (e.needsPropagateException(DBL_MAX)) throw;
         return INE_UNSET;

@@ -79,6 +79,8 @@ std::string signNotAllowed()
     return "' whose sign is not alloweded.\n\n";
 }
 
+namespace {
+
 std::string signName(int sign)
 {
     switch (sign) {
@@ -102,6 +104,8 @@ std::string typeName(int type)
         return "T_NoType";
     }
 }
+
+}  // namespace
 
 std::string inequalityAdded(const std::string& name, const std::string& group, bool main,
                             int sign, int type, bool withType, double K)
@@ -264,11 +268,6 @@ const char* solverWhere()
 const char* solverReason()
 {
     return "Cannot find a solution for the inequalities problem";
-}
-
-const char* problemKind()
-{
-    return "inequality-problem";
 }
 
 const char* timingSection()

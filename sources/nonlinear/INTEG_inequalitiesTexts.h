@@ -28,8 +28,6 @@ std::string signNotAllowed();
 // for an associated inequality of a saturated group, K when it is not 0.
 std::string inequalityAdded(const std::string& name, const std::string& group, bool main,
                             int sign, int type, bool withType, double K);
-std::string signName(int sign);
-std::string typeName(int type);
 
 // --- activation, freezing, method ---------------------------------------------------------------
 // "not a group name." with a full stop (activation, freezing, method, residues).
@@ -64,7 +62,6 @@ const char* solverWhere();
 const char* solverReason();
 
 // --- reports ---------------------------------------------------------------------------------------
-const char* problemKind();
 const char* timingSection();
 std::string resultsTitle();
 std::string resultMessage(int result, bool converged);

@@ -127,7 +127,8 @@ TEST(InequalityReports, SummaryTableOnTheConsoleMatchesItsColumns)
 TEST(InequalityReports, HtmlTableIsCleanAndEscapesItsNames)
 {
     if (!testsupport::haveProgram("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is needed";
-    for (const std::string name : {"dom", "a<b & c"}) {
+    for (const char* const groupName : {"dom", "a<b & c"}) {
+        const std::string name = groupName;
         SCOPED_TRACE(name);
         Problem p(1, true);
         declareFixedState(p.object, name);

@@ -446,18 +446,22 @@ TEST(InequalitySolver, GroupsThatCannotGiveAResidue)
 
 TEST(InequalitySolver, EnforcedIndexOutOfRangeIsReportedAndNeverUsed)
 {
-    Problem p;
-    Exposed& o = p.object;
-    Evaluator evaluator(p.point, [](const Point&, double* values, double* limits) {
+    Point point;
+    Evaluator evaluator(point, [](const Point&, double* values, double* limits) {
         values[0] = 1.0;
         limits[0] = 1.0;
     });
-    ASSERT_TRUE(o.addGroup("g", 1, &evaluator, false));
-    ASSERT_TRUE(o.addInequality("g", "only", 2, 1, 0.0));
-    o.m_groups["g"].current = 3;
+    // One inequality, the enforced index set to 3.
+    const auto declare = [&evaluator](INTEG_inequalities& o) {
+        ASSERT_TRUE(o.addGroup("g", 1, &evaluator, false));
+        ASSERT_TRUE(o.addInequality("g", "only", 2, 1, 0.0));
+        o.m_groups["g"].current = 3;
+    };
+    Problem p;
+    declare(p.object);
     // On a model the fatal report is thrown.
     try {
-        o.getResidueOfGroup("g", 0.0, nullptr);
+        p.object.getResidueOfGroup("g", 0.0, nullptr);
         ADD_FAILURE() << "no report";
     } catch (const ERROR_INFO& e) {
         EXPECT_EQ(e.errorCode(), 260);
@@ -471,13 +475,7 @@ TEST(InequalitySolver, EnforcedIndexOutOfRangeIsReportedAndNeverUsed)
     plain.setMainModel(&top);
     INTEG_inequalities unthrown;
     unthrown.setModel(&plain);
-    Evaluator second(p.point, [](const Point&, double* values, double* limits) {
-        values[0] = 1.0;
-        limits[0] = 1.0;
-    });
-    ASSERT_TRUE(unthrown.addGroup("g", 1, &second, false));
-    ASSERT_TRUE(unthrown.addInequality("g", "only", 2, 1, 0.0));
-    unthrown.m_groups["g"].current = 3;
+    declare(unthrown);
     EXPECT_EQ(unthrown.getResidueOfGroup("g", 0.0, nullptr), -1.0);
 }
 

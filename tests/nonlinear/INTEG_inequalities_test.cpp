@@ -36,6 +36,15 @@ void fill(const Point&, double* values, double* limits)
     values[0] = limits[0] = 0.0;
 }
 
+// A saturated group "g" of a main equation, an upper and a lower limit.
+void declareMainUpperLower(INTEG_inequalities& o)
+{
+    ASSERT_TRUE(o.addGroup("g", 2, nullptr, false));
+    ASSERT_TRUE(o.addInequality("g", "main", 3, 1, 0.0));
+    ASSERT_TRUE(o.addInequality("g", "up", 2, 2, 0.0));
+    ASSERT_TRUE(o.addInequality("g", "low", 1, 3, 0.0));
+}
+
 }  // namespace
 
 TEST(InequalityDeclarations, AddInequalityRefusalsAndAcceptances)
@@ -287,10 +296,7 @@ TEST(InequalityGroups, ActivationByIndexAndName)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Problem p(1);
-        ASSERT_TRUE(p.object.addGroup("g", 2, nullptr, false));
-        ASSERT_TRUE(p.object.addInequality("g", "main", 3, 1, 0.0));
-        ASSERT_TRUE(p.object.addInequality("g", "up", 2, 2, 0.0));
-        ASSERT_TRUE(p.object.addInequality("g", "low", 1, 3, 0.0));
+        declareMainUpperLower(p.object);
         testing::internal::CaptureStdout();
         const bool result = c.byName ? p.object.setActiveIneGroup("g", c.activate, std::string(c.name))
                                      : p.object.setActiveIneGroup("g", c.activate, c.index);
@@ -339,10 +345,7 @@ TEST(InequalityGroups, FreezingKeepsOrChoosesTheEnforcedInequality)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Problem p(1);
-        ASSERT_TRUE(p.object.addGroup("g", 2, nullptr, false));
-        ASSERT_TRUE(p.object.addInequality("g", "main", 3, 1, 0.0));
-        ASSERT_TRUE(p.object.addInequality("g", "up", 2, 2, 0.0));
-        ASSERT_TRUE(p.object.addInequality("g", "low", 1, 3, 0.0));
+        declareMainUpperLower(p.object);
         p.object.m_groups["g"].current = 1;
         testing::internal::CaptureStdout();
         const bool result = c.index == -2 ? p.object.setGroupFrozen("g", c.freeze, std::string(c.name))
