@@ -168,6 +168,34 @@ protected:
     ~ZH5_AbstractStringHelper() = default;
 };
 
+// A results table the module can consume: rows (report points) by columns (variables, from
+// 1). get answers the value of a cell converted to the out type; set stores nothing and answers
+// true. Texts handed out by get stay valid until the next get on the same bucket. The runtime's
+// post-process reader is one; release (or the virtual destructor) frees it.
+class ZH5_bucket {
+public:
+    virtual void setMemoryUsageGoal(std::uint64_t bytes) = 0;
+    virtual void release() = 0;
+    virtual std::uint64_t rowCount() = 0;
+    virtual bool get(std::uint64_t row, std::uint64_t column, const char*& out) = 0;
+    virtual bool get(std::uint64_t row, std::uint64_t column, double& out) = 0;
+    virtual bool get(std::uint64_t row, std::uint64_t column, std::uint64_t& out) = 0;
+    virtual bool get(std::uint64_t row, std::uint64_t column, std::int64_t& out) = 0;
+    virtual bool get(std::uint64_t row, std::uint64_t column, std::uint32_t& out) = 0;
+    virtual bool get(std::uint64_t row, std::uint64_t column, std::int32_t& out) = 0;
+    virtual bool get(std::uint64_t row, std::uint64_t column, bool& out) = 0;
+    virtual bool get(std::uint64_t row, std::uint64_t column, char& out) = 0;
+    virtual bool set(std::uint64_t row, std::uint64_t column, const char* value) = 0;
+    virtual bool set(std::uint64_t row, std::uint64_t column, double value) = 0;
+    virtual bool set(std::uint64_t row, std::uint64_t column, std::uint64_t value) = 0;
+    virtual bool set(std::uint64_t row, std::uint64_t column, std::int64_t value) = 0;
+    virtual bool set(std::uint64_t row, std::uint64_t column, std::uint32_t value) = 0;
+    virtual bool set(std::uint64_t row, std::uint64_t column, std::int32_t value) = 0;
+    virtual bool set(std::uint64_t row, std::uint64_t column, bool value) = 0;
+    virtual bool set(std::uint64_t row, std::uint64_t column, char value) = 0;
+    virtual ~ZH5_bucket() = default;
+};
+
 // --- objects of the module ------------------------------------------------------------------
 
 // A mutex of the module for the runtime's parallel tasks.

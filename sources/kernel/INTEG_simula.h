@@ -22,6 +22,7 @@
 // pointer as an INTEG_topClass*.
 #include <cfloat>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <string>
 #include <unordered_map>
@@ -349,6 +350,16 @@ public:
     void setIterations(int n) { iterations += n; }
     void setResiduesEvals(int n) { residueEvals = n; }
     void setJacobianEvals(int n) { jacobianEvals = n; }
+    int getJacobianEvals() const { return jacobianEvals; }
+    int getResiduesEvals() const { return residueEvals; }
+    int getIterations() const { return iterations; }
+    // Generated code's branch report: only `value` is stored into `branch`.
+    void reportIfChangesBranch(double, int, int& branch, int value, const char*) { branch = value; }
+    // Copies count elements of 32 bytes each as raw bytes.
+    void etypecopy(unsigned long long count, void* destination, const void* source)
+    {
+        if (count > 0) std::memcpy(destination, source, static_cast<std::size_t>(count) * 32);
+    }
     // Markers of generated code for discrete variables; they do nothing.
     void discrete_array(double*) {}
     void discrete_var(double*) {}
