@@ -1,13 +1,15 @@
 #pragma once
 // The HDF5 store module of the build for one test: StoreModule makes the loader take a module
 // file (the real one, or a test build) while it lives, NoStoreModule leaves the loader none.
-// Both release the loaded module when they begin and end, so no test sees another's.
+// Both release the loaded module when they begin and end, so no test sees another's. fixture
+// writes the post-process tests' store with h5py (tests/reports/data/write_h5_fixture.py).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "../core/TKI_moduleLayout.h"
 #include "core/TKI_ZH5Helper.h"
+#include "test_support.h"
 
 namespace h5test {
 
@@ -48,5 +50,16 @@ public:
 private:
     TestModuleLayout m_layout;
 };
+
+// Writes the post-process tests' HDF5 store at the path, which it answers.
+inline std::string fixture(const std::string& path)
+{
+    const testsupport::CommandResult written = testsupport::runCommand(
+        std::string(testsupport::debianPython()) + " " +
+        testsupport::shellQuote(std::string(TEST_SOURCE_ROOT) + "/tests/reports/data/write_h5_fixture.py") + " " +
+        testsupport::shellQuote(path) + " 2>&1");
+    EXPECT_EQ(written.exitCode, 0) << written.output;
+    return path;
+}
 
 }  // namespace h5test
