@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/INTEG_variable.h"
 #include "kernel/INTEG_calculation_stamp.h"
 #include "ppr_fixture.h"
+#include "ppr_store_checks.h"
 #include "reports/MVC_postProcessPpr.h"
 #include "screen_capture.h"
 #include "test_support.h"
@@ -445,4 +447,21 @@ TEST(PostProcessPpr, TheFixtureCutAtEveryByte)
             }
         }
     }
+}
+
+TEST(PostProcessPpr, FuzzCorpusStillPasses)
+{
+    TempDir folder;
+    const std::filesystem::path corpus = std::filesystem::path(TEST_DATA_DIR) / "fuzz" / "ppr_store";
+    ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
+    int files = 0;
+    testing::internal::CaptureStdout();
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_EQ(fuzzchecks::checkPprStore(testsupport::readFile(entry.path().string()), folder.file("scratch.ppr")),
+                  "");
+        ++files;
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_GE(files, 20);
 }
