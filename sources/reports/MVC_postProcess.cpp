@@ -118,3 +118,20 @@ void MVC_postProcess::addStampSymbols(INTEG_calculation_stamp& stamp, std::strin
     added.push_back(addInternalSymbol("#RUV", STRING, &ruvText));
     added.push_back(addInternalSymbol("#Status", INTEGER, &stamp.result.m_status));
 }
+
+void MVC_postProcess::releaseSymbols()
+{
+    varNames.clear();
+    varSymbols.clear();
+    varProps.clear();
+    varIndex.clear();
+    internalNames.clear();
+    internalSymbols.clear();
+    internalProps.clear();
+    internalIndex.clear();
+    for (auto& entry : symbolMap) delete entry.second;
+    symbolMap.clear();
+    for (auto& entry : propertyMap) delete entry.second;
+    propertyMap.clear();
+    symbolsBuilt = false;
+}

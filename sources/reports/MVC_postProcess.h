@@ -73,4 +73,7 @@ protected:
     // entries in their order.
     void addStampSymbols(INTEG_calculation_stamp& stamp, std::string& ruvText,
                          std::vector<MVC_symbol_info*>& added);
+    // Destroys every symbol and property record and empties the ordered lists, so that the
+    // symbols can be loaded again.
+    void releaseSymbols();
 };

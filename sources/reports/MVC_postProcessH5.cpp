@@ -183,13 +183,7 @@ void MVC_postProcessH5::clearSymbols()
     m_lookup.clear();
     m_lastFound = nullptr;
     m_symbolsBuilt = false;
-    varNames.clear();
-    varSymbols.clear();
-    varProps.clear();
-    for (auto& entry : symbolMap) delete entry.second;
-    symbolMap.clear();
-    for (auto& entry : propertyMap) delete entry.second;
-    propertyMap.clear();
+    releaseSymbols();
 }
 
 void MVC_postProcessH5::loadSymbols()

@@ -51,6 +51,20 @@ bool isRowStatus(std::int32_t status)
     return status >= IS_IDLE && status <= IS_MANUAL_REFRESH;
 }
 
+// Runs the step; false when it ended on a failed read, which was reported.
+template <typename Step>
+bool completes(Step step)
+{
+    try {
+        step();
+        return true;
+    } catch (const t_accessFailure&) {
+        return false;
+    } catch (const ERROR_INFO&) {
+        return false;
+    }
+}
+
 bool endsPeriodLoop(int status)
 {
     return status == INTEG_END || status == STEADY_OK || status == STEADY_NOK || status == INTEG_NOK;
@@ -88,7 +102,7 @@ MVC_postProcessPpr::~MVC_postProcessPpr()
         for (const auto& entry : *views) names.push_back(entry.first);
         for (const std::string& name : names) deleteView(name);
     }
-    clearSymbols();
+    releaseSymbols();
     m_file.close();
     if (s_labelOwner == this) {
         enumerationLabels.clear();
@@ -157,27 +171,10 @@ const std::string* MVC_postProcessPpr::enumerationLabel(int key) const
     return found != m_labels.end() ? &found->second : nullptr;
 }
 
-void MVC_postProcessPpr::clearSymbols()
-{
-    varNames.clear();
-    varSymbols.clear();
-    varProps.clear();
-    varIndex.clear();
-    internalNames.clear();
-    internalSymbols.clear();
-    internalProps.clear();
-    internalIndex.clear();
-    for (auto& entry : symbolMap) delete entry.second;
-    symbolMap.clear();
-    for (auto& entry : propertyMap) delete entry.second;
-    propertyMap.clear();
-    symbolsBuilt = false;
-}
-
 bool MVC_postProcessPpr::failOpen()
 {
     m_file.close();
-    clearSymbols();
+    releaseSymbols();
     m_pool.clear();
     for (auto* values : {&m_cteR, &m_unkR, &m_dyn, &m_der, &m_realExperiment}) values->clear();
     for (auto* values : {&m_cteI, &m_cteS, &m_unkI, &m_unkS, &m_integerExperiment}) values->clear();
@@ -453,52 +450,39 @@ bool MVC_postProcessPpr::stepTo(std::int32_t offset, std::set<std::int32_t>& see
 bool MVC_postProcessPpr::selectPeriod(int& period)
 {
     if (m_firstPeriod == -1 || !isOpen()) return false;
-    try {
+    bool found = false;
+    completes([&] {
         std::set<std::int32_t> seen;
-        if (!stepTo(m_firstPeriod, seen)) return false;
+        if (!stepTo(m_firstPeriod, seen)) return;
         for (int step = 0; period < 0 || step < period; ++step) {
-            if (m_periodHeader.next == 0) return false;
-            if (!stepTo(m_periodHeader.next, seen)) return false;
+            if (m_periodHeader.next == 0 || !stepTo(m_periodHeader.next, seen)) return;
         }
         m_period = period;
         m_stepBackCount = 0;
-        return true;
-    } catch (const t_accessFailure&) {
-        return false;
-    } catch (const ERROR_INFO&) {
-        return false;
-    }
+        found = true;
+    });
+    return found;
 }
 
 bool MVC_postProcessPpr::previousPeriod()
 {
     if (m_periodHeader.previous == 0 || !isOpen()) return false;
-    try {
+    return completes([this] {
         seekOrFail(m_periodHeader.previous);
         readPeriodHeader();
         --m_period;
-        return true;
-    } catch (const t_accessFailure&) {
-        return false;
-    } catch (const ERROR_INFO&) {
-        return false;
-    }
+    });
 }
 
 bool MVC_postProcessPpr::nextPeriod()
 {
     if (m_periodHeader.next == 0 || !isOpen()) return false;
-    try {
+    return completes([this] {
         m_stepBackCount = 0;
         seekOrFail(m_periodHeader.next);
         readPeriodHeader();
         ++m_period;
-        return true;
-    } catch (const t_accessFailure&) {
-        return false;
-    } catch (const ERROR_INFO&) {
-        return false;
-    }
+    });
 }
 
 void MVC_postProcessPpr::readStamp(INTEG_calculation_stamp& stamp)
@@ -524,43 +508,44 @@ int MVC_postProcessPpr::readRow(int&)
     if (!isOpen()) return INTEG_NOK;
     if (m_firstPeriod == -1 || (m_periodHeader.rows != 0 && m_rowIndex >= m_periodHeader.rows))
         return INTEG_END;
-    try {
-        const std::int64_t start = m_file.position();
-        std::int32_t status = 0;
-        if (m_file.readUpTo(&status, sizeof status) != sizeof status || !isRowStatus(status)) {
-            // Not a row: the next read starts at the same place again.
-            seekOrFail(start);
-            --m_rowIndex;
-            return INTEG_END;
-        }
-        m_currentTime = readReal64OrFail();
-        if (!m_file.readReal64s(m_unkR.data(), m_nUnkR) || !m_file.readInt32s(m_unkI.data(), m_nUnkI) ||
-            !m_file.readReal64s(m_dyn.data(), m_nDyn) || !m_file.readReal64s(m_der.data(), m_nDer) ||
-            !m_file.readInt32s(m_unkS.data(), m_nUnkS))
-            accessError();
-        if (m_version >= kExtendedVersion &&
-            (!m_file.readReal64s(m_realExperiment.data(), m_realExperimentCount) ||
-             !m_file.readInt32s(m_integerExperiment.data(), m_integerExperimentCount)))
-            accessError();
-        ++m_rowIndex;
-        m_stamp.result.m_status = status;
-        if (m_version >= kExtendedVersion) {
-            readStamp(m_stamp);
-            if (status == BRANCH_TYPE) m_branchNames.push_back(m_periodHeader.label);
-            m_ruvText = formatErrorCode(m_stamp.result.m_severity, m_stamp.result.m_errorCode,
-                                        m_stamp.result.m_category, m_stamp.result.m_source);
-        }
-        for (std::int32_t k = 0; k < m_nUnkS; ++k) {
-            const std::int32_t offset = m_unkS[static_cast<std::size_t>(k)];
-            if (offset < 0 || offset >= m_poolSize) return INTEG_NOK;
-        }
-        notifyViews(m_currentTime, &m_stamp);
-        return status;
-    } catch (const t_accessFailure&) {
-        return INTEG_NOK;
-    } catch (const ERROR_INFO&) {
-        return INTEG_NOK;
+    int result = INTEG_NOK;
+    completes([&] { result = readNextRow(); });
+    return result;
+}
+
+int MVC_postProcessPpr::readNextRow()
+{
+    const std::int64_t start = m_file.position();
+    std::int32_t status = 0;
+    if (m_file.readUpTo(&status, sizeof status) != sizeof status || !isRowStatus(status)) {
+        // Not a row: the next read starts at the same place again.
+        seekOrFail(start);
+        --m_rowIndex;
+        return INTEG_END;
     }
+    m_currentTime = readReal64OrFail();
+    if (!m_file.readReal64s(m_unkR.data(), m_nUnkR) || !m_file.readInt32s(m_unkI.data(), m_nUnkI) ||
+        !m_file.readReal64s(m_dyn.data(), m_nDyn) || !m_file.readReal64s(m_der.data(), m_nDer) ||
+        !m_file.readInt32s(m_unkS.data(), m_nUnkS))
+        accessError();
+    if (m_version >= kExtendedVersion &&
+        (!m_file.readReal64s(m_realExperiment.data(), m_realExperimentCount) ||
+         !m_file.readInt32s(m_integerExperiment.data(), m_integerExperimentCount)))
+        accessError();
+    ++m_rowIndex;
+    m_stamp.result.m_status = status;
+    if (m_version >= kExtendedVersion) {
+        readStamp(m_stamp);
+        if (status == BRANCH_TYPE) m_branchNames.push_back(m_periodHeader.label);
+        m_ruvText = formatErrorCode(m_stamp.result.m_severity, m_stamp.result.m_errorCode,
+                                    m_stamp.result.m_category, m_stamp.result.m_source);
+    }
+    for (std::int32_t k = 0; k < m_nUnkS; ++k) {
+        const std::int32_t offset = m_unkS[static_cast<std::size_t>(k)];
+        if (offset < 0 || offset >= m_poolSize) return INTEG_NOK;
+    }
+    notifyViews(m_currentTime, &m_stamp);
+    return status;
 }
 
 int MVC_postProcessPpr::readPeriodRows()
@@ -597,15 +582,11 @@ int MVC_postProcessPpr::readAllPeriods()
     for (;;) {
         status = readPeriodRows();
         if (m_periodHeader.next == 0) return status;
-        try {
-            m_stepBackCount = 0;
-            if (!stepTo(m_periodHeader.next, seen)) return status;
-            ++m_period;
-        } catch (const t_accessFailure&) {
-            return INTEG_NOK;
-        } catch (const ERROR_INFO&) {
-            return INTEG_NOK;
-        }
+        bool stepped = false;
+        m_stepBackCount = 0;
+        if (!completes([&] { stepped = stepTo(m_periodHeader.next, seen); })) return INTEG_NOK;
+        if (!stepped) return status;
+        ++m_period;
     }
 }
 
@@ -619,29 +600,22 @@ std::vector<std::string> MVC_postProcessPpr::periodLabels()
 {
     std::vector<std::string> labels;
     if (m_firstPeriod == -1 || !isOpen()) return labels;
-    try {
+    completes([&] {
         std::set<std::int32_t> seen;
-        if (!stepTo(m_firstPeriod, seen)) return labels;
+        if (!stepTo(m_firstPeriod, seen)) return;
         for (bool first = true;; first = false) {
             if (!(first && m_version >= kInitialPeriodVersion)) labels.push_back(m_periodHeader.label);
-            if (m_periodHeader.next == 0 || !stepTo(m_periodHeader.next, seen)) break;
+            if (m_periodHeader.next == 0 || !stepTo(m_periodHeader.next, seen)) return;
         }
-    } catch (const t_accessFailure&) {
-    } catch (const ERROR_INFO&) {
-    }
+    });
     return labels;
 }
 
 bool MVC_postProcessPpr::stepBack()
 {
     if (m_stepBackCount <= 0) return false;
-    try {
-        seekOrFail(m_file.position() - 2 * static_cast<std::int64_t>(m_rowSize));
-    } catch (const t_accessFailure&) {
+    if (!completes([this] { seekOrFail(m_file.position() - 2 * static_cast<std::int64_t>(m_rowSize)); }))
         return false;
-    } catch (const ERROR_INFO&) {
-        return false;
-    }
     int unused = 0;
     readRow(unused);
     --m_stepBackCount;

@@ -113,10 +113,11 @@ private:
     bool readHeader();
     // Empties everything open filled and closes the file; false.
     bool failOpen();
-    void clearSymbols();
     // Walks one step along the chain to `offset` unless it was seen before (226 then); false
     // without a step.
     bool stepTo(std::int32_t offset, std::set<std::int32_t>& seen);
+    // readRow from the file position on: the status, or 5 at a value that is no row status.
+    int readNextRow();
     // The rows of the current period as readCurrentPeriod reads them; the last status.
     int readPeriodRows();
 

@@ -477,26 +477,30 @@ void RPT_readPostProcess::getReportInfo(int& number, std::string& separator)
 
 // --- entry points ----------------------------------------------------------------------------
 
-extern "C" ZELINT_API void* fctmprc(void* argument)
+namespace {
+
+// The store module's object of that entry for the argument; null without the module or entry.
+void* storeModuleObject(void* argument, void* (TKI_ZH5Helper::*create)(void*))
 {
     try {
         std::string reason;
         TKI_ZH5Helper* module = TKI_ZH5Helper::TKI_ZH5Loader::load(reason);
-        return module != nullptr ? module->createRegisterCounter(argument) : nullptr;
+        return module != nullptr ? (module->*create)(argument) : nullptr;
     } catch (const std::exception&) {
         return nullptr;
     }
 }
 
+}  // namespace
+
+extern "C" ZELINT_API void* fctmprc(void* argument)
+{
+    return storeModuleObject(argument, &TKI_ZH5Helper::createRegisterCounter);
+}
+
 extern "C" ZELINT_API void* fctmpbkt(void* argument)
 {
-    try {
-        std::string reason;
-        TKI_ZH5Helper* module = TKI_ZH5Helper::TKI_ZH5Loader::load(reason);
-        return module != nullptr ? module->createTempBucket(argument) : nullptr;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    return storeModuleObject(argument, &TKI_ZH5Helper::createTempBucket);
 }
 
 extern "C" ZELINT_API RPT_readPostProcess* frdpprc(const char* name)
