@@ -365,8 +365,8 @@ int EOpcuaClient::OPCUA_doRESTORESTATE(const std::string& id, const std::string&
     return opcuaDeckDoRESTORESTATE(id, fileName);
 }
 int EOpcuaClient::OPCUA_deploy(const std::string& folder, int copy, const std::string& platform, int port,
-                               int verbosity)
+                               int hostVerbosity)
 {
-    return opcuaDeckDeploy(folder, copy, platform, port, verbosity);
+    return opcuaDeckDeploy(folder, copy, platform, port, hostVerbosity);
 }
 int EOpcuaClient::OPCUA_doRUN(const std::string& id) { return opcuaDeckDoRUN(id); }

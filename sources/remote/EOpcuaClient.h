@@ -141,12 +141,13 @@ public:
     // --- deployment ------------------------------------------------------------------------------
     // With copy set, the folder's contents go into a new folder "opcua_XXXXXX" of the temporary
     // folder (getTempFolder), made for this deployment alone; with copy 0 the folder itself is
-    // used ('\' read as '/'). Then "<folder>/dos_<platform>" is started there with "-v verbosity
-    // -p port", its output into "dos.log". 0 once it runs; BadNotFound for an empty folder text;
+    // used ('\' read as '/'). Then "<folder>/dos_<platform>" is started there with "-v
+    // hostVerbosity -p port", its output into "dos.log"; it writes its pid to "dos.pid" and runs
+    // until SIGTERM. 0 once it runs; BadNotFound for an empty folder text;
     // 1 when the copy fails, when the platform text holds '/', '\' or "..", when the program is
     // missing or the client has no main model, or when it cannot be started.
     virtual int opcuaDeckDeploy(const std::string& folder, int copy, const std::string& platform, int port,
-                                int verbosity);
+                                int hostVerbosity);
     virtual int opcuaDeckDoRUN(const std::string& id);
     virtual int opcuaDeckDoRUN_async(const std::string& id);
 
@@ -193,7 +194,7 @@ public:
     virtual int OPCUA_doSAVESTATE(const std::string& id, const std::string& fileName);
     virtual int OPCUA_doRESTORESTATE(const std::string& id, const std::string& fileName);
     virtual int OPCUA_deploy(const std::string& folder, int copy, const std::string& platform, int port,
-                             int verbosity);
+                             int hostVerbosity);
     virtual int OPCUA_doRUN(const std::string& id);
 
     // The login of the next connections (not virtual: the table keeps its order).

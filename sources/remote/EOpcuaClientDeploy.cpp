@@ -52,7 +52,7 @@ int finish(int status)
 }  // namespace
 
 int EOpcuaClient::opcuaDeckDeploy(const std::string& folder, int copy, const std::string& platform, int port,
-                                  int verbosity)
+                                  int hostVerbosity)
 {
     if (folder.empty()) return static_cast<int>(ua::status::BadNotFound);
     if (!platformStaysInFolder(platform)) {
@@ -70,7 +70,7 @@ int EOpcuaClient::opcuaDeckDeploy(const std::string& folder, int copy, const std
     }
     const std::string host = kHostPrefix + platform;
     const std::string program = joined(working, host);
-    opcuaClientPrint(opcuatext::kDeploying, platform.c_str(), port, verbosity, program.c_str());
+    opcuaClientPrint(opcuatext::kDeploying, platform.c_str(), port, hostVerbosity, program.c_str());
 
     // Without a main model the client finds no file, as every file look-up of model code.
     if (mainModelPtr() == nullptr || working.empty() || !fileExists(program)) {
@@ -80,11 +80,11 @@ int EOpcuaClient::opcuaDeckDeploy(const std::string& folder, int copy, const std
     platform::DetachedProgram start;
     start.folder = working;
     start.program = "./" + host;
-    start.arguments = {program, "-v", std::to_string(verbosity), "-p", std::to_string(port)};
+    start.arguments = {program, "-v", std::to_string(hostVerbosity), "-p", std::to_string(port)};
     start.outputFile = kHostLog;
     std::string error;
     if (platform::startDetachedProgram(start, error) < 0) {
-        opcuaClientPrint(opcuatext::kHostNotStarted, program.c_str(), verbosity, port);
+        opcuaClientPrint(opcuatext::kHostNotStarted, program.c_str(), hostVerbosity, port);
         return finish(1);
     }
     return finish(0);

@@ -24,17 +24,6 @@ using testsupport::TempDir;
 
 namespace {
 
-// True once the process is gone without a trace: ended and reaped (a zombie still answers).
-bool reapedWithin(int pid, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 std::string waitForFile(const std::string& path, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -86,7 +75,7 @@ TEST(PlatformProcesses, AProgramRunsInItsFolderAndSessionWithOnlyItsOwnDescripto
     EXPECT_NE(out.find("err " + dir.file("out.log") + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("to-stderr\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("leaked"), std::string::npos) << out;
-    EXPECT_TRUE(reapedWithin(pid, 10000));
+    EXPECT_TRUE(testsupport::processGoneWithin(pid, 10000));
 }
 
 TEST(PlatformProcesses, RelativeNamesAreTakenInTheFolder)
@@ -104,7 +93,7 @@ TEST(PlatformProcesses, RelativeNamesAreTakenInTheFolder)
     ASSERT_GT(pid, 0) << error;
     EXPECT_EQ(waitForFile(dir.file("result.txt"), 10000), "ran ./tool\nend\n");
     EXPECT_EQ(platform::entryKind(dir.file("tool.log")), platform::EntryKind::other);
-    EXPECT_TRUE(reapedWithin(pid, 10000));
+    EXPECT_TRUE(testsupport::processGoneWithin(pid, 10000));
 }
 
 TEST(PlatformProcesses, RefusalsSayWhy)
@@ -152,7 +141,7 @@ TEST(PlatformProcessesFresh, DISABLED_OtherChildrenAndTheReplacedHandlerKeepThei
     std::string error;
     const int started = platform::startDetachedProgram({dir.path(), "/bin/true", {"true"}, "log"}, error);
     ASSERT_GT(started, 0) << error;
-    EXPECT_TRUE(reapedWithin(started, 10000));
+    EXPECT_TRUE(testsupport::processGoneWithin(started, 10000));
     int status = 0;
     ASSERT_EQ(::waitpid(own, &status, 0), own);
     ASSERT_TRUE(WIFEXITED(status));

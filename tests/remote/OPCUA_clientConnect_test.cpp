@@ -16,8 +16,8 @@ using clienttest::stdoutOf;
 
 namespace {
 
-const int kGood = 0;
-const int kBadNotFound = static_cast<int>(ua::status::BadNotFound);
+using clienttest::kBadNotFound;
+using clienttest::kGood;
 
 std::string connecting(const std::string& id) { return "Establishing connection to system (id: " + id + ")\n"; }
 const std::string kFinishedNok = "Establishing connection to system finished NOK.\n";

@@ -57,17 +57,6 @@ std::string probeRecord(const std::string& folder)
     return exists(path) ? readFile(path) : std::string();
 }
 
-// True once the process is gone and reaped (a zombie still answers).
-bool reapedWithin(int pid, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 // A deck folder: the probe host as "dos_probe", a file that is no program as "dos_plain", a
 // subfolder with a file and a link to it.
 class DeckFolder {
@@ -119,7 +108,7 @@ protected:
                                                  "fd 2 " + folder + "/dos.log"}));
         const long pid = std::atol(readFile(folder + "/dos.pid").c_str());
         EXPECT_GT(pid, 0);
-        EXPECT_TRUE(reapedWithin(static_cast<int>(pid), 10000));
+        EXPECT_TRUE(testsupport::processGoneWithin(static_cast<int>(pid), 10000));
         EXPECT_EQ(readFile(folder + "/dos.log"), "probe started\n");
     }
 
@@ -263,4 +252,36 @@ TEST_F(ClientDeploy, TwoDeploymentsWithinOneSecondGetTwoFolders)
     const std::vector<std::string> made = entriesOf(temp_.path(), "opcua_");
     ASSERT_EQ(made.size(), 2u);
     for (const std::string& folder : made) expectProbeRanIn(folder, folder + "/dos_probe");
+}
+
+TEST_F(ClientDeploy, TheHostProgramRunsExactlyOneDeckLibrary)
+{
+    struct Case {
+        const char* label;
+        std::vector<std::string> libraries;  // files put beside the host
+        std::string said;                    // the start of its log
+    };
+    const Case cases[] = {
+        {"none", {}, "dos: no deck library (tesk_*.so) in the working folder\n"},
+        {"two", {"tesk_a.so", "tesk_b.so"}, "dos: more than one deck library (tesk_*.so) in the working folder\n"},
+        {"not a library", {"tesk_x.so"}, "dos: cannot load ./tesk_x.so: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir deck;
+        writeFile(deck.file("dos_linux64_gcc"), readFile(DOS_HOST));
+        ::chmod(deck.file("dos_linux64_gcc").c_str(), 0755);
+        writeFile(deck.file("libzelint_linux64_gcc.so"), "a runtime library is no deck library\n");
+        for (const std::string& name : c.libraries) writeFile(deck.file(name), "no library\n");
+        EOpcuaClient client(owner());
+        stdoutOf([&] { EXPECT_EQ(client.opcuaDeckDeploy(deck.path(), 0, "linux64_gcc", 16750, 0), 0); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!exists(deck.file("dos.pid")) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const long pid = std::atol(readFile(deck.file("dos.pid")).c_str());
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(testsupport::processGoneWithin(static_cast<int>(pid), 10000));
+        const std::string log = readFile(deck.file("dos.log"));
+        EXPECT_EQ(log.substr(0, c.said.size()), c.said) << log;
+    }
 }

@@ -15,8 +15,8 @@ using clienttest::stdoutOf;
 
 namespace {
 
-const int kGood = 0;
-const int kBadNotFound = static_cast<int>(ua::status::BadNotFound);
+using clienttest::kBadNotFound;
+using clienttest::kGood;
 
 class ClientOnMirror : public ::testing::Test {
 protected:

@@ -14,6 +14,9 @@
 
 namespace clienttest {
 
+constexpr int kGood = 0;
+constexpr int kBadNotFound = static_cast<int>(ua::status::BadNotFound);
+
 class ClientProbe : public EOpcuaClient {
 public:
     explicit ClientProbe(void* owner = nullptr) : EOpcuaClient(owner) {}

@@ -55,6 +55,10 @@ inline const char* debianPython() { return "/usr/bin/python3"; }
 // True when an outside program is installed (looked up on PATH).
 bool haveProgram(const std::string& name);
 
+// True once the process has ended and been reaped, at the latest after timeoutMs (a zombie still
+// counts as there).
+bool processGoneWithin(int pid, int timeoutMs);
+
 // Sets the whole process locale (LC_ALL) for one scope and puts the previous one back; active()
 // tells whether the locale exists on this machine.
 class ProcessLocale {

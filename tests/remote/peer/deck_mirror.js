@@ -7,9 +7,8 @@
 // Options: --without=<uri> leaves that namespace out (its nodes go to namespace 1, the server's
 // own); --login=<user>:<password> is the one login accepted (default user1:quimbelt).
 "use strict";
-const { freePort } = require("./common.js");
-const { OPCUAServer, Variant, DataType, StatusCodes, MessageSecurityMode, SecurityPolicy, UserTokenType,
-    UserTokenPolicy, VariantArrayType, nodesets } = require("node-opcua");
+const { freePort, plainLoginServer, serveUntilInputCloses, runPeer } = require("./common.js");
+const { Variant, DataType, StatusCodes, VariantArrayType } = require("node-opcua");
 
 setTimeout(() => process.exit(3), 120000).unref();
 
@@ -41,22 +40,7 @@ function logRequest(request, channel) {
 
 async function main() {
     const port = await freePort();
-    const server = new OPCUAServer({
-        port,
-        hostname: "127.0.0.1",
-        alternateHostname: ["127.0.0.1"],
-        nodeset_filename: [nodesets.standard],
-        securityModes: [MessageSecurityMode.None],
-        securityPolicies: [SecurityPolicy.None],
-        allowAnonymous: false,
-        userManager: { isValidUser: (user, password) => user === loginUser && password === loginPassword }
-    });
-    await server.initialize();
-    for (const endpoint of server.endpoints)
-        for (const description of endpoint.endpointDescriptions())
-            description.userIdentityTokens.push(new UserTokenPolicy({
-                policyId: "username_plain", tokenType: UserTokenType.UserName, securityPolicyUri: SecurityPolicy.None
-            }));
+    const server = await plainLoginServer(port, loginUser, loginPassword);
 
     const addressSpace = server.engine.addressSpace;
     const own = addressSpace.getOwnNamespace();
@@ -119,14 +103,8 @@ async function main() {
     if (without !== "namespace_variable") addNode(own, "CINT", DataType.Double, scalar(DataType.Double, 7.5));
 
     server.on("request", logRequest);
-    await server.start();
-    process.stdout.write("PORT " + port + "\n");
-    process.stdout.write("NAMESPACES " + JSON.stringify(addressSpace.getNamespaceArray().map((n) => n.namespaceUri)) + "\n");
-    process.stdin.on("end", async () => { await server.shutdown(0); process.exit(0); });
-    process.stdin.resume();
+    await serveUntilInputCloses(server, port,
+        ["NAMESPACES " + JSON.stringify(addressSpace.getNamespaceArray().map((n) => n.namespaceUri))]);
 }
 
-main().catch((err) => {
-    process.stdout.write("ERROR " + err.message + "\n");
-    process.exit(2);
-});
+runPeer(main);
