@@ -49,7 +49,7 @@ public:
         : MVC_view(model, name.c_str(), nullptr, false, false, false)
     {
     }
-    void update(int, INTEG_calculation_stamp*) override { ++updates; }
+    void update(double, INTEG_calculation_stamp*) override { ++updates; }
     long updates = 0;
 };
 

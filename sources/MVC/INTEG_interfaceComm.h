@@ -8,6 +8,9 @@
 
 class INTEG_calculation_stamp;
 
+// The message of the ERROR_INFO (stop flag set) that a pressed STOP raises.
+constexpr const char* kStopButtonMessage = "Button STOP activated";
+
 class ZELINT_API INTEG_interfaceComm {
 public:
     // Operations in this order.

@@ -27,7 +27,6 @@ const int kPrintCountersH5Line = 561;
 const int kFileError = 244;
 
 const char* const kAllViews = "#ALL";
-const char* const kStopMessage = "Button STOP activated";
 
 // Destroys every entry of the maps once. An entry that another entry replaced (its
 // previousEntry) belongs to that entry and goes with it.
@@ -133,12 +132,12 @@ bool MVC_model::askCommunicationObject(Ask ask)
     return true;
 }
 
-bool MVC_model::checkStopButton(INTEG_calculation_stamp* stamp)
+bool MVC_model::checkStopButton(INTEG_calculation_stamp* stamp, bool forced)
 {
-    if (stamp != nullptr && (stamp->kind == "steady-internal" || stamp->kind == "alg-internal"))
+    if (!forced && stamp != nullptr && (stamp->kind == "steady-internal" || stamp->kind == "alg-internal"))
         return true;
     return askCommunicationObject([stamp](INTEG_interfaceComm& comm) {
-        if (comm.stopPressed(stamp) != 0) throw ERROR_INFO(true, kStopMessage);
+        if (comm.stopPressed(stamp) != 0) throw ERROR_INFO(true, kStopButtonMessage);
     });
 }
 
@@ -157,7 +156,7 @@ void MVC_model::copyCalculationLabels(INTEG_calculation_stamp& stamp) const
 bool MVC_model::checkStopButtonAtBodyStart()
 {
     return askCommunicationObject([](INTEG_interfaceComm& comm) {
-        if (comm.stopPressedAtStart(0) != 0) throw ERROR_INFO(true, kStopMessage);
+        if (comm.stopPressedAtStart(0) != 0) throw ERROR_INFO(true, kStopButtonMessage);
     });
 }
 

@@ -100,8 +100,8 @@ public:
                                            bool stored, bool traced,
                                            const std::string& deckInVisibility,
                                            const std::string& deckOutVisibility);
-    // Replaced by the post-process stores.
-    virtual void loadStoredVariables() {}
+    // Replaced by the post-process stores: fills the symbol tables from the stored file.
+    virtual void loadSymbols() {}
     // The owning model object; replaced by MVC_modelDyn and the post-process stores.
     virtual INTEG_topClass* topClass() { return nullptr; }
     // The owning model's manager; replaced by MVC_modelDyn.
@@ -150,8 +150,8 @@ public:
     virtual bool checkEndOfIntegration() { return false; }
     virtual int statusHook() { return STEADY_OK; }
     virtual bool flagHook() { return false; }
-    // Replaced by the post-process stores.
-    virtual void periodSelected() {}
+    // Replaced by the post-process stores: reads the rows of the current period.
+    virtual void readCurrentPeriod() {}
     virtual std::vector<std::string> periodLabels() { return {}; }
     virtual void actionHook() {}
     // Variable files, memory buffers and binary states; replaced by MVC_modelDyn.
@@ -171,7 +171,7 @@ public:
     virtual std::string getMemoryBufferFMI(const std::string&) { return std::string(); }
     virtual std::uint64_t getMemoryBufferFMIBinSize(const std::string&) { return 0; }
     virtual int getMemoryBufferFMIBin(const std::string&, void*) { return 0; }
-    virtual void setMemoryBufferFMIBin(const std::string&, const void*, int) {}
+    virtual void setMemoryBufferFMIBin(const std::string&, const void*, std::uint64_t) {}
     virtual bool deleteStateBin(const std::string&) { return false; }
     virtual bool generateFMIBinaryStateInfo(std::string&) { return false; }
     // Replaced by INTEG_solver: its next step starts a new integration.
@@ -201,10 +201,11 @@ public:
     MVC_view* findView(const std::string& name);
 
     // --- STOP button (the owning model's communication object, INTEG_interfaceComm) -----------
-    // True without asking for the internal calculations ("steady-internal", "alg-internal") and
-    // without a communication object. A pressed STOP throws ERROR_INFO(true, "Button STOP
-    // activated"); an ERROR_INFO from the object passes, any other exception gives false.
-    bool checkStopButton(INTEG_calculation_stamp* stamp);
+    // True without asking for the internal calculations ("steady-internal", "alg-internal")
+    // unless forced (a report the solver forces asks for every calculation), and without a
+    // communication object. A pressed STOP throws ERROR_INFO(true, "Button STOP activated"); an
+    // ERROR_INFO from the object passes, any other exception gives false.
+    bool checkStopButton(INTEG_calculation_stamp* stamp, bool forced = false);
     // The same before the experiment body, without the internal-calculation test.
     bool checkStopButtonAtBodyStart();
     // Tells the communication object that the body has ended.

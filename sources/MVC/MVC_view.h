@@ -41,8 +41,9 @@ public:
     // Virtual operations, in this order.
     // Removes the model's entry when it names this view, so the model never holds a freed one.
     virtual ~MVC_view();
-    // Records the watched variables for a reported period.
-    virtual void update(int status, INTEG_calculation_stamp* stamp) = 0;
+    // Records the watched variables for a reported period at `time` (the period's status is the
+    // stamp's result status).
+    virtual void update(double time, INTEG_calculation_stamp* stamp) = 0;
     virtual void idleHook() {}
     // A new period of results begins (stamp, the model's TIME, TSTOP and CINT, the label of the
     // calculation or branch).

@@ -10,6 +10,7 @@
 #include "deck/INTEG_deckARP4868.h"
 #include "deck/INTEG_deckHostText.h"
 #include "kernel/INTEG_simula.h"
+#include "kernel/INTEG_startUp.h"
 #include "solver/INTEG_solver.h"
 
 namespace {
@@ -106,6 +107,11 @@ bool INTEG_deck::opGetVarValueC(const std::string& name, std::string& value)
 
 bool INTEG_deck::opRun()
 {
+    // A model hosted by a program with a communication object runs as a stand-alone experiment.
+    if (m_model != nullptr && m_model->topClass() != nullptr && m_model->topClass()->commFunctor != nullptr) {
+        mainLoop(0, nullptr, m_model);
+        return false;
+    }
     if (processDeck != nullptr) return deck_API_SAEARP4868_c4868run_internal(processDeck) == 0;
     INTEG_simula* own = model();
     if (!initialised || own == nullptr) return false;

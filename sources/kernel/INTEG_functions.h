@@ -253,6 +253,12 @@ public:
                   std::string* rowNames, std::string* columnNames, std::string title,
                   std::string comment, std::string cornerLabel, bool patternMode);
 
+    // --- reports (INTEG_simulaReports.cpp) --------------------------------------------------
+    // The main model's solver reports the current point to every view now: its stamp becomes an
+    // IS_MANUAL_REFRESH ("manualRefresh") and the period results go out at the model's TIME.
+    // Nothing without a main model.
+    void REPORT_REFRESH();
+
     // --- matrix-error hook (INTEG_functionsEigen.cpp) ---------------------------------------
     // The standard target of the matrix-error functor: code 99 is reported as catalogue error
     // 278, any other code as itself, with the message as text (eRunErrReport). Without

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "MVC/MVC_integControl.h"
 #include "core/TKI_numberText.h"
 #include "core/TKI_pathText.h"
 #include "core/TKI_timing.h"
@@ -101,6 +102,8 @@ void INTEG_simula::releaseOwnedData()
     releasePropertyTables();
     // (The saved-state copies are released here with their owners' operations, then the
     // experiment control.)
+    delete m_ctrl;
+    m_ctrl = nullptr;
     // The solver releases its use of the method prototypes itself, once.
     delete m_solver;
     m_solver = nullptr;
@@ -143,6 +146,10 @@ INTEG_enumType* INTEG_simula::allocEnumTypes(int n)
 void INTEG_simula::setSilentMode(bool on)
 {
     silent = on;
+    // Without a solver there are no views to switch (and none is made for it).
+    if (m_solver == nullptr) return;
+    SET_REPORT_ACTIVE("#MONITOR", !on);
+    SET_REPORT_ACTIVE("#PROGRAMATIC", !on);
 }
 
 void INTEG_simula::setValidityResult(int severity, int code, int category, int source,

@@ -103,8 +103,8 @@ public:
     // Runs INTEG_simula::destroy (whatever the dynamic type), then releases the remaining
     // members; s_current no longer points here afterwards.
     ~INTEG_simula() override;
-    // Sets the silent flag. (Switching the "#MONITOR" and "#PROGRAMATIC" plot views with it
-    // joins here with the report views.)
+    // Sets the silent flag, then switches the plot views "#MONITOR" and "#PROGRAMATIC" off while
+    // silent and on again after (SET_REPORT_ACTIVE).
     void setSilentMode(bool on) override;
     // Passes the result to the main model when that is another object; then the solver, when
     // it exists (it is not created here), files it in its error lists.
@@ -258,6 +258,9 @@ public:
     // initInternalModels (with the main-model pointer of the INTEG_functions part) run. A
     // constructor or set-up that throws leaves no solver behind.
     INTEG_solver* getSolver();
+    // The experiment control (MVC/MVC_integControl.h) over the solver, created on first use with
+    // its report manager; destroy releases it before the solver.
+    MVC_integControl* getCtrl();
     // Whether the solver has been created; never creates it.
     bool solverExists() const { return m_solver != nullptr; }
     // The three evaluation counters and their remembered values become 0.
@@ -279,8 +282,8 @@ public:
     // On an exception logs "RESET() fails, probably cannot be satisfy initially the residues"
     // (DBG2) and passes it on; earlier steps keep their effects.
     void RESET();
-    // initDefaults, then the function registered by setCallAfterReset, then initInternalModels.
-    // (Resetting the delay histories joins here with the delay views.)
+    // initDefaults, the solver's delay lines emptied (in name order), then the function
+    // registered by setCallAfterReset, then initInternalModels.
     void RESET_VARIABLES();
     // The experiment's INIT block (initDefaultsExp), unless it is running already (a reset from
     // inside it does not run it again).
@@ -539,6 +542,11 @@ public:
     std::string versionReport() override;
     std::string libsVersion();
     std::string programVersion();
+    // The partition shown for an experiment folder of partition links,
+    // prefix.library@component.partition.extension: "@library@Component.Partition" (the library
+    // without its '@' in lower case, the upper-case escapes of the other two undone). False, with
+    // the partition unchanged, when the folder lacks one of these separators.
+    static bool partitionLinkName(const std::string& directory, std::string& partition);
 
     // --- error list (INTEG_simulaErrors.cpp) --------------------------------------------------
     // The solver's lists (current: the running statement's, else all errors); without a solver
@@ -600,13 +608,23 @@ public:
                    int targetFormat, std::string pattern);
     // The matching variables of another model copied into this one; 0 for this model itself.
     int copyPart(INTEG_simula* other, std::string pattern);
-    // The named buffers of the model layer (MVC_modelDyn).
+    // The named buffers of the model layer (MVC_modelDyn). The bytes of setMemoryBufferFMIBin
+    // come from outside (an FMI importer): their count is checked before they are read.
     void DELETE_STATE_BIN(const std::string& name);
     std::string getMemoryBuffer(const std::string& name);
     std::string getMemoryBufferFMI(const std::string& name);
     std::uint64_t getMemoryBufferFMIBinSize(const std::string& name);
     int getMemoryBufferFMIBin(const std::string& name, char* destination);
-    void setMemoryBufferFMIBin(const std::string& name, const char* bytes, int size);
+    void setMemoryBufferFMIBin(const std::string& name, const char* bytes, std::uint64_t size);
+    // One XML document "results" (INTEG_simulaConcatFiles.cpp): per file, in list order, a
+    // "point" element named by the point name at the same place (the name escaped), holding the
+    // file's text as it stands less every declaration line "<?xml version=\"1.0\"
+    // encoding=\"UTF-8\" standalone=\"no\"?>". The output name gets ".xml" unless it ends with
+    // it (case ignored) and is expanded. False, and nothing written, for lists of different
+    // lengths, no files, an empty output name or a file that does not read (each logged at
+    // DBG1), and after the fatal 2 for an output file that cannot be opened; every exception is
+    // caught.
+    bool CONCAT_VAR_FILES(EVectorString* files, EVectorString* points, const std::string& output);
 
     // --- events, freezing and boundary laws (INTEG_simulaEvents.cpp) --------------------------
     // Both log "Clearing all events " (DBG1, with TIME), empty the signal records and remove
@@ -792,6 +810,49 @@ public:
     // The value; a negative one is the fatal 669 with the expression's text, and 0.
     double getAfterExpr(double value, const char* expression);
 
+    // --- report statements and delay functions (INTEG_simulaReports.cpp) -----------------------
+    // The views are attached to the solver (created on first use), which owns them; a file
+    // report is known by its expanded file name, and a statement repeated for a name that has a
+    // view only switches that view on again (its new list and options are ignored). Variable
+    // lists take patterns with "#<category>" references (INTEG_solver::expandCategoryReferences).
+    // A plot view (reports/RPT_plot.h) of that name and list; nothing when the name has a view.
+    void PLOT(const char* name, const char* variables);
+    // A stationary report (reports/RPT_stationary.h) with the options in its constructor's order.
+    void REPORT_LIST(const std::string& file, const std::string& variables, bool withoutAliases,
+                     int digits, bool writeVersionInfo, bool inModelOrder, bool stampColumns);
+    // A table report (reports/RPT_table.h) with the options in its constructor's order. The
+    // separator for an extension exactly ".csv": empty or "reg" the model's list separator; for
+    // any other: empty the model's default report separator, "reg" the list separator; otherwise
+    // as given. A file ending in ".h5" (case ignored) gets an HDF5 dump view (reports/RPT_dumpH5.h)
+    // of the list instead, without the other options.
+    void REPORT_TABLE(const std::string& file, const std::string& variables, bool withoutAliases,
+                      int digits, bool writeVersionInfo, bool inModelOrder, const std::string& separator,
+                      bool unitsRow, bool stampColumns);
+    // "#ALL" switches every view; a name beginning with '#' is a view name, any other a file
+    // name (expanded). An unknown file name is reported (934) and changes nothing; an unknown
+    // '#' name passes silently.
+    void SET_REPORT_ACTIVE(const std::string& name, bool active);
+    // The solver's status block (INTEG_solver::logStatus) between the headings "<h1><b><p>LOG
+    // STATUS ID: <id></p></b></h1>" and "<h1><b><p>END OF LOG STATUS ID: <id></p></b></h1>"
+    // (HTML log, DBG0; the headings only with a manager).
+    void LOG_STATUS(int id);
+    // The solver's debug print of an internal residue call; the stream is not used.
+    void printDbgInfoForModel(int box, bool header, std::ostringstream* stream);
+    // Registers an experiment variable (category EXPERIMENT_VAR) or constant (code 28) whose
+    // value lives at the address, which must stay valid as long as the model.
+    void ADD_EXPT_VAR(const char* name, const char* type, const char* units, void* address);
+    void ADD_EXPT_CTE(const char* name, const char* type, const char* units, void* address);
+    // Nothing; DBG answers true.
+    bool DBG(const std::string& text, int level);
+    void lockSemaphore(const std::string& name);
+    void unlockSemaphore(const std::string& name);
+    // The value of the variable `delay` ago through its delay line (value when the delay is 0 or
+    // less, and when the variable has no line); delayed is the same function.
+    double delay(const std::string& name, double time, double delayTime, double value);
+    double delayed(const std::string& name, double time, double delayTime, double value);
+    // Creates the variable's delay line (INTEG_solver::initDelayVariable).
+    void initDelayVariable(const std::string& name);
+
     // --- numerical services for model code (INTEG_simulaNumerics.cpp) --------------------------
     // LAPACK DGESV's arguments, solved by this model's LMETHOD (a dense linear system over the
     // model for the duration of the call).
@@ -857,6 +918,9 @@ public:
     // The 1-based position of the state (a "dyn" variable below nStates under its own name),
     // -1 for any other name.
     int jacobianPosition(const std::string& name);
+    // Asks the solver to collect the Jacobian sparsity pattern (INTEG_solver::collectSparsityInfo,
+    // which asks the integration method).
+    void eCollectSparsityInfo();
     // The solver's texts about the equation system, forwarded unchanged.
     double getResidueValue(int index, int box);
     std::string getDynamicEquation(int index, int box);

@@ -35,7 +35,7 @@ void INTEG_simula::RESET_VARIABLES()
 {
     logLine(kTag1, "[INITIAL] Resetting variables to the initial values...");
     initDefaults();
-    // (The delay histories of the solver are reset here, in the order of their names.)
+    if (m_solver != nullptr) m_solver->resetDelayHistories();
     if (callAfterReset != nullptr) callAfterReset->call();
     initInternalModels(m_mainModelPtr);
 }

@@ -83,7 +83,7 @@ RPT_tableDeck::~RPT_tableDeck()
         owner->deck->outputFile = nullptr;
 }
 
-void RPT_tableDeck::update(int, INTEG_calculation_stamp* stamp)
+void RPT_tableDeck::update(double, INTEG_calculation_stamp* stamp)
 {
     MVC_model* owner = model();
     if (owner == nullptr || owner->deck == nullptr) return;

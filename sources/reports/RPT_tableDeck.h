@@ -20,7 +20,7 @@ public:
     ~RPT_tableDeck() override;
     // Nothing for a "steady-internal" calculation, without a deck, or when the main model is not
     // a deck model.
-    void update(int status, INTEG_calculation_stamp* stamp) override;
+    void update(double time, INTEG_calculation_stamp* stamp) override;
 
 private:
     TKI_ofstream m_stream;

@@ -51,6 +51,7 @@ class INTEG_solver_info;
 class INTEG_timed_assign_controller;
 class MVC_symbol_info;
 class MVC_view;
+class RPT_delay;
 
 class INTEG_solver : public MVC_modelDyn, public INTEG_debugInfoNewton {
 public:
@@ -161,13 +162,17 @@ public:
     virtual void reportPeriodResults(double time, bool forceRefresh);
     // With warnings on: the model's assertions, the range checks and the bad-number check.
     virtual void checkAfterStep(double time);
-    // (collectSparsityInfo joins here.)
+    // Asks the current integration method to collect the Jacobian sparsity pattern; nothing
+    // without one.
+    virtual void collectSparsityInfo();
     // The whole state into the file or buffer (INTEG_solverStates.cpp): every variable through
     // saveVars with the pattern "*"; T_MEMORY with the "@WHEN_INACTIVE" and "@TIME_EVENT" lines
     // of the event objects, every other format with "NULL" lists and the flag as saveVars' dump
-    // flag. With events the text file stays open for the WHEN lines and then the time-event
-    // lines, "Saved events to file ..." is logged at DBG1 and the file is closed (also when
-    // writing the lines throws); a file that was not opened gets no lines and logs nothing.
+    // flag. A binary state (T_MEMORY_BIN) thus carries no WHEN and no time event: every one of a
+    // model has the same size, which the FMI entry points rely on. With events the text file
+    // stays open for the WHEN lines and then the time-event lines, "Saved events to file ..." is
+    // logged at DBG1 and the file is closed (also when writing the lines throws); a file that was
+    // not opened gets no lines and logs nothing.
     virtual void saveState(const std::string& file, int format, bool events, bool flag);
     // Drops the current method's history for the methods that keep one (IMETHOD 1, 2, 11, 12,
     // 14 to 25); nothing for the others or without a method.
@@ -270,9 +275,9 @@ public:
     // The matrix text of a Jacobian of a logged call taken with the Jacobian flag; nothing for
     // null.
     void printJacobianMatrix(const std::string* matrix);
-    // The header of the log block of an internal residue call (the model's FRES) of a box
-    // (GLOBAL MODEL below 0); counted when header is set. (The variables of the box in the
-    // layout of the variable dump join here with that dump.)
+    // The log block of an internal residue call (the model's FRES) of a box (GLOBAL MODEL below
+    // 0): with header (counted) the block's header and the inputs of the box, without it the
+    // outputs, in the layout of the variable dump (MVC_modelDyn::writeVarsText, debug variant).
     void printDbgInfoForModel(int box, bool header);
     // The name of the current calculation: the current steady stamp of the inequality problem
     // in progress, else the solver's own stamp; without a name "internal-" + a process-wide
@@ -426,6 +431,17 @@ public:
     std::string getVarNameInVector(const std::string& tag, int position);
     // The range check of every variable that declares a range.
     void checkRanges();
+    // The delay lines of the delay functions (reports/RPT_delay.h), kept in delayViews by
+    // variable name and attached to the model as views named <name> + "_DELAYED_". A name that
+    // has a line keeps it; an array name gets one line per element (each under the element's
+    // name); a name that is neither is reported (202) and gets none.
+    void initDelayVariable(const std::string& name);
+    // The value of the variable at t - delay (now: its value at t); without a line, now.
+    double evalDelay(const std::string& name, double t, double delay, double now);
+    // Every line forgets its history, in name order.
+    void resetDelayHistories();
+    // The line of the name; null when it has none (or its view was deleted).
+    RPT_delay* delayLine(const std::string& name);
     // The residue log's settings (a copy of every field, the main model included) and switch.
     void residuesLogSetup(const EResiduesLogInfo& info);
     void residuesLogEnable() { residuesLogActive = true; }
@@ -476,6 +492,11 @@ public:
     // "steady-internal", "inequality-problem", "transient"), and once more to its silent-mode
     // twin for a silent run; other kinds count nothing. True.
     bool countCalculationKind(const std::string& kind, bool solved, bool silentRun);
+    // The table "Internal Results" of the calculations of case label caseLabel (exactly) whose
+    // name starts with prefix + "-" (letter case ignored), each once, into the log at DBG1
+    // (nothing unless the model logs and its DEBUG_LEVEL is 1 or more). The inequality footer
+    // writes it into the problem's page.
+    void printCalculationsTable(const std::string& caseLabel, const std::string& prefix);
     // The script that draws the charts of pendingCharts into the calculation page, then the list
     // is emptied; nothing (the ids stay) for a deck model, without charts, below DEBUG_LEVEL 4,
     // when the model does not log, or for an empty list.
@@ -581,6 +602,8 @@ public:
     bool probingExtraEquations = false;
     // The inequality problem in progress; not owned.
     INTEG_inequalities* inequalities = nullptr;
+    // The number of the last inequality problem (advanced by each problem's header).
+    int inequalityProblemIndex = 0;
     INTEG_alg_info_backup algInfoBackup;
     // The algebraic boxes are being solved outside an integration.
     bool solvingBoxes = false;

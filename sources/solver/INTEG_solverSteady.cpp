@@ -743,11 +743,11 @@ void INTEG_solver::reportPeriodResults(double time, bool forceRefresh)
             MVC_view* view = entry.second;
             if (view == nullptr) continue;
             if (quiet) {
-                if (view->alwaysUpdate()) view->update(status, &currentStamp);
+                if (view->alwaysUpdate()) view->update(time, &currentStamp);
                 continue;
             }
             if (view->alwaysUpdate()) {
-                view->update(status, &currentStamp);
+                view->update(time, &currentStamp);
             } else if (view->active()) {
                 if (!viewSelected(*view, status)) continue;
                 if (status == INTEG_BEGIN || status == STEADY_BEGIN || status == STEADY_OK ||
@@ -757,11 +757,11 @@ void INTEG_solver::reportPeriodResults(double time, bool forceRefresh)
                 else if (status == BRANCH_TYPE || status == IS_MANUAL_REFRESH || status == BRANCH_USE)
                     view->beginPeriod(&currentStamp, owner->TIME, owner->TSTOP, owner->CINT,
                                       currentStamp.identifier);
-                view->update(status, &currentStamp);
+                view->update(time, &currentStamp);
             } else if (entry.first == "#MONITOR") {
                 const bool saved = currentStamp.forcedReport;
                 currentStamp.forcedReport = true;
-                view->update(status, &currentStamp);
+                view->update(time, &currentStamp);
                 currentStamp.forcedReport = saved;
             }
         }
@@ -770,7 +770,7 @@ void INTEG_solver::reportPeriodResults(double time, bool forceRefresh)
             if (monitor != nullptr) {
                 const bool saved = currentStamp.forcedReport;
                 currentStamp.forcedReport = true;
-                monitor->update(status, &currentStamp);
+                monitor->update(time, &currentStamp);
                 currentStamp.forcedReport = saved;
             }
         }

@@ -44,7 +44,7 @@ public:
         : MVC_view(model, "listing", list, true, true, false)
     {
     }
-    void update(int, INTEG_calculation_stamp*) override {}
+    void update(double, INTEG_calculation_stamp*) override {}
     std::vector<std::string> names() const
     {
         std::vector<std::string> result;

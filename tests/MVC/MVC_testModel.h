@@ -131,7 +131,7 @@ public:
     {
         if (m_destroyed != nullptr) ++*m_destroyed;
     }
-    void update(int, INTEG_calculation_stamp*) override { ++updates; }
+    void update(double, INTEG_calculation_stamp*) override { ++updates; }
     std::vector<std::string> names() const
     {
         std::vector<std::string> result;

@@ -49,9 +49,9 @@ int count(const std::string& text, const std::string& part)
 class BranchView : public MVC_view {
 public:
     BranchView(MVC_model* model, const char* name) : MVC_view(model, name, nullptr, false, false, false) {}
-    void update(int status, INTEG_calculation_stamp* stamp) override
+    void update(double, INTEG_calculation_stamp* stamp) override
     {
-        statuses.push_back(status);
+        statuses.push_back(stamp != nullptr ? stamp->result.m_status : -1);
         names.push_back(stamp != nullptr ? stamp->fullName : std::string());
     }
     void beginPeriod(INTEG_calculation_stamp*, double, double, double, std::string label) override

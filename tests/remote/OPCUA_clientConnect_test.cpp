@@ -10,14 +10,9 @@
 #include "OPCUA_clientSupport.h"
 #include "remote/ua/statusCodes.h"
 
-using clienttest::ClientProbe;
-using clienttest::Mirror;
-using clienttest::stdoutOf;
+using namespace clienttest;
 
 namespace {
-
-using clienttest::kBadNotFound;
-using clienttest::kGood;
 
 std::string connecting(const std::string& id) { return "Establishing connection to system (id: " + id + ")\n"; }
 const std::string kFinishedNok = "Establishing connection to system finished NOK.\n";

@@ -9,14 +9,9 @@
 #include "OPCUA_clientSupport.h"
 #include "remote/ua/statusCodes.h"
 
-using clienttest::ClientProbe;
-using clienttest::Mirror;
-using clienttest::stdoutOf;
+using namespace clienttest;
 
 namespace {
-
-using clienttest::kBadNotFound;
-using clienttest::kGood;
 
 class ClientOnMirror : public ::testing::Test {
 protected:

@@ -7,40 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/TKI_error_handler.h"
-#include "core/TKI_manager.h"
+#include "keeping_manager.h"
 #include "plant_model.h"
 #include "solver/INTEG_solver.h"
 #include "test_support.h"
 
+using testsupport::KeepingManager;
 using testsupport::PlantModel;
-
-namespace {
-
-// A manager that keeps the HTML blocks it is handed instead of writing pages.
-class KeepingHandler : public TKI_error_handler {
-public:
-    using TKI_error_handler::TKI_error_handler;
-    bool writeHtmlLog(bool, double, const char* tag, const char* text) override
-    {
-        blocks.push_back({tag != nullptr ? tag : "", text});
-        return true;
-    }
-    std::vector<std::pair<std::string, std::string>> blocks;
-};
-
-class KeepingManager : public TKI_manager {
-public:
-    KeepingManager() : TKI_manager(true, "plant", nullptr, nullptr)
-    {
-        delete m_errors;
-        handler = new KeepingHandler(this, m_output);
-        m_errors = handler;
-    }
-    KeepingHandler* handler;
-};
-
-}  // namespace
 
 TEST(SolverEquations, UnknownNamesOfTheGlobalSystemAndOfABox)
 {

@@ -522,7 +522,7 @@ public:
         : MVC_view(model, name, nullptr, false, false, false)
     {
     }
-    void update(int, INTEG_calculation_stamp*) override {}
+    void update(double, INTEG_calculation_stamp*) override {}
     void storeCounters(const INTEG_statistics& counters) override
     {
         stored.push_back(counters.steadySolved);

@@ -128,9 +128,9 @@ public:
         : MVC_view(solver, "#RECORD", nullptr, false, false, false), m_model(model)
     {
     }
-    void update(int status, INTEG_calculation_stamp* stamp) override
+    void update(double, INTEG_calculation_stamp* stamp) override
     {
-        reports.push_back({status, m_model->TIME, m_model->nStates > 0 ? m_model->dyn[0] : 0.0,
+        reports.push_back({stamp->result.m_status, m_model->TIME, m_model->nStates > 0 ? m_model->dyn[0] : 0.0,
                            stamp->jacobians, stamp->validIterations, stamp->residues});
     }
     void beginPeriod(INTEG_calculation_stamp*, double, double, double, std::string label) override
