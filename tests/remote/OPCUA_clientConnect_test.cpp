@@ -1,7 +1,13 @@
 // The deck client's connections: attempts, the registry of slots, logins and the loopback rule.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +56,17 @@ private:
 
 TEST_F(ClientLogins, AClosedPortTakesTenAttemptsAndLeavesNoLiveSlot)
 {
-    const int port = uatest::freeServerPort();
-    ASSERT_NE(port, 0);
+    // A port held bound without a listener refuses every connection, and nothing else takes it.
+    const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(held, 0);
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
     const std::string id = "opc.tcp://127.0.0.1:" + std::to_string(port);
     ClientProbe client;
     int rc = kGood;
@@ -72,6 +87,7 @@ TEST_F(ClientLogins, AClosedPortTakesTenAttemptsAndLeavesNoLiveSlot)
     EXPECT_EQ(client.opcuaGetNodeValueI(id, "ns=4;s=XMODE"), 0);
     EXPECT_EQ(client.opcuaDisconnectAll(), 0);
     EXPECT_EQ(client.slots(), 0);
+    ::close(held);
 }
 
 TEST_F(ClientLogins, TwoConnectionsWithOneIdActOnTheFirstUntilItIsReleased)
