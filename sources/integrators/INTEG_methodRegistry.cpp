@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "integrators/INTEG_adamsMoulton.h"
 #include "integrators/INTEG_euler.h"
 #include "integrators/INTEG_method.h"
 #include "integrators/INTEG_rk45.h"
@@ -26,7 +27,7 @@ const t_methodPrototypeMaker kRuntimeMethods[] = {
     nullptr,  // INTEG_ddassl
     &makeRungeKuttaPrototype,
     nullptr,  // INTEG_ddaspk
-    nullptr,  // INTEG_adamsMoulton
+    &makeAdamsMoultonPrototype,
     nullptr,  // INTEG_idas
     &makeEulerPrototype,
     nullptr,  // INTEG_cvodes

@@ -164,6 +164,37 @@ public:
     INTEG_interfaceErrorEigen* getEigenErrorHandler();
     static INTEG_interfaceErrorEigen* getEigenErrorHandler(INTEG_topClass* owner);
 
+    // --- matrix and complementarity functions (INTEG_functionsMatrix.cpp) ------------------
+    // Matrices of model code are row-major. matLU factorises the m × n matrix in place by LAPACK
+    // DGETRF (row i starts at a[i·lda]; lda below n is refused) and writes the min(m, n) pivots
+    // (1-based); status 0, k > 0 when U(k,k) is exactly 0, -1 .. -5 for m < 1, n < 1, no
+    // matrix, a bad lda, no pivots (nothing touched then), -99 for any other failure.
+    int matLU(int m, int n, double* a, int lda, int* ipiv);
+    // The determinant of the n × n matrix (left unchanged): status 0 (a singular matrix gives
+    // 0), -1 for n = 0, -2 no matrix, -3 no result, -99 for a negative order.
+    int matDet(int n, double* a, double* det);
+    // The reciprocal condition number w(n)/w(1) of the singular values (0 when either is not
+    // positive): 0, or -1 with *rcn untouched when the decomposition fails.
+    int matRCN(int n, double* a, double* rcn);
+    // kind 1: the Fischer-Burmeister function in the p-norm smoothed by eps, with the penalty
+    // 0.25·lambda·(smoothed a+)·(smoothed b+) when lambda is not 0; kind 2: min(a, b); any
+    // other kind reports the fatal 244 "Unknown NCP function definition." and gives 0.
+    double NCP_fun(double a, double b, double eps, double lambda, double p, int kind);
+    // NCP_fun(a, -NCP_fun(-b, -c, ...), ...): a bounded (mixed) complementarity.
+    double MCP_fun(double a, double b, double c, double eps, double lambda, double p, int kind);
+    // One residue for a group of n inequalities (values u, limits w, kinds 1 u >= w or 2 u <= w,
+    // roles 2 upper or 3 lower): group type 1 the dominating group (the NCP chain of their
+    // scaled distances: with kind 2 the most violated one), type 2 the saturated group (the
+    // first inequality its target, bounded by the upper and the lower ones). Errors report the
+    // fatal 244 and give 0.
+    double evalIneqsGroup(int n, const double* u, const double* w, const int* kinds,
+                          const int* roles, int groupType, double eps, double lambda, double p,
+                          int ncpKind);
+    double evalIneqsDomGroup(int n, const double* u, const double* w, const int* kinds,
+                             double eps, double lambda, double p, int ncpKind);
+    double evalIneqsSatGroup(int n, const double* u, const double* w, const int* kinds,
+                             const int* roles, double eps, double lambda, double p, int ncpKind);
+
     // --- table files (INTEG_functionsTableFiles.cpp) ----------------------------------------
     // The table's read(file, format, 1, 2 or 3, flag) and readCols1D(file, colA, colB, flag), as
     // 1 or 0. The table must be given.

@@ -36,6 +36,7 @@
 #include "kernel/INTEG_modelCallbacks.h"
 
 class EResiduesLogInfo;
+class INTEG_inequalities;
 class INTEG_interfaceFresAlg;
 class INTEG_solver;
 class INTEG_statistics;
@@ -106,8 +107,15 @@ public:
     int getSolverState() override;
     // True when the solver's residue-call mode is 0 or 4, or when allBadOper is set.
     bool mustStopWhenBadOperation() override;
-    // (reportTransientReduction is replaced by the step-reduction report; versionReport, the run
-    // header, stands with the versions below.)
+    // The step-reduction report (INTEG_simulaStepReduction.cpp): at DEBUG_LEVEL 4 or more (as
+    // set; silence does not lower it) one HTML section in the log (DBG1, no time): the step
+    // settings with the reduction factor (old step over new step), the worst variable (its
+    // Jacobian position from 0 and the method's normalised error, -1 when it has none), the
+    // internal transient settings, the variables of TR_DBG_VARS and the biggest residues
+    // (TR_DBG_MAX_RESI of them, and the worst position's row when they leave it out).
+    // (versionReport, the run header, stands with the versions below.)
+    void reportTransientReduction(double time, double factor, int worst,
+                                  double normalizedError) override;
 
     // --- the model hooks, in slot order -------------------------------------------------------
     // Releases what the model owns (see the rules above), the solver last; false, with the
@@ -305,6 +313,45 @@ public:
     // unset nor DBL_MAX, or a stop; any other gives false.
     bool solveSteady(INTEG_interfaceFresAlg* system, int n, double* x, double* r, int* code,
                      int box, std::string* message);
+
+    // --- nonlinear solves and settings for model code (INTEG_simulaNonlinear.cpp) -------------
+    // A system of model code outside the model's boxes (box -2) under a kill point of its own;
+    // the names label the equations and unknowns in the solver's diagnostics (kept there unless
+    // a message is asked for). A failure whose status is still 0 or 1 takes the code and
+    // message of the worst error the solve itself filed in the run's list (the records of the
+    // run from before stay in the list). An ERROR_INFO passes on when fatal, a kill point of
+    // another point, or a stop; any other gives false. Without a system: false, nothing solved.
+    bool nldsolver(INTEG_interfaceFresAlg* system, int n, double* x, double* r, int* code,
+                   std::string* equationNames, std::string* unknownNames, std::string* message);
+    // nldsolver with the names "Residue equation i" and "Var i" (i from 1).
+    bool nlsolver(INTEG_interfaceFresAlg* system, int n, double* x, double* r, int* code,
+                  std::string* message);
+    // The settings of residue `residue` (from 1) in the solver; RELTOL and RELTOL_DELTA are not
+    // allowed for local residues: warning 975 and ABSTOL instead. False for residue < 1.
+    bool setResidueInfo(int residue, double tolerance, int toleranceType, double scale);
+    // The eight Jacobian settings of every variable matching the name or pattern (the fifth and
+    // sixth are the minimum and maximum perturbation); a minimum above the maximum reports the
+    // fatal 244 and answers false, as does any exception.
+    bool setJacobianInfo(const std::string& pattern, double v1, double v2, double v3, double v4,
+                         double minPerturbation, double maxPerturbation, double v7, double v8);
+    bool setAlgVariableInfo(const std::string& pattern, double v1, double v2, double v3,
+                            double v4, double minPerturbation, double maxPerturbation, double v7,
+                            double v8);
+    // Keeps the five values an outside integrator receives when it is created; true.
+    bool setExternalSolverInfo(double* reals, int nReals, int* integers, int nIntegers,
+                               double* furtherReals);
+    // The first nUnknowns derivatives become 0; false without a derivative vector.
+    bool setDerivativesToZero();
+    // The sensitivity results: columns (sensitivityCount) × rows (nUnknowns); false without
+    // columns. The matrices are row-major: entry (k, j) of the unknowns' and of the derivatives'
+    // sensitivities, taken from dyn and ldr at rows + j·rows + k.
+    bool getSensitivityResultsDim(int* columns, int* rows);
+    bool getSensitivityResults(double* values, double* derivatives);
+    // The integration method's answer; false without a method.
+    bool getSensitivityGradientsDerivedQuantity(int quantity, void (*function)(double*, double*),
+                                                double* const first, double* const second);
+    // The inequality object evaluates this model, which becomes the current model; true.
+    bool iniInequalityClass(INTEG_inequalities* inequalities);
 
     // --- algebraic boxes and residue norms (INTEG_simulaBoxes.cpp) ----------------------------
     // The exception endReportNoConvergence throws while throwOnBoxFailure is set: the code given
@@ -683,6 +730,10 @@ public:
     // arguments (INTEG_solver::addSensitivityInfo).
     bool addSensitivityInfo(int nParams, std::string* params, int nInitials, std::string* initials,
                             int jacobianSize, double* data, int option, int method);
+    // A status of a dense linear solve of box `box` as the runtime's message: nothing for 0, nor
+    // outside the box-solving phase at TIME 0; else the kill point 208 (a negative status is
+    // first logged as "Incorrect argument in linear system routine").
+    void checkErrorInDgesv(int status, int box);
 
     // --- allocation of the vectors destroy releases --------------------------------------------
     // n elements, zero-filled (texts empty, enumeration definitions cleared); null for n < 1.
@@ -992,6 +1043,13 @@ public:
     bool algebraicsNotSolved = false;
     // The number of sensitivity parameters.
     std::int32_t sensitivityCount = 0;
+    // The five values setExternalSolverInfo stores for an outside integrator, which receives
+    // them unchanged (the arrays are model code's; not owned).
+    double* externalSolverReals = nullptr;
+    std::int32_t externalSolverRealCount = 0;
+    std::int32_t* externalSolverIntegers = nullptr;
+    std::int32_t externalSolverIntegerCount = 0;
+    double* externalSolverFurtherReals = nullptr;
     // Tuning of the equation solver.
     double solverFactors[3] = {0.1, 0.25, 0.4};
     bool solverFlags[5] = {true, true, true, true, true};

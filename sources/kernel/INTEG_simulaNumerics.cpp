@@ -3,6 +3,10 @@
 #include "solver/INTEG_linearSystem.h"
 #include "solver/INTEG_solver.h"
 
+namespace {
+const int kSingularSystemMessage = 208;
+}  // namespace
+
 void INTEG_simula::wDGESV(int* n, int* nrhs, double* a, int* lda, int* ipiv, double* b, int* ldb,
                           int* info)
 {
@@ -17,4 +21,13 @@ bool INTEG_simula::addSensitivityInfo(int nParams, std::string* params, int nIni
     sensitivityCount = nParams + nInitials;
     return getSolver()->addSensitivityInfo(nParams, params, nInitials, initials, jacobianSize,
                                            data, option, method);
+}
+
+void INTEG_simula::checkErrorInDgesv(int status, int box)
+{
+    if (status == 0) return;
+    // Outside the boxes, a singular system at the start of a run is not reported.
+    if (useAlgebraicBoxes == 0 && TIME == 0.0) return;
+    if (status < 0) logLine("DBG1", "Incorrect argument in linear system routine");
+    runErrReport(kSingularSystemMessage, box, status);
 }

@@ -34,3 +34,19 @@ void INTEG_errorList::clear()
     m_positions.clear();
     m_maxIndex = 0;
 }
+
+void INTEG_errorList::fileAll(const INTEG_errorList& other)
+{
+    for (const ERROR_INFO& record : other.m_records) {
+        const std::size_t position = find(record.m_errorCode, record.m_secondaryId);
+        if (position < m_records.size()) {
+            ERROR_INFO& mine = m_records[position];
+            mine.m_count += record.m_count;
+            if (mine.m_severity < record.m_severity) mine.m_severity = record.m_severity;
+            updateMaxIndex(position);
+        } else {
+            file(record.m_severity, record.m_errorCode, record.m_secondaryId,
+                 [&record]() { return record; });
+        }
+    }
+}

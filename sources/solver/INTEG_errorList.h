@@ -27,6 +27,8 @@ public:
                            MakeRecord makeRecord);
 
     void clear();
+    // Files every record of `other` as a repeated report would, its count added whole.
+    void fileAll(const INTEG_errorList& other);
     std::size_t size() const { return m_records.size(); }
     bool empty() const { return m_records.empty(); }
     // 0-based.

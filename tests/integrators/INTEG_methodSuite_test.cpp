@@ -1,5 +1,5 @@
-// One suite over the method interface, run by every explicit method: the same problems, the
-// same restarts and the same contracts towards the solver (targets, derivatives, interpolation,
+// One suite over the method interface, run by every method: the same problems, the same
+// restarts and the same contracts towards the solver (targets, derivatives, interpolation,
 // switches, failures). Behaviour that belongs to one method lives in that method's own tests.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "integrators/INTEG_adamsMoulton.h"
 #include "integrators/INTEG_euler.h"
 #include "integrators/INTEG_method.h"
 #include "integrators/INTEG_rk45.h"
@@ -32,13 +33,38 @@ struct MethodCase {
     double coarseError;
     // The final evaluation of a step runs with the model stopping on bad operations.
     bool finalStopsOnBadOperation;
+    // The step is one Newton solve of the model (the implicit methods): derivatives, algebraic
+    // and extra unknowns hold to the Newton tolerance (TOLERANCE 1e-12 here), the evaluations
+    // run in the Newton solve's own modes, and an exception of the model fails the step.
+    bool newtonStep;
+    // The error allowed on the extra-equation problem (h = 0.05): the Adams-Moulton methods
+    // start it with an implicit Euler step.
+    double extraEquationsError;
 };
 
 const MethodCase kMethods[] = {
-    {13, "EULER", true, 1, 2e-2, true},
-    {3, "RK4 (Runge-Kutta-order-4)", true, 4, 1e-6, true},
-    {20, "RK45", false, 0, 1e-6, false},
+    {13, "EULER", true, 1, 2e-2, true, false, 2e-2},
+    {3, "RK4 (Runge-Kutta-order-4)", true, 4, 1e-6, true, false, 1e-6},
+    {20, "RK45", false, 0, 1e-6, false, false, 1e-6},
+    {8, "AM1 (Adams-Moulton-order-1)", true, 1, 2e-2, false, true, 2e-2},
+    {9, "AM2 (Adams-Moulton-order-2)", true, 2, 2e-4, false, true, 2e-3},
+    // Its two trapezoidal start-up steps bound the global order to 3 (the decay problem keeps
+    // their error); its own test shows order 4 where the start-up error dies out.
+    {10, "AM4 (Adams-Moulton-order-4)", true, 3, 2e-4, false, true, 2e-3},
 };
+
+// Values the method computes as the model does, exactly for an explicit method and to the
+// Newton tolerance for an implicit one.
+void expectConsistent(const std::vector<double>& got, const std::vector<double>& expected,
+                      const MethodCase& c)
+{
+    if (!c.newtonStep) {
+        EXPECT_EQ(got, expected);
+        return;
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1e-9) << i;
+}
 
 void PrintTo(const MethodCase& c, std::ostream* os)
 {
@@ -52,6 +78,12 @@ std::string caseName(const testing::TestParamInfo<MethodCase>& info)
         return "Euler";
     case 3:
         return "RungeKutta4";
+    case 8:
+        return "AM1";
+    case 9:
+        return "AM2";
+    case 10:
+        return "AM4";
     default:
         return "RK45";
     }
@@ -88,6 +120,7 @@ protected:
     {
         model.REL_ERROR = 1e-8;
         model.ABS_ERROR = 1e-8;
+        if (GetParam().newtonStep) model.TOLERANCE = 1e-12;
         INTEG_solver* solver = model.getSolver();
         std::unique_ptr<INTEG_method> method(
             baseMethodExemplar().create(GetParam().index, solver, &model));
@@ -132,8 +165,12 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
         const char* name;
         bool fixedStep;
     };
-    const Case built[] = {
-        {3, "RK4 (Runge-Kutta-order-4)", true}, {13, "EULER", true}, {20, "RK45", false}};
+    const Case built[] = {{3, "RK4 (Runge-Kutta-order-4)", true},
+                          {8, "AM1 (Adams-Moulton-order-1)", true},
+                          {9, "AM2 (Adams-Moulton-order-2)", true},
+                          {10, "AM4 (Adams-Moulton-order-4)", true},
+                          {13, "EULER", true},
+                          {20, "RK45", false}};
     for (const Case& c : built) {
         SCOPED_TRACE(c.index);
         std::unique_ptr<INTEG_method> method(baseMethodExemplar().create(c.index, solver, &model));
@@ -157,16 +194,17 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
         EXPECT_EQ(baseMethodExemplar().create(index, solver, &model), nullptr);
     }
 
-    // Created in the order RK4 ... Euler ... RK45, each at the head: the factory asks RK45
-    // first.
+    // Created in the order RK4 ... Adams-Moulton ... Euler ... RK45, each at the head: the
+    // factory asks RK45 first.
     std::vector<std::string> order;
     for (INTEG_method* p = methodPrototypeList(); p != nullptr; p = p->nextPrototype) {
         if (dynamic_cast<INTEG_rk45*>(p) != nullptr) order.push_back("rk45");
         if (dynamic_cast<INTEG_euler*>(p) != nullptr) order.push_back("euler");
+        if (dynamic_cast<INTEG_adamsMoulton*>(p) != nullptr) order.push_back("am");
         if (dynamic_cast<INTEG_rungeKutta*>(p) != nullptr) order.push_back("rk4");
         if (p == &baseMethodExemplar()) order.push_back("base");
     }
-    const std::vector<std::string> expected = {"rk45", "euler", "rk4", "base"};
+    const std::vector<std::string> expected = {"rk45", "euler", "am", "rk4", "base"};
     EXPECT_EQ(order, expected);
 }
 
@@ -186,7 +224,7 @@ TEST_P(MethodSuite, ReachesEachTargetWithTheDerivativesOfTheReachedState)
         // The derivative vector is the model's own at the reached state: the next step, the
         // event search and the reports all read it.
         const std::vector<double> f = model.derivativesAt(model.TIME, model.dyn);
-        EXPECT_EQ(std::vector<double>(model.der, model.der + 2), f);
+        expectConsistent(std::vector<double>(model.der, model.der + 2), f, GetParam());
         EXPECT_EQ(std::vector<double>(model.ldr, model.ldr + 2), f);
     }
     if (GetParam().fixedStep) {
@@ -249,7 +287,8 @@ TEST_P(MethodSuite, InterpolationInsideTheLastStep)
         method->interpolate(t, x, xdot);
         EXPECT_NEAR(x[0], std::cos(t), GetParam().coarseError);
         EXPECT_NEAR(x[1], -std::sin(t), GetParam().coarseError);
-        EXPECT_EQ(std::vector<double>(xdot, xdot + 2), model.derivativesAt(t, x));
+        expectConsistent(std::vector<double>(xdot, xdot + 2), model.derivativesAt(t, x),
+                         GetParam());
     }
     method->interpolate(0.3, x, xdot);
     for (int i = 0; i < 2; ++i) {
@@ -349,7 +388,14 @@ TEST_P(MethodSuite, EvaluationsRunInStateFourAndTheSwitchesComeBackAlsoAfterAnEx
         }
         int status = 0;
         std::string reason;
-        if (throws) {
+        if (throws && GetParam().newtonStep) {
+            // The solve absorbs it: the step fails, is reported, and the time moves on.
+            model.setStopWhenAlgebraicFails(false);
+            EXPECT_TRUE(method->integrateTo(&model.TIME, 0.1, &status, &reason));
+            EXPECT_EQ(model.TIME, 0.1);
+            ASSERT_FALSE(model.results.empty());
+            EXPECT_EQ(model.results.back().code, 242);
+        } else if (throws) {
             EXPECT_THROW(method->integrateTo(&model.TIME, 0.1, &status, &reason),
                          std::runtime_error);
             EXPECT_EQ(model.TIME, 0.0);
@@ -362,7 +408,9 @@ TEST_P(MethodSuite, EvaluationsRunInStateFourAndTheSwitchesComeBackAlsoAfterAnEx
             expected.back() = GetParam().finalStopsOnBadOperation;
             EXPECT_EQ(model.stopsOnBadOperation, expected);
         }
-        EXPECT_EQ(model.modes, std::vector<int>(model.modes.size(), 4));
+        if (!GetParam().newtonStep) {
+            EXPECT_EQ(model.modes, std::vector<int>(model.modes.size(), 4));
+        }
         EXPECT_EQ(solver.getResidueCallMode(), 3);
         EXPECT_FALSE(model.allBadOper);
         EXPECT_FALSE(model.solveAlgebraicBoxesRequest);
@@ -382,7 +430,7 @@ TEST_P(MethodSuite, AlgebraicUnknownsAreSolvedWithTheStatesAndKeptConsistent)
     for (double target : {0.25, 0.5, 1.0}) {
         SCOPED_TRACE(target);
         integrate(*method, model, target, 0.05);
-        EXPECT_EQ(model.dyn[1], model.dyn[0] * model.dyn[0]);
+        expectConsistent({model.dyn[1]}, {model.dyn[0] * model.dyn[0]}, GetParam());
         EXPECT_NEAR(model.dyn[0], 1.0 / (1.0 + target), GetParam().coarseError);
     }
 }
@@ -412,8 +460,10 @@ TEST_P(MethodSuite, ExtraEquationsAreSolvedAtEveryStageAndTheTimeComesBack)
         EXPECT_GT(calls, 0);
         EXPECT_EQ(model.TIME, target);
         EXPECT_NEAR(model.dyn[1], model.dyn[0] * model.dyn[0], 1e-10);
-        EXPECT_NEAR(model.dyn[0], 1.0 / (1.0 + target), GetParam().coarseError);
+        EXPECT_NEAR(model.dyn[0], 1.0 / (1.0 + target), GetParam().extraEquationsError);
     }
+    // An implicit step solves them with its own unknowns at the step's end (TIME stays).
+    if (GetParam().newtonStep) return;
     // The evaluations saw their own times as TIME, and TIME comes back after each, also
     // inside the interpolation.
     EXPECT_GT(std::count_if(times.begin(), times.end(),
@@ -430,6 +480,7 @@ TEST_P(MethodSuite, ExtraEquationsAreSolvedAtEveryStageAndTheTimeComesBack)
 
 TEST_P(MethodSuite, AnUnsolvedAlgebraicIsReportedWithTheMethodsNameAndTheStepGoesOn)
 {
+    if (GetParam().newtonStep) GTEST_SKIP() << "the algebraics are unknowns of the Newton solve";
     struct Case {
         bool stops;
         int code;
@@ -457,4 +508,4 @@ TEST_P(MethodSuite, AnUnsolvedAlgebraicIsReportedWithTheMethodsNameAndTheStepGoe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Explicit, MethodSuite, testing::ValuesIn(kMethods), caseName);
+INSTANTIATE_TEST_SUITE_P(Methods, MethodSuite, testing::ValuesIn(kMethods), caseName);
