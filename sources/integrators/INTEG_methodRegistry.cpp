@@ -4,7 +4,10 @@
 #include <iterator>
 
 #include "integrators/INTEG_adamsMoulton.h"
+#include "integrators/INTEG_backwardEuler.h"
+#include "integrators/INTEG_cvodes.h"
 #include "integrators/INTEG_euler.h"
+#include "integrators/INTEG_idas.h"
 #include "integrators/INTEG_method.h"
 #include "integrators/INTEG_rk45.h"
 #include "integrators/INTEG_rungeKutta.h"
@@ -28,11 +31,11 @@ const t_methodPrototypeMaker kRuntimeMethods[] = {
     &makeRungeKuttaPrototype,
     nullptr,  // INTEG_ddaspk
     &makeAdamsMoultonPrototype,
-    nullptr,  // INTEG_idas
+    &makeIdasPrototype,
     &makeEulerPrototype,
-    nullptr,  // INTEG_cvodes
+    &makeCvodesPrototype,
     &makeRk45Prototype,
-    nullptr,  // INTEG_backwardEuler
+    &makeBackwardEulerPrototype,
 };
 
 bool listHoldsNoPrototype()

@@ -37,6 +37,13 @@ inline void robertson(double /*t*/, const double* y, const double* yp, double* f
     f[2] = (y[0] - 1.0) + y[1] + y[2];
 }
 inline Problem robertsonStart() { return {3, {1.0, 0.0, 0.0}, {-0.04, 0.04, 0.0}}; }
+// The ODE form: y3' = 3e7 y2^2 in place of the conservation.
+inline void robertsonRates(const double* y, double* d)
+{
+    d[0] = -0.04 * y[0] + 1.0e4 * y[1] * y[2];
+    d[1] = 0.04 * y[0] - 1.0e4 * y[1] * y[2] - 3.0e7 * y[1] * y[1];
+    d[2] = 3.0e7 * y[1] * y[1];
+}
 
 // ---- HIRES (eight reactions of a plant's response to light), stiff ODE.
 inline void hiresRates(const double* y, double* d)
