@@ -130,7 +130,8 @@ bool INTEG_backwardEuler::pluginStep(double* t, double tout, int* status, std::s
     try {
         INTEG_methodEvaluationScope evaluations(solver);
         const int code = pluginLoader->step(pluginInstance, t, tout);
-        *status = code;
+        // A failure keeps the plug-in's own code; success is the status 1 of every method.
+        *status = code == 0 ? 1 : code;
         if (code == 0) {
             evaluateAtReachedTime(t, m.dyn, m.der, m.res);
             return true;
