@@ -179,6 +179,21 @@ void dasslReportJacobianNonlinearity(const double* X, const int* COL, const int*
                                      const double* MEASURE);
 /* One composed message line of LENGTH characters (not terminated). */
 void dasslPrintMessage(const char* TEXT, const int* LENGTH);
+/* The sparse path's counts: entries of the iteration-matrix pattern (NNZ), entries of the
+ * dF/dY' pattern (AUX), and the length of the sparse factor storage, 10 x NNZ. 0 without a
+ * current host. */
+int dasslSparseNonzeros(void);
+int dasslSparseAuxSize(void);
+int dasslSparseFactorLength(void);
+/* The two patterns, row-wise: RCNT (NEQ counts) and RCOL (NNZ 1-based columns) of the
+ * iteration matrix, DRCNT (NEQ) and DRCOL (AUX) of dF/dY'. 1 when the stored pattern's header
+ * equals (NEQ, NNZ, AUX) with NEQ not 0 and the arrays were filled; -1, nothing filled,
+ * otherwise (also without a current host). */
+int dasslReadSparsePattern(const int* NEQ, const int* NNZ, const int* AUX, int* RCNT, int* RCOL,
+                           int* DRCNT, int* DRCOL);
+/* The sparse path's one way into the sparse LU package: MA28AD with the same arguments. */
+void callMA28AD(const int* n, const int* nz, double* a, const int* licn, int* irn, const int* lirn,
+                int* icn, const double* u, int* keep, int* iwork, double* work, int* iflag);
 
 #ifdef __cplusplus
 }

@@ -33,6 +33,12 @@ public:
     virtual void reportJacobianNonlinearity(double x, int col, int row, double measure);
     // One composed message line (not terminated). The system's integrators discard them.
     virtual void printMessage(const char* text, int length);
+    // The sparse path's pattern: its two counts and its reader (dasslReadSparsePattern of
+    // DASSL.h; 1-based columns). Without a pattern: 0, 0 and -1.
+    virtual int sparseNonzeros() { return 0; }
+    virtual int sparseAuxSize() { return 0; }
+    virtual int readSparsePattern(int n, int nnz, int aux, int* rcnt, int* rcol, int* drcnt,
+                                  int* drcol);
 };
 
 // The host the callbacks act on (null: none).

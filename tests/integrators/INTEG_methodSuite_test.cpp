@@ -19,6 +19,7 @@
 #include "integrators/INTEG_adamsMoulton.h"
 #include "integrators/INTEG_backwardEuler.h"
 #include "integrators/INTEG_cvodes.h"
+#include "integrators/INTEG_ddassl.h"
 #include "integrators/INTEG_euler.h"
 #include "integrators/INTEG_idas.h"
 #include "integrators/INTEG_method.h"
@@ -46,7 +47,13 @@ enum t_kind {
     // within its tolerance; a failed evaluation is retried.
     sundialsDae,
     // CVODE: as IDAS, for models without algebraic unknowns.
-    sundialsOde
+    sundialsOde,
+    // DASSL: the DAE routine evaluates in its phases (1 a step's first evaluation, 2 the
+    // iteration matrix, 3 the corrector) besides the final 4; derivatives and algebraic
+    // unknowns are its own, within its tolerance; a successful call leaves the status as the
+    // caller set it; an exception of the model passes on with the model back at the step's
+    // start.
+    dasslRoutine
 };
 
 struct MethodCase {
@@ -89,6 +96,7 @@ const MethodCase kMethods[] = {
     {16, "CVODE_AM", false, 0, 1e-6, false, sundialsOde, true, true, 0.0},
     {17, "CVODE_BDF", false, 0, 1e-6, false, sundialsOde, true, true, 0.0},
     {19, "CVODE_BDF_SPARSE", false, 0, 1e-6, false, sundialsOde, true, true, 0.0},
+    {1, "DASSL", false, 0, 1e-6, false, dasslRoutine, true, true, 0.0},
 };
 
 // The distance a SUNDIALS driver's own values (its derivatives, its algebraic unknowns, a
@@ -100,6 +108,12 @@ const double kNewtonValueTolerance = 1e-9;
 bool ownsEvaluations(const MethodCase& c)
 {
     return c.kind == ownEvaluations;
+}
+
+// A variable-step DAE solver of its own: it starts again from the derivative vector as it is.
+bool daeSolver(const MethodCase& c)
+{
+    return c.kind == sundialsDae || c.kind == dasslRoutine;
 }
 
 void PrintTo(const MethodCase& c, std::ostream* os)
@@ -188,7 +202,7 @@ protected:
             int status = 0;
             std::string reason;
             EXPECT_TRUE(method.integrateTo(&model.TIME, target, &status, &reason)) << reason;
-            EXPECT_EQ(status, 1);
+            EXPECT_EQ(status, GetParam().kind == dasslRoutine ? 0 : 1);
             if (++calls > 100000) {
                 ADD_FAILURE() << "no progress at " << model.TIME;
                 break;
@@ -209,7 +223,9 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
         const char* name;
         bool fixedStep;
     };
-    const Case built[] = {{3, "RK4 (Runge-Kutta-order-4)", true},
+    const Case built[] = {{1, "DASSL", false},
+                          {2, "DASSL_SPARSE", false},
+                          {3, "RK4 (Runge-Kutta-order-4)", true},
                           {8, "AM1 (Adams-Moulton-order-1)", true},
                           {9, "AM2 (Adams-Moulton-order-2)", true},
                           {10, "AM4 (Adams-Moulton-order-4)", true},
@@ -243,7 +259,7 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
     std::unique_ptr<INTEG_method> bare(baseMethodExemplar().create(13, nullptr, nullptr));
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->nStates, 0);
-    for (int index : {11, 17, 20, 21, 25}) {
+    for (int index : {1, 2, 11, 17, 20, 21, 25}) {
         SCOPED_TRACE(index);
         EXPECT_EQ(baseMethodExemplar().create(index, nullptr, &model), nullptr);
         EXPECT_EQ(baseMethodExemplar().create(index, solver, nullptr), nullptr);
@@ -253,8 +269,8 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
         EXPECT_EQ(baseMethodExemplar().create(index, solver, &model), nullptr);
     }
 
-    // Created in the order RK4, Adams-Moulton, IDAS, Euler, CVODE, RK45, backward Euler, each
-    // at the head: the factory asks backward Euler first.
+    // Created in the order DASSL, RK4, Adams-Moulton, IDAS, Euler, CVODE, RK45, backward
+    // Euler, each at the head: the factory asks backward Euler first.
     std::vector<std::string> order;
     for (INTEG_method* p = methodPrototypeList(); p != nullptr; p = p->nextPrototype) {
         if (dynamic_cast<INTEG_backwardEuler*>(p) != nullptr) order.push_back("backward euler");
@@ -264,10 +280,11 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
         if (dynamic_cast<INTEG_idas*>(p) != nullptr) order.push_back("idas");
         if (dynamic_cast<INTEG_adamsMoulton*>(p) != nullptr) order.push_back("am");
         if (dynamic_cast<INTEG_rungeKutta*>(p) != nullptr) order.push_back("rk4");
+        if (dynamic_cast<INTEG_ddassl*>(p) != nullptr) order.push_back("dassl");
         if (p == &baseMethodExemplar()) order.push_back("base");
     }
     const std::vector<std::string> expected = {"backward euler", "rk45", "cvodes", "euler",
-                                               "idas", "am", "rk4", "base"};
+                                               "idas", "am", "rk4", "dassl", "base"};
     EXPECT_EQ(order, expected);
 }
 
@@ -392,8 +409,8 @@ TEST_P(MethodSuite, AfterARestartOrFromStaleDerivativesTheStepsAreThoseOfAFreshS
             changed.fres_root(&t, changed.dyn, changed.der, changed.res);
             method->restart(changed.TIME);
         }
-        if (change == staleAtFirstStep && GetParam().kind == sundialsDae)
-            continue;  // IDAS starts from the derivatives it is given
+        if (change == staleAtFirstStep && daeSolver(GetParam()))
+            continue;  // IDAS and DASSL start from the derivatives they are given
 
         double freshK = k;
         OdeModel fresh(1);
@@ -407,8 +424,8 @@ TEST_P(MethodSuite, AfterARestartOrFromStaleDerivativesTheStepsAreThoseOfAFreshS
 
         integrate(*method, changed, 1.0, 0.1);
         integrate(*freshMethod, fresh, 1.0, 0.1);
-        if (GetParam().kind == sundialsDae) {
-            // IDAS starts again from the derivative vector as it is.
+        if (daeSolver(GetParam())) {
+            // IDAS and DASSL start again from the derivative vector as it is.
             expectSolverValue(changed.dyn[0], fresh.dyn[0]);
             expectSolverValue(changed.der[0], fresh.der[0]);
             continue;
@@ -448,10 +465,11 @@ TEST_P(MethodSuite, NothingToDoAtTheTargetAndOneEvaluationWithoutStates)
 TEST_P(MethodSuite, EvaluationsRunInTheirStatesAndTheSwitchesComeBackAlsoAfterAFailure)
 {
     if (!GetParam().scalarProblems) GTEST_SKIP() << "a problem of one unknown";
-    // The method's evaluations run in state 4 (the Jacobian's columns in 2). A model that
-    // throws once passes the exception on with the model back at the step's start; under a
-    // SUNDIALS solver the step is retried (293 once) and completes.
-    const std::set<int> allowed = GetParam().jacobianState ? std::set<int>{2, 4} : std::set<int>{4};
+    // The method's evaluations run in state 4 (the Jacobian's columns in 2, DASSL's in its
+    // phases). A model that throws once passes the exception on with the model back at the
+    // step's start; under a SUNDIALS solver the step is retried (293 once) and completes.
+    std::set<int> allowed = GetParam().jacobianState ? std::set<int>{2, 4} : std::set<int>{4};
+    if (GetParam().kind == dasslRoutine) allowed = {1, 2, 3, 4};
     for (bool throws : {false, true}) {
         SCOPED_TRACE(throws);
         const double k = 1.0;
@@ -478,7 +496,7 @@ TEST_P(MethodSuite, EvaluationsRunInTheirStatesAndTheSwitchesComeBackAlsoAfterAF
             EXPECT_EQ(model.TIME, 0.1);
             ASSERT_FALSE(model.results.empty());
             EXPECT_EQ(model.results.back().code, 242);
-        } else if (throws && ownsEvaluations(GetParam())) {
+        } else if (throws && (ownsEvaluations(GetParam()) || GetParam().kind == dasslRoutine)) {
             EXPECT_THROW(method->integrateTo(&model.TIME, 0.1, &status, &reason),
                          std::runtime_error);
             EXPECT_EQ(model.TIME, 0.0);
