@@ -6,6 +6,7 @@
 #include "integrators/INTEG_adamsMoulton.h"
 #include "integrators/INTEG_backwardEuler.h"
 #include "integrators/INTEG_cvodes.h"
+#include "integrators/INTEG_ddaspk.h"
 #include "integrators/INTEG_ddassl.h"
 #include "integrators/INTEG_euler.h"
 #include "integrators/INTEG_idas.h"
@@ -30,7 +31,7 @@ std::size_t g_createdCount = 0;
 const t_methodPrototypeMaker kRuntimeMethods[] = {
     &makeDdasslPrototype,
     &makeRungeKuttaPrototype,
-    nullptr,  // INTEG_ddaspk
+    &makeDdaspkPrototype,
     &makeAdamsMoultonPrototype,
     &makeIdasPrototype,
     &makeEulerPrototype,
