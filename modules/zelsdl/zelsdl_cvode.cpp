@@ -1,18 +1,10 @@
 #include "zelsdl_cvode.h"
 
 #include <cvodes/cvodes_ls.h>
-#include <sunlinsol/sunlinsol_dense.h>
-#include <sunlinsol/sunlinsol_klu.h>
-#include <sunlinsol/sunlinsol_spbcgs.h>
-#include <sunlinsol/sunlinsol_spgmr.h>
-#include <sunlinsol/sunlinsol_sptfqmr.h>
-#include <sunmatrix/sunmatrix_dense.h>
-#include <sunmatrix/sunmatrix_sparse.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
 
 #include "zelsdl_differences.h"
 
@@ -24,7 +16,7 @@ const double kMinIncrementFactor = 1000.0;
 
 double* data(N_Vector v)
 {
-    return N_VGetArrayPointer(v);
+    return zelsdlData(v);
 }
 
 }  // namespace
@@ -37,14 +29,11 @@ zelsdl_cvode::~zelsdl_cvode()
 void zelsdl_cvode::freeMemory()
 {
     if (m_memory != nullptr) CVodeFree(&m_memory);
-    if (m_linearSolver != nullptr) SUNLinSolFree(m_linearSolver);
-    if (m_matrix != nullptr) SUNMatDestroy(m_matrix);
+    freeLinearSolver();
     for (N_Vector* v : {&m_y, &m_weights}) {
         if (*v != nullptr) N_VDestroy(*v);
         *v = nullptr;
     }
-    m_linearSolver = nullptr;
-    m_matrix = nullptr;
 }
 
 bool zelsdl_cvode::setModelFunction(SDL_rightHandSideFcn rightHandSide)
@@ -75,26 +64,6 @@ bool zelsdl_cvode::setEquivalenceFunction(SDL_equivalenceFcn equivalence, int* c
     m_equivalence = equivalence;
     m_counter = counter;
     return true;
-}
-
-void zelsdl_cvode::errorHandler(int code, const char*, const char* function, char* message, void* self)
-{
-    // Warnings (positive codes) are no failures to tell.
-    if (code > 0) return;
-    auto* object = static_cast<zelsdl_cvode*>(self);
-    object->m_solverMessage = std::string(function != nullptr ? function : "CVODES") + ": " +
-                              (message != nullptr ? message : "");
-}
-
-bool zelsdl_cvode::failWith(const char* operation, int flag)
-{
-    std::string text = m_solverMessage;
-    if (text.empty()) {
-        char* name = CVodeGetReturnFlagName(flag);
-        text = std::string(operation) + " failed with " + (name != nullptr ? name : "an error");
-        std::free(name);
-    }
-    return fail(text);
 }
 
 bool zelsdl_cvode::evaluate(double t, N_Vector y, N_Vector ydot)
@@ -130,28 +99,16 @@ bool zelsdl_cvode::setUp(double t0, const double* y0)
     std::copy(y0, y0 + m_n, data(m_y));
     m_memory = CVodeCreate(m_formulas, m_context);
     if (m_memory == nullptr) return fail("CVodeCreate failed");
-    CVodeSetErrHandlerFn(m_memory, &errorHandler, this);
+    CVodeSetErrHandlerFn(m_memory, &errorHandler, static_cast<zelsdl_integrator*>(this));
     int flag = CVodeInit(m_memory, &rightHandSideFunction, t0, m_y);
     if (flag != CV_SUCCESS) return failWith("CVodeInit", flag);
     CVodeSetUserData(m_memory, this);
 
-    m_relTolerance = *m_settings.relTolerance;
-    if (!m_settings.absTolerances.empty()) {
-        N_Vector atol = N_VNew_Serial(m_n, m_context);
-        std::copy(m_settings.absTolerances.begin(), m_settings.absTolerances.end(), data(atol));
-        flag = CVodeSVtolerances(m_memory, m_relTolerance, atol);
-        N_VDestroy(atol);
-    } else {
-        m_absTolerance = *m_settings.absTolerance;
-        flag = CVodeSStolerances(m_memory, m_relTolerance, m_absTolerance);
-    }
-    if (flag != CV_SUCCESS) return failWith("CVodeSStolerances", flag);
+    if (!applySettings(true)) return false;
 
     if (positive(m_settings.maxOrder) > 0) CVodeSetMaxOrd(m_memory, positive(m_settings.maxOrder));
     if (positive(m_settings.initialStep) > 0.0) CVodeSetInitStep(m_memory, positive(m_settings.initialStep));
     if (positive(m_minStep) > 0.0) CVodeSetMinStep(m_memory, positive(m_minStep));
-    m_maxStep = positive(m_settings.maxStep);
-    CVodeSetMaxStep(m_memory, m_maxStep);
     if (positive(m_settings.maxErrorTestFails) > 0)
         CVodeSetMaxErrTestFails(m_memory, positive(m_settings.maxErrorTestFails));
     if (positive(m_settings.maxNonlinearIterations) > 0)
@@ -170,73 +127,25 @@ bool zelsdl_cvode::setUp(double t0, const double* y0)
         N_VDestroy(codes);
         if (flag != CV_SUCCESS) return failWith("CVodeSetConstraints", flag);
     }
-    if (!attachLinearSolver()) return false;
+    if (!createLinearSolver(m_y)) return false;
+    if (m_equivalence != nullptr && m_pattern.fromRecord) {
+        std::vector<int> groups, columns;
+        for (std::size_t g = 0; g < m_pattern.groups.size(); ++g) {
+            groups.push_back(static_cast<int>(g));
+            columns.push_back(m_pattern.groups[g].front() + 1);
+        }
+        try {
+            m_equivalence(static_cast<int>(groups.size()), groups.data(), columns.data(), m_settings.user);
+        } catch (...) {
+        }
+    }
+    flag = CVodeSetLinearSolver(m_memory, m_linearSolver, m_matrix);
+    if (flag != CVLS_SUCCESS) return failWith("CVodeSetLinearSolver", flag);
+    if (m_matrix != nullptr) CVodeSetJacFn(m_memory, &jacobianFunction);
 
     m_goodTime = t0;
     m_goodY.assign(y0, y0 + m_n);
     return true;
-}
-
-bool zelsdl_cvode::attachLinearSolver()
-{
-    const int code = m_settings.linearSolver != nullptr ? *m_settings.linearSolver : 0;
-    switch (code) {
-    case 0:
-        m_matrix = SUNDenseMatrix(m_n, m_n, m_context);
-        m_linearSolver = SUNLinSol_Dense(m_y, m_matrix, m_context);
-        break;
-    case 4:
-        m_linearSolver = SUNLinSol_SPGMR(m_y, SUN_PREC_NONE, 0, m_context);
-        break;
-    case 5:
-        m_linearSolver = SUNLinSol_SPBCGS(m_y, SUN_PREC_NONE, 0, m_context);
-        break;
-    case 6:
-        m_linearSolver = SUNLinSol_SPTFQMR(m_y, SUN_PREC_NONE, 0, m_context);
-        break;
-    case 7: {
-        std::string note;
-        m_pattern = buildPattern(m_n, m_settings.sparsityEntries, m_settings.sparsityReader,
-                                 m_settings.sparsityContext, m_settings.sparsityModel, note);
-        m_matrix = SUNSparseMatrix(m_n, m_n, m_pattern.entries(), CSC_MAT, m_context);
-        m_linearSolver = SUNLinSol_KLU(m_y, m_matrix, m_context);
-        m_entries.assign(static_cast<std::size_t>(m_pattern.entries()), 0.0);
-        if (m_equivalence != nullptr) {
-            std::vector<int> groups, columns;
-            for (std::size_t g = 0; g < m_pattern.groups.size(); ++g) {
-                groups.push_back(static_cast<int>(g));
-                columns.push_back(m_pattern.groups[g].front() + 1);
-            }
-            try {
-                m_equivalence(static_cast<int>(groups.size()), groups.data(), columns.data(),
-                              m_settings.user);
-            } catch (...) {
-            }
-        }
-        break;
-    }
-    default:
-        return fail("unknown linear solver code " + std::to_string(code));
-    }
-    if (m_linearSolver == nullptr) return fail("the linear solver could not be created");
-    const int flag = CVodeSetLinearSolver(m_memory, m_linearSolver, m_matrix);
-    if (flag != CVLS_SUCCESS) return failWith("CVodeSetLinearSolver", flag);
-    if (m_matrix != nullptr) CVodeSetJacFn(m_memory, &jacobianFunction);
-    return true;
-}
-
-void zelsdl_cvode::keepCounts()
-{
-    if (m_memory == nullptr) return;
-    long value = 0;
-    CVodeGetNumSteps(m_memory, &value);
-    m_base.steps += value;
-    CVodeGetNumNonlinSolvIters(m_memory, &value);
-    m_base.nonlinearIterations += value;
-    CVodeGetNumErrTestFails(m_memory, &value);
-    m_base.errorTestFailures += value;
-    CVodeGetNumNonlinSolvConvFails(m_memory, &value);
-    m_base.convergenceFailures += value;
 }
 
 bool zelsdl_cvode::restartAt(double t)
@@ -250,29 +159,6 @@ bool zelsdl_cvode::restartAt(double t)
     return true;
 }
 
-void zelsdl_cvode::refreshSettings()
-{
-    const double rtol = *m_settings.relTolerance;
-    if (m_settings.absTolerances.empty()) {
-        const double atol = *m_settings.absTolerance;
-        if (rtol != m_relTolerance || atol != m_absTolerance) {
-            CVodeSStolerances(m_memory, rtol, atol);
-            m_absTolerance = atol;
-        }
-    } else if (rtol != m_relTolerance) {
-        N_Vector atol = N_VNew_Serial(m_n, m_context);
-        std::copy(m_settings.absTolerances.begin(), m_settings.absTolerances.end(), data(atol));
-        CVodeSVtolerances(m_memory, rtol, atol);
-        N_VDestroy(atol);
-    }
-    m_relTolerance = rtol;
-    const double maxStep = positive(m_settings.maxStep);
-    if (maxStep != m_maxStep) {
-        CVodeSetMaxStep(m_memory, maxStep);
-        m_maxStep = maxStep;
-    }
-}
-
 bool zelsdl_cvode::solveTo(const double* target, double* t)
 {
     if (target == nullptr || t == nullptr) return fail("null argument given to solveTo");
@@ -281,7 +167,7 @@ bool zelsdl_cvode::solveTo(const double* target, double* t)
         const double t0 = m_settings.startTime != nullptr ? *m_settings.startTime : *t;
         if (!setUp(t0, m_settings.y)) return false;
     }
-    refreshSettings();
+    if (!applySettings(false)) return false;
 
     double reached = m_goodTime;
     double planned = 0.0;
@@ -316,21 +202,7 @@ bool zelsdl_cvode::solveTo(const double* target, double* t)
     m_goodY.assign(data(m_y), data(m_y) + m_n);
     if (m_settings.y != nullptr) std::copy(m_goodY.begin(), m_goodY.end(), m_settings.y);
 
-    long failedTests = 0;
-    CVodeGetNumErrTestFails(m_memory, &failedTests);
-    if (failedTests > failedTestsBefore && m_settings.stepReduction != nullptr && planned != 0.0) {
-        double used = 0.0;
-        CVodeGetLastStep(m_memory, &used);
-        N_Vector errors = N_VNew_Serial(m_n, m_context);
-        CVodeGetErrWeights(m_memory, m_weights);
-        CVodeGetEstLocalErrors(m_memory, errors);
-        try {
-            m_settings.stepReduction(reached, used / planned, data(m_weights), data(errors), m_n,
-                                     m_settings.user);
-        } catch (...) {
-        }
-        N_VDestroy(errors);
-    }
+    reportStepReduction(reached, planned, failedTestsBefore);
     return true;
 }
 
@@ -360,29 +232,6 @@ bool zelsdl_cvode::reinitAt(const double* t, double* y, double*)
     if (m_memory == nullptr) return setUp(*t, y);
     std::copy(y, y + m_n, data(m_y));
     return restartAt(*t);
-}
-
-bool zelsdl_cvode::getStatistics(SDL_statistics* out)
-{
-    if (out == nullptr) return fail("null argument given to getStatistics");
-    *out = m_base;
-    if (m_memory != nullptr) {
-        long value = 0;
-        CVodeGetNumSteps(m_memory, &value);
-        out->steps += value;
-        CVodeGetNumNonlinSolvIters(m_memory, &value);
-        out->nonlinearIterations += value;
-        CVodeGetNumErrTestFails(m_memory, &value);
-        out->errorTestFailures += value;
-        CVodeGetNumNonlinSolvConvFails(m_memory, &value);
-        out->convergenceFailures += value;
-        CVodeGetLastStep(m_memory, &out->lastStep);
-        CVodeGetLastOrder(m_memory, &out->lastOrder);
-    }
-    out->modelEvaluations = m_modelEvaluations;
-    out->jacobianEvaluations = m_jacobians;
-    out->retries = m_retries;
-    return true;
 }
 
 // --- the finite-difference Jacobian df/dy -----------------------------------------------------
@@ -460,16 +309,7 @@ bool zelsdl_cvode::jacobian(double t, N_Vector y, N_Vector fy, SUNMatrix J, N_Ve
         if (!ok) return false;
         if (!switched) break;
     }
-    if (!dense) {
-        sunindextype* starts = SUNSparseMatrix_IndexPointers(J);
-        sunindextype* rows = SUNSparseMatrix_IndexValues(J);
-        double* values = SUNSparseMatrix_Data(J);
-        for (int j = 0; j <= m_n; ++j) starts[j] = m_pattern.starts[j];
-        for (int e = 0; e < m_pattern.entries(); ++e) {
-            rows[e] = m_pattern.rows[e];
-            values[e] = m_entries[e];
-        }
-    }
+    if (!dense) copyPattern(J);
     return true;
 }
 

@@ -5,17 +5,30 @@
 // solvers of SDL_interface.h, the dense and the sparse one with this object's grouped
 // finite-difference Jacobian.
 #include <cvodes/cvodes.h>
-#include <nvector/nvector_serial.h>
-#include <sundials/sundials_linearsolver.h>
-#include <sundials/sundials_matrix.h>
 
-#include <string>
 #include <vector>
 
-#include "zelsdl_pattern.h"
-#include "zelsdl_solverBase.h"
+#include "zelsdl_integrator.h"
 
-class zelsdl_cvode final : public zelsdl_solverBase<SDL_cvodeSolver> {
+// CVODES's functions as zelsdl_integrator names them.
+struct zelsdl_cvodeApi {
+    static constexpr const char* name = "CVODES";
+    static char* flagName(int flag) { return CVodeGetReturnFlagName(flag); }
+    static int scalarTolerances(void* m, double rtol, double atol) { return CVodeSStolerances(m, rtol, atol); }
+    static int vectorTolerances(void* m, double rtol, N_Vector atol) { return CVodeSVtolerances(m, rtol, atol); }
+    static int setMaxStep(void* m, double h) { return CVodeSetMaxStep(m, h); }
+    static int steps(void* m, long* v) { return CVodeGetNumSteps(m, v); }
+    static int nonlinearIterations(void* m, long* v) { return CVodeGetNumNonlinSolvIters(m, v); }
+    static int errorTestFailures(void* m, long* v) { return CVodeGetNumErrTestFails(m, v); }
+    static int convergenceFailures(void* m, long* v) { return CVodeGetNumNonlinSolvConvFails(m, v); }
+    static int lastStep(void* m, double* h) { return CVodeGetLastStep(m, h); }
+    static int lastOrder(void* m, int* q) { return CVodeGetLastOrder(m, q); }
+    static int currentStep(void* m, double* h) { return CVodeGetCurrentStep(m, h); }
+    static int errorWeights(void* m, N_Vector w) { return CVodeGetErrWeights(m, w); }
+    static int localErrors(void* m, N_Vector e) { return CVodeGetEstLocalErrors(m, e); }
+};
+
+class zelsdl_cvode final : public zelsdl_integrator<SDL_cvodeSolver, zelsdl_cvodeApi> {
 public:
     // CV_ADAMS or CV_BDF.
     explicit zelsdl_cvode(int formulas) : m_formulas(formulas) {}
@@ -27,18 +40,13 @@ public:
     bool solveTo(const double* target, double* t) override;
     bool getValuesAt(const double* t, double* y, double* yp) override;
     bool reinitAt(const double* t, double* y, double* yp) override;
-    bool getStatistics(SDL_statistics* out) override;
 
 private:
     ~zelsdl_cvode() override;
 
     bool setUp(double t0, const double* y0);
-    bool attachLinearSolver();
     void freeMemory();
-    void keepCounts();
     bool restartAt(double t);
-    void refreshSettings();
-    bool failWith(const char* operation, int flag);
     bool evaluate(double t, N_Vector y, N_Vector ydot);
     bool jacobianGroup(int group, const std::vector<int>& columns, double t, N_Vector y,
                        N_Vector fy, N_Vector work, double minIncrement, double* values, bool dense);
@@ -47,8 +55,6 @@ private:
     static int rightHandSideFunction(realtype t, N_Vector y, N_Vector ydot, void* self);
     static int jacobianFunction(realtype t, N_Vector y, N_Vector fy, SUNMatrix J, void* self,
                                 N_Vector work1, N_Vector work2, N_Vector work3);
-    static void errorHandler(int code, const char* module, const char* function, char* message,
-                             void* self);
 
     int m_formulas;
     SDL_rightHandSideFcn m_rightHandSide = nullptr;
@@ -57,24 +63,5 @@ private:
     SDL_equivalenceFcn m_equivalence = nullptr;
     int* m_counter = nullptr;
 
-    int m_n = 0;
-    void* m_memory = nullptr;
     N_Vector m_y = nullptr;
-    N_Vector m_weights = nullptr;
-    SUNMatrix m_matrix = nullptr;
-    SUNLinearSolver m_linearSolver = nullptr;
-    zelsdl_pattern m_pattern;
-    std::vector<double> m_entries;
-    double m_goodTime = 0.0;
-    std::vector<double> m_goodY;
-    bool m_modelFailed = false;
-    std::vector<double> m_saved;
-    std::vector<double> m_increments;
-    double m_relTolerance = -1.0;
-    double m_absTolerance = -1.0;
-    double m_maxStep = -1.0;
-    long m_modelEvaluations = 0;
-    long m_jacobians = 0;
-    long m_retries = 0;
-    std::string m_solverMessage;
 };

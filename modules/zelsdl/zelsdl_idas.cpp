@@ -1,18 +1,10 @@
 #include "zelsdl_idas.h"
 
 #include <idas/idas_ls.h>
-#include <sunlinsol/sunlinsol_dense.h>
-#include <sunlinsol/sunlinsol_klu.h>
-#include <sunlinsol/sunlinsol_spbcgs.h>
-#include <sunlinsol/sunlinsol_spgmr.h>
-#include <sunlinsol/sunlinsol_sptfqmr.h>
-#include <sunmatrix/sunmatrix_dense.h>
-#include <sunmatrix/sunmatrix_sparse.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
 
 #include "zelsdl_differences.h"
 
@@ -22,7 +14,7 @@ const int kMaxRetries = 10;
 
 double* data(N_Vector v)
 {
-    return N_VGetArrayPointer(v);
+    return zelsdlData(v);
 }
 
 }  // namespace
@@ -35,14 +27,11 @@ zelsdl_idas::~zelsdl_idas()
 void zelsdl_idas::freeMemory()
 {
     if (m_memory != nullptr) IDAFree(&m_memory);
-    if (m_linearSolver != nullptr) SUNLinSolFree(m_linearSolver);
-    if (m_matrix != nullptr) SUNMatDestroy(m_matrix);
+    freeLinearSolver();
     for (N_Vector* v : {&m_y, &m_yp, &m_weights}) {
         if (*v != nullptr) N_VDestroy(*v);
         *v = nullptr;
     }
-    m_linearSolver = nullptr;
-    m_matrix = nullptr;
 }
 
 bool zelsdl_idas::setModelFunction(SDL_residualFcn residual)
@@ -67,26 +56,6 @@ bool zelsdl_idas::setConsistentInitialValues(const bool* on, const double* ids)
     m_consistent = on;
     m_consistentIds.assign(ids, ids + size());
     return true;
-}
-
-void zelsdl_idas::errorHandler(int code, const char*, const char* function, char* message, void* self)
-{
-    // Warnings (positive codes) are no failures to tell.
-    if (code > 0) return;
-    auto* object = static_cast<zelsdl_idas*>(self);
-    object->m_solverMessage = std::string(function != nullptr ? function : "IDAS") + ": " +
-                              (message != nullptr ? message : "");
-}
-
-bool zelsdl_idas::failWith(const char* operation, int flag)
-{
-    std::string text = m_solverMessage;
-    if (text.empty()) {
-        char* name = IDAGetReturnFlagName(flag);
-        text = std::string(operation) + " failed with " + (name != nullptr ? name : "an error");
-        std::free(name);
-    }
-    return fail(text);
 }
 
 bool zelsdl_idas::evaluate(double t, N_Vector y, N_Vector yp, N_Vector r)
@@ -124,27 +93,15 @@ bool zelsdl_idas::setUp(double t0, const double* y0, const double* yp0)
     std::copy(yp0, yp0 + m_n, data(m_yp));
     m_memory = IDACreate(m_context);
     if (m_memory == nullptr) return fail("IDACreate failed");
-    IDASetErrHandlerFn(m_memory, &errorHandler, this);
+    IDASetErrHandlerFn(m_memory, &errorHandler, static_cast<zelsdl_integrator*>(this));
     int flag = IDAInit(m_memory, &residualFunction, t0, m_y, m_yp);
     if (flag != IDA_SUCCESS) return failWith("IDAInit", flag);
     IDASetUserData(m_memory, this);
 
-    m_relTolerance = *m_settings.relTolerance;
-    if (!m_settings.absTolerances.empty()) {
-        N_Vector atol = N_VNew_Serial(m_n, m_context);
-        std::copy(m_settings.absTolerances.begin(), m_settings.absTolerances.end(), data(atol));
-        flag = IDASVtolerances(m_memory, m_relTolerance, atol);
-        N_VDestroy(atol);
-    } else {
-        m_absTolerance = *m_settings.absTolerance;
-        flag = IDASStolerances(m_memory, m_relTolerance, m_absTolerance);
-    }
-    if (flag != IDA_SUCCESS) return failWith("IDASStolerances", flag);
+    if (!applySettings(true)) return false;
 
     if (positive(m_settings.maxOrder) > 0) IDASetMaxOrd(m_memory, positive(m_settings.maxOrder));
     if (positive(m_settings.initialStep) > 0.0) IDASetInitStep(m_memory, positive(m_settings.initialStep));
-    m_maxStep = positive(m_settings.maxStep);
-    IDASetMaxStep(m_memory, m_maxStep);
     if (positive(m_settings.maxErrorTestFails) > 0)
         IDASetMaxErrTestFails(m_memory, positive(m_settings.maxErrorTestFails));
     if (positive(m_settings.maxNonlinearIterations) > 0)
@@ -170,7 +127,10 @@ bool zelsdl_idas::setUp(double t0, const double* y0, const double* yp0)
         N_VDestroy(codes);
         if (flag != IDA_SUCCESS) return failWith("IDASetConstraints", flag);
     }
-    if (!attachLinearSolver()) return false;
+    if (!createLinearSolver(m_y)) return false;
+    flag = IDASetLinearSolver(m_memory, m_linearSolver, m_matrix);
+    if (flag != IDALS_SUCCESS) return failWith("IDASetLinearSolver", flag);
+    if (m_matrix != nullptr) IDASetJacFn(m_memory, &jacobianFunction);
 
     m_goodTime = t0;
     m_goodY.assign(y0, y0 + m_n);
@@ -179,90 +139,22 @@ bool zelsdl_idas::setUp(double t0, const double* y0, const double* yp0)
     return true;
 }
 
-bool zelsdl_idas::attachLinearSolver()
-{
-    const int code = m_settings.linearSolver != nullptr ? *m_settings.linearSolver : 0;
-    switch (code) {
-    case 0:
-        m_matrix = SUNDenseMatrix(m_n, m_n, m_context);
-        m_linearSolver = SUNLinSol_Dense(m_y, m_matrix, m_context);
-        break;
-    case 4:
-        m_linearSolver = SUNLinSol_SPGMR(m_y, SUN_PREC_NONE, 0, m_context);
-        break;
-    case 5:
-        m_linearSolver = SUNLinSol_SPBCGS(m_y, SUN_PREC_NONE, 0, m_context);
-        break;
-    case 6:
-        m_linearSolver = SUNLinSol_SPTFQMR(m_y, SUN_PREC_NONE, 0, m_context);
-        break;
-    case 7: {
-        std::string note;
-        m_pattern = buildPattern(m_n, m_settings.sparsityEntries, m_settings.sparsityReader,
-                                 m_settings.sparsityContext, m_settings.sparsityModel, note);
-        m_matrix = SUNSparseMatrix(m_n, m_n, m_pattern.entries(), CSC_MAT, m_context);
-        m_linearSolver = SUNLinSol_KLU(m_y, m_matrix, m_context);
-        m_entries.assign(static_cast<std::size_t>(m_pattern.entries()), 0.0);
-        break;
-    }
-    default:
-        return fail("unknown linear solver code " + std::to_string(code));
-    }
-    if (m_linearSolver == nullptr) return fail("the linear solver could not be created");
-    const int flag = IDASetLinearSolver(m_memory, m_linearSolver, m_matrix);
-    if (flag != IDALS_SUCCESS) return failWith("IDASetLinearSolver", flag);
-    if (m_matrix != nullptr) IDASetJacFn(m_memory, &jacobianFunction);
-    return true;
-}
-
-void zelsdl_idas::keepCounts()
-{
-    if (m_memory == nullptr) return;
-    long value = 0;
-    IDAGetNumSteps(m_memory, &value);
-    m_base.steps += value;
-    IDAGetNumNonlinSolvIters(m_memory, &value);
-    m_base.nonlinearIterations += value;
-    IDAGetNumErrTestFails(m_memory, &value);
-    m_base.errorTestFailures += value;
-    IDAGetNumNonlinSolvConvFails(m_memory, &value);
-    m_base.convergenceFailures += value;
-}
-
 bool zelsdl_idas::restartAt(double t)
 {
     keepCounts();
     m_solverMessage.clear();
     const int flag = IDAReInit(m_memory, t, m_y, m_yp);
     if (flag != IDA_SUCCESS) return failWith("IDAReInit", flag);
-    m_goodTime = t;
-    m_goodY.assign(data(m_y), data(m_y) + m_n);
-    m_goodYp.assign(data(m_yp), data(m_yp) + m_n);
+    keepGoodPoint(t);
     m_needsConsistentValues = m_consistent != nullptr && *m_consistent;
     return true;
 }
 
-void zelsdl_idas::refreshSettings()
+void zelsdl_idas::keepGoodPoint(double t)
 {
-    const double rtol = *m_settings.relTolerance;
-    if (m_settings.absTolerances.empty()) {
-        const double atol = *m_settings.absTolerance;
-        if (rtol != m_relTolerance || atol != m_absTolerance) {
-            IDASStolerances(m_memory, rtol, atol);
-            m_absTolerance = atol;
-        }
-    } else if (rtol != m_relTolerance) {
-        N_Vector atol = N_VNew_Serial(m_n, m_context);
-        std::copy(m_settings.absTolerances.begin(), m_settings.absTolerances.end(), data(atol));
-        IDASVtolerances(m_memory, rtol, atol);
-        N_VDestroy(atol);
-    }
-    m_relTolerance = rtol;
-    const double maxStep = positive(m_settings.maxStep);
-    if (maxStep != m_maxStep) {
-        IDASetMaxStep(m_memory, maxStep);
-        m_maxStep = maxStep;
-    }
+    m_goodTime = t;
+    m_goodY.assign(data(m_y), data(m_y) + m_n);
+    m_goodYp.assign(data(m_yp), data(m_yp) + m_n);
 }
 
 bool zelsdl_idas::solveTo(const double* target, double* t)
@@ -273,15 +165,14 @@ bool zelsdl_idas::solveTo(const double* target, double* t)
         const double t0 = m_settings.startTime != nullptr ? *m_settings.startTime : *t;
         if (!setUp(t0, m_settings.y, m_settings.yp)) return false;
     }
-    refreshSettings();
+    if (!applySettings(false)) return false;
     m_solverMessage.clear();
     if (m_needsConsistentValues) {
         announce(zelsdlPhaseSetUp);
         const int flag = IDACalcIC(m_memory, IDA_YA_YDP_INIT, *target);
         if (flag != IDA_SUCCESS) return failWith("IDACalcIC", flag);
         IDAGetConsistentIC(m_memory, m_y, m_yp);
-        m_goodY.assign(data(m_y), data(m_y) + m_n);
-        m_goodYp.assign(data(m_yp), data(m_yp) + m_n);
+        keepGoodPoint(m_goodTime);
         m_needsConsistentValues = false;
     }
 
@@ -316,27 +207,10 @@ bool zelsdl_idas::solveTo(const double* target, double* t)
     }
 
     *t = reached;
-    m_goodTime = reached;
-    m_goodY.assign(data(m_y), data(m_y) + m_n);
-    m_goodYp.assign(data(m_yp), data(m_yp) + m_n);
+    keepGoodPoint(reached);
     if (m_settings.y != nullptr) std::copy(m_goodY.begin(), m_goodY.end(), m_settings.y);
     if (m_settings.yp != nullptr) std::copy(m_goodYp.begin(), m_goodYp.end(), m_settings.yp);
-
-    long failedTests = 0;
-    IDAGetNumErrTestFails(m_memory, &failedTests);
-    if (failedTests > failedTestsBefore && m_settings.stepReduction != nullptr && planned != 0.0) {
-        double used = 0.0;
-        IDAGetLastStep(m_memory, &used);
-        N_Vector errors = N_VNew_Serial(m_n, m_context);
-        IDAGetErrWeights(m_memory, m_weights);
-        IDAGetEstLocalErrors(m_memory, errors);
-        try {
-            m_settings.stepReduction(reached, used / planned, data(m_weights), data(errors), m_n,
-                                     m_settings.user);
-        } catch (...) {
-        }
-        N_VDestroy(errors);
-    }
+    reportStepReduction(reached, planned, failedTestsBefore);
     return true;
 }
 
@@ -375,29 +249,6 @@ bool zelsdl_idas::reinitAt(const double* t, double* y, double* yp)
     std::copy(y, y + m_n, data(m_y));
     std::copy(yp, yp + m_n, data(m_yp));
     return restartAt(*t);
-}
-
-bool zelsdl_idas::getStatistics(SDL_statistics* out)
-{
-    if (out == nullptr) return fail("null argument given to getStatistics");
-    *out = m_base;
-    if (m_memory != nullptr) {
-        long value = 0;
-        IDAGetNumSteps(m_memory, &value);
-        out->steps += value;
-        IDAGetNumNonlinSolvIters(m_memory, &value);
-        out->nonlinearIterations += value;
-        IDAGetNumErrTestFails(m_memory, &value);
-        out->errorTestFailures += value;
-        IDAGetNumNonlinSolvConvFails(m_memory, &value);
-        out->convergenceFailures += value;
-        IDAGetLastStep(m_memory, &out->lastStep);
-        IDAGetLastOrder(m_memory, &out->lastOrder);
-    }
-    out->modelEvaluations = m_modelEvaluations;
-    out->jacobianEvaluations = m_jacobians;
-    out->retries = m_retries;
-    return true;
 }
 
 // --- the finite-difference Jacobian dF/dy + cj dF/dy' ---------------------------------------
@@ -481,16 +332,7 @@ bool zelsdl_idas::jacobian(double t, double cj, N_Vector y, N_Vector yp, N_Vecto
         if (!ok) return false;
         if (!switched) break;
     }
-    if (!dense) {
-        sunindextype* starts = SUNSparseMatrix_IndexPointers(J);
-        sunindextype* rows = SUNSparseMatrix_IndexValues(J);
-        double* values = SUNSparseMatrix_Data(J);
-        for (int j = 0; j <= m_n; ++j) starts[j] = m_pattern.starts[j];
-        for (int e = 0; e < m_pattern.entries(); ++e) {
-            rows[e] = m_pattern.rows[e];
-            values[e] = m_entries[e];
-        }
-    }
+    if (!dense) copyPattern(J);
     return true;
 }
 

@@ -4,17 +4,30 @@
 // re-initialisation through IDAReInit, and the linear solvers of SDL_interface.h, the dense and
 // the sparse one with this object's grouped finite-difference Jacobian.
 #include <idas/idas.h>
-#include <nvector/nvector_serial.h>
-#include <sundials/sundials_linearsolver.h>
-#include <sundials/sundials_matrix.h>
 
-#include <string>
 #include <vector>
 
-#include "zelsdl_pattern.h"
-#include "zelsdl_solverBase.h"
+#include "zelsdl_integrator.h"
 
-class zelsdl_idas final : public zelsdl_solverBase<SDL_idasSolver> {
+// IDAS's functions as zelsdl_integrator names them.
+struct zelsdl_idasApi {
+    static constexpr const char* name = "IDAS";
+    static char* flagName(int flag) { return IDAGetReturnFlagName(flag); }
+    static int scalarTolerances(void* m, double rtol, double atol) { return IDASStolerances(m, rtol, atol); }
+    static int vectorTolerances(void* m, double rtol, N_Vector atol) { return IDASVtolerances(m, rtol, atol); }
+    static int setMaxStep(void* m, double h) { return IDASetMaxStep(m, h); }
+    static int steps(void* m, long* v) { return IDAGetNumSteps(m, v); }
+    static int nonlinearIterations(void* m, long* v) { return IDAGetNumNonlinSolvIters(m, v); }
+    static int errorTestFailures(void* m, long* v) { return IDAGetNumErrTestFails(m, v); }
+    static int convergenceFailures(void* m, long* v) { return IDAGetNumNonlinSolvConvFails(m, v); }
+    static int lastStep(void* m, double* h) { return IDAGetLastStep(m, h); }
+    static int lastOrder(void* m, int* q) { return IDAGetLastOrder(m, q); }
+    static int currentStep(void* m, double* h) { return IDAGetCurrentStep(m, h); }
+    static int errorWeights(void* m, N_Vector w) { return IDAGetErrWeights(m, w); }
+    static int localErrors(void* m, N_Vector e) { return IDAGetEstLocalErrors(m, e); }
+};
+
+class zelsdl_idas final : public zelsdl_integrator<SDL_idasSolver, zelsdl_idasApi> {
 public:
     zelsdl_idas() = default;
 
@@ -24,21 +37,17 @@ public:
     bool solveTo(const double* target, double* t) override;
     bool getValuesAt(const double* t, double* y, double* yp) override;
     bool reinitAt(const double* t, double* y, double* yp) override;
-    bool getStatistics(SDL_statistics* out) override;
 
 private:
     ~zelsdl_idas() override;
 
     // Creates the IDAS memory at t0 from y0, yp0 and applies every setting.
     bool setUp(double t0, const double* y0, const double* yp0);
-    bool attachLinearSolver();
     void freeMemory();
-    // Adds the counts of the current memory to the base (before a re-initialisation).
-    void keepCounts();
     // IDAReInit at t from the values in m_y, m_yp.
     bool restartAt(double t);
-    void refreshSettings();
-    bool failWith(const char* operation, int flag);
+    // The point reached (or started from) becomes the good one.
+    void keepGoodPoint(double t);
     // The model function on IDAS's vectors; false (and m_modelFailed) when it failed.
     bool evaluate(double t, N_Vector y, N_Vector yp, N_Vector r);
     // The columns of one group of the Jacobian into values (dense: column-major n x n; sparse:
@@ -52,37 +61,14 @@ private:
     static int jacobianFunction(realtype t, realtype cj, N_Vector y, N_Vector yp, N_Vector r,
                                 SUNMatrix J, void* self, N_Vector work1, N_Vector work2,
                                 N_Vector work3);
-    static void errorHandler(int code, const char* module, const char* function, char* message,
-                             void* self);
 
     SDL_residualFcn m_residual = nullptr;
     std::vector<double> m_ids;
     const bool* m_consistent = nullptr;
     std::vector<double> m_consistentIds;
 
-    int m_n = 0;
-    void* m_memory = nullptr;
     N_Vector m_y = nullptr;
     N_Vector m_yp = nullptr;
-    N_Vector m_weights = nullptr;
-    SUNMatrix m_matrix = nullptr;
-    SUNLinearSolver m_linearSolver = nullptr;
-    zelsdl_pattern m_pattern;
-    std::vector<double> m_entries;
-    // The last point reached (or started from), with its values.
-    double m_goodTime = 0.0;
-    std::vector<double> m_goodY;
     std::vector<double> m_goodYp;
     bool m_needsConsistentValues = false;
-    bool m_modelFailed = false;
-    // Work of the Jacobian groups: the perturbed values and their increments.
-    std::vector<double> m_saved;
-    std::vector<double> m_increments;
-    double m_relTolerance = -1.0;
-    double m_absTolerance = -1.0;
-    double m_maxStep = -1.0;
-    long m_modelEvaluations = 0;
-    long m_jacobians = 0;
-    long m_retries = 0;
-    std::string m_solverMessage;
 };

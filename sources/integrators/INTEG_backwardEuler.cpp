@@ -10,6 +10,7 @@
 #include "MVC/MVC_builtinSymbols.h"
 #include "core/TKI_sdlLoader.h"
 #include "integrators/INTEG_backwardEulerPluginLoader.h"
+#include "integrators/INTEG_hermite.h"
 #include "integrators/INTEG_methodEvaluation.h"
 #include "integrators/INTEG_sparsityInfo.h"
 #include "kernel/INTEG_simula.h"
@@ -105,7 +106,6 @@ INTEG_method* INTEG_backwardEuler::create(int index, INTEG_solver* owningSolver,
 {
     if (index < kDense || index > kSparseExt || owningSolver == nullptr || ownerModel == nullptr)
         return nullptr;
-    if (index == kPowell) return nullptr;
     return new INTEG_backwardEuler(ownerModel, index, owningSolver);
 }
 
@@ -314,6 +314,7 @@ bool INTEG_backwardEuler::integrateTo(double* t, double target, int* status, std
         *t = target;
         return true;
     }
+    if (methodIndex == kPowell) return powellStep(t, target, status, reason);
     return newtonStep(t, target, status, reason);
 }
 
@@ -422,19 +423,8 @@ void INTEG_backwardEuler::interpolate(double t, double* x, double* xdot)
         std::copy(derivatives.begin(), derivatives.begin() + m, xdot);
         return;
     }
-    // The Hermite basis in θ keeps its terms of the order of the states: fitted in absolute
-    // time, the cubic's coefficients would cancel each other far from t = 0.
-    const double h = b - a;
-    const double theta = (t - a) / h;
-    const double theta2 = theta * theta;
-    const double theta3 = theta2 * theta;
-    const double h00 = 2.0 * theta3 - 3.0 * theta2 + 1.0;
-    const double h10 = theta3 - 2.0 * theta2 + theta;
-    const double h01 = -2.0 * theta3 + 3.0 * theta2;
-    const double h11 = theta3 - theta2;
-    for (int i = 0; i < m; ++i)
-        x[i] = h00 * startStates[i] + h10 * h * startDerivatives[i] + h01 * endStates[i] +
-               h11 * h * endDerivatives[i];
+    hermiteInterpolate(t, a, b, startStates.data(), startDerivatives.data(), endStates.data(),
+                       endDerivatives.data(), m, x);
     std::copy(startStates.begin() + m, startStates.begin() + n, x + m);
     INTEG_methodEvaluationScope evaluations(solver);
     const double* f = evalDerivatives(t, x);

@@ -95,6 +95,7 @@ public:
 
 private:
     bool newtonStep(double* t, double tout, int* status, std::string* reason);
+    bool powellStep(double* t, double tout, int* status, std::string* reason);
     bool pluginStep(double* t, double tout, int* status, std::string* reason);
     void pluginInterpolate(double t, double* x, double* xdot);
     void createPluginInstance();
@@ -102,7 +103,16 @@ private:
     void dropSparseJacobian();
     // The model's states and derivatives back at the step's start, both step times at t.
     void restoreStart(double t);
+
+public:
+    // The residual of the Powell step over the current Powell integrator: y = y(start) + Δ
+    // becomes the model's states, F = Δ - h f(t_end, y), and f the model's derivatives; *flag
+    // -1 without a current integrator.
+    static void powellResidual(int* n, double* delta, double* f, int* flag);
 };
+
+// The integrator whose Powell step is running (null outside one); its residual works on it.
+INTEG_backwardEuler* currentPowellIntegrator();
 
 // The prototype of the registry.
 INTEG_method* makeBackwardEulerPrototype();

@@ -9,6 +9,7 @@
 #include "core/TKI_productIdentity.h"
 #include "integrators/INTEG_backwardEuler.h"
 #include "integrators/INTEG_backwardEulerPluginLoader.h"
+#include "integrators/INTEG_hermite.h"
 #include "integrators/INTEG_methodEvaluation.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
@@ -81,7 +82,9 @@ void INTEG_backwardEuler::createPluginInstance()
     try {
         pluginInstance = loader->createInstance(
             m.TIME, M, m.dyn, m.REL_ERROR, m.ABS_ERROR, m.MAXITER, m.MAXBROYDEN, sparse,
-            pluginJacobianSize, nullptr, 0, nullptr, 0, nullptr, &pluginDerivatives,
+            pluginJacobianSize, m.externalSolverReals, m.externalSolverRealCount,
+            m.externalSolverIntegers, m.externalSolverIntegerCount, m.externalSolverFurtherReals,
+            &pluginDerivatives,
             &pluginPrepareDense, &pluginPrepareSparse, &pluginSolveDense, &pluginSolveSparse,
             &pluginDenseJacobian, &pluginSparseJacobian, &pluginHermite, this);
     } catch (const std::exception& error) {
@@ -286,16 +289,7 @@ int pluginHermite(double x, double t0, double t1, const double* y0, const double
             integrator.model->runErrReport(244, kHermiteText);
             return false;
         }
-        const double h = t1 - t0;
-        const double theta = (x - t0) / h;
-        const double theta2 = theta * theta;
-        const double theta3 = theta2 * theta;
-        const double h00 = 2.0 * theta3 - 3.0 * theta2 + 1.0;
-        const double h10 = theta3 - 2.0 * theta2 + theta;
-        const double h01 = -2.0 * theta3 + 3.0 * theta2;
-        const double h11 = theta3 - theta2;
-        for (int i = 0; i < count; ++i)
-            out[i] = h00 * y0[i] + h10 * h * yp0[i] + h01 * y1[i] + h11 * h * yp1[i];
+        hermiteInterpolate(x, t0, t1, y0, yp0, y1, yp1, count, out);
         return true;
     });
 }

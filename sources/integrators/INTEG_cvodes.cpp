@@ -35,7 +35,7 @@ INTEG_cvodes::INTEG_cvodes(INTEG_simula* ownerModel, int index, INTEG_solver* ow
 
 INTEG_cvodes::~INTEG_cvodes()
 {
-    releaseObject();
+    releaseObject(sdlSolver);
 }
 
 INTEG_method* INTEG_cvodes::create(int index, INTEG_solver* owningSolver, INTEG_simula* ownerModel)
@@ -46,17 +46,9 @@ INTEG_method* INTEG_cvodes::create(int index, INTEG_solver* owningSolver, INTEG_
     return new INTEG_cvodes(ownerModel, index, owningSolver);
 }
 
-void INTEG_cvodes::releaseObject()
-{
-    if (sdlSolver != nullptr) sdlSolver->release();
-    sdlSolver = nullptr;
-}
-
 void INTEG_cvodes::init()
 {
-    if (!needsInit && sdlSolver != nullptr && configurationStale(*model)) needsInit = true;
-    if (!needsInit) return;
-    configure(*this, [this]() { configureObject(); });
+    if (configurationDue(*model, sdlSolver)) configure(*this, [this]() { configureObject(); });
 }
 
 void INTEG_cvodes::configureObject()
@@ -67,7 +59,7 @@ void INTEG_cvodes::configureObject()
         needsInit = false;
         return;
     }
-    releaseObject();
+    releaseObject(sdlSolver);
     equivalenceList.clear();
     TKI_sdlLoader* loader = loadWrapper(m);
     if (loader == nullptr) return;
@@ -115,26 +107,21 @@ bool INTEG_cvodes::integrateTo(double* t, double target, int* status, std::strin
     if (INTEG_method::integrateTo(t, target, status, reason)) return true;
     *status = 0;
     init();
-    if (noStates) return INTEG_method::integrateTo(t, target, status, reason);
-    if (sdlSolver == nullptr || needsInit) return false;
-    return step(*this, *sdlSolver, t, target, status, reason, true);
+    return integrateObject(*this, sdlSolver, t, target, status, reason, true);
 }
 
 void INTEG_cvodes::restart(double t)
 {
-    if (!solving && (needsInit || (sdlSolver != nullptr && configurationStale(*model)))) {
-        needsInit = true;
+    if (configurationDue(*model, sdlSolver)) {
         init();
         return;
     }
-    if (noStates || sdlSolver == nullptr) return;
-    if (!sdlSolver->reinitAt(&t, model->dyn, nullptr)) model->runErrReport(244, sdlSolver->lastError());
+    reinitObject(*this, sdlSolver, t, nullptr);
 }
 
 void INTEG_cvodes::interpolate(double t, double* x, double* xdot)
 {
-    if (noStates || sdlSolver == nullptr) return;
-    if (!sdlSolver->getValuesAt(&t, x, xdot)) model->runErrReport(244, sdlSolver->lastError());
+    interpolateObject(*this, sdlSolver, t, x, xdot);
 }
 
 // --- callbacks ---------------------------------------------------------------------------------

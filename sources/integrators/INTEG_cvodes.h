@@ -50,7 +50,6 @@ public:
     static int equivalenceCallback(int count, int* group, int* column, void* user);
 
 private:
-    void releaseObject();
     void configureObject();
 };
 

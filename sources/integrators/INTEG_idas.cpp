@@ -51,7 +51,7 @@ INTEG_idas::INTEG_idas(INTEG_simula* ownerModel, int index, INTEG_solver* owning
 
 INTEG_idas::~INTEG_idas()
 {
-    releaseObject();
+    releaseObject(sdlSolver);
 }
 
 INTEG_method* INTEG_idas::create(int index, INTEG_solver* owningSolver, INTEG_simula* ownerModel)
@@ -61,17 +61,9 @@ INTEG_method* INTEG_idas::create(int index, INTEG_solver* owningSolver, INTEG_si
     return new INTEG_idas(ownerModel, index, owningSolver);
 }
 
-void INTEG_idas::releaseObject()
-{
-    if (sdlSolver != nullptr) sdlSolver->release();
-    sdlSolver = nullptr;
-}
-
 void INTEG_idas::init()
 {
-    if (!needsInit && sdlSolver != nullptr && configurationStale(*model)) needsInit = true;
-    if (!needsInit) return;
-    configure(*this, [this]() { configureObject(); });
+    if (configurationDue(*model, sdlSolver)) configure(*this, [this]() { configureObject(); });
 }
 
 void INTEG_idas::configureObject()
@@ -82,7 +74,7 @@ void INTEG_idas::configureObject()
         needsInit = false;
         return;
     }
-    releaseObject();
+    releaseObject(sdlSolver);
     TKI_sdlLoader* loader = loadWrapper(m);
     if (loader == nullptr) return;
     sdlSolver = loader->createIDAS();
@@ -127,16 +119,12 @@ bool INTEG_idas::integrateTo(double* t, double target, int* status, std::string*
     if (INTEG_method::integrateTo(t, target, status, reason)) return true;
     *status = 0;
     init();
-    if (noStates) return INTEG_method::integrateTo(t, target, status, reason);
-    // A configuration that failed has been reported already.
-    if (sdlSolver == nullptr || needsInit) return false;
-    return step(*this, *sdlSolver, t, target, status, reason, false);
+    return integrateObject(*this, sdlSolver, t, target, status, reason, false);
 }
 
 void INTEG_idas::restart(double t)
 {
-    if (!solving && (needsInit || (sdlSolver != nullptr && configurationStale(*model)))) {
-        needsInit = true;
+    if (configurationDue(*model, sdlSolver)) {
         init();
         return;
     }
@@ -144,13 +132,12 @@ void INTEG_idas::restart(double t)
     // The re-initialisation after events evaluated the model at its new state: its derivative
     // results, not the derivatives from before the events, start IDAS consistently.
     std::copy(model->ldr, model->ldr + nDerivatives, model->der);
-    if (!sdlSolver->reinitAt(&t, model->dyn, model->der)) model->runErrReport(244, sdlSolver->lastError());
+    reinitObject(*this, sdlSolver, t, model->der);
 }
 
 void INTEG_idas::interpolate(double t, double* x, double* xdot)
 {
-    if (noStates || sdlSolver == nullptr) return;
-    if (!sdlSolver->getValuesAt(&t, x, xdot)) model->runErrReport(244, sdlSolver->lastError());
+    interpolateObject(*this, sdlSolver, t, x, xdot);
 }
 
 // --- callbacks ---------------------------------------------------------------------------------

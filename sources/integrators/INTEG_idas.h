@@ -54,7 +54,6 @@ public:
                                       const double* errors, int count, void* user);
 
 private:
-    void releaseObject();
     void configureObject();
 };
 

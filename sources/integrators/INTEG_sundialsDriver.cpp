@@ -44,6 +44,36 @@ void INTEG_sundialsDriver::rememberConfiguration(const INTEG_simula& model)
     configuredExtraEquations = model.nExtraEquations;
 }
 
+bool INTEG_sundialsDriver::configurationDue(const INTEG_simula& model, const SDL_solver* object)
+{
+    if (!solving && !needsInit && object != nullptr && configurationStale(model)) needsInit = true;
+    return needsInit && !solving;
+}
+
+bool INTEG_sundialsDriver::integrateObject(INTEG_method& method, SDL_solver* object, double* t,
+                                           double target, int* status, std::string* reason, bool cvode)
+{
+    if (noStates) return method.INTEG_method::integrateTo(t, target, status, reason);
+    // A configuration that failed has been reported already.
+    if (object == nullptr || needsInit) return false;
+    return step(method, *object, t, target, status, reason, cvode);
+}
+
+void INTEG_sundialsDriver::reinitObject(INTEG_method& method, SDL_solver* object, double t,
+                                        double* derivatives)
+{
+    if (noStates || object == nullptr) return;
+    if (!object->reinitAt(&t, method.model->dyn, derivatives))
+        method.model->runErrReport(244, object->lastError());
+}
+
+void INTEG_sundialsDriver::interpolateObject(INTEG_method& method, SDL_solver* object, double t,
+                                             double* x, double* xdot)
+{
+    if (noStates || object == nullptr) return;
+    if (!object->getValuesAt(&t, x, xdot)) method.model->runErrReport(244, object->lastError());
+}
+
 bool INTEG_sundialsDriver::applyJacobianSettings(INTEG_method& method, SDL_solver& object, int n)
 {
     INTEG_simula& model = *method.model;

@@ -64,6 +64,25 @@ protected:
     // Whether the configuration no longer fits the model (vectors moved, extra equations).
     bool configurationStale(const INTEG_simula& model) const;
     void rememberConfiguration(const INTEG_simula& model);
+    // Whether the object is to be (re)created: needsInit, set again when the configuration no
+    // longer fits. Outside a solve only (see `solving`).
+    bool configurationDue(const INTEG_simula& model, const SDL_solver* object);
+    // integrateTo after the base check and init: the base behaviour without states, false
+    // without a configured object (its failure was reported), else one step.
+    bool integrateObject(INTEG_method& method, SDL_solver* object, double* t, double target,
+                         int* status, std::string* reason, bool cvode);
+    // restart once the object exists: the object re-initialised at t from the model's states
+    // and the given derivatives (null for CVODE); 244 with its reason when that fails.
+    void reinitObject(INTEG_method& method, SDL_solver* object, double t, double* derivatives);
+    // interpolate: the object's dense output; 244 with its reason when it fails.
+    void interpolateObject(INTEG_method& method, SDL_solver* object, double t, double* x, double* xdot);
+    // Releases the object and clears the pointer.
+    template <class Object>
+    static void releaseObject(Object*& object)
+    {
+        if (object != nullptr) object->release();
+        object = nullptr;
+    }
     // The per-state settings from the solver, the perturbations and constraints handed over,
     // and the absolute tolerances (per state, with report 241, when model code changed some);
     // n states. False when a call of the object failed; 244 when the settings are unavailable.

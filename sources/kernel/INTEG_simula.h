@@ -787,6 +787,9 @@ public:
     // The 1-based position of the state (a "dyn" variable below nStates under its own name),
     // -1 for any other name.
     int jacobianPosition(const std::string& name);
+    // Asks the solver to collect the Jacobian sparsity pattern (INTEG_solver::collectSparsityInfo,
+    // which asks the integration method).
+    void eCollectSparsityInfo();
     // The solver's texts about the equation system, forwarded unchanged.
     double getResidueValue(int index, int box);
     std::string getDynamicEquation(int index, int box);

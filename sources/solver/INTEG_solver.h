@@ -161,7 +161,9 @@ public:
     virtual void reportPeriodResults(double time, bool forceRefresh);
     // With warnings on: the model's assertions, the range checks and the bad-number check.
     virtual void checkAfterStep(double time);
-    // (collectSparsityInfo joins here.)
+    // Asks the current integration method to collect the Jacobian sparsity pattern; nothing
+    // without one.
+    virtual void collectSparsityInfo();
     // The whole state into the file or buffer (INTEG_solverStates.cpp): every variable through
     // saveVars with the pattern "*"; T_MEMORY with the "@WHEN_INACTIVE" and "@TIME_EVENT" lines
     // of the event objects, every other format with "NULL" lists and the flag as saveVars' dump

@@ -108,7 +108,7 @@ TEST(BackwardEuler, EachStepOnTheDecayMultipliesByOneOverOnePlusH)
     }
 }
 
-TEST(BackwardEuler, TheStiffVanDerPolOscillatorFollowsRadauAndTheSparseMatrixTheDenseOne)
+TEST(BackwardEuler, TheStiffVanDerPolOscillatorFollowsRadauAndTheOtherVariantsTheDenseOne)
 {
     const std::vector<double> times = {500.0, 1200.0, 2000.0, 3000.0};
     const double h = 0.02;
@@ -119,14 +119,32 @@ TEST(BackwardEuler, TheStiffVanDerPolOscillatorFollowsRadauAndTheSparseMatrixThe
     useVanDerPol(sparse);
     sparse.setPattern({{0, 1}, {0}}, 2);
     auto sparseMethod = methodOf(22, sparse);
+    // The Powell variant solves the same equations with the model's nonlinear solver. Its
+    // Newton-Raphson, held by its trust region, stalls at the fold before the first jump
+    // (where the step's only root lies far on the other branch and the plain iteration leaps to
+    // it), so it follows the slow phase up to there.
+    OdeModel powell(2);
+    useVanDerPol(powell);
+    powell.TOLERANCE = 1e-10;
+    powell.TOLTYPE = 2;  // ABSTOL: the residues start near 0
+    auto powellMethod = methodOf(23, powell);
+    const double powellEnd = 800.0;
     for (double t : times) {
         SCOPED_TRACE(t);
         ASSERT_TRUE(stepTo(*denseMethod, dense, t, h));
         ASSERT_TRUE(stepTo(*sparseMethod, sparse, t, h));
         EXPECT_NEAR(dense.dyn[0], radauVanDerPol(t), 1e-3);
-        EXPECT_NEAR(sparse.dyn[0], dense.dyn[0], 1e-10);
-        EXPECT_NEAR(sparse.dyn[1], dense.dyn[1], 1e-10);
+        for (int i = 0; i < 2; ++i) EXPECT_NEAR(sparse.dyn[i], dense.dyn[i], 1e-10);
+        if (t > powellEnd) continue;
+        ASSERT_TRUE(stepTo(*powellMethod, powell, t, h));
+        for (int i = 0; i < 2; ++i) EXPECT_NEAR(powell.dyn[i], dense.dyn[i], 1e-8);
     }
+    OdeModel slow(2);
+    useVanDerPol(slow);
+    auto slowMethod = methodOf(21, slow);
+    ASSERT_TRUE(stepTo(*slowMethod, slow, powellEnd, h));
+    ASSERT_TRUE(stepTo(*powellMethod, powell, powellEnd, h));
+    for (int i = 0; i < 2; ++i) EXPECT_NEAR(powell.dyn[i], slow.dyn[i], 1e-8);
 }
 
 TEST(BackwardEuler, NoIterationAllowedFailsTheStepAndLeavesTheModelAtItsStart)

@@ -44,6 +44,10 @@ enum t_kind {
     // evaluations run in the Newton solve's own modes, and an exception of the model fails the
     // step.
     newtonStep,
+    // BACKEULER_POWELL: as the Adams-Moulton methods, the step one solve of the model's
+    // nonlinear solver, started from the derivatives it finds; an exception of the model fails
+    // the step (201) and leaves the model at the step's start.
+    solverStep,
     // IDAS: the solver object evaluates; derivatives and algebraic unknowns are the solver's,
     // within its tolerance; a failed evaluation is retried.
     sundialsDae,
@@ -92,6 +96,7 @@ const MethodCase kMethods[] = {
     {10, "AM4 (Adams-Moulton-order-4)", true, 3, 2e-4, false, newtonStep, false, true, 2e-3},
     {21, "BACKEULER", true, 1, 2e-2, false, ownEvaluations, true, true, 2e-2},
     {22, "BACKEULER_SPARSE", true, 1, 2e-2, false, ownEvaluations, true, true, 2e-2},
+    {23, "BACKEULER_POWELL", true, 1, 2e-2, false, solverStep, true, true, 2e-2},
     {11, "IDAS", false, 0, 1e-6, false, sundialsDae, true, true, 0.0},
     {12, "IDASPGMR", false, 0, 1e-6, false, sundialsDae, false, true, 0.0},
     {14, "IDASPBCG", false, 0, 1e-6, false, sundialsDae, false, false, 0.0},
@@ -109,6 +114,12 @@ const MethodCase kMethods[] = {
 const double kSolverValueTolerance = 1e-6;
 // The distance of an implicit step's values from the model's own (TOLERANCE 1e-12 here).
 const double kNewtonValueTolerance = 1e-9;
+
+// The step is one solve of a nonlinear system of the model's values.
+bool solvesNewtonSystem(const MethodCase& c)
+{
+    return c.kind == newtonStep || c.kind == solverStep;
+}
 
 bool ownsEvaluations(const MethodCase& c)
 {
@@ -152,7 +163,7 @@ void expectModelValue(double got, double expected, const MethodCase& c)
 {
     if (c.kind == ownEvaluations)
         EXPECT_EQ(got, expected);
-    else if (c.kind == newtonStep)
+    else if (solvesNewtonSystem(c))
         EXPECT_NEAR(got, expected, kNewtonValueTolerance);
     else
         expectSolverValue(got, expected);
@@ -189,7 +200,7 @@ protected:
     {
         model.REL_ERROR = 1e-8;
         model.ABS_ERROR = 1e-8;
-        if (GetParam().kind == newtonStep) model.TOLERANCE = 1e-12;
+        if (solvesNewtonSystem(GetParam())) model.TOLERANCE = 1e-12;
         if (GetParam().kind == daspkModule) testsupport::offerDaspkModule();
         INTEG_solver* solver = model.getSolver();
         std::unique_ptr<INTEG_method> method(
@@ -255,6 +266,7 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
                           {20, "RK45", false},
                           {21, "BACKEULER", true},
                           {22, "BACKEULER_SPARSE", true},
+                          {23, "BACKEULER_POWELL", true},
                           {24, "BACKEULER_EXT", true},
                           {25, "BACKEULER_SPARSE_EXT", true}};
     for (const Case& c : built) {
@@ -355,7 +367,7 @@ TEST_P(MethodSuite, FixedStepsConvergeAtTheMethodsOrder)
 
 TEST_P(MethodSuite, InterpolationInsideTheLastStep)
 {
-    if (!ownsEvaluations(GetParam()) && GetParam().kind != newtonStep)
+    if (!ownsEvaluations(GetParam()) && !solvesNewtonSystem(GetParam()))
         GTEST_SKIP() << "the solver's own steps and dense output";
     OdeModel model(2);
     useOscillator(model);
@@ -448,6 +460,13 @@ TEST_P(MethodSuite, AfterARestartOrFromStaleDerivativesTheStepsAreThoseOfAFreshS
             expectSolverValue(changed.der[0], fresh.der[0]);
             continue;
         }
+        if (GetParam().kind == solverStep) {
+            // The solve starts from the derivatives it finds; the step is the same to its
+            // Newton tolerance.
+            EXPECT_NEAR(changed.dyn[0], fresh.dyn[0], kNewtonValueTolerance);
+            EXPECT_NEAR(changed.der[0], fresh.der[0], kNewtonValueTolerance);
+            continue;
+        }
         EXPECT_NEAR(changed.dyn[0], fresh.dyn[0], 1e-14 * std::fabs(fresh.dyn[0]));
         EXPECT_EQ(changed.der[0], fresh.der[0]);
     }
@@ -508,7 +527,14 @@ TEST_P(MethodSuite, EvaluationsRunInTheirStatesAndTheSwitchesComeBackAlsoAfterAF
         }
         int status = 0;
         std::string reason;
-        if (throws && GetParam().kind == newtonStep) {
+        if (throws && GetParam().kind == solverStep) {
+            EXPECT_FALSE(method->integrateTo(&model.TIME, 0.1, &status, &reason));
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(model.TIME, 0.0);
+            EXPECT_EQ(model.dyn[0], 1.0);
+            ASSERT_FALSE(model.results.empty());
+            EXPECT_EQ(model.results.back().code, 201);
+        } else if (throws && GetParam().kind == newtonStep) {
             // The solve absorbs it: the step fails, is reported, and the time moves on.
             model.setStopWhenAlgebraicFails(false);
             EXPECT_TRUE(method->integrateTo(&model.TIME, 0.1, &status, &reason));
@@ -544,7 +570,7 @@ TEST_P(MethodSuite, EvaluationsRunInTheirStatesAndTheSwitchesComeBackAlsoAfterAF
             EXPECT_EQ(model.stopsOnBadOperation, expected);
         }
         // The Newton solve runs the model in its own modes.
-        if (GetParam().kind != newtonStep) {
+        if (!solvesNewtonSystem(GetParam())) {
             for (int mode : model.modes) EXPECT_EQ(allowed.count(mode), 1u) << mode;
         }
         EXPECT_EQ(solver.getResidueCallMode(), 3);
@@ -574,7 +600,7 @@ TEST_P(MethodSuite, AlgebraicUnknownsAreSolvedWithTheStatesAndKeptConsistent)
 
 TEST_P(MethodSuite, ExtraEquationsAreSolvedAtEveryStageAndTheTimeComesBack)
 {
-    if (!ownsEvaluations(GetParam()) && GetParam().kind != newtonStep)
+    if (!ownsEvaluations(GetParam()) && !solvesNewtonSystem(GetParam()))
         GTEST_SKIP() << "the solver's own stages";
     // The extra unknown z = x² of x' = -z is appended to the partition by model code and
     // solved by the model's own evaluation of each stage: x = 1 / (1 + t).
@@ -602,7 +628,7 @@ TEST_P(MethodSuite, ExtraEquationsAreSolvedAtEveryStageAndTheTimeComesBack)
         EXPECT_NEAR(model.dyn[0], 1.0 / (1.0 + target), GetParam().extraEquationsError);
     }
     // An implicit step solves them with its own unknowns at the step's end (TIME stays).
-    if (GetParam().kind == newtonStep) return;
+    if (solvesNewtonSystem(GetParam())) return;
     // The evaluations saw their own times as TIME, and TIME comes back after each, also
     // inside the interpolation.
     EXPECT_GT(std::count_if(times.begin(), times.end(),

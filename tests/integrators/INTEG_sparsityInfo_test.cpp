@@ -10,8 +10,10 @@
 
 #include "daenum/DASSL.h"
 #include "daenum/DASSL_host.h"
+#include "integrators/INTEG_method.h"
 #include "integrators/INTEG_sparsityInfo.h"
 #include "problem_model.h"
+#include "solver/INTEG_solver.h"
 #include "test_support.h"
 
 namespace {
@@ -199,4 +201,23 @@ TEST(SparsityRecord, ARecordOfNoUnknownsOrCutShortIsRefused)
     std::vector<int> ncolsg(3, -7), icolsg(8, -7);
     EXPECT_EQ(readModelSparsityPattern(cut, 3, 8, 3, ncolsg.data(), icolsg.data(), nullptr, nullptr), -1);
     EXPECT_EQ(ncolsg, std::vector<int>(3, -7));
+}
+
+TEST(SparsityRecord, ModelCodeAsksTheCurrentMethodToCollect)
+{
+    testsupport::OdeModel model(1);
+    INTEG_solver& solver = *model.getSolver();
+    struct Collecting : INTEG_method {
+        explicit Collecting(INTEG_simula* m) : INTEG_method(m, 1, nullptr, 1, "COLLECTING") {}
+        void collectSparsityInfo() override { ++calls; }
+        int calls = 0;
+    } method(&model);
+    INTEG_method* const previous = solver.currentMethod;
+    solver.currentMethod = nullptr;
+    model.eCollectSparsityInfo();
+    solver.currentMethod = &method;
+    model.eCollectSparsityInfo();
+    model.eCollectSparsityInfo();
+    solver.currentMethod = previous;
+    EXPECT_EQ(method.calls, 2);
 }

@@ -429,3 +429,18 @@ TEST(SundialsDrivers, StepReductionsAreReportedAboveDebugLevelTwo)
               "error 9\nTo deactivate message set WARN_STEP_REDUCT to FALSE or set DEBUG_LEVEL to "
               "a value smaller than 3\n");
 }
+
+TEST(SundialsDrivers, TheDefaultMethodLeavesTheExperimentsToleranceDefaultsAlone)
+{
+    // IMETHOD's default, IDAS_SPARSE, is created with the solver; the experiment's defaults,
+    // which run after, still find the tolerances unset.
+    testsupport::SolverModel model;
+    model.insideInitExp = [&model]() {
+        if (model.REL_ERROR < 0.0) model.REL_ERROR = 1e-10;
+        if (model.ABS_ERROR < 0.0) model.ABS_ERROR = 1e-12;
+    };
+    INTEG_solver& solver = *model.getSolver();
+    ASSERT_NE(dynamic_cast<INTEG_idas*>(solver.currentMethod), nullptr);
+    EXPECT_EQ(model.REL_ERROR, 1e-10);
+    EXPECT_EQ(model.ABS_ERROR, 1e-12);
+}
