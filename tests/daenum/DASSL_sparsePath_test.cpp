@@ -48,17 +48,10 @@ std::vector<double> denseSolve(std::vector<double> a, std::vector<double> b)
     return x;
 }
 
-// The heat equation's pattern: the boundary rows hold their own unknown (algebraic), the inner
-// rows their neighbours, with dF/dY' on the inner diagonal.
 SparsePattern heatPattern(int n)
 {
-    std::vector<std::vector<int>> rows(static_cast<std::size_t>(n));
-    std::vector<bool> differential(static_cast<std::size_t>(n), true);
-    rows[0] = {0};
-    rows[n - 1] = {n - 1};
-    differential[0] = differential[n - 1] = false;
-    for (int i = 1; i < n - 1; ++i) rows[i] = {i - 1, i, i + 1};
-    return SparsePattern::fromRows(rows, differential);
+    const daeproblems::Heat1D heat{n};
+    return SparsePattern::fromRows(heat.patternRows(), heat.differentialRows());
 }
 
 // Counts the residual evaluations made while the routine forms an iteration matrix.
