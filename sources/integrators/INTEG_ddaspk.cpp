@@ -12,7 +12,7 @@
 #include "core/TKI_dllHelper.h"
 #include "core/TKI_dllRegistry.h"
 #include "core/TKI_numberText.h"
-#include "core/TKI_toolkit.h"
+#include "integrators/INTEG_dasslShared.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
 
@@ -22,15 +22,11 @@ const int kDenseIndex = 6;
 const int kSparseIndex = 7;
 const int kMaxOrder = 5;
 const int kTstop = 1;
-const int kHmax = 2;
-const int kH0 = 3;
 const int kReachedTime = 4;
 const int kKold = 8;
 const int kPsi = 39;
 const int kPhiBase = 51;
 const int kIdEntries = 41;
-const int kNonlinearitySwitch = 0;
-const int kJacobianHookSwitch = 1;
 
 const char* const kModuleBase = "zelwdaspk";
 const char* const kEntries[3] = {"DDASPK", "DSENSD", "DDATRP"};
@@ -53,12 +49,6 @@ INTEG_ddaspk* g_current = nullptr;
 
 // The routines the module is handed and never needs.
 int unusedRoutine() { return 0; }
-
-bool dbg3Active(INTEG_simula& model)
-{
-    const int level = model.debugLevel();
-    return isDebugTagActive("DBG3", &level);
-}
 
 // The parameters of the solver set to values for one evaluation, and back to their nominal
 // values however it ends.
@@ -301,25 +291,12 @@ void INTEG_ddaspk::restart(double /*t*/)
 
 void INTEG_ddaspk::setMaxStep(double h)
 {
-    if (realWork == nullptr) return;
-    if (h > 0.0) {
-        INFO[6] = 1;
-        realWork[kHmax - 1] = h;
-    } else {
-        INFO[6] = 0;
-        realWork[kHmax - 1] = 0.0;
-    }
+    if (realWork != nullptr) dasslshared::setMaxStep(INFO, realWork, h);
 }
 
 void INTEG_ddaspk::setInitialStep(double h)
 {
-    if (realWork == nullptr) return;
-    if (h > 0.0) {
-        INFO[7] = 1;
-        realWork[kH0 - 1] = h;
-    } else {
-        INFO[7] = 0;
-    }
+    if (realWork != nullptr) dasslshared::setInitialStep(INFO, realWork, h);
 }
 
 void INTEG_ddaspk::reset() { needsInit = true; }
@@ -360,12 +337,7 @@ bool INTEG_ddaspk::integrateTo(double* t, double target, int* status, std::strin
     const double entry = *t;
     realWork[kTstop - 1] = target;
     INFO[3] = 1;
-    evalWork[1] = m.solverFactors[0];
-    evalWork[2] = m.solverFactors[1];
-    evalWork[3] = m.solverFactors[2];
-    const bool dbg3 = dbg3Active(m);
-    intParams[2] = dbg3 && m.solverFlags[kNonlinearitySwitch] ? 1 : 0;
-    intParams[4] = dbg3 && m.solverFlags[kJacobianHookSwitch] ? 1 : 0;
+    dasslshared::copyModelSettings(m, evalWork, intParams);
 
     // An exception of the model leaves the model's vectors and the time as they were.
     const std::vector<double> states(m.dyn, m.dyn + NEQ);
@@ -469,21 +441,19 @@ int INTEG_ddaspk::derivedQuantityAt(double* q, double* senpar)
 std::string INTEG_ddaspk::daspkMessageForIdid(int idid)
 {
     switch (idid) {
-    case -1: return "A large amount of work has been expended. (About 500 steps)";
+    case -1: return dasslshared::kLargeWork;
     case -2: return "The error tolerances are too stringent.";
     case -3:
         return "The local error test cannot be satisfied because you specified \t\t\t\t\ta zero "
                "component in ATOL and the corresponding computed solution \t\t\t\t\tcomponent is "
                "zero. Thus, a pure relative error \t\t\t\t\ttest is impossible for this component.";
-    case -6: return "DDASSL had repeated error test failures on the last attempted step.";
+    case -6: return dasslshared::kErrorTestFailures;
     case -7: return "The corrector could not converge.";
     case -8: return "The matrix of partial derivatives is singular.";
     case -9: return "The corrector could not converge. there were repeated error test failures in this step.";
-    case -10: return "The corrector could not converge because IRES was equal to minus one.";
-    case -11:
-        return "IRES equal to -2 was encountered and control is being returned to the calling "
-               "program.";
-    case -12: return "DDASSL failed to compute the initial YPRIME.";
+    case -10: return dasslshared::kIresMinusOne;
+    case -11: return dasslshared::kIresMinusTwo;
+    case -12: return dasslshared::kInitialYprime;
     case -13:
         return "(DASPK) Unrecoverable error encountered  inside users PSOL routine, and control "
                "is being returned to the calling program";

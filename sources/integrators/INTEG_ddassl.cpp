@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "core/TKI_numberText.h"
-#include "core/TKI_toolkit.h"
 #include "daenum/DASSL.h"
 #include "daenum/DASSL_sparseMode.h"
+#include "integrators/INTEG_dasslShared.h"
 #include "integrators/INTEG_methodEvaluation.h"
 #include "integrators/INTEG_sparsityInfo.h"
 #include "kernel/INTEG_simula.h"
@@ -24,18 +24,13 @@ const int kMaxRetries = 10;
 const int kMaxOrder = 5;
 // RWORK positions (1-based) the driver touches.
 const int kTstop = 1;
-const int kHmax = 2;
-const int kH0 = 3;
 const int kReachedTime = 4;
 const int kPsi = 29;
 const int kPhiBase = 41;
 const int kKold = 8;
 
-// The model settings that RPAR(2..4) carry and the switches of IPAR(3) and IPAR(5): the
-// threshold of the nonlinearity report (TJNITG), the pivot threshold of the sparse
-// factorisation and a third factor; the nonlinearity report (TSMITG) and the Jacobian hook.
+// The model's switch of the nonlinearity report (TSMITG).
 const int kNonlinearitySwitch = 0;
-const int kJacobianHookSwitch = 1;
 
 const char* const kMessagePrefix = "\n\nDASSL solver message: ";
 const char* const kMessageSuffix = "\n\n";
@@ -58,12 +53,6 @@ T* resized(T* old, std::int64_t oldSize, std::int64_t size)
 int clampedLength(std::int64_t value)
 {
     return static_cast<int>(std::min<std::int64_t>(value, INT_MAX));
-}
-
-bool dbg3Active(INTEG_simula& model)
-{
-    const int level = model.debugLevel();
-    return isDebugTagActive("DBG3", &level);
 }
 
 }  // namespace
@@ -145,26 +134,9 @@ void INTEG_ddassl::restart(double /*t*/)
     setMaxStep(model->MAX_INTEG_STEP);
 }
 
-void INTEG_ddassl::setMaxStep(double h)
-{
-    if (h > 0.0) {
-        INFO[6] = 1;
-        realWork[kHmax - 1] = h;
-    } else {
-        INFO[6] = 0;
-        realWork[kHmax - 1] = 0.0;
-    }
-}
+void INTEG_ddassl::setMaxStep(double h) { dasslshared::setMaxStep(INFO, realWork, h); }
 
-void INTEG_ddassl::setInitialStep(double h)
-{
-    if (h > 0.0) {
-        INFO[7] = 1;
-        realWork[kH0 - 1] = h;
-    } else {
-        INFO[7] = 0;
-    }
-}
+void INTEG_ddassl::setInitialStep(double h) { dasslshared::setInitialStep(INFO, realWork, h); }
 
 void INTEG_ddassl::reset() { init(); }
 
@@ -212,12 +184,7 @@ bool INTEG_ddassl::integrateTo(double* t, double target, int* status, std::strin
     const double entry = *t;
     realWork[kTstop - 1] = target;
     INFO[3] = 1;
-    evalWork[1] = m.solverFactors[0];
-    evalWork[2] = m.solverFactors[1];
-    evalWork[3] = m.solverFactors[2];
-    const bool dbg3 = dbg3Active(m);
-    intParams[2] = dbg3 && m.solverFlags[kNonlinearitySwitch] ? 1 : 0;
-    intParams[4] = dbg3 && m.solverFlags[kJacobianHookSwitch] ? 1 : 0;
+    dasslshared::copyModelSettings(m, evalWork, intParams);
 
     entryStates.assign(m.dyn, m.dyn + neq);
     entryDerivatives.assign(m.der, m.der + neq);
@@ -276,7 +243,7 @@ std::string INTEG_ddassl::messageForIdid(int idid, double rtol, double atol)
     std::ostringstream body;
     switch (idid) {
     case -1:
-        body << "A large amount of work has been expended. (About 500 steps)";
+        body << dasslshared::kLargeWork;
         break;
     case -2:
         body << "The error tolerances are too stringent.\n"
@@ -290,7 +257,7 @@ std::string INTEG_ddassl::messageForIdid(int idid, double rtol, double atol)
                 "relative error test is impossible for the corresponding component.";
         break;
     case -6:
-        body << "DDASSL had repeated error test failures on the last attempted step.";
+        body << dasslshared::kErrorTestFailures;
         break;
     case -7:
         body << "The corrector could not converge, probably due to an inaccurate or "
@@ -307,14 +274,13 @@ std::string INTEG_ddassl::messageForIdid(int idid, double rtol, double atol)
                 "Please reset DASSL before trying to use it again.";
         break;
     case -10:
-        body << "The corrector could not converge because IRES was equal to minus one.";
+        body << dasslshared::kIresMinusOne;
         break;
     case -11:
-        body << "IRES equal to -2 was encountered and control is being returned to the calling "
-                "program.";
+        body << dasslshared::kIresMinusTwo;
         break;
     case -12:
-        body << "DDASSL failed to compute the initial YPRIME.";
+        body << dasslshared::kInitialYprime;
         break;
     case -33:
         body << "Cannot recover from the integration.";

@@ -2,35 +2,17 @@
 // default method, its states against the published values and the reference computation, the
 // sparse method beside the dense one, and the conservation the algebraic equation keeps.
 #include <cstdlib>
-#include <sstream>
 
 #include "../rober_host.h"
-#include "test_support.h"
+#include "DAE_radau.h"
 
 namespace {
 
-// scipy's Radau at rtol 1e-12 (tests/daenum/data/radau_reference.py): Y1, Y2, Y3 per time.
+// scipy's Radau at rtol 1e-12 on Robertson's ODE form.
 roberhost::Solution radau(const std::vector<double>& times)
 {
-    std::ostringstream cmd;
-    cmd.precision(17);
-    cmd << testsupport::debianPython() << " "
-        << testsupport::shellQuote(std::string(TEST_SOURCE_ROOT) + "/tests/daenum/data/radau_reference.py")
-        << " robertson 1e-12 1e-20";
-    for (double t : times) cmd << " " << t;
-    const testsupport::CommandResult r = testsupport::runCommand(cmd.str());
-    EXPECT_EQ(r.exitCode, 0);
-    roberhost::Solution rows;
-    std::istringstream lines(r.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        double t = 0.0;
-        std::vector<double> row(3);
-        fields >> t >> row[0] >> row[1] >> row[2];
-        rows.push_back(row);
-    }
-    return rows;
+    return daeproblems::radauReference(std::string(TEST_SOURCE_ROOT) + "/tests/daenum/data/radau_reference.py",
+                                       "robertson", 1e-12, 1e-20, times);
 }
 
 }  // namespace
