@@ -64,8 +64,11 @@ public:
                   2 * (neq / mband + 1);
         }
         info.assign(15, 0);
-        rwork.assign(static_cast<std::size_t>(lrw), 0.0);
-        iwork.assign(static_cast<std::size_t>(liw), 0);
+        // In sparse mode RWORK holds only what the sparse path needs (sizeForSparse sizes it for
+        // a pattern); LRW stays the dense figure.
+        rwork.assign(static_cast<std::size_t>(options.sparse ? 10 * neq + 50 : lrw), 0.0);
+        iwork.assign(static_cast<std::size_t>(options.sparse ? 29 * neq + 62 : liw), 0);
+        if (options.sparse) liw = 29 * neq + 62;
         rpar.assign(static_cast<std::size_t>(3 * neq + 9), 0.0);
         ipar.assign(8, 0);
         rpar[2] = 0.25;
