@@ -97,6 +97,8 @@ void INTEG_ddassl::init()
     const std::int64_t nnz = std::max(model->sparseNonZeros, 0);
     const std::int64_t aux = std::max(model->sparseAuxSize, 0);
     neq = static_cast<std::int32_t>(n);
+    sizedNonzeros = static_cast<std::int32_t>(nnz);
+    sizedAuxSize = static_cast<std::int32_t>(aux);
 
     const std::int64_t liw = sparse ? 25 * nnz + 4 * aux + 29 * n + 62 : n + 30;
     intWork = resized(intWork, intWorkLength, liw);
@@ -173,8 +175,12 @@ bool INTEG_ddassl::integrateTo(double* t, double target, int* status, std::strin
 {
     if (INTEG_method::integrateTo(t, target, status, reason)) return true;
     INTEG_simula& m = *model;
-    // The unknowns grew (extra equations) or shrank since the arrays were sized.
-    if (m.nUnknowns != neq) init();
+    // The unknowns grew (extra equations) or shrank, or the sparse path's counts changed, since
+    // the arrays were sized: the layout must fit what the routines will lay out.
+    if (m.nUnknowns != neq ||
+        (sparse && (std::max(m.sparseNonZeros, 0) != sizedNonzeros ||
+                    std::max(m.sparseAuxSize, 0) != sizedAuxSize)))
+        init();
     relTolerance = m.REL_ERROR;
     absTolerance = m.ABS_ERROR;
     if (currentDasslHost() != this) {

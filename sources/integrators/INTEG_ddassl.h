@@ -87,8 +87,10 @@ public:
     std::int32_t rworkCapacity = 0;
     std::int32_t rparCapacity = 0;
     std::int32_t retryCount = 0;
-    // NEQ the arrays were sized for.
+    // NEQ and the sparsity counts the arrays were sized for.
     std::int32_t neq = 0;
+    std::int32_t sizedNonzeros = 0;
+    std::int32_t sizedAuxSize = 0;
 
 private:
     // One DDASSL call on the model's vectors; the counter and state code afterwards.

@@ -453,3 +453,21 @@ TEST(Ddassl, ACollectingRunWritesTheModelsRecordWhenItsDriverGoesAway)
     EXPECT_EQ(sparsityStore().dimension, -1);
     sparsityStore().entries.clear();
 }
+
+TEST(Ddassl, ASparsityRecordThatChangesSizesTheArraysAgain)
+{
+    PatternModel model(2, 1);
+    useRobertsonDae(model);
+    auto method = dassl(2, model);
+    ASSERT_NE(method, nullptr);
+    auto& s = static_cast<INTEG_ddassl&>(*method);
+    EXPECT_EQ(s.intWorkLength, 25 * 9 + 4 * 2 + 29 * 3 + 62);
+    // Model code hands out a larger record after the method was made: rows 1 and 3 also hold
+    // the diagonal's neighbours, row 2 a derivative too (still the full pattern in G).
+    model.setPattern({{0, 1, 2}, {0, 1, 2}, {0, 1, 2}}, 3);
+    ASSERT_EQ(model.sparseAuxSize, 3);
+    ASSERT_TRUE(integrate(*method, model, 40.0));
+    EXPECT_EQ(s.intWorkLength, 25 * 9 + 4 * 3 + 29 * 3 + 62);
+    EXPECT_EQ(s.rworkCapacity, 12 * 9 + 10 * 3 + 50);
+    EXPECT_NEAR(model.dyn[0], 0.7158271, 1e-4);
+}
