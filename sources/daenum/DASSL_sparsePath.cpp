@@ -30,7 +30,6 @@ namespace {
 const char* const kReadErrorLine = " ERROR reading file";
 // The code written for a pattern that was read but cannot be laid out.
 const int kInvalidPattern = -2;
-const int kTrue = -1;
 
 // The counts and the first index (1-based, in IWM or WM) of every array of the layout; saved
 // from one set-up to the next.

@@ -163,6 +163,8 @@ TEST_F(Daspk, WithoutSensitivitiesTheRunIsThatOfDassl)
     ASSERT_EQ(dassl.size(), 2u);
     EXPECT_EQ(daspk, dassl);
     EXPECT_NEAR(daspk[0][0], 0.7158271, 1e-4 * 0.7158271);
+    // DASPK_SPARSE: the module's dense iteration matrix within the arrays of the sparse figure.
+    EXPECT_EQ(runTo(7, times), dassl);
 }
 
 TEST_F(Daspk, NothingExtendedWithoutParametersAndTheStepsAreInterpolated)
