@@ -471,3 +471,40 @@ TEST(Ddassl, ASparsityRecordThatChangesSizesTheArraysAgain)
     EXPECT_EQ(s.rworkCapacity, 12 * 9 + 10 * 3 + 50);
     EXPECT_NEAR(model.dyn[0], 0.7158271, 1e-4);
 }
+
+TEST(Ddassl, JacobianNonlinearityReportsNameTheKindOfTheColumnAndFollowTheSwitch)
+{
+    // x' = -z with 0 = z^2 - x^4: both columns of the algebraic row are nonlinear, x a state and
+    // z an algebraic unknown. With DBG3 the dense matrix measures every entry against TJNITG.
+    for (bool reports : {true, false}) {
+        SCOPED_TRACE(reports);
+        PatternModel model(1, 1);
+        model.rhs = [](double, const double* x, double* f) { f[0] = -x[1]; };
+        model.algebraic = [](double, const double* x, double* r) {
+            r[0] = x[1] * x[1] - x[0] * x[0] * x[0] * x[0];
+        };
+        model.setState({1.0, 1.0});
+        model.der[0] = -1.0;
+        model.REL_ERROR = model.ABS_ERROR = 1e-6;
+        model.setDebugLevel(3);
+        model.solverFactors[0] = 1e-9;
+        model.solverFlags[0] = reports;
+        auto method = dassl(1, model);
+        ASSERT_NE(method, nullptr);
+        ASSERT_TRUE(integrate(*method, model, 0.5));
+        bool derivative = false, algebraic = false;
+        for (const auto& r : model.results) {
+            if (r.code != 233) continue;
+            // The time with 17 significant digits, the column's name and the model's equation.
+            EXPECT_EQ(r.message.rfind("At time ", 0), 0u) << r.message;
+            EXPECT_NE(r.message.find("\nDAE equation with nonlinearity problems:\nUnknown equation\nTo deactivate"),
+                      std::string::npos)
+                << r.message;
+            derivative = derivative || r.message.find("\nVariable type: Derivative\n") != std::string::npos;
+            algebraic = algebraic || r.message.find("\nVariable type: Algebraic\n") != std::string::npos;
+        }
+        EXPECT_EQ(derivative, reports);
+        EXPECT_EQ(algebraic, reports);
+        EXPECT_NEAR(model.dyn[0], 1.0 / 1.5, 1e-4);
+    }
+}
