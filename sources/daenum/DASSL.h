@@ -104,7 +104,10 @@ void DDASLV(const int* NEQ, double* DELTA, double* WM, int* IWM);
  * another integrator takes the routines over. */
 void DDARESET(void);
 
-/* The sparse iteration matrix (same arguments as DDAJAC) and its solve (as DDASLV). */
+/* The sparse iteration matrix (same arguments as DDAJAC) and its solve (as DDASLV), over the
+ * patterns of dasslReadSparsePattern, read once per take-over. A pattern that cannot be read or
+ * laid out writes " ERROR reading file" and its code on output channel 6 and refuses the matrix
+ * with IRES = -2 (the solve then leaves DELTA as it is); a failed factorisation sets IER = 1. */
 void DDASPJAC(const int* NEQ, const double* X, double* Y, double* YPRIME, const double* DELTA,
               const double* CJ, const double* H, int* IER, const double* WT, double* E,
               double* WM, int* IWM, DASSL_res RES, int* IRES, const double* UROUND,

@@ -4,7 +4,8 @@
 // process: an integrator makes itself current before it calls DDASSL and clears the pointer when
 // it goes away. With no current host every callback does what the routines expect of "no
 // integrator": the residual leaves DELTA alone, dasslUseSparse answers 0, dasslSetSolverState
-// leaves its flag unwritten, and everything else does nothing.
+// leaves its flag unwritten, the sparse path's counts are 0 and its pattern cannot be read (-1),
+// and everything else does nothing.
 //
 // Only the residual is required; the other members default to what an integrator without the
 // corresponding feature does (no inequality flag, no reports, message lines discarded).
