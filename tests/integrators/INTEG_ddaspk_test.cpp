@@ -68,25 +68,33 @@ void useRobertsonDae(PatternModel& model, double rtol = 1e-6, double atol = 1e-1
     model.TIME = 0.0;
 }
 
-std::vector<std::vector<double>> runTo(int index, const std::vector<double>& times)
+// The method's calls through the times, the first `size` unknowns kept at each; stops at the
+// first failed call.
+std::vector<std::vector<double>> integrateThrough(INTEG_method& m, INTEG_simula& model,
+                                                  const std::vector<double>& times, int size)
 {
-    PatternModel model(2, 1);
-    useRobertsonDae(model);
-    auto m = method(index, model);
     std::vector<std::vector<double>> rows;
     for (double tout : times) {
         while (model.TIME < tout) {
             int status = 0;
             std::string reason;
-            EXPECT_TRUE(m->integrateTo(&model.TIME, tout, &status, &reason));
+            EXPECT_TRUE(m.integrateTo(&model.TIME, tout, &status, &reason));
             if (status != 0) {
                 ADD_FAILURE() << reason;
                 return rows;
             }
         }
-        rows.push_back(model.state());
+        rows.emplace_back(model.dyn, model.dyn + size);
     }
     return rows;
+}
+
+std::vector<std::vector<double>> runTo(int index, const std::vector<double>& times)
+{
+    PatternModel model(2, 1);
+    useRobertsonDae(model);
+    auto m = method(index, model);
+    return integrateThrough(*m, model, times, 3);
 }
 
 long countOf(const PatternModel& model, int code)
@@ -278,16 +286,8 @@ TEST_F(Daspk, SensitivitiesToTheRateConstantsAgreeWithIdas)
     ASSERT_NE(m, nullptr);
     auto& d = static_cast<INTEG_ddaspk&>(*m);
     const std::vector<double> times = {0.4, 40.0};
-    std::vector<std::vector<double>> ours;
-    for (double tout : times) {
-        while (model.TIME < tout) {
-            int status = 0;
-            std::string reason;
-            ASSERT_TRUE(m->integrateTo(&model.TIME, tout, &status, &reason));
-            ASSERT_EQ(status, 0) << reason;
-        }
-        ours.push_back(std::vector<double>(model.dyn, model.dyn + 12));
-    }
+    const std::vector<std::vector<double>> ours = integrateThrough(*m, model, times, 12);
+    ASSERT_EQ(ours.size(), times.size());
     EXPECT_EQ(d.NEQ, 12);
     EXPECT_EQ(d.INFO[15], 1);
     EXPECT_EQ(d.INFO[18], 3);
