@@ -147,7 +147,8 @@ bool INTEG_ddaspk::loadDaspkModule(std::string& error)
         // The folder setting first, then the toolset folder beside the current one.
         std::vector<std::string> fallbacks;
         std::string folder;
-        if (moduleFolderSetting(folder)) fallbacks.push_back(folder + "/" + plain);
+        const std::string file = std::string(kModuleBase) + "_" + getPlatformTag();
+        if (moduleFolderSetting(folder)) fallbacks.push_back(folder + "/" + file);
         const std::vector<std::string> candidates = outsideModuleCandidates(kModuleBase, false);
         if (candidates.size() > 2) fallbacks.push_back(withoutModuleSuffix(candidates[2]));
         bool loaded = false;
