@@ -44,6 +44,8 @@ void TINY_model::runExperiment()
         addUniqueTimedAssignR(TIME, &unkR[deck::UNKR_K], unkR[deck::UNKR_K2], unkR[deck::UNKR_TK2],
                               "kstep");
 #endif
+    // SPACOLLECT: the run's iteration matrices add their pattern to the sparsity store.
+    if (unkI[deck::UNKI_SPACOLLECT] != 0) eCollectSparsityInfo();
     if (teskRunsAsCoSimulation(*this))
         INTEG_CINT(&code, &message);
     else

@@ -19,6 +19,8 @@
 #include "integrators/INTEG_adamsMoulton.h"
 #include "integrators/INTEG_backwardEuler.h"
 #include "integrators/INTEG_cvodes.h"
+#include "daspk_module.h"
+#include "integrators/INTEG_ddassl.h"
 #include "integrators/INTEG_euler.h"
 #include "integrators/INTEG_idas.h"
 #include "integrators/INTEG_method.h"
@@ -50,7 +52,16 @@ enum t_kind {
     // within its tolerance; a failed evaluation is retried.
     sundialsDae,
     // CVODE: as IDAS, for models without algebraic unknowns.
-    sundialsOde
+    sundialsOde,
+    // DASSL: the DAE routine evaluates in its phases (1 a step's first evaluation, 2 the
+    // iteration matrix, 3 the corrector) besides the final 4; derivatives and algebraic
+    // unknowns are its own, within its tolerance; a successful call leaves the status as the
+    // caller set it; an exception of the model passes on with the model back at the step's
+    // start.
+    dasslRoutine,
+    // DASPK: as DASSL, through the outside module, whose evaluations the solver does not see in
+    // its phases (they run in the state of the caller).
+    daspkModule
 };
 
 struct MethodCase {
@@ -94,6 +105,8 @@ const MethodCase kMethods[] = {
     {16, "CVODE_AM", false, 0, 1e-6, false, sundialsOde, true, true, 0.0},
     {17, "CVODE_BDF", false, 0, 1e-6, false, sundialsOde, true, true, 0.0},
     {19, "CVODE_BDF_SPARSE", false, 0, 1e-6, false, sundialsOde, true, true, 0.0},
+    {1, "DASSL", false, 0, 1e-6, false, dasslRoutine, true, true, 0.0},
+    {6, "DASPK", false, 0, 1e-6, false, daspkModule, false, true, 0.0},
 };
 
 // The distance a SUNDIALS driver's own values (its derivatives, its algebraic unknowns, a
@@ -111,6 +124,18 @@ bool solvesNewtonSystem(const MethodCase& c)
 bool ownsEvaluations(const MethodCase& c)
 {
     return c.kind == ownEvaluations;
+}
+
+// A variable-step DAE solver of its own: it starts again from the derivative vector as it is.
+bool daeSolver(const MethodCase& c)
+{
+    return c.kind == sundialsDae || c.kind == dasslRoutine || c.kind == daspkModule;
+}
+
+// The DASSL family: the status stays as the caller set it on success.
+bool dasslFamily(const MethodCase& c)
+{
+    return c.kind == dasslRoutine || c.kind == daspkModule;
 }
 
 void PrintTo(const MethodCase& c, std::ostream* os)
@@ -176,6 +201,7 @@ protected:
         model.REL_ERROR = 1e-8;
         model.ABS_ERROR = 1e-8;
         if (solvesNewtonSystem(GetParam())) model.TOLERANCE = 1e-12;
+        if (GetParam().kind == daspkModule) testsupport::offerDaspkModule();
         INTEG_solver* solver = model.getSolver();
         std::unique_ptr<INTEG_method> method(
             baseMethodExemplar().create(GetParam().index, solver, &model));
@@ -199,7 +225,7 @@ protected:
             int status = 0;
             std::string reason;
             EXPECT_TRUE(method.integrateTo(&model.TIME, target, &status, &reason)) << reason;
-            EXPECT_EQ(status, 1);
+            EXPECT_EQ(status, dasslFamily(GetParam()) ? 0 : 1);
             if (++calls > 100000) {
                 ADD_FAILURE() << "no progress at " << model.TIME;
                 break;
@@ -220,7 +246,11 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
         const char* name;
         bool fixedStep;
     };
-    const Case built[] = {{3, "RK4 (Runge-Kutta-order-4)", true},
+    const Case built[] = {{1, "DASSL", false},
+                          {2, "DASSL_SPARSE", false},
+                          {3, "RK4 (Runge-Kutta-order-4)", true},
+                          {6, "DASPK", false},
+                          {7, "DASPK_SPARSE", false},
                           {8, "AM1 (Adams-Moulton-order-1)", true},
                           {9, "AM2 (Adams-Moulton-order-2)", true},
                           {10, "AM4 (Adams-Moulton-order-4)", true},
@@ -255,7 +285,7 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
     std::unique_ptr<INTEG_method> bare(baseMethodExemplar().create(13, nullptr, nullptr));
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->nStates, 0);
-    for (int index : {11, 17, 20, 21, 25}) {
+    for (int index : {1, 2, 6, 7, 11, 17, 20, 21, 25}) {
         SCOPED_TRACE(index);
         EXPECT_EQ(baseMethodExemplar().create(index, nullptr, &model), nullptr);
         EXPECT_EQ(baseMethodExemplar().create(index, solver, nullptr), nullptr);
@@ -265,8 +295,8 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
         EXPECT_EQ(baseMethodExemplar().create(index, solver, &model), nullptr);
     }
 
-    // Created in the order RK4, Adams-Moulton, IDAS, Euler, CVODE, RK45, backward Euler, each
-    // at the head: the factory asks backward Euler first.
+    // Created in the order DASSL, RK4, DASPK, Adams-Moulton, IDAS, Euler, CVODE, RK45,
+    // backward Euler, each at the head: the factory asks backward Euler first.
     std::vector<std::string> order;
     for (INTEG_method* p = methodPrototypeList(); p != nullptr; p = p->nextPrototype) {
         if (dynamic_cast<INTEG_backwardEuler*>(p) != nullptr) order.push_back("backward euler");
@@ -276,10 +306,12 @@ TEST(MethodFactory, AnswersTheBuiltMethodsByIndexInTheRegistrysOrder)
         if (dynamic_cast<INTEG_idas*>(p) != nullptr) order.push_back("idas");
         if (dynamic_cast<INTEG_adamsMoulton*>(p) != nullptr) order.push_back("am");
         if (dynamic_cast<INTEG_rungeKutta*>(p) != nullptr) order.push_back("rk4");
+        if (dynamic_cast<INTEG_ddaspk*>(p) != nullptr) order.push_back("daspk");
+        if (dynamic_cast<INTEG_ddassl*>(p) != nullptr) order.push_back("dassl");
         if (p == &baseMethodExemplar()) order.push_back("base");
     }
     const std::vector<std::string> expected = {"backward euler", "rk45", "cvodes", "euler",
-                                               "idas", "am", "rk4", "base"};
+                                               "idas", "am", "daspk", "rk4", "dassl", "base"};
     EXPECT_EQ(order, expected);
 }
 
@@ -300,7 +332,10 @@ TEST_P(MethodSuite, ReachesEachTargetWithTheDerivativesOfTheReachedState)
         // within its tolerance): the next step, the event search and the reports all read it.
         const std::vector<double> f = model.derivativesAt(model.TIME, model.dyn);
         for (int i = 0; i < 2; ++i) expectModelValue(model.der[i], f[i], GetParam());
-        EXPECT_EQ(std::vector<double>(model.ldr, model.ldr + 2), f);
+        // (The module makes no evaluation at the reached state.)
+        if (GetParam().kind != daspkModule) {
+            EXPECT_EQ(std::vector<double>(model.ldr, model.ldr + 2), f);
+        }
     }
     if (GetParam().fixedStep) {
         EXPECT_EQ(calls, 6);
@@ -404,8 +439,8 @@ TEST_P(MethodSuite, AfterARestartOrFromStaleDerivativesTheStepsAreThoseOfAFreshS
             changed.fres_root(&t, changed.dyn, changed.der, changed.res);
             method->restart(changed.TIME);
         }
-        if (change == staleAtFirstStep && GetParam().kind == sundialsDae)
-            continue;  // IDAS starts from the derivatives it is given
+        if (change == staleAtFirstStep && daeSolver(GetParam()))
+            continue;  // IDAS and DASSL start from the derivatives they are given
 
         double freshK = k;
         OdeModel fresh(1);
@@ -419,8 +454,8 @@ TEST_P(MethodSuite, AfterARestartOrFromStaleDerivativesTheStepsAreThoseOfAFreshS
 
         integrate(*method, changed, 1.0, 0.1);
         integrate(*freshMethod, fresh, 1.0, 0.1);
-        if (GetParam().kind == sundialsDae) {
-            // IDAS starts again from the derivative vector as it is.
+        if (daeSolver(GetParam())) {
+            // IDAS and DASSL start again from the derivative vector as it is.
             expectSolverValue(changed.dyn[0], fresh.dyn[0]);
             expectSolverValue(changed.der[0], fresh.der[0]);
             continue;
@@ -467,10 +502,12 @@ TEST_P(MethodSuite, NothingToDoAtTheTargetAndOneEvaluationWithoutStates)
 TEST_P(MethodSuite, EvaluationsRunInTheirStatesAndTheSwitchesComeBackAlsoAfterAFailure)
 {
     if (!GetParam().scalarProblems) GTEST_SKIP() << "a problem of one unknown";
-    // The method's evaluations run in state 4 (the Jacobian's columns in 2). A model that
-    // throws once passes the exception on with the model back at the step's start; under a
-    // SUNDIALS solver the step is retried (293 once) and completes.
-    const std::set<int> allowed = GetParam().jacobianState ? std::set<int>{2, 4} : std::set<int>{4};
+    // The method's evaluations run in state 4 (the Jacobian's columns in 2, DASSL's in its
+    // phases). A model that throws once passes the exception on with the model back at the
+    // step's start; under a SUNDIALS solver the step is retried (293 once) and completes.
+    std::set<int> allowed = GetParam().jacobianState ? std::set<int>{2, 4} : std::set<int>{4};
+    if (GetParam().kind == dasslRoutine) allowed = {1, 2, 3, 4};
+    if (GetParam().kind == daspkModule) allowed = {3};
     for (bool throws : {false, true}) {
         SCOPED_TRACE(throws);
         const double k = 1.0;
@@ -504,7 +541,7 @@ TEST_P(MethodSuite, EvaluationsRunInTheirStatesAndTheSwitchesComeBackAlsoAfterAF
             EXPECT_EQ(model.TIME, 0.1);
             ASSERT_FALSE(model.results.empty());
             EXPECT_EQ(model.results.back().code, 242);
-        } else if (throws && ownsEvaluations(GetParam())) {
+        } else if (throws && (ownsEvaluations(GetParam()) || dasslFamily(GetParam()))) {
             EXPECT_THROW(method->integrateTo(&model.TIME, 0.1, &status, &reason),
                          std::runtime_error);
             EXPECT_EQ(model.TIME, 0.0);
