@@ -15,6 +15,7 @@
 #include "MVC/MVC_symbol_prop.h"
 #include "MVC/MVC_view.h"
 #include "core/INTEG_ompProtector.h"
+#include "integrators/INTEG_ddaspk.h"
 #include "integrators/INTEG_euler.h"
 #include "integrators/INTEG_timed_assign_controller.h"
 #include "kernel/EResiduesLogInfo.h"
@@ -244,4 +245,11 @@ TEST(InlineMembers, DestructorsReleaseTheirWork)
     ASSERT_TRUE(svd->inverseCondition(inverse));
     EXPECT_EQ(inverse, 0.25);
     delete svd;
+
+    // A DASPK driver that never bound the module has nothing to release and says nothing.
+    static_assert(std::has_virtual_destructor<INTEG_ddaspk>::value, "DASPK is destroyed through its base");
+    testing::internal::CaptureStderr();
+    INTEG_method* daspk = new INTEG_ddaspk(INTEG_method::PrototypeTag{});
+    delete daspk;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
