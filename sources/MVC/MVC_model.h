@@ -171,7 +171,7 @@ public:
     virtual std::string getMemoryBufferFMI(const std::string&) { return std::string(); }
     virtual std::uint64_t getMemoryBufferFMIBinSize(const std::string&) { return 0; }
     virtual int getMemoryBufferFMIBin(const std::string&, void*) { return 0; }
-    virtual void setMemoryBufferFMIBin(const std::string&, const void*, int) {}
+    virtual void setMemoryBufferFMIBin(const std::string&, const void*, std::uint64_t) {}
     virtual bool deleteStateBin(const std::string&) { return false; }
     virtual bool generateFMIBinaryStateInfo(std::string&) { return false; }
     // Replaced by INTEG_solver: its next step starts a new integration.

@@ -24,6 +24,7 @@
 //   the old one lives on as the new one's previousEntry. A table or enumeration type of a name
 //   already held is dropped.
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <set>
@@ -32,6 +33,8 @@
 #include <utility>
 #include <vector>
 
+#include "MVC/MVC_binaryState.h"
+#include "MVC/MVC_memoryBuffer.h"
 #include "MVC/MVC_model.h"
 #include "MVC/MVC_symbolEntry.h"
 #include "deckfiles/TKI_deckConfig.h"
@@ -101,9 +104,11 @@ public:
     bool deckEnd() override;
     // Saving (MVC_modelDynSave.cpp): the variables of the list or of the pattern (the model's
     // variables that INTEG_solver::getVariablesMatching selects) through writeVars; a format
-    // code outside 1..8, HDF5 (format 6 or the extension ".h5") and the binary state buffer
-    // (format 8 of saveVars) give warning 241 and write nothing. The dump flag asks for the text
-    // dump, which joins here with its part; until then the state is written by writeVars.
+    // code outside 1..8 and HDF5 (format 6 or the extension ".h5") give warning 241 and write
+    // nothing. Format 8 of saveVars stores the binary state under the name (the WHEN lines and
+    // then the time-event lines, "NULL" when neither list has one); format 8 of saveVarsList
+    // meets the general writer. The dump flag writes the text dump (writeVarsText, file
+    // variant) for format 1.
     void saveVarsList(const std::string& name, const std::vector<std::string>& names,
                       int format) override;
     void saveVars(const std::string& name, const std::string& pattern,
@@ -111,8 +116,9 @@ public:
                   int format, bool keepOpen, bool dump) override;
     // Restoring (MVC_modelDynRestore.cpp): the variables of the pattern (or of the list) that the
     // file names are set from it through restoreStateFile; an ".html" file is the fatal 244 of
-    // restoreVars. A format code outside 1..8 and the binary state buffer (format 8 of
-    // restoreVars) give warning 241 and read nothing. The record index is the HDF5 reader's.
+    // restoreVars. Format 8 of restoreVars reads the binary state of that name
+    // (readVarsMemoryBin), whatever the pattern. A format code outside 1..8 gives warning 241
+    // and reads nothing. The record index is the HDF5 reader's.
     void restoreVars(const std::string& name, const std::string& pattern, int format, int record,
                      bool stateLines) override;
     void restoreVarsList(const std::string& name, const std::vector<std::string>& names,
@@ -122,7 +128,34 @@ public:
     // loop is timed for the real-time log (its CINT and clock reading in a new slot, the reading
     // replaced by the elapsed ticks afterwards, also when a step throws).
     t_statusIntegration integrateCint(int* errorCode, std::string* message) override;
-    // (createDumpView and the memory-buffer operations are replaced here with their own parts.)
+    // (createDumpView is replaced here with its own part.)
+    // The named buffers (MVC_modelDynBuffers.cpp). copyPart: the variables of the pattern that
+    // the other model has with the same type, set here from its values (an enumeration only when
+    // both models name the same enumeration type); the number set. copyVars: a whole text buffer
+    // (every entry, whatever the pattern) under another name, replacing a buffer of that name;
+    // any other format is the fatal 244 naming the format's word (a code outside 1..8 warning
+    // 241); a missing source buffer is the fatal 244 and changes nothing.
+    int copyPart(INTEG_simula* other, const std::string& pattern) override;
+    bool copyVars(const std::string& source, int sourceFormat, const std::string& target,
+                  int targetFormat, const std::string& pattern) override;
+    // The listing and the FMI text of a text buffer (MVC_memoryBuffer); "" for an absent one.
+    std::string getMemoryBuffer(const std::string& name) override;
+    std::string getMemoryBufferFMI(const std::string& name) override;
+    // The binary states (MVC_binaryState): the serialised size (F for an absent buffer), the bytes
+    // into memory of that size (nothing for an absent buffer; the number of lines written), and
+    // bytes from outside stored under the name (a count that MVC_binaryState refuses is warning
+    // 241 and leaves a buffer of that name as it was). A binary state carries no WHEN and no
+    // time event when SAVE_STATE made it, so every such state of a model has the size F.
+    std::uint64_t getMemoryBufferFMIBinSize(const std::string& name) override;
+    int getMemoryBufferFMIBin(const std::string& name, void* out) override;
+    void setMemoryBufferFMIBin(const std::string& name, const void* bytes,
+                               std::uint64_t count) override;
+    // Removes the binary state; false after the fatal 244 when there is none.
+    bool deleteStateBin(const std::string& name) override;
+    // The description "fmi_state_info.xml" of the binary layout (name, index, offset, size and
+    // C type of every state, derivative and unknown; names escaped as XML attribute values);
+    // false, the text unchanged, for a deck model or while FMI_FORCE_BINARY_STATE is false.
+    bool generateFMIBinaryStateInfo(std::string& text) override;
 
     // --- operations added here, in slot order ------------------------------------------------
     // Sets every element of an array from one text: a list in braces ("{1,2,3}", nested for
@@ -157,10 +190,11 @@ public:
     // enumeration types) through writeVariable, the footer; the file is opened through the
     // manager's output channel (emptied) and closed unless keepOpen leaves it current for the
     // caller, which then closes it with errors_closeCout. RDIGITS is 17 while it writes. The
-    // format follows the file's extension (resolveFileFormat); T_MEMORY (a text buffer) gives
-    // warning 241 and writes nothing until the buffers join, and a format without a layout
-    // (T_XLSX, T_MEMORY_BIN) writes an empty file with warning 241. A file that cannot be opened
-    // is the fatal 2. Logs "Saved variables to file ..." at DBG1.
+    // format follows the file's extension (resolveFileFormat); T_MEMORY stores a text buffer
+    // under the name instead (the WHEN and time-event lines added, reals in their shortest exact
+    // form), replacing a buffer of that name, and a format without a layout (T_XLSX,
+    // T_MEMORY_BIN) writes an empty file with warning 241. A file that cannot be opened is the
+    // fatal 2. Logs "Saved variables to file ..." ("to memory buffer") at DBG1.
     virtual void writeVars(const std::string& name, const std::set<std::string>& names,
                            const std::vector<std::string>& whenLines,
                            const std::vector<std::string>& eventLines, int format, bool keepOpen);
@@ -175,8 +209,9 @@ public:
     // The dispatcher of every restore but the binary buffer's: the path is expanded and the
     // format chosen (resolveFileFormat; T_MEMORY is a buffer name), the file registered as a
     // used input file (also when it does not exist), then the reader of the format runs with
-    // the quiet flag (the main model's debug level at most 1). T_MEMORY and HDF5 give warning
-    // 241 until their readers join; HTML, T_XLSX and T_MEMORY_BIN read nothing.
+    // the quiet flag (the main model's debug level at most 1). T_MEMORY reads the text buffer of
+    // that name (no path, no registration); HDF5 gives warning 241 until its reader joins;
+    // HTML, T_XLSX and T_MEMORY_BIN read nothing.
     virtual void restoreStateFile(const std::string& name, const std::set<std::string>& selection,
                                   int format, int record, bool stateLines);
     // Replaced by the solver: time events, WHEN deactivation and expressions.
@@ -214,6 +249,30 @@ public:
                      const std::set<std::string>& selection, bool quiet);
     bool readVarsCSV(const std::string& name, const std::string& path,
                      const std::set<std::string>& selection, bool quiet);
+    // The text buffer: every variable entry through restoreVariable, the state lines applied
+    // whatever the selection (not counted). False after the fatal 244 for an absent buffer.
+    bool readVarsMemory(const std::string& name, const std::set<std::string>& selection, bool quiet);
+    // The binary state: its vectors copied into the model's, then its state lines applied. False
+    // after the fatal 244 for an absent buffer.
+    bool readVarsMemoryBin(const std::string& name);
+    // A saved "@WHEN_INACTIVE" (when) or "@TIME_EVENT" line, split at blanks: applied when its
+    // partition name is this model's, else logged as discarded at DBG1. 1 when a WHEN was
+    // deactivated (or its number did not fit), 2 when a time event was added, 0 otherwise.
+    int applyStateLine(const std::string& line, bool when);
+    // The model's counts and value vectors as the binary states see them.
+    t_binaryStateModel binaryStateModel();
+
+    // --- text dump of variables (MVC_modelDynDump.cpp) ----------------------------------------
+    // The model's variables in sections (inputs: INTERNAL, DISCRETE, BOUNDARIES, DATA; outputs:
+    // EXPLICIT, and the states) as "name = value" lines under comment headers, as the residue
+    // log settings select and format them. The file variant (box -1, with inputs) writes every
+    // section for the text reader; the debug variant writes the inputs or the outputs of one box
+    // (-1 the whole model) with labels, the Jacobian variables and the residues. Nothing for a
+    // deck model. The number of variable lines counted.
+    int writeVarsText(std::ostream& out, int box, bool withInputs, bool fileVariant);
+    // The file variant into the file (a name without extension gets ".txt"); the fatal 2 when it
+    // cannot be opened. Logs "Saved variables to file ... variables, format: ASCII)" at DBG1.
+    void saveDump(const std::string& name);
 
     // --- registration of entries (MVC_modelDynEntries.cpp) ----------------------------------
     // Registers a variable the runtime defines: its name with "__" in derivative-base form, its
@@ -309,7 +368,9 @@ public:
     std::vector<MVC_symbol_info*> rangedSymbols;
     // The supplier configuration with the deck variables.
     TKI_deckConfig deckConfig;
-    // (The named text and binary memory buffers join here.)
+    // The named text buffers and binary states; names are case-sensitive, a name may be in both.
+    std::map<std::string, MVC_memoryBuffer> memoryBuffers;
+    std::map<std::string, MVC_binaryState> binaryBuffers;
     // The explicit variables by calculation position; not owned.
     std::multimap<int, MVC_symbol_info*> explicitInCalculationOrder;
     // Ordinals by name from the partition symbol table; absent without one.

@@ -133,7 +133,6 @@ bool MVC_modelDyn::readVarsText(const std::string& name, const std::string& path
     t_variableSource source;
     if (!openVariableSource(*owner, name, path, T_TEXT, source)) return false;
     t_readCounts counts;
-    const std::string partition = partitionOf(*owner);
     const t_variableLineSyntax syntax{listSeparator.empty() ? ',' : listSeparator[0], ';'};
     readVariableLines(*owner, source.stream(), syntax, false,
                       [&](const std::string& line, std::string& variable, const std::string& value) {
@@ -143,32 +142,39 @@ bool MVC_modelDyn::readVarsText(const std::string& name, const std::string& path
             restoreVariable(variable, selection, value, counts.ok, counts.nok, counts.dismissed, quiet);
             return;
         }
-        const std::vector<std::string> words = splitString(line, ' ', false, false);
-        if (when) {
-            if (words.size() != 3 || words[1] != partition) {
-                owner->logLine(kLogTag, stateWhenDiscarded);
-                return;
-            }
-            int number = 0;
-            if (!parseInt(words[2].c_str(), number)) return;
-            ++counts.whens;
-            deactivateWhen(number);
-            return;
-        }
-        if (words.size() != 8 || words[1] != partition) {
-            owner->logLine(kLogTag, stateTimeEventDiscarded);
-            return;
-        }
-        double time = 0.0;
-        if (!parseReal(words[2].c_str(), time)) return;
-        const int type = words[5] == "STRING" ? 3 : words[5] == "INTEGER" ? 2 : 1;
-        const std::string label = replaceChar(words[6], '$', ' ');
-        const std::string expression = words[7] == stateNoExpression ? "" : replaceChar(words[7], '$', ' ');
-        if (addTimeEvent(owner->TIME, time, words[3], words[4], type, label, expression)) ++counts.events;
+        const int applied = applyStateLine(line, when);
+        if (applied == 1) ++counts.whens;
+        if (applied == 2) ++counts.events;
     });
     owner->logLine(kLogTag, stateTextReadSummaryText(counts.ok, counts.nok, counts.dismissed,
                                                      counts.whens, counts.events));
     return true;
+}
+
+int MVC_modelDyn::applyStateLine(const std::string& line, bool when)
+{
+    const std::string partition = partitionOf(*owner);
+    const std::vector<std::string> words = splitString(line, ' ', false, false);
+    if (when) {
+        if (words.size() != 3 || words[1] != partition) {
+            owner->logLine(kLogTag, stateWhenDiscarded);
+            return 0;
+        }
+        int number = 0;
+        if (!parseInt(words[2].c_str(), number)) return 0;
+        deactivateWhen(number);
+        return 1;
+    }
+    if (words.size() != 8 || words[1] != partition) {
+        owner->logLine(kLogTag, stateTimeEventDiscarded);
+        return 0;
+    }
+    double time = 0.0;
+    if (!parseReal(words[2].c_str(), time)) return 0;
+    const int type = words[5] == "STRING" ? 3 : words[5] == "INTEGER" ? 2 : 1;
+    const std::string label = replaceChar(words[6], '$', ' ');
+    const std::string expression = words[7] == stateNoExpression ? "" : replaceChar(words[7], '$', ' ');
+    return addTimeEvent(owner->TIME, time, words[3], words[4], type, label, expression) ? 2 : 0;
 }
 
 bool MVC_modelDyn::readVarsCSV(const std::string& name, const std::string& path,

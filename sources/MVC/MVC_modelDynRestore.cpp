@@ -18,8 +18,8 @@ namespace {
 
 const char* const kRestoreSection = "RESTORE_STATE";
 
-// A restore that has no reader here: a format code outside 1..8, or a format whose reader joins
-// with another part. Warning 241; nothing is read.
+// A restore that has no reader here: a format code outside 1..8, or HDF5, whose reader joins with
+// its files. Warning 241; nothing is read.
 void refuseRestore(INTEG_topClass& model, int format, const std::string& name)
 {
     model.runErrReport(stateWarning, stateFormatUnavailableText(stateRestoreCaller, format, name).c_str());
@@ -30,8 +30,12 @@ void refuseRestore(INTEG_topClass& model, int format, const std::string& name)
 void MVC_modelDyn::restoreVars(const std::string& name, const std::string& pattern, int format,
                                int record, bool stateLines)
 {
-    if (!isDocuMode(format) || format == T_MEMORY_BIN) {
+    if (!isDocuMode(format)) {
         refuseRestore(*owner, format, name);
+        return;
+    }
+    if (format == T_MEMORY_BIN) {
+        readVarsMemoryBin(name);
         return;
     }
     std::string path = name;
@@ -67,15 +71,15 @@ void MVC_modelDyn::restoreStateFile(const std::string& name, const std::set<std:
     }
     std::string given = name;
     normalizePathSeparators(given, true);
+    INTEG_topClass* main = owner->mainModel() != nullptr ? owner->mainModel() : owner;
+    const bool quiet = main->debugLevel() <= 1;
     if (format == T_MEMORY) {
-        refuseRestore(*owner, format, given);
+        readVarsMemory(given, selection, quiet);
         return;
     }
     std::string path = expandFilePath(given);
     resolveFileFormat(stateRestoreCaller, path, format);
     registerUsedInputFile(given, path);
-    INTEG_topClass* main = owner->mainModel() != nullptr ? owner->mainModel() : owner;
-    const bool quiet = main->debugLevel() <= 1;
     switch (format) {
     case T_TEXT: readVarsText(given, path, selection, quiet, stateLines); break;
     case T_XML: readVarsXML(given, path, selection, quiet); break;

@@ -1,9 +1,12 @@
 // Saving variables and states: the two dispatchers, the general writer with the layouts of the
 // text, CSV, XML and HTML files, and the deck's end-of-run output file.
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "MVC/MVC_bufferTexts.h"
 #include "MVC/MVC_modelDyn.h"
 #include "MVC/MVC_stateFiles.h"
 #include "MVC/MVC_symbol_info.h"
@@ -68,20 +71,6 @@ bool isTextType(int type)
     return type == STRING || type == FILEPATH;
 }
 
-// A CSV value that the reader would not give back whole as it stands (empty, with a character
-// that ends an unquoted value, or with ';' or '"').
-bool needsCsvQuotes(const std::string& value, const std::string& separator)
-{
-    if (value.empty()) return true;
-    for (char c : value) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code <= 32 || code >= 127 || c == '=' || c == ';' || c == '"' ||
-            separator.find(c) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 std::string htmlCell(const std::string& text)
 {
     return text.empty() ? "&nbsp;" : escapeHtmlText(text);
@@ -106,19 +95,40 @@ std::string htmlHeader(const std::string& versionReport)
     return page;
 }
 
-// A save that has no writer here: a format code outside 1..8, HDF5 (format 6 or the extension
-// ".h5", whatever the code) and, when asked, the binary state buffer. Warning 241; true.
-bool refusedSave(INTEG_topClass& model, const std::string& name, int format, bool bufferRefused)
+// A save that has no writer here: a format code outside 1..8 and HDF5 (format 6 or the extension
+// ".h5", whatever the code). Warning 241; true.
+bool refusedSave(INTEG_topClass& model, const std::string& name, int format)
 {
     int refused = format;
     if (isDocuMode(format)) {
-        if (format == T_HDF5 || stateFileExtension(name) == docuModeDefaultExtension(T_HDF5))
-            refused = T_HDF5;
-        else if (!bufferRefused)
+        if (format != T_HDF5 && stateFileExtension(name) != docuModeDefaultExtension(T_HDF5))
             return false;
+        refused = T_HDF5;
     }
     model.runErrReport(stateWarning, stateFormatUnavailableText(stateSaveCaller, refused, name).c_str());
     return true;
+}
+
+// The lines of a binary state: the WHEN lines followed by all time-event lines when there is a
+// WHEN line, else the time-event lines when there is one, else "NULL".
+std::vector<std::string> binaryStateLines(std::vector<std::string> whenLines,
+                                          std::vector<std::string> eventLines)
+{
+    auto hasLines = [](const std::vector<std::string>& lines) {
+        return !lines.empty() && lines.front() != stateNoLines;
+    };
+    if (hasLines(whenLines)) {
+        whenLines.insert(whenLines.end(), eventLines.begin(), eventLines.end());
+        return whenLines;
+    }
+    if (hasLines(eventLines)) return eventLines;
+    return {stateNoLines};
+}
+
+// The value text of a saved variable (files and text buffers alike).
+std::string savedValueText(const TKI_value& value)
+{
+    return value.type() == REAL ? formatRealShortest(value.realValue()) : value.inStringFormat(0, true, true);
 }
 
 const char* const kHtmlFooter = "</tbody>\n</table>\n</body>\n</html>";
@@ -138,8 +148,20 @@ void MVC_modelDyn::saveVars(const std::string& name, const std::string& pattern,
                             bool dump)
 {
     const t_profilerSection section(kSaveSection, owner->perfFlag());
-    (void)dump;
-    if (refusedSave(*owner, name, format, format == T_MEMORY_BIN)) return;
+    if (refusedSave(*owner, name, format)) return;
+    if (format == T_MEMORY_BIN) {
+        std::vector<std::string> lines = binaryStateLines(std::move(whenLines), std::move(eventLines));
+        const auto held = binaryBuffers.find(name);
+        if (held != binaryBuffers.end())
+            held->second.assignFromModel(binaryStateModel(), std::move(lines));
+        else
+            binaryBuffers.emplace(name, MVC_binaryState(binaryStateModel(), std::move(lines)));
+        return;
+    }
+    if (format == T_TEXT && dump) {
+        saveDump(name);
+        return;
+    }
     std::set<std::string> names;
     if (auto* solver = dynamic_cast<INTEG_solver*>(this)) {
         for (const std::string& matching : solver->getVariablesMatching(pattern)) names.insert(matching);
@@ -151,18 +173,49 @@ void MVC_modelDyn::saveVarsList(const std::string& name, const std::vector<std::
                                 int format)
 {
     const t_profilerSection section(kSaveSection, owner->perfFlag());
-    if (refusedSave(*owner, name, format, false)) return;
+    if (refusedSave(*owner, name, format)) return;
     writeVars(name, std::set<std::string>(names.begin(), names.end()), {}, {}, format, false);
 }
 
+void MVC_modelDyn::saveDump(const std::string& name)
+{
+    std::ostringstream text;
+    const int count = writeVarsText(text, -1, true, true);
+    // Named as a text state file is restored: a name without extension gets ".txt".
+    std::string path = name;
+    normalizePathSeparators(path, true);
+    if (stateFileExtension(path).empty()) path += docuModeDefaultExtension(T_TEXT);
+    TKI_manager* manager = owner->manager();
+    if (manager == nullptr || !manager->errors_initCout(path.c_str(), true)) {
+        owner->runErrReport(stateOpenError, path.c_str());
+        return;
+    }
+    {
+        t_currentFile file(*manager);
+        writeStateLine(manager, text.str());
+    }
+    owner->logLine(kLogTag, dumpSavedText(path, count));
+}
+
 void MVC_modelDyn::writeVars(const std::string& name, const std::set<std::string>& names,
-                             const std::vector<std::string>&, const std::vector<std::string>&,
-                             int format, bool keepOpen)
+                             const std::vector<std::string>& whenLines,
+                             const std::vector<std::string>& eventLines, int format, bool keepOpen)
 {
     std::string path = name;
     normalizePathSeparators(path, true);
     if (format == T_MEMORY) {
-        owner->runErrReport(stateWarning, stateFormatUnavailableText(stateSaveCaller, format, path).c_str());
+        MVC_memoryBuffer buffer;
+        int count = 0;
+        for (const std::string& variable : names) {
+            MVC_symbol_info* symbol = findSymbol(variable);
+            if (symbol == nullptr || symbol->type() == ENUM_DECL) continue;
+            buffer.addVariable(variable, savedValueText(symbol->value()), symbol->units(), symbol->type());
+            ++count;
+        }
+        buffer.addStateLines(whenLines, stateWhenKeyword);
+        buffer.addStateLines(eventLines, stateTimeEventKeyword);
+        memoryBuffers[path] = std::move(buffer);
+        owner->logLine(kLogTag, stateSavedText(path, count, format));
         return;
     }
     t_writerDigits digits(*owner);
@@ -217,8 +270,7 @@ void MVC_modelDyn::writeVariable(const std::string& name, const TKI_value& value
 {
     TKI_manager* manager = owner->manager();
     if (manager == nullptr) return;
-    const std::string text =
-        value.type() == REAL ? formatRealShortest(value.realValue()) : value.inStringFormat(0, true, true);
+    const std::string text = savedValueText(value);
     switch (format) {
     case T_TEXT: {
         std::string line = name + " = " + (isTextType(type) ? quotedValueText(text) : text);
@@ -227,7 +279,7 @@ void MVC_modelDyn::writeVariable(const std::string& name, const TKI_value& value
         break;
     }
     case T_CSV: {
-        const bool quote = isTextType(type) && needsCsvQuotes(text, listSeparator);
+        const bool quote = isTextType(type) && valueNeedsQuotes(text, listSeparator);
         const std::string shown = quote ? quotedValueText(text) : text.empty() ? "0" : text;
         writeStateLine(manager, name + listSeparator + shown + listSeparator +
                                     (units.empty() ? "-" : units) + "\n");

@@ -112,3 +112,14 @@ std::string quotedValueText(const std::string& value)
     text += kQuote;
     return text;
 }
+
+bool valueNeedsQuotes(const std::string& value, const std::string& alsoEnding)
+{
+    if (value.empty()) return true;
+    for (char c : value) {
+        if (!isWordCharacter(c) || c == '=' || c == ';' || c == kQuote ||
+            alsoEnding.find(c) != std::string::npos)
+            return true;
+    }
+    return false;
+}

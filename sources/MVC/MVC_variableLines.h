@@ -43,3 +43,8 @@ bool readValueToken(const std::string& line, std::string& value, std::size_t& po
 // A value as it must stand in a text file so that readValueToken gives it back: between double
 // quotes, each quote inside doubled.
 std::string quotedValueText(const std::string& value);
+
+// Whether readValueToken gives the value back whole only when it is written quoted: an empty
+// value, or one holding a blank or control character, a byte outside 7-bit ASCII, '=', ';', '"'
+// or a character of `alsoEnding` (the CSV separator).
+bool valueNeedsQuotes(const std::string& value, const std::string& alsoEnding = std::string());

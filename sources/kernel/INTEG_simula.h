@@ -603,13 +603,23 @@ public:
                    int targetFormat, std::string pattern);
     // The matching variables of another model copied into this one; 0 for this model itself.
     int copyPart(INTEG_simula* other, std::string pattern);
-    // The named buffers of the model layer (MVC_modelDyn).
+    // The named buffers of the model layer (MVC_modelDyn). The bytes of setMemoryBufferFMIBin
+    // come from outside (an FMI importer): their count is checked before they are read.
     void DELETE_STATE_BIN(const std::string& name);
     std::string getMemoryBuffer(const std::string& name);
     std::string getMemoryBufferFMI(const std::string& name);
     std::uint64_t getMemoryBufferFMIBinSize(const std::string& name);
     int getMemoryBufferFMIBin(const std::string& name, char* destination);
-    void setMemoryBufferFMIBin(const std::string& name, const char* bytes, int size);
+    void setMemoryBufferFMIBin(const std::string& name, const char* bytes, std::uint64_t size);
+    // One XML document "results" (INTEG_simulaConcatFiles.cpp): per file, in list order, a
+    // "point" element named by the point name at the same place (the name escaped), holding the
+    // file's text as it stands less every declaration line "<?xml version=\"1.0\"
+    // encoding=\"UTF-8\" standalone=\"no\"?>". The output name gets ".xml" unless it ends with
+    // it (case ignored) and is expanded. False, and nothing written, for lists of different
+    // lengths, no files, an empty output name or a file that does not read (each logged at
+    // DBG1), and after the fatal 2 for an output file that cannot be opened; every exception is
+    // caught.
+    bool CONCAT_VAR_FILES(EVectorString* files, EVectorString* points, const std::string& output);
 
     // --- events, freezing and boundary laws (INTEG_simulaEvents.cpp) --------------------------
     // Both log "Clearing all events " (DBG1, with TIME), empty the signal records and remove

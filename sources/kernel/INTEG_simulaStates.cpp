@@ -152,7 +152,8 @@ int INTEG_simula::getMemoryBufferFMIBin(const std::string& name, char* destinati
     return getSolver()->getMemoryBufferFMIBin(name, destination);
 }
 
-void INTEG_simula::setMemoryBufferFMIBin(const std::string& name, const char* bytes, int size)
+void INTEG_simula::setMemoryBufferFMIBin(const std::string& name, const char* bytes,
+                                         std::uint64_t size)
 {
     getSolver()->setMemoryBufferFMIBin(name, bytes, size);
 }

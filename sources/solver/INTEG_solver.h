@@ -166,9 +166,11 @@ public:
     // The whole state into the file or buffer (INTEG_solverStates.cpp): every variable through
     // saveVars with the pattern "*"; T_MEMORY with the "@WHEN_INACTIVE" and "@TIME_EVENT" lines
     // of the event objects, every other format with "NULL" lists and the flag as saveVars' dump
-    // flag. With events the text file stays open for the WHEN lines and then the time-event
-    // lines, "Saved events to file ..." is logged at DBG1 and the file is closed (also when
-    // writing the lines throws); a file that was not opened gets no lines and logs nothing.
+    // flag. A binary state (T_MEMORY_BIN) thus carries no WHEN and no time event: every one of a
+    // model has the same size, which the FMI entry points rely on. With events the text file
+    // stays open for the WHEN lines and then the time-event lines, "Saved events to file ..." is
+    // logged at DBG1 and the file is closed (also when writing the lines throws); a file that was
+    // not opened gets no lines and logs nothing.
     virtual void saveState(const std::string& file, int format, bool events, bool flag);
     // Drops the current method's history for the methods that keep one (IMETHOD 1, 2, 11, 12,
     // 14 to 25); nothing for the others or without a method.
@@ -271,9 +273,9 @@ public:
     // The matrix text of a Jacobian of a logged call taken with the Jacobian flag; nothing for
     // null.
     void printJacobianMatrix(const std::string* matrix);
-    // The header of the log block of an internal residue call (the model's FRES) of a box
-    // (GLOBAL MODEL below 0); counted when header is set. (The variables of the box in the
-    // layout of the variable dump join here with that dump.)
+    // The log block of an internal residue call (the model's FRES) of a box (GLOBAL MODEL below
+    // 0): with header (counted) the block's header and the inputs of the box, without it the
+    // outputs, in the layout of the variable dump (MVC_modelDyn::writeVarsText, debug variant).
     void printDbgInfoForModel(int box, bool header);
     // The name of the current calculation: the current steady stamp of the inequality problem
     // in progress, else the solver's own stamp; without a name "internal-" + a process-wide

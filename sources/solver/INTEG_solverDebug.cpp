@@ -158,20 +158,23 @@ void INTEG_solver::printJacobianMatrix(const std::string* matrix)
 void INTEG_solver::printDbgInfoForModel(int box, bool header)
 {
     if (!residuesLogWanted(header)) return;
-    if (!header) return;
-    std::string calcName;
-    nameInternalCalc(calcName);
     std::ostringstream text;
-    text << "\n" << starLine() << '\n';
-    text << "RESIDUES_CALL#" << residuesCallCount << ": INTERNAL RESIDUES CALL (FRES()) IN ";
-    if (box < 0)
-        text << "GLOBAL MODEL";
-    else
-        text << "BOX " << box;
-    text << " (TIME: " << owner->TIME << ")\n";
-    text << "LOCATION: " << calcName << '\n';
-    text << "SOLVER STATUS: " << solverStatusName() << '\n';
-    text << starLine() << '\n';
+    if (header) {
+        std::string calcName;
+        nameInternalCalc(calcName);
+        text << "\n" << starLine() << '\n';
+        text << "RESIDUES_CALL#" << residuesCallCount << ": INTERNAL RESIDUES CALL (FRES()) IN ";
+        if (box < 0)
+            text << "GLOBAL MODEL";
+        else
+            text << "BOX " << box;
+        text << " (TIME: " << owner->TIME << ")\n";
+        text << "LOCATION: " << calcName << '\n';
+        text << "SOLVER STATUS: " << solverStatusName() << '\n';
+        text << starLine() << '\n';
+    }
+    // Before the call (the header) its inputs, after it its outputs.
+    writeVarsText(text, box, header, false);
     logText(text);
 }
 

@@ -25,132 +25,14 @@
 #include "core/TKI_usedInputFiles.h"
 #include "deckfiles/TKI_deckCardpack.h"
 #include "deckfiles/TKI_deckFileStore.h"
-#include "partition_table_model.h"
+#include "MVC_tableModel.h"
 #include "solver/INTEG_solver.h"
 #include "test_support.h"
 
 using testsupport::PartitionTableModel;
 using testsupport::TempDir;
 
-namespace {
-
-// The fixture's variables: X (unkR 0), Y (1, units m), A[1..3] (2..4), L.P.Q (5), C.V[1..2]
-// (6, 7), R[1..7] (8..14), Z (15, units K), N (unkI 0), B (1), MODE (2), S (unkS 0), F (1). The
-// model's library name is L, its partition "states"; its files go to the folder given.
-struct StatesModel {
-    explicit StatesModel(const TempDir& folder) : model(testsupport::encryptedTable("states"), 512)
-    {
-        model.partitionName = "states";
-        model.libraryName = "L";
-        model.setMainModelPtr(&model);
-        solver = model.getSolver();
-        solver->buildSymbols();
-        model.manager()->errors_setDestinationPath((folder.path() + "/").c_str());
-        capturedScreen().clear();
-    }
-    double& X() { return model.unkR[0]; }
-    double& Y() { return model.unkR[1]; }
-    double& R(int i) { return model.unkR[7 + i]; }
-    std::string& S() { return model.unkS[0]; }
-    std::string& F() { return model.unkS[1]; }
-    // The value as the writers show it.
-    std::string value(const std::string& name)
-    {
-        MVC_symbol_info* symbol = solver->findSymbol(name);
-        if (symbol == nullptr) return "<none>";
-        const TKI_value v = symbol->value();
-        return v.type() == REAL ? formatRealShortest(v.realValue()) : v.inStringFormat(0, true, true);
-    }
-    // The codes and messages reported since the last call (messages without the catalogue's
-    // trailing blank and line end).
-    std::vector<std::pair<int, std::string>> reports()
-    {
-        std::vector<std::pair<int, std::string>> seen;
-        for (const auto& r : model.results) {
-            std::string text = r.message;
-            while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-            seen.emplace_back(r.code, text);
-        }
-        model.results.clear();
-        return seen;
-    }
-    int reportCount(int code)
-    {
-        int n = 0;
-        for (const auto& r : model.results) n += r.code == code ? 1 : 0;
-        return n;
-    }
-
-    PartitionTableModel model;
-    INTEG_solver* solver = nullptr;
-};
-
-// The captured lines that begin with `prefix`.
-std::vector<std::string> loggedLines(const std::string& prefix)
-{
-    std::vector<std::string> lines;
-    for (const std::string& line : capturedScreenLines()) {
-        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-    }
-    return lines;
-}
-
-// Runs a statement that may end in a fatal report (thrown by the model); true when it threw.
-bool throwsFatal(const std::function<void()>& statement)
-{
-    try {
-        statement();
-    } catch (const ERROR_INFO&) {
-        return true;
-    }
-    return false;
-}
-
-std::vector<std::string> filesIn(const TempDir& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string hexOf(double value)
-{
-    unsigned char bytes[sizeof value];
-    std::memcpy(bytes, &value, sizeof value);
-    std::string text;
-    const char* digits = "0123456789abcdef";
-    for (unsigned char b : bytes) {
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
-}
-
-// Debian's Python on a script of the test with one argument.
-testsupport::CommandResult runPython(const TempDir& folder, const std::string& script,
-                                     const std::string& argument)
-{
-    testsupport::writeFile(folder.file("check.py"), script);
-    return testsupport::runCommand(std::string(testsupport::debianPython()) + " " +
-                                   testsupport::shellQuote(folder.file("check.py")) + " " +
-                                   testsupport::shellQuote(argument));
-}
-
-// The path the used-input-file record holds for a name ("" when none).
-std::string registeredPath(const std::string& name)
-{
-    const auto entry = usedInputFileRegistry().find(name);
-    return entry != usedInputFileRegistry().end() ? entry->second.path : std::string();
-}
-
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-}  // namespace
+using namespace mvctest;
 
 TEST(VariableFiles, SavedRealsReadBackToTheSameBitsInPythonAndInTheRestore)
 {
@@ -435,11 +317,9 @@ TEST(VariableFiles, FormatOfASaveByTheExtension)
          "empty"},
         {"a.b.h5", 1, "", "",
          "In SAVE_STATE/VARS...() function, the file format T_HDF5 is not available, nothing is done with <path>"},
-        {"snap", 4, "", "",
-         "In SAVE_STATE/VARS...() function, the file format T_MEMORY is not available, nothing is done with snap"},
-        {"snap", 8, "", "",
-         "In SAVE_STATE/VARS...() function, the file format T_MEMORY_BIN is not available, nothing is done with "
-         "snap"},
+        // The buffers are kept in memory: no file, no warning.
+        {"snap", 4, "", "", ""},
+        {"snap", 8, "", "", ""},
         {"snap", 9, "", "",
          "In SAVE_STATE/VARS...() function, the file format 9 is not available, nothing is done with <path>"},
     };
@@ -517,12 +397,11 @@ TEST(VariableFiles, RefusalsLeaveFilesAndValuesAsTheyWere)
         {"a list restore of format 0", [](INTEG_simula& m) { m.RESTORE_VARS_VECTOR("x.txt", nullptr, 0, -1); },
          stateWarning,
          "In RESTORE_STATE/VARS...() function, the file format 0 is not available, nothing is done with x.txt"},
-        {"a binary buffer restore", [](INTEG_simula& m) { m.RESTORE_STATE("snap", 8, -1); }, stateWarning,
-         "In RESTORE_STATE/VARS...() function, the file format T_MEMORY_BIN is not available, nothing is done "
-         "with snap"},
-        {"a text buffer restore", [](INTEG_simula& m) { m.RESTORE_STATE("snap", 4, -1); }, stateWarning,
-         "In RESTORE_STATE/VARS...() function, the file format T_MEMORY is not available, nothing is done with "
-         "snap"},
+        // A buffer is never a file, even when a file of its name exists.
+        {"a missing binary buffer", [](INTEG_simula& m) { m.RESTORE_STATE("snap", 8, -1); }, stateFatal,
+         "Binary memory buffer snap not found"},
+        {"a missing text buffer", [](INTEG_simula& m) { m.RESTORE_STATE("snap", 4, -1); }, stateFatal,
+         "Memory buffer snap not found"},
         {"a missing file", [](INTEG_simula& m) { m.RESTORE_STATE("missing.txt", 1, -1); }, stateReadError, ""},
         {"a missing XML file", [](INTEG_simula& m) { m.RESTORE_STATE("missing.xml", 3, -1); }, stateFatal, ""},
     };

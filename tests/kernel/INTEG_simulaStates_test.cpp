@@ -17,6 +17,7 @@
 
 using testsupport::EventModel;
 using testsupport::TempDir;
+using testsupport::WhenModel;
 
 namespace {
 
@@ -25,23 +26,6 @@ namespace {
 class ReturningModel : public EventModel {
 public:
     double isMathModel() override { return 0.0; }
-};
-
-// A model of three WHEN clauses in the partition "engine" whose files go to the folder.
-template <class Model = EventModel>
-struct WhenModel {
-    explicit WhenModel(const TempDir& folder)
-    {
-        model.describe({{7, 21, 0.1, 0, nullptr}, {7, 21, 0.1, 1, nullptr}, {7, 21, 0.1, 2, nullptr}}, 3);
-        model.partitionName = "engine";
-        model.setMainModelPtr(&model);
-        solver = model.getSolver();
-        solver->buildSymbols();
-        model.manager()->errors_setDestinationPath((folder.path() + "/").c_str());
-        capturedScreen().clear();
-    }
-    Model model;
-    INTEG_solver* solver = nullptr;
 };
 
 // Whether a descriptor of this process is open on the file.

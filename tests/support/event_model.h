@@ -5,6 +5,7 @@
 // its condition is true and 0 otherwise, and a record of the WHEN bodies run. FakeStepper plays
 // the integration drive: it advances TIME to the next stop (a grid time or the next time event),
 // evaluates the residues there, runs the due time events and, when one ran, evaluates again.
+// WhenModel is such a model with three WHEN clauses in a partition of its own, saving to a folder.
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -80,6 +81,23 @@ public:
 };
 
 using EventModel = EventHooks<SolverModel>;
+
+// A model of three WHEN clauses in the partition "engine" whose files go to the folder.
+template <class Model = EventModel>
+struct WhenModel {
+    explicit WhenModel(const TempDir& folder)
+    {
+        model.describe({{7, 21, 0.1, 0, nullptr}, {7, 21, 0.1, 1, nullptr}, {7, 21, 0.1, 2, nullptr}}, 3);
+        model.partitionName = "engine";
+        model.setMainModelPtr(&model);
+        solver = model.getSolver();
+        solver->buildSymbols();
+        model.manager()->errors_setDestinationPath((folder.path() + "/").c_str());
+        capturedScreen().clear();
+    }
+    Model model;
+    INTEG_solver* solver = nullptr;
+};
 
 // The integration drive without integration: see the header comment.
 class FakeStepper {

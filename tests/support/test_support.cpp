@@ -116,6 +116,13 @@ bool haveProgram(const std::string& name)
     return runCommand("command -v " + shellQuote(name) + " >/dev/null 2>&1").exitCode == 0;
 }
 
+std::string xmllint(const std::string& arguments, const std::string& path)
+{
+    std::string output = runCommand("xmllint " + arguments + " " + shellQuote(path) + " 2>&1").output;
+    if (!output.empty() && output.back() == '\n') output.pop_back();
+    return output;
+}
+
 std::size_t heapBytesInUse()
 {
 #ifdef TESTSUPPORT_SANITIZER_HEAP

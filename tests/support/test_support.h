@@ -55,6 +55,10 @@ inline const char* debianPython() { return "/usr/bin/python3"; }
 // True when an outside program is installed (looked up on PATH).
 bool haveProgram(const std::string& name);
 
+// xmllint with the arguments on the file: its standard output and error, the last line end
+// removed ("" for a well-formed file with --noout).
+std::string xmllint(const std::string& arguments, const std::string& path);
+
 // Sets the whole process locale (LC_ALL) for one scope and puts the previous one back; active()
 // tells whether the locale exists on this machine.
 class ProcessLocale {
