@@ -1,9 +1,19 @@
 // DDASSL beside SUNDIALS IDA on the same residuals at equal scalar tolerances, in one binary:
-// Robertson, Akzo Nobel and the banded 1-D heat equation (n = 100 .. 10,000). DDASSL runs in the
-// runtime's call mode (one step per call, stop time = output time); IDA stops at the same output
-// times. Wall time per whole integration, with the counts (steps, residual and matrix
-// evaluations, error-test and convergence failures) as counters.
+// Robertson, Akzo Nobel and the 1-D heat equation (n = 100 .. 10,000) with DDASSL's banded,
+// dense and sparse iteration matrices beside IDA's band solver and IDA with KLU (its matrix by
+// the same three grouped differences as DDASSL's sparse path would need for G alone), and the
+// sparse path's set-up and one matrix at n = 100,000. DDASSL runs in the runtime's call mode
+// (one step per call, stop time = output time); IDA stops at the same output times. Wall time
+// per whole integration, with the counts (steps, residual and matrix evaluations, error-test
+// and convergence failures) as counters.
 #include <benchmark/benchmark.h>
+
+#include <ida/ida.h>
+#include <ida/ida_ls.h>
+#include <nvector/nvector_serial.h>
+#include <sundials/sundials_context.h>
+#include <sunlinsol/sunlinsol_klu.h>
+#include <sunmatrix/sunmatrix_sparse.h>
 
 #include <cmath>
 #include <vector>
@@ -11,6 +21,9 @@
 #include "DAE_problems.h"
 #include "DASSL_harness.h"
 #include "IDA_runner.h"
+#include "daenum/DASSL.h"
+#include "daenum/DASSL_host.h"
+#include "daenum/DASSL_sparseMode.h"
 
 namespace {
 
@@ -50,16 +63,26 @@ void setCounts(benchmark::State& state, long nst, long nre, long nje, long netf,
     state.counters["NCFN"] = static_cast<double>(ncfn);
 }
 
-void runDassl(benchmark::State& state, const Case& c)
+// The iteration matrix DDASSL uses for a case.
+enum class Matrix { asCase, dense, sparse };
+
+void runDassl(benchmark::State& state, const Case& c, Matrix matrix = Matrix::asCase)
 {
     for (auto _ : state) {
         dasslharness::Options o;
         o.neq = c.start.neq;
-        o.banded = c.ml >= 0;
+        o.banded = matrix == Matrix::asCase && c.ml >= 0;
         o.ml = c.ml;
         o.mu = c.mu;
+        o.sparse = matrix == Matrix::sparse;
         dasslharness::Harness h(o, [&c](double t, const double* y, const double* yp, double* f,
                                         int&) { c.residual(t, y, yp, f); });
+        if (matrix == Matrix::sparse) {
+            const daeproblems::Heat1D heat{c.start.neq};
+            h.pattern = dasslharness::SparsePattern::fromRows(heat.patternRows(), heat.differentialRows());
+            h.sizeForSparse();
+            DDARESET();
+        }
         h.y = c.start.y0;
         h.yp = c.start.yp0;
         h.rtol = c.rtol;
@@ -88,6 +111,188 @@ void runIda(benchmark::State& state, const Case& c)
     }
 }
 
+// IDA with KLU on the heat equation: its matrix J = dF/dY + CJ dF/dY' (tridiagonal inside,
+// the identity at the boundaries) by three residual evaluations, one per group of every third
+// column, each column moved in y by d and in y' by CJ d.
+struct KluHeat {
+    daeproblems::Heat1D heat;
+    std::vector<double> f0, f1, y1, yp1;
+};
+
+int kluResidual(realtype t, N_Vector y, N_Vector yp, N_Vector r, void* user)
+{
+    static_cast<KluHeat*>(user)->heat.residual(t, NV_DATA_S(y), NV_DATA_S(yp), NV_DATA_S(r));
+    return 0;
+}
+
+int kluJacobian(realtype t, realtype cj, N_Vector y, N_Vector yp, N_Vector r, SUNMatrix J, void* user,
+                N_Vector, N_Vector, N_Vector)
+{
+    KluHeat& k = *static_cast<KluHeat*>(user);
+    const int n = k.heat.n;
+    const double* yv = NV_DATA_S(y);
+    const double* ypv = NV_DATA_S(yp);
+    k.f0.assign(NV_DATA_S(r), NV_DATA_S(r) + n);
+    sunindextype* colptrs = SUNSparseMatrix_IndexPointers(J);
+    sunindextype* rowvals = SUNSparseMatrix_IndexValues(J);
+    realtype* data = SUNSparseMatrix_Data(J);
+    // Column j holds rows j-1, j, j+1 that depend on it (the boundary rows only on themselves).
+    sunindextype nz = 0;
+    std::vector<sunindextype> position(static_cast<std::size_t>(3 * n), -1);
+    for (int j = 0; j < n; ++j) {
+        colptrs[j] = nz;
+        for (int i = std::max(0, j - 1); i <= std::min(n - 1, j + 1); ++i) {
+            const bool depends = (i == j) || (i > 0 && i < n - 1);
+            if (!depends) continue;
+            rowvals[nz] = i;
+            position[static_cast<std::size_t>(3 * j + (i - j + 1))] = nz;
+            ++nz;
+        }
+    }
+    colptrs[n] = nz;
+    const double squr = std::sqrt(std::ldexp(1.0, -52));
+    for (int group = 0; group < 3; ++group) {
+        k.y1.assign(yv, yv + n);
+        k.yp1.assign(ypv, ypv + n);
+        for (int j = group; j < n; j += 3) {
+            const double d = squr * std::max(std::fabs(yv[j]), 1e-8);
+            k.y1[static_cast<std::size_t>(j)] += d;
+            k.yp1[static_cast<std::size_t>(j)] += cj * d;
+        }
+        k.f1.resize(static_cast<std::size_t>(n));
+        k.heat.residual(t, k.y1.data(), k.yp1.data(), k.f1.data());
+        for (int j = group; j < n; j += 3) {
+            const double d = k.y1[static_cast<std::size_t>(j)] - yv[j];
+            for (int i = std::max(0, j - 1); i <= std::min(n - 1, j + 1); ++i) {
+                const sunindextype at = position[static_cast<std::size_t>(3 * j + (i - j + 1))];
+                if (at >= 0) data[at] = (k.f1[static_cast<std::size_t>(i)] - k.f0[static_cast<std::size_t>(i)]) / d;
+            }
+        }
+    }
+    return 0;
+}
+
+void runIdaKlu(benchmark::State& state, const Case& c)
+{
+    for (auto _ : state) {
+        const int n = c.start.neq;
+        KluHeat user{daeproblems::Heat1D{n}, {}, {}, {}, {}};
+        SUNContext ctx = nullptr;
+        SUNContext_Create(nullptr, &ctx);
+        N_Vector y = N_VNew_Serial(n, ctx);
+        N_Vector yp = N_VNew_Serial(n, ctx);
+        std::copy(c.start.y0.begin(), c.start.y0.end(), NV_DATA_S(y));
+        std::copy(c.start.yp0.begin(), c.start.yp0.end(), NV_DATA_S(yp));
+        void* mem = IDACreate(ctx);
+        IDAInit(mem, kluResidual, 0.0, y, yp);
+        IDASStolerances(mem, c.rtol, c.atol);
+        IDASetUserData(mem, &user);
+        IDASetMaxNumSteps(mem, 100000);
+        SUNMatrix A = SUNSparseMatrix(n, n, 3 * n, CSC_MAT, ctx);
+        SUNLinearSolver LS = SUNLinSol_KLU(y, A, ctx);
+        IDASetLinearSolver(mem, LS, A);
+        IDASetJacFn(mem, kluJacobian);
+        bool ok = true;
+        double t = 0.0;
+        for (double tout : c.times) {
+            IDASetStopTime(mem, tout);
+            if (IDASolve(mem, tout, &t, y, yp, IDA_NORMAL) < 0) ok = false;
+        }
+        long nst = 0, nre = 0, nje = 0, netf = 0, ncfn = 0;
+        IDAGetNumSteps(mem, &nst);
+        IDAGetNumResEvals(mem, &nre);
+        IDAGetNumJacEvals(mem, &nje);
+        IDAGetNumErrTestFails(mem, &netf);
+        IDAGetNumNonlinSolvConvFails(mem, &ncfn);
+        benchmark::DoNotOptimize(NV_DATA_S(y));
+        IDAFree(&mem);
+        SUNLinSolFree(LS);
+        SUNMatDestroy(A);
+        N_VDestroy(y);
+        N_VDestroy(yp);
+        SUNContext_Free(&ctx);
+        if (!ok) {
+            state.SkipWithError("IDA with KLU failed");
+            return;
+        }
+        // Each matrix costs the three grouped evaluations besides IDA's own count.
+        setCounts(state, nst, nre + 3 * nje, nje, netf, ncfn);
+    }
+}
+
+// The sparse path's set-up (patterns read and checked, column views, groups) and its first
+// matrix, or one matrix alone, for the heat equation at n unknowns.
+class SetupHost : public DASSL_host {
+public:
+    explicit SetupHost(int n) : heat{n}
+    {
+        pattern = dasslharness::SparsePattern::fromRows(heat.patternRows(), heat.differentialRows());
+        const long z = pattern.nnz();
+        iwork.assign(static_cast<std::size_t>(25 * z + 4L * pattern.aux() + 29L * n + 62), 0);
+        wm.assign(static_cast<std::size_t>(12 * z + n), 0.0);
+        rpar.assign(static_cast<std::size_t>(3 * n + 9), 0.0);
+        rpar[2] = 0.25;
+        ipar.assign(8, 0);
+        ipar[3] = 4;
+        const daeproblems::Problem start = heat.start();
+        y = start.y0;
+        yp = start.yp0;
+        delta.assign(static_cast<std::size_t>(n), 0.0);
+        e.assign(static_cast<std::size_t>(n), 0.0);
+        wt.assign(static_cast<std::size_t>(n), 1e-6);
+        setCurrentDasslHost(this);
+    }
+    ~SetupHost() override { setCurrentDasslHost(nullptr); }
+    void residual(double t, const double* yy, const double* yyp, double* d, int&, double*, int*) override
+    {
+        heat.residual(t, yy, yyp, d);
+    }
+    bool useSparse() override { return true; }
+    int sparseNonzeros() override { return pattern.nnz(); }
+    int sparseAuxSize() override { return pattern.aux(); }
+    int readSparsePattern(int, int, int, int* rcnt, int* rcol, int* drcnt, int* drcol) override
+    {
+        std::copy(pattern.rcnt.begin(), pattern.rcnt.end(), rcnt);
+        std::copy(pattern.rcol.begin(), pattern.rcol.end(), rcol);
+        std::copy(pattern.drcnt.begin(), pattern.drcnt.end(), drcnt);
+        std::copy(pattern.drcol.begin(), pattern.drcol.end(), drcol);
+        return 1;
+    }
+    int matrix()
+    {
+        const int n = heat.n;
+        const double x = 0.0, cj = 1e3, h = 1e-3, uround = std::ldexp(1.0, -52);
+        int ier = 0, ires = 0;
+        DDASPJAC(&n, &x, y.data(), yp.data(), delta.data(), &cj, &h, &ier, wt.data(), e.data(),
+                 wm.data(), iwork.data(), dasslResidual, &ires, &uround, nullptr, rpar.data(),
+                 ipar.data(), nullptr);
+        return ier;
+    }
+
+    daeproblems::Heat1D heat;
+    dasslharness::SparsePattern pattern;
+    std::vector<int> iwork, ipar;
+    std::vector<double> wm, rpar, y, yp, delta, e, wt;
+};
+
+void BM_SparseSetupAndFirstMatrix(benchmark::State& state)
+{
+    SetupHost host(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        DDARESET();
+        benchmark::DoNotOptimize(host.matrix());
+    }
+    state.counters["NG"] = daenum::dasslSparseGroupCount(1) + daenum::dasslSparseGroupCount(2);
+}
+
+void BM_SparseMatrixAlone(benchmark::State& state)
+{
+    SetupHost host(static_cast<int>(state.range(0)));
+    DDARESET();
+    host.matrix();
+    for (auto _ : state) benchmark::DoNotOptimize(host.matrix());
+}
+
 void BM_Robertson_DDASSL(benchmark::State& s) { runDassl(s, robertson()); }
 void BM_Robertson_IDA(benchmark::State& s) { runIda(s, robertson()); }
 void BM_AkzoNobel_DDASSL(benchmark::State& s) { runDassl(s, akzo()); }
@@ -101,5 +306,17 @@ BENCHMARK(BM_AkzoNobel_DDASSL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AkzoNobel_IDA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Heat1D_DDASSL)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Heat1D_IDA)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_Heat1D_DDASSL_Dense(benchmark::State& s) { runDassl(s, heat(static_cast<int>(s.range(0))), Matrix::dense); }
+void BM_Heat1D_DDASSL_Sparse(benchmark::State& s) { runDassl(s, heat(static_cast<int>(s.range(0))), Matrix::sparse); }
+void BM_Heat1D_IDA_KLU(benchmark::State& s) { runIdaKlu(s, heat(static_cast<int>(s.range(0)))); }
+
+// A dense matrix of 10,000 unknowns needs 800 MB and 3e11 operations per factorisation: the
+// dense runs stop at 1,000.
+BENCHMARK(BM_Heat1D_DDASSL_Dense)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Heat1D_DDASSL_Sparse)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Heat1D_IDA_KLU)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SparseSetupAndFirstMatrix)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SparseMatrixAlone)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

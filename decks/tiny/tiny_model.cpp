@@ -44,6 +44,8 @@ void TINY_model::runExperiment()
         addUniqueTimedAssignR(TIME, &unkR[deck::UNKR_K], unkR[deck::UNKR_K2], unkR[deck::UNKR_TK2],
                               "kstep");
 #endif
+    // SPACOLLECT: the run's iteration matrices add their pattern to the sparsity store.
+    if (unkI[deck::UNKI_SPACOLLECT] != 0) eCollectSparsityInfo();
     if (teskRunsAsCoSimulation(*this))
         INTEG_CINT(&code, &message);
     else
@@ -119,7 +121,7 @@ INTEG_simula::t_initEvent* TINY_model::initEvents(int& nConditions, int& nWhen, 
 #if TINY_VARIANT == TINY_VARIANT_ROBER_DAE
 void TINY_model::box1(int*, double* xb, double* rb, int*)
 {
-    rb[0] = m_boxY1 + m_boxY2 + xb[0] - 1.0;
+    rb[0] = (m_boxY1 - 1.0) + m_boxY2 + xb[0];
 }
 #endif
 
@@ -159,7 +161,9 @@ void TINY_model::fres(double*, double* x, double* d, double* r)
     for (int i = 0; i < 3; ++i) r[i] = d[i] - ldr[i];
 #else
     for (int i = 0; i < 2; ++i) r[i] = d[i] - ldr[i];
-    r[2] = y1 + y2 + y3 - 1.0;
+    // (Y1 - 1) first: Y1 + Y2 + Y3 - 1 loses a difference quotient's increment of Y3 (about
+    // 1e-22 near 0) against Y1 = 1.
+    r[2] = (y1 - 1.0) + y2 + y3;
 #endif
 #endif
 }

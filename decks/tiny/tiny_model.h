@@ -6,7 +6,7 @@
 // - ROBER, Robertson's kinetics: the states Y1, Y2, Y3 with rk = Yk'd - Yk' (the computed
 //   derivatives in ldr).
 // - ROBER_DAE, its DAE form: the states Y1, Y2 as in ROBER (Y3 taken from the unknowns) and
-//   Y3, the algebraic unknown of box 1, with r2 = Y1 + Y2 + Y3 - 1. Box 1 is solved in the
+//   Y3, the algebraic unknown of box 1, with r2 = (Y1 - 1) + Y2 + Y3. Box 1 is solved in the
 //   residue hook when the evaluation asks for it, as the turbojet deck solves its box.
 // - BALL, a bouncing ball: the states H, V, X with H' = V, V' = -G, X' = -K*X; the WHEN
 //   "H <= 0" (V := -E*V, H := 0, NBOUNCE += 1, TLAST := TIME), the ZONE "V > 0" whose branch

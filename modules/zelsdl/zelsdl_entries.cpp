@@ -1,28 +1,33 @@
-// The entries of the solver wrapper. This build carries no AVX build and no integrators yet:
-// SDL_getVectorizedSize answers 0 and the four solver entries answer null.
+// The entries of the solver wrapper. This build carries no AVX build: SDL_getVectorizedSize
+// answers 0.
+#include <cvodes/cvodes.h>
+
 #include <new>
 
 #include "core/SDL_interface.h"
+#include "zelsdl_cvode.h"
+#include "zelsdl_idas.h"
 #include "zelsdl_kluSolver.h"
+#include "zelsdl_sparseJacobian.h"
 
 SDL_ENTRY SDL_idasSolver* SDL_CreateIDAS()
 {
-    return nullptr;
+    return new (std::nothrow) zelsdl_idas();
 }
 
 SDL_ENTRY SDL_cvodeSolver* SDL_CreateCVODEA()
 {
-    return nullptr;
+    return new (std::nothrow) zelsdl_cvode(CV_ADAMS);
 }
 
 SDL_ENTRY SDL_cvodeSolver* SDL_CreateCVODEB()
 {
-    return nullptr;
+    return new (std::nothrow) zelsdl_cvode(CV_BDF);
 }
 
 SDL_ENTRY SDL_sparseJacobian* SDL_CreateSJC()
 {
-    return nullptr;
+    return new (std::nothrow) zelsdl_sparseJacobian();
 }
 
 SDL_ENTRY std::int64_t SDL_getVectorizedSize()

@@ -100,8 +100,8 @@ public:
                                            bool stored, bool traced,
                                            const std::string& deckInVisibility,
                                            const std::string& deckOutVisibility);
-    // Replaced by the post-process stores.
-    virtual void loadStoredVariables() {}
+    // Replaced by the post-process stores: fills the symbol tables from the stored file.
+    virtual void loadSymbols() {}
     // The owning model object; replaced by MVC_modelDyn and the post-process stores.
     virtual INTEG_topClass* topClass() { return nullptr; }
     // The owning model's manager; replaced by MVC_modelDyn.
@@ -150,8 +150,8 @@ public:
     virtual bool checkEndOfIntegration() { return false; }
     virtual int statusHook() { return STEADY_OK; }
     virtual bool flagHook() { return false; }
-    // Replaced by the post-process stores.
-    virtual void periodSelected() {}
+    // Replaced by the post-process stores: reads the rows of the current period.
+    virtual void readCurrentPeriod() {}
     virtual std::vector<std::string> periodLabels() { return {}; }
     virtual void actionHook() {}
     // Variable files, memory buffers and binary states; replaced by MVC_modelDyn.

@@ -104,11 +104,11 @@ public:
     bool deckEnd() override;
     // Saving (MVC_modelDynSave.cpp): the variables of the list or of the pattern (the model's
     // variables that INTEG_solver::getVariablesMatching selects) through writeVars; a format
-    // code outside 1..8 and HDF5 (format 6 or the extension ".h5") give warning 241 and write
-    // nothing. Format 8 of saveVars stores the binary state under the name (the WHEN lines and
-    // then the time-event lines, "NULL" when neither list has one); format 8 of saveVarsList
-    // meets the general writer. The dump flag writes the text dump (writeVarsText, file
-    // variant) for format 1.
+    // code outside 1..8 gives warning 241 and writes nothing; HDF5 (format 6 or the extension
+    // ".h5") goes to saveVarsHDF5. Format 8 of saveVars stores the binary state under the name
+    // (the WHEN lines and then the time-event lines, "NULL" when neither list has one); format 8
+    // of saveVarsList meets the general writer. The dump flag writes the text dump
+    // (writeVarsText, file variant) for format 1.
     void saveVarsList(const std::string& name, const std::vector<std::string>& names,
                       int format) override;
     void saveVars(const std::string& name, const std::string& pattern,
@@ -128,7 +128,10 @@ public:
     // loop is timed for the real-time log (its CINT and clock reading in a new slot, the reading
     // replaced by the elapsed ticks afterwards, also when a step throws).
     t_statusIntegration integrateCint(int* errorCode, std::string* message) override;
-    // (createDumpView is replaced here with its own part.)
+    // The HDF5 post-process view "#POST_PROCESS_HDF5_VIEW" over the variables of the file
+    // "h5VarFilter.flt" (every variable without it), kept as postProcessView; nothing for an
+    // internal, silent or post-process-off owner, or when the view exists.
+    void createDumpView() override;
     // The named buffers (MVC_modelDynBuffers.cpp). copyPart: the variables of the pattern that
     // the other model has with the same type, set here from its values (an enumeration only when
     // both models name the same enumeration type); the number set. copyVars: a whole text buffer
@@ -205,13 +208,17 @@ public:
     // their shortest exact form.
     virtual void writeVariable(const std::string& name, const TKI_value& value, int type,
                                int category, const std::string& units, int format);
-    // (saveVarsHDF5 comes here with the HDF5 files.)
+    // The HDF5 variable file (MVC_modelDynHDF5.cpp): every symbol of the model through a
+    // one-shot dump view (reports/RPT_dumpH5.h) with its current values; ".h5" is appended unless
+    // the file name's last extension is ".h5" in any case. Logs "Saved variables to file..." at
+    // DBG1 with the number of variables stored.
+    virtual void saveVarsHDF5(const std::string& name, const std::string& variableList);
     // The dispatcher of every restore but the binary buffer's: the path is expanded and the
     // format chosen (resolveFileFormat; T_MEMORY is a buffer name), the file registered as a
     // used input file (also when it does not exist), then the reader of the format runs with
-    // the quiet flag (the main model's debug level at most 1). T_MEMORY reads the text buffer of
-    // that name (no path, no registration); HDF5 gives warning 241 until its reader joins;
-    // HTML, T_XLSX and T_MEMORY_BIN read nothing.
+    // the quiet flag (the main model's debug level at most 1); the record index goes to the HDF5
+    // reader. T_MEMORY reads the text buffer of that name (no path, no registration); HTML,
+    // T_XLSX and T_MEMORY_BIN read nothing.
     virtual void restoreStateFile(const std::string& name, const std::set<std::string>& selection,
                                   int format, int record, bool stateLines);
     // Replaced by the solver: time events, WHEN deactivation and expressions.
@@ -247,6 +254,12 @@ public:
                       const std::set<std::string>& selection, bool quiet, bool stateLines);
     bool readVarsXML(const std::string& name, const std::string& path,
                      const std::set<std::string>& selection, bool quiet);
+    // The HDF5 reader: the values of one stored row (record from 0 over all periods; negative:
+    // the last row; past the end: the first row of the last period). A deck takes the file of
+    // its deck directory; one held only in its cardpack cannot be read. Failures are reported
+    // (282 without the store module, 251 with the reason) before any variable is changed.
+    bool readVarsHDF5(const std::string& name, const std::string& path,
+                      const std::set<std::string>& selection, bool quiet, int record);
     bool readVarsCSV(const std::string& name, const std::string& path,
                      const std::set<std::string>& selection, bool quiet);
     // The text buffer: every variable entry through restoreVariable, the state lines applied

@@ -62,7 +62,7 @@ void MVC_modelDyn::restoreVarsList(const std::string& name, const std::vector<st
 }
 
 void MVC_modelDyn::restoreStateFile(const std::string& name, const std::set<std::string>& selection,
-                                    int format, int, bool stateLines)
+                                    int format, int record, bool stateLines)
 {
     const t_profilerSection section(kRestoreSection, owner->perfFlag());
     if (!isDocuMode(format)) {
@@ -84,7 +84,7 @@ void MVC_modelDyn::restoreStateFile(const std::string& name, const std::set<std:
     case T_TEXT: readVarsText(given, path, selection, quiet, stateLines); break;
     case T_XML: readVarsXML(given, path, selection, quiet); break;
     case T_CSV: readVarsCSV(given, path, selection, quiet); break;
-    case T_HDF5: refuseRestore(*owner, format, path); break;
+    case T_HDF5: readVarsHDF5(given, path, selection, quiet, record); break;
     default: break;
     }
 }

@@ -95,20 +95,19 @@ std::string htmlHeader(const std::string& versionReport)
     return page;
 }
 
-// A save that has no writer here: a format code outside 1..8 and HDF5 (format 6 or the extension
-// ".h5", whatever the code). Warning 241; true.
+// A save that has no writer: a format code outside 1..8. Warning 241; true.
 bool refusedSave(INTEG_topClass& model, const std::string& name, int format)
 {
-    int refused = format;
-    if (isDocuMode(format)) {
-        if (format != T_HDF5 && stateFileExtension(name) != docuModeDefaultExtension(T_HDF5))
-            return false;
-        refused = T_HDF5;
-    }
-    model.runErrReport(stateWarning, stateFormatUnavailableText(stateSaveCaller, refused, name).c_str());
+    if (isDocuMode(format)) return false;
+    model.runErrReport(stateWarning, stateFormatUnavailableText(stateSaveCaller, format, name).c_str());
     return true;
 }
 
+// Format 6, or the extension ".h5" whatever the format code.
+bool isHdf5Save(const std::string& name, int format)
+{
+    return isDocuMode(format) && (format == T_HDF5 || stateFileExtension(name) == docuModeDefaultExtension(T_HDF5));
+}
 // The lines of a binary state: the WHEN lines followed by all time-event lines when there is a
 // WHEN line, else the time-event lines when there is one, else "NULL".
 std::vector<std::string> binaryStateLines(std::vector<std::string> whenLines,
@@ -148,6 +147,10 @@ void MVC_modelDyn::saveVars(const std::string& name, const std::string& pattern,
                             bool dump)
 {
     const t_profilerSection section(kSaveSection, owner->perfFlag());
+    if (isHdf5Save(name, format)) {
+        saveVarsHDF5(name, pattern);
+        return;
+    }
     if (refusedSave(*owner, name, format)) return;
     if (format == T_MEMORY_BIN) {
         std::vector<std::string> lines = binaryStateLines(std::move(whenLines), std::move(eventLines));
@@ -173,6 +176,12 @@ void MVC_modelDyn::saveVarsList(const std::string& name, const std::vector<std::
                                 int format)
 {
     const t_profilerSection section(kSaveSection, owner->perfFlag());
+    if (isHdf5Save(name, format)) {
+        std::string list;
+        for (const std::string& variable : names) list += (list.empty() ? "" : " ") + variable;
+        saveVarsHDF5(name, list);
+        return;
+    }
     if (refusedSave(*owner, name, format)) return;
     writeVars(name, std::set<std::string>(names.begin(), names.end()), {}, {}, format, false);
 }

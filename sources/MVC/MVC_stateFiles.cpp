@@ -111,6 +111,12 @@ std::string stateSavedText(const std::string& name, int count, int format)
            docuModeWord(format) + ")";
 }
 
+std::string stateSavedHdf5Text(const std::string& name, int count)
+{
+    return "Saved variables to file" + quoted(name) + " (" + std::to_string(count) + " variables, format: " +
+           docuModeWord(T_HDF5) + ")";
+}
+
 std::string stateSavedEventsText(const std::string& name, int whens, int events)
 {
     return "Saved events to file " + quoted(name) + " (WHEN=" + std::to_string(whens) +

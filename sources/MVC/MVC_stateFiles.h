@@ -105,6 +105,20 @@ std::string stateSavedText(const std::string& name, int count, int format);
 // "Saved events to file \"<name>\" (WHEN=<n>, TimeEvents=<m>, format: ASCII)"
 std::string stateSavedEventsText(const std::string& name, int whens, int events);
 
+// --- HDF5 variable files ------------------------------------------------------------------------
+// "Saved variables to file\"<name>\" (<n> variables, format: HDF5)"
+std::string stateSavedHdf5Text(const std::string& name, int count);
+// The toolset for which no store module exists, and the refusal of a save there (entry 280).
+constexpr const char* stateHdf5MissingToolset = "win32_gcc32v4_4";
+constexpr const char* stateHdf5Unavailable = "HDF5 file generation is not available with your selected compiler";
+// The reasons of entry 251 of the HDF5 reader.
+constexpr const char* stateHdf5CannotRead = "File cannot be read. ";
+constexpr const char* stateHdf5NoManager = "Unable to create manager.";
+constexpr const char* stateHdf5NoMemory = "Not enough memory";
+// Entries 280 and 282 of the HDF5 files.
+constexpr int stateHdf5Error = 280;
+constexpr int stateHdf5ModuleMissing = 282;
+
 // Warning 241 of a format that the file's extension changed.
 std::string stateFormatChangedText(const char* caller, int from, int to, const std::string& path);
 // Warning 241 of a format code this runtime has no reader or writer for (yet): nothing is read

@@ -78,6 +78,11 @@ void* TKI_ZH5Helper::createRegisterCounter(void* pointer)
                                                                kCreateRegisterCounter)(pointer);
 }
 
+void TKI_ZH5Helper::bindTaskEntries()
+{
+    entryAddress(m_createSymbolInformation2, kCreateSymbolInformation2);
+}
+
 const char* TKI_ZH5Helper::text(void* string)
 {
     return string != nullptr ? static_cast<std::string*>(string)->c_str() : nullptr;

@@ -31,6 +31,10 @@ public:
     ZH5::ZH5_mutex* createMutex(bool* flag);
     void* createTempBucket(void* pointer);
     void* createRegisterCounter(void* pointer);
+    // Binds now, in the calling thread, the entry that parallel tasks call
+    // (createSymbolInformation2), so that the tasks only read the binding; throws as calling a
+    // missing entry does.
+    void bindTaskEntries();
 
     // The string helper handed to the module.
     const char* text(void* string) override;

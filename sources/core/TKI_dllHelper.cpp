@@ -22,6 +22,7 @@ const char* const kParentFolder = "../";
 const char* const kPlatformFolder = "../platform/";
 const char* const kLoadedModuleTag = "DBG1";
 const char* const kLoadedModule = "Module loaded: ";
+const char* const kModuleFolderSetting = "ZELINT_MODULE_DIR";
 
 bool isSeparator(char c)
 {
@@ -111,6 +112,11 @@ std::vector<std::string> outsideModuleCandidates(const std::string& base, bool p
                                         kParentFolder + tag + "/" + file};
     if (platformFolder) candidates.push_back(kPlatformFolder + tag + "/" + file);
     return candidates;
+}
+
+bool moduleFolderSetting(std::string& folder)
+{
+    return getEnvVar(kModuleFolderSetting, folder) && !folder.empty();
 }
 
 TKI_dllHelper* loadFirstCandidate(const std::vector<std::string>& candidates, std::string& message,

@@ -81,6 +81,10 @@ std::string outsideModuleFileName(const std::string& base);
 // last two relative to the current folder.
 std::vector<std::string> outsideModuleCandidates(const std::string& base, bool platformFolder);
 
+// The folder of the outside-module setting ZELINT_MODULE_DIR (the plug-in folder); false and
+// `folder` empty when the variable is unset or empty.
+bool moduleFolderSetting(std::string& folder);
+
 // Tries the candidates in order with `create` until one loads and returns that loader. Before
 // each try `message` is emptied; a failed try leaves the std::exception's text in it, or
 // "Unexpected error loading <candidate>" for anything else. Null when none loaded.

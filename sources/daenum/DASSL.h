@@ -104,7 +104,10 @@ void DDASLV(const int* NEQ, double* DELTA, double* WM, int* IWM);
  * another integrator takes the routines over. */
 void DDARESET(void);
 
-/* The sparse iteration matrix (same arguments as DDAJAC) and its solve (as DDASLV). */
+/* The sparse iteration matrix (same arguments as DDAJAC) and its solve (as DDASLV), over the
+ * patterns of dasslReadSparsePattern, read once per take-over. A pattern that cannot be read or
+ * laid out writes " ERROR reading file" and its code on output channel 6 and refuses the matrix
+ * with IRES = -2 (the solve then leaves DELTA as it is); a failed factorisation sets IER = 1. */
 void DDASPJAC(const int* NEQ, const double* X, double* Y, double* YPRIME, const double* DELTA,
               const double* CJ, const double* H, int* IER, const double* WT, double* E,
               double* WM, int* IWM, DASSL_res RES, int* IRES, const double* UROUND,
@@ -179,6 +182,21 @@ void dasslReportJacobianNonlinearity(const double* X, const int* COL, const int*
                                      const double* MEASURE);
 /* One composed message line of LENGTH characters (not terminated). */
 void dasslPrintMessage(const char* TEXT, const int* LENGTH);
+/* The sparse path's counts: entries of the iteration-matrix pattern (NNZ), entries of the
+ * dF/dY' pattern (AUX), and the length of the sparse factor storage, 10 x NNZ. 0 without a
+ * current host. */
+int dasslSparseNonzeros(void);
+int dasslSparseAuxSize(void);
+int dasslSparseFactorLength(void);
+/* The two patterns, row-wise: RCNT (NEQ counts) and RCOL (NNZ 1-based columns) of the
+ * iteration matrix, DRCNT (NEQ) and DRCOL (AUX) of dF/dY'. 1 when the stored pattern's header
+ * equals (NEQ, NNZ, AUX) with NEQ not 0 and the arrays were filled; -1, nothing filled,
+ * otherwise (also without a current host). */
+int dasslReadSparsePattern(const int* NEQ, const int* NNZ, const int* AUX, int* RCNT, int* RCOL,
+                           int* DRCNT, int* DRCOL);
+/* The sparse path's one way into the sparse LU package: MA28AD with the same arguments. */
+void callMA28AD(const int* n, const int* nz, double* a, const int* licn, int* irn, const int* lirn,
+                int* icn, const double* u, int* keep, int* iwork, double* work, int* iflag);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 #include "daenum/DASSL_host.h"
 
 #include "daenum/DASSL.h"
+#include "daenum/MA28_analyse.h"
 
 namespace {
 DASSL_host* g_currentHost = nullptr;
@@ -18,6 +19,11 @@ void DASSL_host::reportJacobianNonlinearity(double /*x*/, int /*col*/, int /*row
 {
 }
 void DASSL_host::printMessage(const char* /*text*/, int /*length*/) {}
+int DASSL_host::readSparsePattern(int /*n*/, int /*nnz*/, int /*aux*/, int* /*rcnt*/,
+                                  int* /*rcol*/, int* /*drcnt*/, int* /*drcol*/)
+{
+    return -1;
+}
 
 extern "C" {
 
@@ -87,6 +93,25 @@ void dasslPrintMessage(const char* TEXT, const int* LENGTH)
     if (g_currentHost) {
         g_currentHost->printMessage(TEXT, *LENGTH);
     }
+}
+
+int dasslSparseNonzeros(void) { return g_currentHost ? g_currentHost->sparseNonzeros() : 0; }
+
+int dasslSparseAuxSize(void) { return g_currentHost ? g_currentHost->sparseAuxSize() : 0; }
+
+int dasslSparseFactorLength(void) { return 10 * dasslSparseNonzeros(); }
+
+int dasslReadSparsePattern(const int* NEQ, const int* NNZ, const int* AUX, int* RCNT, int* RCOL,
+                           int* DRCNT, int* DRCOL)
+{
+    if (!g_currentHost) return -1;
+    return g_currentHost->readSparsePattern(*NEQ, *NNZ, *AUX, RCNT, RCOL, DRCNT, DRCOL);
+}
+
+void callMA28AD(const int* n, const int* nz, double* a, const int* licn, int* irn, const int* lirn,
+                int* icn, const double* u, int* keep, int* iwork, double* work, int* iflag)
+{
+    MA28AD(n, nz, a, licn, irn, lirn, icn, u, keep, iwork, work, iflag);
 }
 
 }  // extern "C"

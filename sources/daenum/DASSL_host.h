@@ -4,7 +4,8 @@
 // process: an integrator makes itself current before it calls DDASSL and clears the pointer when
 // it goes away. With no current host every callback does what the routines expect of "no
 // integrator": the residual leaves DELTA alone, dasslUseSparse answers 0, dasslSetSolverState
-// leaves its flag unwritten, and everything else does nothing.
+// leaves its flag unwritten, the sparse path's counts are 0 and its pattern cannot be read (-1),
+// and everything else does nothing.
 //
 // Only the residual is required; the other members default to what an integrator without the
 // corresponding feature does (no inequality flag, no reports, message lines discarded).
@@ -33,6 +34,12 @@ public:
     virtual void reportJacobianNonlinearity(double x, int col, int row, double measure);
     // One composed message line (not terminated). The system's integrators discard them.
     virtual void printMessage(const char* text, int length);
+    // The sparse path's pattern: its two counts and its reader (dasslReadSparsePattern of
+    // DASSL.h; 1-based columns). Without a pattern: 0, 0 and -1.
+    virtual int sparseNonzeros() { return 0; }
+    virtual int sparseAuxSize() { return 0; }
+    virtual int readSparsePattern(int n, int nnz, int aux, int* rcnt, int* rcol, int* drcnt,
+                                  int* drcol);
 };
 
 // The host the callbacks act on (null: none).

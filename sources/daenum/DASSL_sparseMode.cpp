@@ -5,6 +5,7 @@
 namespace {
 int g_sparseMode = -1;
 int g_layoutReady = 0;
+int g_factorFlag = 0;
 }  // namespace
 
 namespace daenum {
@@ -21,6 +22,9 @@ int dasslSparseModeFlag() { return g_sparseMode; }
 
 int dasslSparseLayoutReady() { return g_layoutReady; }
 void setDasslSparseLayoutReady(int ready) { g_layoutReady = ready; }
+
+int dasslSparseFactorFlag() { return g_factorFlag; }
+void setDasslSparseFactorFlag(int flag) { g_factorFlag = flag; }
 
 }  // namespace daenum
 

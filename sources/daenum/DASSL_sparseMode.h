@@ -17,4 +17,14 @@ int dasslSparseModeFlag();
 int dasslSparseLayoutReady();
 void setDasslSparseLayoutReady(int ready);
 
+// The iflag of the sparse path's last factorisation (0 until one ran; not reset by DDARESET),
+// for the integrator's account of a failed step.
+int dasslSparseFactorFlag();
+void setDasslSparseFactorFlag(int flag);
+
+// The column groups of the last sparse set-up: pass 1 those of the iteration matrix (NG1), any
+// other pass those of dF/dY' (NG2, 0 for an empty pattern). A matrix costs NG1 + NG2 residual
+// evaluations.
+int dasslSparseGroupCount(int pass);
+
 }  // namespace daenum

@@ -4,7 +4,12 @@
 #include <iterator>
 
 #include "integrators/INTEG_adamsMoulton.h"
+#include "integrators/INTEG_backwardEuler.h"
+#include "integrators/INTEG_cvodes.h"
+#include "integrators/INTEG_ddaspk.h"
+#include "integrators/INTEG_ddassl.h"
 #include "integrators/INTEG_euler.h"
+#include "integrators/INTEG_idas.h"
 #include "integrators/INTEG_method.h"
 #include "integrators/INTEG_rk45.h"
 #include "integrators/INTEG_rungeKutta.h"
@@ -24,15 +29,15 @@ std::size_t g_createdCount = 0;
 // RK45, backward Euler. Each prototype links itself at the head, so the factory asks them in
 // the reverse order. A class fills its entry when it is built in.
 const t_methodPrototypeMaker kRuntimeMethods[] = {
-    nullptr,  // INTEG_ddassl
+    &makeDdasslPrototype,
     &makeRungeKuttaPrototype,
-    nullptr,  // INTEG_ddaspk
+    &makeDdaspkPrototype,
     &makeAdamsMoultonPrototype,
-    nullptr,  // INTEG_idas
+    &makeIdasPrototype,
     &makeEulerPrototype,
-    nullptr,  // INTEG_cvodes
+    &makeCvodesPrototype,
     &makeRk45Prototype,
-    nullptr,  // INTEG_backwardEuler
+    &makeBackwardEulerPrototype,
 };
 
 bool listHoldsNoPrototype()

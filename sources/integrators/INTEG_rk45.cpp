@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/TKI_numberText.h"
+#include "integrators/INTEG_hermite.h"
 #include "integrators/INTEG_methodEvaluation.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
@@ -288,19 +289,8 @@ void INTEG_rk45::interpolate(double t, double* x, double* xdot)
         std::copy(derivatives.begin(), derivatives.begin() + m, xdot);
         return;
     }
-    // The Hermite basis in θ keeps its terms of the order of the states: written in absolute
-    // time, its coefficients would cancel each other far from t = 0.
-    const double h = endTime - startTime;
-    const double theta = (t - startTime) / h;
-    const double theta2 = theta * theta;
-    const double theta3 = theta2 * theta;
-    const double h00 = 2.0 * theta3 - 3.0 * theta2 + 1.0;
-    const double h10 = theta3 - 2.0 * theta2 + theta;
-    const double h01 = -2.0 * theta3 + 3.0 * theta2;
-    const double h11 = theta3 - theta2;
-    for (int i = 0; i < m; ++i)
-        x[i] = h00 * startState[i] + h10 * h * startDerivatives[i] + h01 * endState[i] +
-               h11 * h * endDerivatives[i];
+    hermiteInterpolate(t, startTime, endTime, startState.data(), startDerivatives.data(),
+                       endState.data(), endDerivatives.data(), m, x);
     std::copy(startState.begin() + m, startState.begin() + n, x + m);
     INTEG_methodEvaluationScope evaluations(solver);
     const double* f = evaluate(t, x);

@@ -542,6 +542,11 @@ public:
     std::string versionReport() override;
     std::string libsVersion();
     std::string programVersion();
+    // The partition shown for an experiment folder of partition links,
+    // prefix.library@component.partition.extension: "@library@Component.Partition" (the library
+    // without its '@' in lower case, the upper-case escapes of the other two undone). False, with
+    // the partition unchanged, when the folder lacks one of these separators.
+    static bool partitionLinkName(const std::string& directory, std::string& partition);
 
     // --- error list (INTEG_simulaErrors.cpp) --------------------------------------------------
     // The solver's lists (current: the running statement's, else all errors); without a solver
@@ -818,8 +823,8 @@ public:
     // A table report (reports/RPT_table.h) with the options in its constructor's order. The
     // separator for an extension exactly ".csv": empty or "reg" the model's list separator; for
     // any other: empty the model's default report separator, "reg" the list separator; otherwise
-    // as given. A file ending in ".h5" (case ignored) makes no view: warning 241 until the HDF5
-    // store views exist.
+    // as given. A file ending in ".h5" (case ignored) gets an HDF5 dump view (reports/RPT_dumpH5.h)
+    // of the list instead, without the other options.
     void REPORT_TABLE(const std::string& file, const std::string& variables, bool withoutAliases,
                       int digits, bool writeVersionInfo, bool inModelOrder, const std::string& separator,
                       bool unitsRow, bool stampColumns);
@@ -913,6 +918,9 @@ public:
     // The 1-based position of the state (a "dyn" variable below nStates under its own name),
     // -1 for any other name.
     int jacobianPosition(const std::string& name);
+    // Asks the solver to collect the Jacobian sparsity pattern (INTEG_solver::collectSparsityInfo,
+    // which asks the integration method).
+    void eCollectSparsityInfo();
     // The solver's texts about the equation system, forwarded unchanged.
     double getResidueValue(int index, int box);
     std::string getDynamicEquation(int index, int box);

@@ -152,6 +152,11 @@ int INTEG_simula::jacobianPosition(const std::string& name)
     return index >= 0 && index < nStates ? index + 1 : -1;
 }
 
+void INTEG_simula::eCollectSparsityInfo()
+{
+    getSolver()->collectSparsityInfo();
+}
+
 // --- property records ------------------------------------------------------------------------
 
 bool INTEG_simula::getVariableProperties(const int& index, INTEG_variable& record)

@@ -8,6 +8,7 @@
 #include "core/TKI_stringUtils.h"
 #include "kernel/INTEG_functions.h"
 #include "kernel/INTEG_simula.h"
+#include "reports/RPT_dumpH5.h"
 #include "reports/RPT_plot.h"
 #include "reports/RPT_stationary.h"
 #include "reports/RPT_table.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-// "RUV:1:241:01:98 %s \n"
-const int kNotAvailable = 241;
 // "RUV:7:934:01:98 Cannot find any REPORT with name %s\n"
 const int kUnknownReport = 934;
 // EXPERIMENT_VAR, and the code of the experiment constants (no category of its own).
@@ -25,6 +24,7 @@ const int kExperimentConstant = 28;
 
 const char* const kRegistrySeparator = "reg";
 const char* const kCsvExtension = ".csv";
+const char* const kHdf5Extension = ".h5";
 
 // A view the model refused (its name is taken) is the creator's to delete.
 void keepIfAttached(MVC_model& model, MVC_view* view)
@@ -90,9 +90,8 @@ void INTEG_simula::REPORT_TABLE(const std::string& file, const std::string& vari
     } else if (separator == kRegistrySeparator) {
         chosen = solver->listSeparator;
     }
-    if (endsWithIgnoreCase(name, ".h5")) {
-        runErrReport(kNotAvailable, ("REPORT_TABLE: HDF5 post-process stores are not available; no report is "
-                                     "written to " + name).c_str());
+    if (endsWithIgnoreCase(name, kHdf5Extension)) {
+        keepIfAttached(*solver, new RPT_dumpH5(solver, name.c_str(), list.c_str(), false, false));
         return;
     }
     keepIfAttached(*solver, new RPT_table(solver, name.c_str(), list.c_str(), withoutAliases, digits,

@@ -18,29 +18,6 @@ std::string text(const char* value)
     return value != nullptr ? value : "";
 }
 
-// An experiment folder of partition links, prefix.library@component.partition.extension: the
-// component shown becomes "_PARTITION_LINKS" and the partition "@library@Component.Partition"
-// (the library in lower case, the upper-case escapes of the other two undone).
-void partitionLinks(std::string directory, std::string& component, std::string& partition)
-{
-    const std::size_t first = directory.find('.');
-    if (first != std::string::npos) directory.erase(0, first + 1);
-    const std::size_t last = directory.rfind('.');
-    if (last != std::string::npos) directory.erase(last);
-    const std::size_t at = directory.rfind('@');
-    std::string library = directory.substr(0, at);
-    library.erase(std::remove(library.begin(), library.end(), '@'), library.end());
-    const std::string rest = directory.substr(at + 1);
-    const std::size_t dot = rest.find('.');
-    const std::string linkComponent = unescapeUpperCase(rest.substr(0, dot));
-    std::string linkPartition = dot != std::string::npos ? rest.substr(dot + 1) : std::string();
-    const std::size_t cut = linkPartition.find('.');
-    if (cut != std::string::npos) linkPartition.erase(cut);
-    component = kPartitionLinks;
-    partition = "@" + utf8ToLower(library) + "@" + linkComponent + "." +
-                unescapeUpperCase(linkPartition);
-}
-
 }  // namespace
 
 std::string INTEG_simula::versionReport()
@@ -58,8 +35,10 @@ std::string INTEG_simula::versionReport()
                                       ? std::string(experimentComponent) + "/" + experiment
                                       : experiment;
         const std::string directory = text(experimentDir);
-        if (directory.find('@') != std::string::npos)
-            partitionLinks(directory, component, partition);
+        if (directory.find('@') != std::string::npos) {
+            component = kPartitionLinks;
+            partitionLinkName(directory, partition);
+        }
         report += "Experiment: " + shown + " Library: " + library + " Component: " + component +
                   " Partition: " + partition + "\n";
     } else if (!partition.empty()) {
@@ -80,6 +59,27 @@ std::string INTEG_simula::versionReport()
         report += "Library dependency list: " + std::string(libsVersionText) + "\n" +
                   "Programme and Version: " + text(programmeVersionText);
     return report;
+}
+
+bool INTEG_simula::partitionLinkName(const std::string& directory, std::string& partition)
+{
+    const std::size_t first = directory.find('.');
+    const std::size_t last = directory.rfind('.');
+    if (first == std::string::npos || last <= first) return false;
+    const std::string links = directory.substr(first + 1, last - first - 1);
+    const std::size_t at = links.rfind('@');
+    if (at == std::string::npos) return false;
+    std::string library = links.substr(0, at);
+    library.erase(std::remove(library.begin(), library.end(), '@'), library.end());
+    const std::string rest = links.substr(at + 1);
+    const std::size_t dot = rest.find('.');
+    if (dot == std::string::npos) return false;
+    std::string linkPartition = rest.substr(dot + 1);
+    const std::size_t cut = linkPartition.find('.');
+    if (cut != std::string::npos) linkPartition.erase(cut);
+    partition = "@" + utf8ToLower(library) + "@" + unescapeUpperCase(rest.substr(0, dot)) + "." +
+                unescapeUpperCase(linkPartition);
+    return true;
 }
 
 std::string INTEG_simula::libsVersion()

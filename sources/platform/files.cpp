@@ -114,6 +114,15 @@ bool createDirectory(const std::string& path)
     return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
 }
 
+bool createUniqueDirectory(const std::string& prefix, std::string& made)
+{
+    made.clear();
+    std::string pattern = prefix + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    made = pattern;
+    return true;
+}
+
 std::string currentDirectory()
 {
     std::vector<char> buffer(4096);

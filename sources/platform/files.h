@@ -41,6 +41,11 @@ bool removeFile(const std::string& path);
 // Creates one folder whose parent exists; true on success.
 bool createDirectory(const std::string& path);
 
+// Creates a new folder, open to its owner only, named `prefix` followed by six characters chosen
+// so that no entry of that name existed (two calls never give one folder). True and its path in
+// `made`; false (and `made` empty) when the parent is missing or refuses.
+bool createUniqueDirectory(const std::string& prefix, std::string& made);
+
 // The current working directory; "" when it cannot be read.
 std::string currentDirectory();
 

@@ -8,6 +8,7 @@
 #include "deck/INTEG_deck.h"
 #include "deckfiles/TKI_deckVar.h"
 #include "platform/system.h"
+#include "remote/INTEG_opcuaNamespaces.h"
 #include "remote/INTEG_opcuaServerMethods.h"
 
 ua::Server* opcuaServer = nullptr;
@@ -495,13 +496,9 @@ bool serverBuildAddressSpace(t_opcuaServerCells& frame)
 {
     if (opcuaServer == nullptr || processDeck == nullptr) return false;
     t_opcuaNamespaces& ns = opcuaNamespaces;
-    ns.object = opcuaServer->addNamespace("namespace_object");
-    ns.information = opcuaServer->addNamespace("namespace_information");
-    ns.variable = opcuaServer->addNamespace("namespace_variable");
-    ns.method = opcuaServer->addNamespace("namespace_method");
-    ns.command = opcuaServer->addNamespace("namespace_command");
-    ns.parameter = opcuaServer->addNamespace("namespace_parameter");
-    ns.diagnosis = opcuaServer->addNamespace("namespace_diagnosis");
+    std::uint16_t* indices[opcuaspace::kCount] = {&ns.object,  &ns.information, &ns.variable, &ns.method,
+                                                  &ns.command, &ns.parameter,   &ns.diagnosis};
+    for (int i = 0; i < opcuaspace::kCount; ++i) *indices[i] = opcuaServer->addNamespace(opcuaspace::kUris[i]);
 
     for (const char* folder : {"server_information", "server_variables", "server_methods", "server_commands",
                                "server_parameters", "server_diagnosis"})

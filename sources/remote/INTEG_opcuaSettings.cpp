@@ -13,9 +13,12 @@ const char* const kBind = "ZELINT_OPCUA_BIND";
 const char* const kMaxMessage = "ZELINT_OPCUA_MAX_MESSAGE";
 const char* const kMaxConnections = "ZELINT_OPCUA_MAX_CONNECTIONS";
 const char* const kBusMax = "ZELINT_OPCUA_BUS_MAX";
+const char* const kClientLogin = "ZELINT_OPCUA_LOGIN";
+const char* const kRemoteLogin = "ZELINT_OPCUA_REMOTE_LOGIN";
 
 // The login of the deck's own OPC UA client, so that a deployed deck accepts it unchanged.
 const char* const kDefaultLogins = "user1:quimbelt";
+const char* const kDefaultClientLogin = kDefaultLogins;
 
 std::string refusal(const char* variable, const std::string& rule)
 {
@@ -67,19 +70,29 @@ bool isIpv4Address(const std::string& text)
     return true;
 }
 
+// One "user:password" pair: a user name of at least one character, then the first ':'.
+bool splitLogin(const std::string& pair, std::string& user, std::string& password)
+{
+    const std::size_t colon = pair.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    user = pair.substr(0, colon);
+    password = pair.substr(colon + 1);
+    return true;
+}
+
 bool readLogins(std::vector<ua::UserLogin>& logins, std::string& error)
 {
     std::string text;
     if (!settingValue(kLogins, text)) text = kDefaultLogins;
     logins.clear();
     for (const std::string& pair : splitAtWhitespace(text)) {
-        const std::size_t colon = pair.find(':');
-        if (colon == std::string::npos || colon == 0) {
+        ua::UserLogin login;
+        if (!splitLogin(pair, login.userName, login.password)) {
             logins.clear();
             error = refusal(kLogins, "Each login is user:password, the logins separated by blanks");
             return false;
         }
-        logins.push_back({pair.substr(0, colon), pair.substr(colon + 1)});
+        logins.push_back(login);
     }
     return true;
 }
@@ -124,4 +137,28 @@ bool readOpcuaServerSettings(OpcuaServerSettings& settings, std::string& error)
     settings.maxConnections = static_cast<std::size_t>(value);
 
     return readOpcuaBusTextMax(settings.busTextMax, error);
+}
+
+bool readOpcuaClientLogin(std::string& user, std::string& password, std::string& error)
+{
+    std::string text;
+    if (!settingValue(kClientLogin, text)) text = kDefaultClientLogin;
+    if (splitLogin(text, user, password)) return true;
+    user.clear();
+    password.clear();
+    error = refusal(kClientLogin, "It is user:password");
+    return false;
+}
+
+bool readOpcuaRemoteLogin(bool& allowed, std::string& error)
+{
+    allowed = false;
+    std::string text;
+    if (!settingValue(kRemoteLogin, text) || text == "0") return true;
+    if (text == "1") {
+        allowed = true;
+        return true;
+    }
+    error = refusal(kRemoteLogin, "It is 1 (the login may go to other hosts) or 0");
+    return false;
 }

@@ -30,7 +30,13 @@ INTEG_solver::INTEG_solver(INTEG_simula* model) : MVC_modelDyn(model)
             lastImethod = model->IMETHOD;
             lastJmethod = model->JMETHOD;
             lastLmethod = model->LMETHOD;
+            // The experiment's own defaults (initSolver, after this) decide tolerances left
+            // negative: the first method must not turn them into its 1e-6 before.
+            const double relTolerance = model->REL_ERROR;
+            const double absTolerance = model->ABS_ERROR;
             INTEG_method* method = baseMethodExemplar().create(lastImethod, this, model);
+            model->REL_ERROR = relTolerance;
+            model->ABS_ERROR = absTolerance;
             INTEG_method*& slot = (*methodsByIndex)[lastImethod];
             delete slot;
             slot = method;

@@ -162,7 +162,9 @@ public:
     virtual void reportPeriodResults(double time, bool forceRefresh);
     // With warnings on: the model's assertions, the range checks and the bad-number check.
     virtual void checkAfterStep(double time);
-    // (collectSparsityInfo joins here.)
+    // Asks the current integration method to collect the Jacobian sparsity pattern; nothing
+    // without one.
+    virtual void collectSparsityInfo();
     // The whole state into the file or buffer (INTEG_solverStates.cpp): every variable through
     // saveVars with the pattern "*"; T_MEMORY with the "@WHEN_INACTIVE" and "@TIME_EVENT" lines
     // of the event objects, every other format with "NULL" lists and the flag as saveVars' dump
@@ -490,6 +492,11 @@ public:
     // "steady-internal", "inequality-problem", "transient"), and once more to its silent-mode
     // twin for a silent run; other kinds count nothing. True.
     bool countCalculationKind(const std::string& kind, bool solved, bool silentRun);
+    // The table "Internal Results" of the calculations of case label caseLabel (exactly) whose
+    // name starts with prefix + "-" (letter case ignored), each once, into the log at DBG1
+    // (nothing unless the model logs and its DEBUG_LEVEL is 1 or more). The inequality footer
+    // writes it into the problem's page.
+    void printCalculationsTable(const std::string& caseLabel, const std::string& prefix);
     // The script that draws the charts of pendingCharts into the calculation page, then the list
     // is emptied; nothing (the ids stay) for a deck model, without charts, below DEBUG_LEVEL 4,
     // when the model does not log, or for an empty list.
@@ -595,6 +602,8 @@ public:
     bool probingExtraEquations = false;
     // The inequality problem in progress; not owned.
     INTEG_inequalities* inequalities = nullptr;
+    // The number of the last inequality problem (advanced by each problem's header).
+    int inequalityProblemIndex = 0;
     INTEG_alg_info_backup algInfoBackup;
     // The algebraic boxes are being solved outside an integration.
     bool solvingBoxes = false;

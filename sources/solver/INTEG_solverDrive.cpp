@@ -130,6 +130,11 @@ void INTEG_solver::resetMethod()
     if (currentMethod != nullptr && methodKeepsHistory(lastImethod)) currentMethod->reset();
 }
 
+void INTEG_solver::collectSparsityInfo()
+{
+    if (currentMethod != nullptr) currentMethod->collectSparsityInfo();
+}
+
 // --- one step ------------------------------------------------------------------------------------
 
 t_statusIntegration INTEG_solver::integrateStep(int* errorCode, std::string* message)

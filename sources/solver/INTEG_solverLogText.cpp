@@ -6,6 +6,8 @@
 #include "core/INTEG_topClass.h"
 #include "core/TKI_manager.h"
 #include "core/TKI_numberText.h"
+#include "kernel/INTEG_calculation_stamp.h"
+#include "solver/INTEG_solver.h"
 
 namespace {
 
@@ -83,4 +85,55 @@ void showAndLogSolverText(INTEG_topClass& model, const char* tag, const std::str
     const bool toLog = model.logProgramme();
     manager->logEvent(model.pointLogFlag, TKI_NO_LOG_TIME, tag, message, silent, toScreen, toLog,
                       model.debugLevel(), model.digits, std::string(), 0);
+}
+
+void copyCalculationLabels(const INTEG_solver& solver, INTEG_calculation_stamp& stamp)
+{
+    stamp.number = solver.calcCounter;
+    stamp.deckCaseName = solver.deckCaseName;
+    stamp.deckCaseIndex = solver.deckCaseIndex;
+    stamp.caseName = solver.caseName;
+    stamp.parameters = solver.calcParameters;
+    stamp.calcName = solver.calcName;
+    stamp.calcType = solver.calcDescription;
+    stamp.pointName = solver.pointName;
+}
+
+std::string calculationColourLegend()
+{
+    return "<p class=\"ui-mini\">Colors</p>\n"
+           "<ul class=\"ui-mini\">\n"
+           "<li>Green background means solving process was OK. Issues with severity up to "
+           "WARNING are allowed</li>\n"
+           "<li>Orange background means solving process was OK but it may be errors with ERROR "
+           "severity</li>\n"
+           "<li>Red background means solving process was NOT OK</li>\n"
+           "</ul>";
+}
+
+std::string calculationResultHeads()
+{
+    return "<th>ID</th><th>STATUS</th><th>RUV-CODE</th><th data-priority=\"6\">MAX-ERROR</th>"
+           "<th data-priority=\"7\">RUNTIME(s)</th><th data-priority=\"8\">VALID-ITER</th>"
+           "<th data-priority=\"9\">JACOBIANS</th><th data-priority=\"10\">RESIDUES</th>"
+           "<th data-priority=\"11\">DEBUG-LEVEL</th>";
+}
+
+std::string calculationResultCells(const INTEG_calculation_stamp& stamp)
+{
+    const std::string cell = "<td nowrap=\"nowrap\">";
+    const ERROR_INFO& result = stamp.result;
+    const char* statusClass = !stamp.solved             ? "warning-red-content"
+                              : result.severity() >= 8 ? "warning-orange-content"
+                                                       : "warning-green-content";
+    std::string html = std::string("<td nowrap=\"nowrap\" class=\"") + statusClass + "\">" +
+                       result.statusStr() + "</td>";
+    html += cell + result.ruvCode() + "</td>";
+    const std::string values[] = {
+        formatRealOrNA(stamp.largestError), formatRealOrNA(stamp.runTime),
+        formatIntOrNA(stamp.validIterations), formatIntOrNA(stamp.jacobians),
+        formatIntOrNA(stamp.residues),
+        stamp.debugLevel < 1 ? std::string("SILENT_MODE") : formatInt(stamp.debugLevel)};
+    for (const std::string& value : values) html += cell + value + "</td>";
+    return html;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The number texts and the writers shared by the solver's calculation logs and its
-// end-of-experiment summary.
+// The number texts, the writers and the table pieces shared by the solver's calculation logs,
+// its end-of-experiment summary, its calculations table and the inequality problems' logs.
 //
 // Every writer goes to the manager of the model's main model and does nothing without a main
 // model or without a manager. A model's "calculation log flag" (the first argument of the log
@@ -8,7 +8,17 @@
 // main model.
 #include <string>
 
+class INTEG_calculation_stamp;
+class INTEG_solver;
 class INTEG_topClass;
+
+// The kinds of calculations, as the stamps and the run statistics name them.
+constexpr const char* calcKindSteady = "steady";
+constexpr const char* calcKindSteadyExtern = "steady-extern";
+constexpr const char* calcKindSteadyInternal = "steady-internal";
+constexpr const char* calcKindAlgInternal = "alg-internal";
+constexpr const char* calcKindInequalityProblem = "inequality-problem";
+constexpr const char* calcKindTransient = "transient";
 
 // "NA" for exactly -1.0 (a value that was not measured); otherwise four significant digits in
 // general notation, trailing zeros dropped.
@@ -29,3 +39,18 @@ void logSolverHtml(INTEG_topClass& model, const char* tag, const std::string& te
 void showAndLogSolverText(INTEG_topClass& model, const char* tag, const std::string& text);
 // The main model's calculation log flag; the model's own without a main model.
 bool& calculationLogFlag(INTEG_topClass& model);
+
+// The calculation number and the case, parameters, calculation, type and point labels of the
+// solver's current calculation, copied into the stamp as every calculation header does.
+void copyCalculationLabels(const INTEG_solver& solver, INTEG_calculation_stamp& stamp);
+
+// Pieces of the tables that list calculations (the results of the end-of-experiment summary
+// and the calculations table of an inequality problem):
+// the colour legend, closed by "</ul>" without a line end;
+std::string calculationColourLegend();
+// the head cells from ID to DEBUG-LEVEL;
+std::string calculationResultHeads();
+// a row's cells after its ID cell: status (coloured by the converged flag and the worst
+// error's severity), RUV code, maximum error, run time, valid iterations, Jacobians, residues
+// and the debug level ("SILENT_MODE" below 1).
+std::string calculationResultCells(const INTEG_calculation_stamp& stamp);

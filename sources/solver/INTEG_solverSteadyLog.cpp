@@ -10,6 +10,7 @@
 #include "core/TKI_timing.h"
 #include "kernel/INTEG_simula.h"
 #include "MVC/MVC_builtinSymbols.h"
+#include "nonlinear/INTEG_inequalities.h"
 #include "solver/INTEG_solver.h"
 #include "solver/INTEG_solverLogText.h"
 #include "xml/TKI_xmlEntityTable.h"
@@ -23,13 +24,12 @@ const char* const kChartScriptTag = "DBG0";
 const char* const kTimingSection = "STEADY/nlsolver";
 const char* const kIntegTimingSection = "INTEG";
 
-// The kinds of calculations, as the stamps and the run statistics name them.
-const char* const kSteady = "steady";
-const char* const kSteadyExtern = "steady-extern";
-const char* const kSteadyInternal = "steady-internal";
-const char* const kAlgInternal = "alg-internal";
-const char* const kInequalityProblem = "inequality-problem";
-const char* const kTransient = "transient";
+const char* const kSteady = calcKindSteady;
+const char* const kSteadyExtern = calcKindSteadyExtern;
+const char* const kSteadyInternal = calcKindSteadyInternal;
+const char* const kAlgInternal = calcKindAlgInternal;
+const char* const kInequalityProblem = calcKindInequalityProblem;
+const char* const kTransient = calcKindTransient;
 
 // A section of a calculation page that starts unfolded.
 const char* const kUnfolded = "data-collapsed=\"false\"";
@@ -128,13 +128,22 @@ void INTEG_solver::printSteadyHeader(INTEG_calculation_stamp& stamp, bool extern
     } else if (model.inSteady) {
         // Solved inside a STEADY statement: the new stamp keeps its empty kind and name.
     } else if (inequalities != nullptr) {
-        // (The internal steady calculations of an inequality problem, "steady-internal" and
-        // named after the problem, join here with the inequality solver.)
+        stamp.kind = kSteadyInternal;
+        stamp.kindNumber = inequalities->getCurrentCountInternalSteadys();
+        stamp.identifier = "internal-steady-" + std::to_string(stamp.kindNumber);
     } else {
         pendingCharts.clear();
         stamp.kind = kSteadyExtern;
         stamp.kindNumber = ++externalSteadyCount;
         stamp.identifier = "external-steady-" + std::to_string(stamp.kindNumber);
+    }
+    // The steady calculations of an inequality problem are named after the problem, which
+    // keeps the stamp of the last one.
+    if (inequalities != nullptr && !model.inSteady && !model.inInteg) {
+        stamp.identifier = std::string(kInequalityProblem) + "-" +
+                           std::to_string(inequalities->getIndexOfProblem()) + "-" +
+                           stamp.identifier;
+        inequalities->setCurrInternalSteadyStatus(stamp);
     }
     stamp.fullName = stamp.genFullCalcName();
     quantifyBegin(kTimingSection);

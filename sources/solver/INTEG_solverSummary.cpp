@@ -161,7 +161,7 @@ public:
     bool take(const INTEG_calculation_stamp& stamp)
     {
         if (m_any && stamp.kind == m_kind && stamp.identifier == m_identifier) return false;
-        if ((stamp.kind == "steady-internal" || stamp.kind == "alg-internal") &&
+        if ((stamp.kind == calcKindSteadyInternal || stamp.kind == calcKindAlgInternal) &&
             stamp.debugLevel >= 0)
             return false;
         m_any = true;
@@ -293,16 +293,7 @@ void writeResultsSection(std::ostream& out, const INTEG_calculationList& calcula
         out << kNoCalculation << "\n" << kSectionBreak << "\n";
         return;
     }
-    if (!deck) {
-        out << "<p class=\"ui-mini\">Colors</p>\n";
-        out << "<ul class=\"ui-mini\">\n";
-        out << "<li>Green background means solving process was OK. Issues with severity up to "
-               "WARNING are allowed</li>\n";
-        out << "<li>Orange background means solving process was OK but it may be errors with "
-               "ERROR severity</li>\n";
-        out << "<li>Red background means solving process was NOT OK</li>\n";
-        out << "</ul>";
-    }
+    if (!deck) out << calculationColourLegend();
     out << "<div style=\"width: 100%; height: 100%; overflow: auto\">\n";
     out << "<table border=\"1\" cellspacing=\"0\" cellpadding=\"0\" data-role=\"table\" "
            "data-mode=\"columntoggle\" data-column-btn-text=\"Select columns...\" "
@@ -311,10 +302,7 @@ void writeResultsSection(std::ostream& out, const INTEG_calculationList& calcula
     for (const t_labelColumn& column : columns) {
         if (column.given) out << column.head;
     }
-    out << "<th>ID</th><th>STATUS</th><th>RUV-CODE</th><th data-priority=\"6\">MAX-ERROR</th>"
-           "<th data-priority=\"7\">RUNTIME(s)</th><th data-priority=\"8\">VALID-ITER</th>"
-           "<th data-priority=\"9\">JACOBIANS</th><th data-priority=\"10\">RESIDUES</th>"
-           "<th data-priority=\"11\">DEBUG-LEVEL</th>";
+    out << calculationResultHeads();
     out << "</thead>\n";
     out << "<tbody class=\"ui-mini\">\n";
 
@@ -332,20 +320,7 @@ void writeResultsSection(std::ostream& out, const INTEG_calculationList& calcula
                     "</td>";
         }
         html += cell + calculationLink(stamp, manager) + "</td>";
-        const ERROR_INFO& result = stamp.result;
-        const char* statusClass = !stamp.solved             ? "warning-red-content"
-                                  : result.severity() >= 8 ? "warning-orange-content"
-                                                           : "warning-green-content";
-        html += std::string("<td nowrap=\"nowrap\" class=\"") + statusClass + "\">" +
-                result.statusStr() + "</td>";
-        html += cell + result.ruvCode() + "</td>";
-        const std::string values[] = {
-            formatRealOrNA(stamp.largestError), formatRealOrNA(stamp.runTime),
-            formatIntOrNA(stamp.validIterations), formatIntOrNA(stamp.jacobians),
-            formatIntOrNA(stamp.residues),
-            stamp.debugLevel < 1 ? std::string("SILENT_MODE") : formatInt(stamp.debugLevel)};
-        for (const std::string& value : values) html += cell + value + "</td>";
-        html += "</tr>\n";
+        html += calculationResultCells(stamp) + "</tr>\n";
         out << html;
         ++row;
     }

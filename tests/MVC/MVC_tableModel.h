@@ -12,11 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "../deckfiles/TKI_deckFixtures.h"
 #include "MVC/MVC_symbol_info.h"
 #include "core/ERROR_INFO.h"
 #include "core/TKI_manager.h"
 #include "core/TKI_numberText.h"
 #include "core/TKI_usedInputFiles.h"
+#include "deckfiles/TKI_deckCardpack.h"
+#include "deckfiles/TKI_deckFileStore.h"
 #include "partition_table_model.h"
 #include "solver/INTEG_solver.h"
 #include "test_support.h"
@@ -150,6 +153,23 @@ inline std::string registeredPath(const std::string& name)
 inline bool sameBits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Runs the body with the sections as the deck's cardpack and the folder as the current folder;
+// afterwards the current folder is the earlier one and the cardpack is empty.
+inline void withCardpack(const std::vector<deckfixtures::Section>& sections, const TempDir& folder,
+                         const std::function<void()>& body)
+{
+    TKI_deckFileStore::clear();
+    std::string errors;
+    const bool loaded = loadCardpack(true, deckfixtures::containerText(deckfixtures::cardpackText(sections)),
+                                     deckfixtures::containerKey(), "", errors);
+    EXPECT_TRUE(loaded) << errors;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    if (loaded) body();
+    std::filesystem::current_path(previous);
+    TKI_deckFileStore::clear();
 }
 
 }  // namespace mvctest

@@ -26,6 +26,7 @@
 #include "deckfiles/TKI_deckCardpack.h"
 #include "deckfiles/TKI_deckFileStore.h"
 #include "MVC_tableModel.h"
+#include "partition_table_model.h"
 #include "solver/INTEG_solver.h"
 #include "test_support.h"
 
@@ -315,8 +316,6 @@ TEST(VariableFiles, FormatOfASaveByTheExtension)
         {"s", 7, "s.txt", "",
          "In SAVE_STATE/VARS...() function, the file format T_XLSX has no layout, the file <path> is written "
          "empty"},
-        {"a.b.h5", 1, "", "",
-         "In SAVE_STATE/VARS...() function, the file format T_HDF5 is not available, nothing is done with <path>"},
         // The buffers are kept in memory: no file, no warning.
         {"snap", 4, "", "", ""},
         {"snap", 8, "", "", ""},
@@ -480,15 +479,8 @@ TEST(VariableFiles, ADeckTakesItsStateFilesFromTheCardpack)
          contained("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<variables>\n <variable name=\"Z\" value=\"3.5\"/>\n"
                    "</variables>\n")},
     };
-    TKI_deckFileStore::clear();
-    std::string errors;
-    ASSERT_TRUE(loadCardpack(true, deckfixtures::containerText(deckfixtures::cardpackText(sections)),
-                             deckfixtures::containerKey(), "", errors))
-        << errors;
     TempDir folder;
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path());
-    {
+    withCardpack(sections, folder, [&] {
         StatesModel m(folder);
         m.model.useKey(deckfixtures::fileKey());
         m.model.deck = true;
@@ -512,7 +504,5 @@ TEST(VariableFiles, ADeckTakesItsStateFilesFromTheCardpack)
                       {stateReadError, "Error reading TABLE file (name:none.txt). Reason: Deck file none.txt not found"},
                       {stateFatal, "File " + folder.file("none.xml") + " not found in deck cardpack"}}));
         EXPECT_EQ(m.X(), 1.5);
-    }
-    std::filesystem::current_path(previous);
-    TKI_deckFileStore::clear();
+    });
 }

@@ -37,6 +37,13 @@ inline void robertson(double /*t*/, const double* y, const double* yp, double* f
     f[2] = (y[0] - 1.0) + y[1] + y[2];
 }
 inline Problem robertsonStart() { return {3, {1.0, 0.0, 0.0}, {-0.04, 0.04, 0.0}}; }
+// The ODE form: y3' = 3e7 y2^2 in place of the conservation.
+inline void robertsonRates(const double* y, double* d)
+{
+    d[0] = -0.04 * y[0] + 1.0e4 * y[1] * y[2];
+    d[1] = 0.04 * y[0] - 1.0e4 * y[1] * y[2] - 3.0e7 * y[1] * y[1];
+    d[2] = 3.0e7 * y[1] * y[1];
+}
 
 // ---- HIRES (eight reactions of a plant's response to light), stiff ODE.
 inline void hiresRates(const double* y, double* d)
@@ -389,6 +396,22 @@ struct Heat1D {
         return 4.0 / (dx() * dx()) * s * s;
     }
     double exact(int i, double t) const { return std::exp(-decay() * t) * std::sin(M_PI * i * dx()); }
+    // The iteration matrix's pattern: the boundary rows hold their own unknown (algebraic), the
+    // inner rows their neighbours; the inner rows hold a derivative.
+    std::vector<std::vector<int>> patternRows() const
+    {
+        std::vector<std::vector<int>> rows(static_cast<std::size_t>(n));
+        rows[0] = {0};
+        rows[static_cast<std::size_t>(n - 1)] = {n - 1};
+        for (int i = 1; i < n - 1; ++i) rows[static_cast<std::size_t>(i)] = {i - 1, i, i + 1};
+        return rows;
+    }
+    std::vector<bool> differentialRows() const
+    {
+        std::vector<bool> rows(static_cast<std::size_t>(n), true);
+        rows.front() = rows.back() = false;
+        return rows;
+    }
     Problem start() const
     {
         Problem p{n, std::vector<double>(static_cast<std::size_t>(n)),

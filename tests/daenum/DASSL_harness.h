@@ -6,6 +6,7 @@
 #include "daenum/DASSL.h"
 #include "daenum/DASSL_host.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,28 @@ struct Options {
     bool sparse = false;  // dasslUseSparse answers 1
 };
 
+// The two patterns of the sparse path, row-wise with 1-based columns, as a model's record
+// holds them (see DASSL.h, dasslReadSparsePattern).
+struct SparsePattern {
+    std::vector<int> rcnt, rcol, drcnt, drcol;
+    int nnz() const { return static_cast<int>(rcol.size()); }
+    int aux() const { return static_cast<int>(drcol.size()); }
+    // Rows given as lists of 0-based columns; dF/dY' the diagonal of the rows in `differential`.
+    static SparsePattern fromRows(const std::vector<std::vector<int>>& rows,
+                                  const std::vector<bool>& differential)
+    {
+        SparsePattern p;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            p.rcnt.push_back(static_cast<int>(rows[r].size()));
+            for (int c : rows[r]) p.rcol.push_back(c + 1);
+            const bool d = r < differential.size() && differential[r];
+            p.drcnt.push_back(d ? 1 : 0);
+            if (d) p.drcol.push_back(static_cast<int>(r) + 1);
+        }
+        return p;
+    }
+};
+
 class Harness : public DASSL_host {
 public:
     Harness(const Options& options, Residual residual)
@@ -41,8 +64,11 @@ public:
                   2 * (neq / mband + 1);
         }
         info.assign(15, 0);
-        rwork.assign(static_cast<std::size_t>(lrw), 0.0);
-        iwork.assign(static_cast<std::size_t>(liw), 0);
+        // In sparse mode RWORK holds only what the sparse path needs (sizeForSparse sizes it for
+        // a pattern); LRW stays the dense figure.
+        rwork.assign(static_cast<std::size_t>(options.sparse ? 10 * neq + 50 : lrw), 0.0);
+        iwork.assign(static_cast<std::size_t>(options.sparse ? 29 * neq + 62 : liw), 0);
+        if (options.sparse) liw = 29 * neq + 62;
         rpar.assign(static_cast<std::size_t>(3 * neq + 9), 0.0);
         ipar.assign(8, 0);
         rpar[2] = 0.25;
@@ -170,6 +196,40 @@ public:
             messages.emplace_back(text, static_cast<std::size_t>(length));
         }
     }
+
+    // The sparse path's pattern: counts as the model states them (the pattern's own unless
+    // set), read when the header matches; every read counted.
+    int sparseNonzeros() override { return statedNnz >= 0 ? statedNnz : pattern.nnz(); }
+    int sparseAuxSize() override { return statedAux >= 0 ? statedAux : pattern.aux(); }
+    int readSparsePattern(int n, int nnz, int aux, int* rcnt, int* rcol, int* drcnt,
+                          int* drcol) override
+    {
+        ++patternReads;
+        if (n == 0 || n != neq() || nnz != pattern.nnz() || aux != pattern.aux() ||
+            static_cast<int>(pattern.rcnt.size()) != n)
+            return -1;
+        std::copy(pattern.rcnt.begin(), pattern.rcnt.end(), rcnt);
+        std::copy(pattern.rcol.begin(), pattern.rcol.end(), rcol);
+        std::copy(pattern.drcnt.begin(), pattern.drcnt.end(), drcnt);
+        std::copy(pattern.drcol.begin(), pattern.drcol.end(), drcol);
+        return 1;
+    }
+    // Sizes IWORK and RWORK for the sparse path of the pattern, as the runtime's method does
+    // (LRW stays the dense figure).
+    void sizeForSparse()
+    {
+        const int n = neq();
+        const long z = pattern.nnz();
+        const long a = pattern.aux();
+        liw = static_cast<int>(25 * z + 4 * a + 29L * n + 62);
+        iwork.assign(static_cast<std::size_t>(liw), 0);
+        rwork.assign(static_cast<std::size_t>(12 * z + 10L * n + 50), 0.0);
+    }
+
+    SparsePattern pattern;
+    int statedNnz = -1;
+    int statedAux = -1;
+    long patternReads = 0;
 
     // The arrays, as the method owns them.
     double t = 0.0;

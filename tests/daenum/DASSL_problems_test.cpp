@@ -2,6 +2,7 @@
 // TSTOP = TOUT), each checked against its published reference values and against scipy's Radau
 // run at rtol 1e-12 (tests/daenum/data/radau_reference.py, which solves the ODE form).
 #include "DAE_problems.h"
+#include "DAE_radau.h"
 #include "DASSL_harness.h"
 #include "test_support.h"
 
@@ -38,29 +39,8 @@ Solution runDassl(const daeproblems::Problem& p, F residual, const std::vector<d
 Solution radau(const std::string& problem, double rtol, double atol,
                const std::vector<double>& times)
 {
-    std::ostringstream cmd;
-    cmd.precision(17);
-    cmd << testsupport::debianPython() << " "
-        << testsupport::shellQuote(std::string(TEST_DATA_DIR) + "/radau_reference.py") << " "
-        << problem << " " << rtol << " " << atol;
-    for (double t : times) {
-        cmd << " " << t;
-    }
-    const testsupport::CommandResult r = testsupport::runCommand(cmd.str());
-    EXPECT_EQ(r.exitCode, 0) << cmd.str();
-    Solution rows;
-    std::istringstream lines(r.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::vector<double> row;
-        double v;
-        fields >> v;  // the time
-        while (fields >> v) {
-            row.push_back(v);
-        }
-        rows.push_back(row);
-    }
+    const Solution rows = daeproblems::radauReference(std::string(TEST_DATA_DIR) + "/radau_reference.py",
+                                                      problem, rtol, atol, times);
     EXPECT_EQ(rows.size(), times.size());
     return rows;
 }

@@ -4,6 +4,7 @@
 // comparing solutions and counts with DDASSL at equal scalar tolerances. Stops exactly at every
 // output time (stop time = output time), as the runtime's DASSL method does.
 #include <ida/ida.h>
+#include <ida/ida_ls.h>
 #include <nvector/nvector_serial.h>
 #include <sundials/sundials_context.h>
 #include <sunlinsol/sunlinsol_band.h>
@@ -22,6 +23,7 @@ using Residual = std::function<void(double t, const double* y, const double* yp,
 struct Counts {
     long nst = 0;   // steps
     long nre = 0;   // residual evaluations (not those of the difference-quotient Jacobian)
+    long nreDQ = 0; // those of the difference-quotient Jacobian
     long nje = 0;   // Jacobian evaluations
     long netf = 0;  // error-test failures
     long ncfn = 0;  // nonlinear convergence failures
@@ -79,6 +81,7 @@ inline Result run(int neq, const Residual& residual, const std::vector<double>& 
     }
     IDAGetNumSteps(mem, &result.counts.nst);
     IDAGetNumResEvals(mem, &result.counts.nre);
+    IDAGetNumLinResEvals(mem, &result.counts.nreDQ);
     IDAGetNumJacEvals(mem, &result.counts.nje);
     IDAGetNumErrTestFails(mem, &result.counts.netf);
     IDAGetNumNonlinSolvConvFails(mem, &result.counts.ncfn);

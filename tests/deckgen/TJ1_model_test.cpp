@@ -20,6 +20,7 @@
 #include "core/ERROR_INFO.h"
 #include "core/TKI_enumNames.h"
 #include "solver/INTEG_solver.h"
+#include "integrators/INTEG_sparsityInfo.h"
 #include "tables/INTEG_table.h"
 #include "tj1_model.h"
 
@@ -838,3 +839,24 @@ TEST(TurbojetExperiment, InjectedFailures)
 }
 
 }  // namespace
+
+// The sparsity record of the deck, as the sparse methods' reader takes it from the model: the
+// design's arrays, with the model's own counts when the caller gives none.
+TEST(TurbojetModel, TheSparsityReaderGivesTheDesignsArrays)
+{
+    Turbojet model;
+    int n = 4, nelg = 0, neld = 0;
+    std::vector<int> ncolsg(4), icolsg(13), ncolsd(4), icolsd(2);
+    EXPECT_EQ(readSparsityPattern(&n, &nelg, &neld, ncolsg.data(), icolsg.data(), ncolsd.data(),
+                                  icolsd.data(), &model, &model),
+              1);
+    EXPECT_EQ(nelg, 13);
+    EXPECT_EQ(neld, 2);
+    EXPECT_EQ(ncolsg, (std::vector<int>{4, 1, 4, 4}));
+    EXPECT_EQ(icolsg, (std::vector<int>{1, 2, 3, 4, 2, 1, 2, 3, 4, 1, 2, 3, 4}));
+    EXPECT_EQ(ncolsd, (std::vector<int>{1, 1, 0, 0}));
+    EXPECT_EQ(icolsd, (std::vector<int>{1, 2}));
+    // The backward-Euler methods ask for the two states only: the record's size does not match.
+    n = 2;
+    EXPECT_EQ(readModelSparsityPattern(model, 2, 13, 2, ncolsg.data(), icolsg.data(), nullptr, nullptr), -1);
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../core/TKI_environmentGuard.h"
+#include "core/INTEG_topClass.h"
 #include "core/TKI_manager.h"
 #include "kernel/INTEG_startUp.h"
 #include "partition_table_model.h"
@@ -94,7 +95,20 @@ void failWith979(LoopModel& model) { model.runErrReport(979, "X"); }
 
 }  // namespace
 
-TEST(MainLoop, CommandLineAndTestReport)
+// The start-up makes the first model's log switch the process-wide one; each test puts it back,
+// so the tests that follow in the same process keep their own log switches.
+class MainLoop : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        INTEG_topClass::logOverrideSet = savedSet;
+        INTEG_topClass::logOverride = savedValue;
+    }
+    const bool savedSet = INTEG_topClass::logOverrideSet;
+    const bool savedValue = INTEG_topClass::logOverride;
+};
+
+TEST_F(MainLoop, CommandLineAndTestReport)
 {
     struct Case {
         std::vector<std::string> arguments;
@@ -138,7 +152,7 @@ TEST(MainLoop, CommandLineAndTestReport)
     }
 }
 
-TEST(MainLoop, TestReportAppends)
+TEST_F(MainLoop, TestReportAppends)
 {
     TempDir folder;
     InFolder inFolder(folder.path());
@@ -152,7 +166,7 @@ TEST(MainLoop, TestReportAppends)
               "earlier\nOK(run-time phase)\nNOK(run-time phase) Error expected: 5, Real Error: 979\n");
 }
 
-TEST(MainLoop, FoldersAndPaths)
+TEST_F(MainLoop, FoldersAndPaths)
 {
     struct Case {
         std::vector<std::string> arguments;
@@ -186,7 +200,7 @@ TEST(MainLoop, FoldersAndPaths)
     }
 }
 
-TEST(MainLoop, FmiStateDescriptionBesideTheUsedFilesRecord)
+TEST_F(MainLoop, FmiStateDescriptionBesideTheUsedFilesRecord)
 {
     const std::pair<const char*, const char*> paths[] = {
         {"/run/siminfo.xml", "/run/fmi_state_info.xml"},
@@ -219,7 +233,7 @@ TEST(MainLoop, FmiStateDescriptionBesideTheUsedFilesRecord)
 
 // The used-input-files record goes where /PATHUSEDFILES says, and the description step beside it
 // does not remove it.
-TEST(MainLoop, UsedInputFilesRecordIsWrittenThere)
+TEST_F(MainLoop, UsedInputFilesRecordIsWrittenThere)
 {
     TempDir folder;
     InFolder inFolder(folder.path());
@@ -234,7 +248,7 @@ TEST(MainLoop, UsedInputFilesRecordIsWrittenThere)
     EXPECT_EQ(testsupport::runCommand("xmllint --noout " + testsupport::shellQuote(record)).exitCode, 0);
 }
 
-TEST(MainLoop, StartsTheSolverViewsAndReleasesTheMatrixHandler)
+TEST_F(MainLoop, StartsTheSolverViewsAndReleasesTheMatrixHandler)
 {
     TempDir folder;
     InFolder inFolder(folder.path());
@@ -251,7 +265,7 @@ TEST(MainLoop, StartsTheSolverViewsAndReleasesTheMatrixHandler)
     EXPECT_TRUE(model.solver->symbolsBuilt);
 }
 
-TEST(MainLoop, RefusesToRunWithoutItsSettings)
+TEST_F(MainLoop, RefusesToRunWithoutItsSettings)
 {
     TempDir folder;
     TestEnvironmentGuard environment({"APPDATA", "USERNAME"});
@@ -265,7 +279,7 @@ TEST(MainLoop, RefusesToRunWithoutItsSettings)
     EXPECT_EQ(model.runs, 0);
 }
 
-TEST(MainLoop, ExceptionOutsideTheBodyEndsItWithoutTestReport)
+TEST_F(MainLoop, ExceptionOutsideTheBodyEndsItWithoutTestReport)
 {
     TempDir folder;
     InFolder inFolder(folder.path());

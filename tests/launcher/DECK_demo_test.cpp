@@ -9,6 +9,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -58,18 +60,20 @@ std::vector<Row> finalReferenceRows(const std::string& file)
     return rows;
 }
 
+// The launcher on a customer input in a folder of its own: its exit code and output file.
+std::pair<int, std::string> launchOn(const std::string& input)
+{
+    TempDir dir;
+    testsupport::writeFile(dir.file("config.customerdeck.xml"), input);
+    const testsupport::CommandResult run =
+        runCommand("cd " + shellQuote(dir.path()) + " && " + shellQuote(DECKLAUNCH_TJ1) + " -s 2>&1");
+    return {run.exitCode, readFile(dir.file("deck_output.txt"))};
+}
+
 // The demo run's output file, with the date line's value replaced by a fixed text.
 class DemoRun : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        TempDir dir;
-        testsupport::writeFile(dir.file("config.customerdeck.xml"), readFile(kDemoInput));
-        const testsupport::CommandResult run =
-            runCommand("cd " + shellQuote(dir.path()) + " && " + shellQuote(DECKLAUNCH_TJ1) + " -s 2>&1");
-        exitCode_ = run.exitCode;
-        output_ = readFile(dir.file("deck_output.txt"));
-    }
+    static void SetUpTestSuite() { std::tie(exitCode_, output_) = launchOn(readFile(kDemoInput)); }
 
     static int exitCode_;
     static std::string output_;
@@ -232,3 +236,81 @@ TEST_F(DemoRun, TableAgreesWithPrintfAndTheReference)
 }
 
 }  // namespace
+
+namespace {
+
+// The demo's customer input with the transient case run by IDAS_SPARSE: TJ1's sparsity record
+// read, its two algebraic unknowns solved by IDAS with the states.
+class AccelWithIdas : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string input = readFile(kDemoInput);
+        const std::string rk4 = "<variable id=\"IMETHOD\" value=\"RK4\"/>";
+        const std::size_t at = input.find(rk4);
+        ASSERT_NE(at, std::string::npos);
+        input.replace(at, rk4.size(), "<variable id=\"IMETHOD\" value=\"IDAS_SPARSE\"/>");
+        std::tie(exitCode_, output_) = launchOn(input);
+    }
+
+    static int exitCode_;
+    static std::string output_;
+};
+
+int AccelWithIdas::exitCode_ = -1;
+std::string AccelWithIdas::output_;
+
+}  // namespace
+
+TEST_F(AccelWithIdas, TheTransientFollowsTheReferenceTrajectory)
+{
+    EXPECT_EQ(exitCode_, 0);
+    const std::vector<std::string> lines = split(output_, '\n');
+    ASSERT_GE(lines.size(), 4u) << output_;
+    std::vector<std::vector<std::string>> table;
+    for (std::size_t k = 3; k < lines.size(); ++k) {
+        if (lines[k].empty()) continue;
+        table.push_back(split(lines[k].substr(0, lines[k].size() - 1), '\t'));
+    }
+    std::map<std::string, std::size_t> column;
+    for (std::size_t c = 0; c < table.at(0).size(); ++c) column[trimmed(table[0][c])] = c;
+
+    const std::vector<std::string> accelLines = split(readFile(kReference + "tj1_accel.csv"), '\n');
+    const std::vector<std::string> accelColumns = split(accelLines.at(0), ',');
+    std::vector<Row> accel;
+    for (std::size_t k = 1; k < accelLines.size(); ++k) {
+        if (accelLines[k].empty()) continue;
+        const std::vector<std::string> fields = split(accelLines[k], ',');
+        Row row;
+        for (std::size_t c = 0; c < accelColumns.size() && c < fields.size(); ++c) row[accelColumns[c]] = fields[c];
+        accel.push_back(row);
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& row : table)
+        if (trimmed(row.at(column["DeckCase"])) == "\"ACCEL\"") rows.push_back(row);
+    ASSERT_FALSE(rows.empty());
+    std::size_t times = 0;
+    int events = 0;
+    for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+        const std::vector<std::string>& row = rows[r];
+        SCOPED_TRACE("ACCEL row " + std::to_string(r + 1));
+        EXPECT_EQ(trimmed(row[column["RUV"]]), "0");
+        const std::string status = trimmed(row[column["Status"]]);
+        if (status == "IS_EVENT") {
+            ++events;
+            continue;
+        }
+        ASSERT_LT(times, accel.size());
+        const Row& expected = accel.at(times++);
+        for (const char* name : {"FN", "N", "SFC", "T4", "W2"}) {
+            const double want = std::stod(expected.at(name));
+            EXPECT_NEAR(std::stod(row[column[name]]), want, 1e-5 * std::fabs(want)) << name;
+        }
+        EXPECT_EQ(trimmed(row[column["ENGSTATE"]]), "\"" + expected.at("ENGSTATE") + "\"");
+    }
+    EXPECT_EQ(times, accel.size());
+    // The fuel step reported before the interval end it falls on, the limiter before and after
+    // its body.
+    EXPECT_EQ(events, 3);
+    EXPECT_EQ(trimmed(rows.back()[column["Status"]]), "INTEG_END");
+}

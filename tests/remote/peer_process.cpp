@@ -1,8 +1,11 @@
 #include "peer_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +31,25 @@ std::string peerHome()
     return home;
 }
 
+const int kPortLow = 16700;
+const int kPortCount = 301;
+
+bool portFree(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr;
+    std::memset(&addr, 0, sizeof addr);
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<unsigned short>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return free;
+}
+
 std::string nodeProgram()
 {
     for (const char* candidate : {"/usr/bin/node", "/usr/local/bin/node", "/usr/bin/nodejs"})
@@ -41,6 +63,17 @@ bool peerAvailable()
 {
     return std::filesystem::exists(peerFolder() + "/node_modules/node-opcua/package.json") &&
            std::system("command -v node >/dev/null 2>&1") == 0;
+}
+
+int freeServerPort()
+{
+    static int calls = 0;
+    const int start = static_cast<int>((static_cast<long>(::getpid()) * 37 + calls++ * 13) % kPortCount);
+    for (int i = 0; i < kPortCount; ++i) {
+        const int port = kPortLow + (start + i) % kPortCount;
+        if (portFree(port)) return port;
+    }
+    return 0;
 }
 
 bool nodeAvailable() { return std::system("command -v node >/dev/null 2>&1") == 0; }

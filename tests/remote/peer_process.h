@@ -49,6 +49,11 @@ bool peerAvailable();
 // True when node is installed: enough for the peers that use only node's own modules.
 bool nodeAvailable();
 
+// A port of 16700 to 17000 (the ports a deck's server takes) that nothing on 127.0.0.1 listens
+// on now; the search starts at a place of this process's own, so that test processes running at
+// once rarely meet. 0 when every port is taken.
+int freeServerPort();
+
 // The name of the peer's HOME folder under ./ua-peer-home: one per test, so that peers started
 // at the same time never create their certificates in one folder (peer_home.cpp for the tests).
 std::string peerHomeName();

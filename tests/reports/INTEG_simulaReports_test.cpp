@@ -1,5 +1,5 @@
 // The report statements of the model object on the report fixture: one view per name, the
-// separator of table reports by extension, the HDF5 tables that are not available, switching
+// separator of table reports by extension, the HDF5 tables without the store module, switching
 // reports on and off, the manual refresh, the status log and the experiment items.
 #include <gtest/gtest.h>
 
@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "MVC/MVC_symbol_info.h"
+#include "h5_store.h"
 #include "keeping_manager.h"
 #include "kernel/INTEG_startUp.h"
 #include "report_model.h"
+#include "reports/RPT_dumpH5.h"
 #include "reports/RPT_plot.h"
 #include "reports/RPT_stationary.h"
 #include "reports/RPT_table.h"
@@ -101,9 +103,12 @@ TEST(ReportStatements, CategoryReferencesInTheList)
     EXPECT_EQ(view->variables()->size(), 8u);
 }
 
-TEST(ReportStatements, HdfTablesAreNotAvailableYet)
+// A table of an ".h5" file is an HDF5 dump view; without the store module it is reported and
+// stays without a store, and the run goes on.
+TEST(ReportStatements, HdfTablesWithoutTheStoreModule)
 {
     TempDir folder;
+    h5test::NoStoreModule none;
     ReportModel model;
     INTEG_solver& solver = model.solver();
     for (const char* file : {"run.h5", "run.H5"}) {
@@ -111,9 +116,12 @@ TEST(ReportStatements, HdfTablesAreNotAvailableYet)
         model.results.clear();
         const std::string path = folder.file(file);
         model.REPORT_TABLE(path, "x", false, -1, true, true, ";", false, false);
-        EXPECT_EQ(solver.findView(path), nullptr);
+        auto* view = dynamic_cast<RPT_dumpH5*>(solver.findView(path));
+        ASSERT_NE(view, nullptr);
+        EXPECT_FALSE(view->hasStore());
         ASSERT_EQ(model.results.size(), 1u);
-        EXPECT_EQ(model.results[0].code, 241);
+        EXPECT_EQ(model.results[0].code, 281);
+        EXPECT_EQ(model.results[0].message, none.reason() + ". File " + path + " won't be generated.\n");
         EXPECT_FALSE(std::ifstream(path).good());
     }
 }

@@ -370,24 +370,38 @@ TEST(IntegrationDrive, ContinueGoesOnFromTheLastStepButNotAfterTimeWasMoved)
 
 TEST(IntegrationDrive, AnIndexWithoutAMethodTakesNoStepAndFails)
 {
-    OdeModel model(1, [](double, const double* x, double* v) { v[0] = -x[0]; }, {1.0});
-    model.IMETHOD = 4;
-    model.getSolver();
-    model.CINT = 0.1;
-    model.TSTOP = 1.0;
-    int code = -1;
-    std::string message;
-    try {
-        model.INTEG(&code, &message);
-        ADD_FAILURE() << "no error";
-    } catch (const ERROR_INFO& e) {
-        EXPECT_EQ(e.errorCode(), 244);
-        EXPECT_NE(e.msg().find("Integration method LSODA (IMETHOD=4) is not available"),
-                  std::string::npos);
+    struct Case {
+        int imethod;
+        const char* text;
+    };
+    for (const Case& c : {Case{4, "Integration method LSODA (IMETHOD=4) is not available"},
+                          Case{5, "Integration method LSODA_SPARSE (IMETHOD=5) is not available"}}) {
+        const int imethod = c.imethod;
+        SCOPED_TRACE(imethod);
+        OdeModel model(1, [](double, const double* x, double* v) { v[0] = -x[0]; }, {1.0});
+        model.IMETHOD = imethod;
+        model.getSolver();
+        model.CINT = 0.1;
+        model.TSTOP = 1.0;
+        int code = -1;
+        std::string message;
+        try {
+            model.INTEG(&code, &message);
+            ADD_FAILURE() << "no error";
+        } catch (const ERROR_INFO& e) {
+            EXPECT_EQ(e.errorCode(), 244);
+            EXPECT_NE(e.msg().find(c.text), std::string::npos) << e.msg();
+        }
+        EXPECT_EQ(model.TIME, 0.0);
+        EXPECT_EQ(model.CODE_STATUS, INTEG_NOK);
+        EXPECT_EQ(model.getSolver()->statistics.transientFailed, 1);
+
+        // The solver stays usable: with DASSL the same transient runs to its end.
+        model.IMETHOD = 1;
+        EXPECT_EQ(model.INTEG(&code, &message), INTEG_END) << message;
+        EXPECT_EQ(model.TIME, 1.0);
+        EXPECT_NEAR(model.dyn[0], std::exp(-1.0), 1e-4);
     }
-    EXPECT_EQ(model.TIME, 0.0);
-    EXPECT_EQ(model.CODE_STATUS, INTEG_NOK);
-    EXPECT_EQ(model.getSolver()->statistics.transientFailed, 1);
 }
 
 TEST(IntegrationDrive, MethodHistoryIsDroppedOnlyForTheMethodsThatKeepOne)

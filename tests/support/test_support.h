@@ -55,6 +55,10 @@ inline const char* debianPython() { return "/usr/bin/python3"; }
 // True when an outside program is installed (looked up on PATH).
 bool haveProgram(const std::string& name);
 
+// True once the process has ended and been reaped, at the latest after timeoutMs (a zombie still
+// counts as there).
+bool processGoneWithin(int pid, int timeoutMs);
+
 // xmllint with the arguments on the file: its standard output and error, the last line end
 // removed ("" for a well-formed file with --noout).
 std::string xmllint(const std::string& arguments, const std::string& path);

@@ -16,30 +16,6 @@ std::int64_t nowMs() { return platform::steadyClockNanoseconds() / 1000000; }
 
 NodeId ns0(std::uint32_t id) { return NodeId::numeric(0, id); }
 
-bool parseEndpointUrl(const std::string& url, std::string& host, int& port)
-{
-    const std::string scheme = "opc.tcp://";
-    if (url.compare(0, scheme.size(), scheme) != 0) return false;
-    std::string rest = url.substr(scheme.size());
-    std::size_t slash = rest.find('/');
-    std::string authority = rest.substr(0, slash);
-    std::size_t colon = authority.rfind(':');
-    if (colon == std::string::npos) {
-        host = authority;
-        port = 4840;
-    } else {
-        host = authority.substr(0, colon);
-        std::string digits = authority.substr(colon + 1);
-        if (digits.empty() || digits.size() > 5 ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return false;
-        port = std::stoi(digits);
-        if (port <= 0 || port > 65535) return false;
-    }
-    if (host.size() > 2 && host.front() == '[') return false;  // IPv6 literals are not offered
-    return !host.empty();
-}
-
 bool isPlainPolicy(const std::string& uri) { return uri.empty() || uri == securityPolicyNone; }
 
 void wipe(std::string& secret)
@@ -72,6 +48,30 @@ WriteRequest valueWrite(const NodeId& nodeId, const Variant& value)
 }
 
 }  // namespace
+
+bool parseEndpointUrl(const std::string& url, std::string& host, int& port)
+{
+    const std::string scheme = "opc.tcp://";
+    if (url.compare(0, scheme.size(), scheme) != 0) return false;
+    std::string rest = url.substr(scheme.size());
+    std::size_t slash = rest.find('/');
+    std::string authority = rest.substr(0, slash);
+    std::size_t colon = authority.rfind(':');
+    if (colon == std::string::npos) {
+        host = authority;
+        port = 4840;
+    } else {
+        host = authority.substr(0, colon);
+        std::string digits = authority.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        port = std::stoi(digits);
+        if (port <= 0 || port > 65535) return false;
+    }
+    if (host.size() > 2 && host.front() == '[') return false;  // IPv6 literals are not offered
+    return !host.empty();
+}
 
 ClientConfig clientConfigDefault()
 {

@@ -48,6 +48,11 @@ struct ClientConfig {
 // standard-output logger.
 ClientConfig clientConfigDefault();
 
+// The host and port of an endpoint URL as connect takes it ("opc.tcp://", a host that is no IPv6
+// literal, an optional port 1 to 65535, default 4840; a path after the port is ignored). False
+// for any other text: connect refuses it with BadTcpEndpointUrlInvalid.
+bool parseEndpointUrl(const std::string& url, std::string& host, int& port);
+
 class Client;
 
 // Completion of an asynchronous write: the response (its header's serviceResult carries

@@ -231,7 +231,11 @@ TEST(TurbojetHost, AccelerationEventsAtTheReferenceTimes)
         const char* method;
         double limiterBound;
     };
-    const Case cases[] = {{"RK4", 1e-6}, {"EULER", 5e-3}};
+    // The DASSL methods and DASPK (its module from its own folder) locate both events within
+    // their tolerance.
+    ::setenv("ZELINT_MODULE_DIR", ZELTEST_DASPK_DIR, 1);
+    const Case cases[] = {{"RK4", 1e-6},   {"EULER", 5e-3},        {"DASSL", 1e-5},
+                          {"DASSL_SPARSE", 1e-5}, {"DASPK", 1e-5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
         EXPECT_EQ(accelerateTo(c.method, times[0] - 1e-6).dwf, 0.0);

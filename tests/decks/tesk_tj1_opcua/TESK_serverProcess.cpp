@@ -1,10 +1,7 @@
 #include "TESK_serverProcess.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,25 +18,6 @@
 namespace decktest {
 
 namespace {
-
-const int kPortLow = 16700;
-const int kPortCount = 301;
-
-bool portFree(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr;
-    std::memset(&addr, 0, sizeof addr);
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<unsigned short>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return free;
-}
 
 // The argument with "{PORT}" replaced by the port.
 std::string withPort(std::string text, int port)
@@ -65,17 +43,6 @@ bool onlyTheServerModeDeckLeaks(const std::string& err)
 }
 
 }  // namespace
-
-int freeServerPort()
-{
-    static int calls = 0;
-    const int start = static_cast<int>((static_cast<long>(::getpid()) * 37 + calls++ * 13) % kPortCount);
-    for (int i = 0; i < kPortCount; ++i) {
-        const int port = kPortLow + (start + i) % kPortCount;
-        if (portFree(port)) return port;
-    }
-    return 0;
-}
 
 ServerProcess::~ServerProcess()
 {
@@ -151,7 +118,7 @@ bool ServerProcess::waitForListener(int timeoutMs)
 bool ServerProcess::start(const Launch& l)
 {
     for (int attempt = 0; attempt < 20; ++attempt) {
-        const int port = freeServerPort();
+        const int port = uatest::freeServerPort();
         if (port == 0 || !launch(l, port)) return false;
         if (waitForListener(30000)) return true;
         const bool taken = standardOutput().find("Cannot listen") != std::string::npos;

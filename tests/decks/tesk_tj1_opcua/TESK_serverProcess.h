@@ -60,10 +60,6 @@ private:
     int exitStatus_ = -1;
 };
 
-// A port of 16700 to 17000 that nothing on 127.0.0.1 listens on now (the search starts at a
-// place of this process's own, so that test processes running at once rarely meet).
-int freeServerPort();
-
 // Runs a plan with the node-opcua peer: the plan's results in order (nulls when the peer failed;
 // `output` receives what it printed).
 std::vector<nlohmann::json> runPlan(const std::string& url, const nlohmann::json& plan, std::string* output = nullptr);

@@ -303,7 +303,7 @@ TEST(Tj1ServerStartUp, RefusalsEndAtOnceWithTheDeckDestroyed)
     testsupport::writeFile(brokenCardpack.file("deck.dat"), testsupport::randomBytes(4096, 3));
 
     // A port another program listens on.
-    const int takenPort = decktest::freeServerPort();
+    const int takenPort = uatest::freeServerPort();
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr;
     std::memset(&addr, 0, sizeof addr);
@@ -365,7 +365,7 @@ TEST(Tj1ServerStartUp, RefusalsEndAtOnceWithTheDeckDestroyed)
         SCOPED_TRACE(c.label);
         decktest::ServerProcess process;
         const auto started = std::chrono::steady_clock::now();
-        const int port = std::string(c.label) == "a taken port" ? takenPort : decktest::freeServerPort();
+        const int port = std::string(c.label) == "a taken port" ? takenPort : uatest::freeServerPort();
         process.runToEnd({c.program, c.args, c.environment, c.folder}, port, 20000);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_LT(seconds, 10.0);
@@ -392,7 +392,7 @@ TEST(Tj1ServerStartUp, AcceptedCommandLinesServeUntilSigterm)
 {
     testsupport::TempDir port16700;
     decktest::deckFolderWithConfig(port16700, "<opcuaport id=\"16720\"/>", "<opcuaport id=\"16700\"/>");
-    const int first = decktest::freeServerPort();
+    const int first = uatest::freeServerPort();
     const int second = first == 17000 ? 16700 : first + 1;
     struct Case {
         const char* label;

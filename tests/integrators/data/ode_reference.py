@@ -2,7 +2,9 @@
 """Reference solutions of the explicit-method test problems by scipy's integrators.
 
 Usage: ode_reference.py PROBLEM METHOD rtol atol TEND
-PROBLEM: vanderpol (mu = 1, from (2, 0) at t = 0).
+PROBLEM: vanderpol (mu = 1, from (2, 0) at t = 0), vanderpol1000 (the stiff one, mu = 1000, in
+Lienard's form x' = mu (x - x^3/3 - y), y' = x / mu from (2, -2/3): the same x, with the
+relaxation's jumps along x alone).
 METHOD: a method of scipy.integrate.solve_ivp (DOP853, RK45, ...).
 Prints one line: the number of accepted steps, then every component at TEND (%.17g).
 """
@@ -11,15 +13,24 @@ import sys
 from scipy.integrate import solve_ivp
 
 
-def vanderpol():
-    mu = 1.0
+def vanderpol_with(mu):
+    def problem():
+        def f(t, y):
+            return [y[1], mu * (1.0 - y[0] ** 2) * y[1] - y[0]]
+        return f, [2.0, 0.0]
+    return problem
+
+
+
+def vanderpol_lienard():
+    mu = 1000.0
 
     def f(t, y):
-        return [y[1], mu * (1.0 - y[0] ** 2) * y[1] - y[0]]
-    return f, [2.0, 0.0]
+        return [mu * (y[0] - y[0] ** 3 / 3.0 - y[1]), y[0] / mu]
+    return f, [2.0, -2.0 / 3.0]
 
 
-PROBLEMS = {"vanderpol": vanderpol}
+PROBLEMS = {"vanderpol": vanderpol_with(1.0), "vanderpol1000": vanderpol_lienard}
 
 
 def main():

@@ -27,4 +27,47 @@ async function measure(count, fn) {
     return { median: times[Math.floor(count / 2)], p99: times[Math.floor(count * 0.99)], rps: count / total };
 }
 
-module.exports = { freePort, measure };
+// A node-opcua server on 127.0.0.1 reached as a deck's server is: no security, one login, whose
+// user name goes as a plain token on the None endpoint. Initialised, not started. (node-opcua is
+// loaded here only, so that the peers of node's own modules need no packages.)
+async function plainLoginServer(port, user, password) {
+    const { OPCUAServer, MessageSecurityMode, SecurityPolicy, UserTokenType, UserTokenPolicy, nodesets } =
+        require("node-opcua");
+    const server = new OPCUAServer({
+        port,
+        hostname: "127.0.0.1",
+        alternateHostname: ["127.0.0.1"],
+        nodeset_filename: [nodesets.standard],
+        securityModes: [MessageSecurityMode.None],
+        securityPolicies: [SecurityPolicy.None],
+        allowAnonymous: false,
+        userManager: { isValidUser: (u, p) => u === user && p === password }
+    });
+    await server.initialize();
+    for (const endpoint of server.endpoints)
+        for (const description of endpoint.endpointDescriptions())
+            description.userIdentityTokens.push(new UserTokenPolicy({
+                policyId: "username_plain", tokenType: UserTokenType.UserName, securityPolicyUri: SecurityPolicy.None
+            }));
+    return server;
+}
+
+// Starts the server, prints "PORT <n>" and then the lines given, and shuts down when standard
+// input closes.
+async function serveUntilInputCloses(server, port, lines = []) {
+    await server.start();
+    process.stdout.write("PORT " + port + "\n");
+    for (const line of lines) process.stdout.write(line + "\n");
+    process.stdin.on("end", async () => { await server.shutdown(0); process.exit(0); });
+    process.stdin.resume();
+}
+
+// Runs the peer's main; a failure is printed as "ERROR <message>" and ends it with 2.
+function runPeer(main) {
+    main().catch((err) => {
+        process.stdout.write("ERROR " + err.message + "\n");
+        process.exit(2);
+    });
+}
+
+module.exports = { freePort, measure, plainLoginServer, serveUntilInputCloses, runPeer };

@@ -5,31 +5,15 @@
 // does). On 127.0.0.1 with an ephemeral port, printed as "PORT <n>"; it ends when its standard
 // input closes, or after 120 s.
 "use strict";
-const { freePort } = require("./common.js");
-const { OPCUAServer, Variant, DataType, StatusCodes, MessageSecurityMode, SecurityPolicy, UserTokenType,
-    UserTokenPolicy, nodesets } = require("node-opcua");
+const { freePort, plainLoginServer, serveUntilInputCloses, runPeer } = require("./common.js");
+const { Variant, DataType, StatusCodes } = require("node-opcua");
 
 setTimeout(() => process.exit(3), 120000).unref();
 
 
 async function main() {
     const port = await freePort();
-    const server = new OPCUAServer({
-        port,
-        hostname: "127.0.0.1",
-        alternateHostname: ["127.0.0.1"],
-        nodeset_filename: [nodesets.standard],
-        securityModes: [MessageSecurityMode.None],
-        securityPolicies: [SecurityPolicy.None],
-        allowAnonymous: false,
-        userManager: { isValidUser: (user, password) => user === "user1" && password === "quimbelt" }
-    });
-    await server.initialize();
-    for (const endpoint of server.endpoints)
-        for (const description of endpoint.endpointDescriptions())
-            description.userIdentityTokens.push(new UserTokenPolicy({
-                policyId: "username_plain", tokenType: UserTokenType.UserName, securityPolicyUri: SecurityPolicy.None
-            }));
+    const server = await plainLoginServer(port, "user1", "quimbelt");
 
     const addressSpace = server.engine.addressSpace;
     const spaces = ["namespace_object", "namespace_information", "namespace_variable", "namespace_method",
@@ -71,13 +55,7 @@ async function main() {
         });
     });
 
-    await server.start();
-    process.stdout.write("PORT " + port + "\n");
-    process.stdin.on("end", async () => { await server.shutdown(0); process.exit(0); });
-    process.stdin.resume();
+    await serveUntilInputCloses(server, port);
 }
 
-main().catch((err) => {
-    process.stdout.write("ERROR " + err.message + "\n");
-    process.exit(2);
-});
+runPeer(main);
