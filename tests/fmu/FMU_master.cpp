@@ -106,6 +106,8 @@ void collectingLogger(fmi2ComponentEnvironment, fmi2String instanceName, fmi2Sta
 
 // --- model exchange ---------------------------------------------------------------------------
 
+const int kMaxDiscretePasses = 100;
+
 class Exchange {
 public:
     Exchange(Instance& instance, std::size_t states) : m_fmi(instance.fmi()), m_c(instance.component()), m_n(states) {}
@@ -156,7 +158,13 @@ public:
         fmi2EventInfo info{};
         bool statesChanged = false;
         info.newDiscreteStatesNeeded = fmi2True;
-        while (info.newDiscreteStatesNeeded && !info.terminateSimulation) {
+        // A refusal leaves the event info as it was, still asking for another pass: only an OK
+        // answer continues, and an FMU that never settles is given up on.
+        for (int pass = 0; info.newDiscreteStatesNeeded && !info.terminateSimulation; ++pass) {
+            if (pass == kMaxDiscretePasses) {
+                ADD_FAILURE() << "the discrete states did not settle in " << kMaxDiscretePasses << " passes";
+                break;
+            }
             const fmi2Status status = m_fmi.fmi2NewDiscreteStates(m_c, &info);
             EXPECT_EQ(status, fmi2OK);
             if (status != fmi2OK) break;
@@ -387,7 +395,14 @@ ExchangeRun runModelExchange(Instance& instance, const Description& description,
     double timeEvent = info.nextEventTimeDefined ? info.nextEventTime : kNever;
     if (sample != nullptr) sample(t, x, data);
 
+    // Events may shorten steps, but an FMU that keeps its next event at the current time would
+    // hold the run in place.
+    const double maxSteps = 10.0 * (stopTime - startTime) / h + 10000.0;
     while (t < stopTime - 1e-12 && !info.terminateSimulation) {
+        if (run.steps > maxSteps) {
+            ADD_FAILURE() << "the run is stuck at t = " << t;
+            break;
+        }
         double next = std::min(t + h, stopTime);
         bool event = false;
         if (timeEvent <= next) {
@@ -428,6 +443,9 @@ ExchangeRun runModelExchange(Instance& instance, const Description& description,
         }
         if (sample != nullptr) sample(t, x, data);
         if (terminate) break;
+        // A failing FMU would repeat its failures at every step (or never advance past an event
+        // time): the first step that failed ends the run.
+        if (::testing::Test::HasFailure()) break;
     }
     return run;
 }
