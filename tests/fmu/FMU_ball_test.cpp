@@ -16,16 +16,8 @@
 
 namespace {
 
-const fmutest::Description& description()
-{
-    static const fmutest::Description d = fmutest::readDescription(std::string(FMU_DIR) + "/modelDescription.xml");
-    return d;
-}
-
-const fmutest::Library& fmu()
-{
-    return fmutest::library(FMU_DIR, FMU_IDENTIFIER);
-}
+using fmutest::description;
+using fmutest::fmu;
 
 // The time of the reference's first WHEN row.
 double referenceFirstImpact()

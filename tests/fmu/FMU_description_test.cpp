@@ -15,16 +15,8 @@ namespace {
 const std::string kDescription = std::string(FMU_DIR) + "/modelDescription.xml";
 const std::string kChecker = std::string(TEST_SOURCE_ROOT) + "/tests/fmu/data/check_model_description.py";
 
-const fmutest::Description& description()
-{
-    static const fmutest::Description d = fmutest::readDescription(kDescription);
-    return d;
-}
-
-const fmutest::Library& fmu()
-{
-    return fmutest::library(FMU_DIR, FMU_IDENTIFIER);
-}
+using fmutest::description;
+using fmutest::fmu;
 
 testsupport::CommandResult check(const std::string& path)
 {

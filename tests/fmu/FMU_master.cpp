@@ -309,6 +309,17 @@ const Library& library(const std::string& folder, const std::string& modelIdenti
     return *slot;
 }
 
+const Library& fmu()
+{
+    return library(FMU_DIR, FMU_IDENTIFIER);
+}
+
+const Description& description()
+{
+    static const Description d = readDescription(std::string(FMU_DIR) + "/modelDescription.xml");
+    return d;
+}
+
 std::vector<Message>& messages()
 {
     static std::vector<Message> collected;

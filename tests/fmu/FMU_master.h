@@ -109,6 +109,11 @@ struct Library {
 // throws std::runtime_error when it cannot be loaded or lacks a function.
 const Library& library(const std::string& folder, const std::string& modelIdentifier);
 
+// The FMU a test program is built for (FMU_DIR, FMU_IDENTIFIER): its library and its
+// description, each read once.
+const Library& fmu();
+const Description& description();
+
 // What the logger received.
 struct Message {
     std::string instance;

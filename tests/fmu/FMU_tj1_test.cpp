@@ -19,16 +19,8 @@
 
 namespace {
 
-const fmutest::Description& description()
-{
-    static const fmutest::Description d = fmutest::readDescription(std::string(FMU_DIR) + "/modelDescription.xml");
-    return d;
-}
-
-const fmutest::Library& fmu()
-{
-    return fmutest::library(FMU_DIR, FMU_IDENTIFIER);
-}
+using fmutest::description;
+using fmutest::fmu;
 
 // The design point and the ACCEL case's inputs that have value references (WFLIMCUT keeps its
 // default 0.45, IMETHOD RK4 and NSTEPS 10 are the deck's own).
