@@ -401,3 +401,41 @@ TEST(Tj1Fmu, ASerializedStateGoesOnInAFreshInstance)
         for (std::size_t k = 0; k < next.size(); ++k) expectClose(next[k], ahead[k], 1e-11);
     }
 }
+
+// Output derivatives by finite differences over the communication steps: a first call with one
+// position, then calls with more positions, whose first and second derivatives follow the
+// speed's own differences once two steps lie behind the first call.
+TEST(Tj1Fmu, OutputDerivativesFollowTheStepsDifferences)
+{
+    const fmutest::QuietOutput quiet;
+    fmutest::Instance engine(fmu(), description(), fmi2CoSimulation);
+    ASSERT_TRUE(engine.start(0.0, 3.0, kAccelInputs));
+    const fmi2Component c = engine.component();
+    const fmi2ValueReference n = description().reference("N");
+    const double h = 0.1;
+    step(engine, 0, 5);
+    std::vector<double> speeds = {engine.real("N")};
+    {
+        const fmi2Integer order = 1;
+        double value = -1.0;
+        ASSERT_EQ(fmu().fmi2GetRealOutputDerivatives(c, &n, 1, &order, &value), fmi2OK);
+        EXPECT_EQ(value, 0.0);  // no step behind the first call yet
+    }
+    const fmi2ValueReference references[] = {n, n, n};
+    const fmi2Integer orders[] = {2, 1, 3};
+    for (int k = 5; k < 10; ++k) {
+        SCOPED_TRACE(k);
+        step(engine, k, 1);
+        speeds.push_back(engine.real("N"));
+        double values[] = {-1.0, -1.0, -7.0};
+        ASSERT_EQ(fmu().fmi2GetRealOutputDerivatives(c, references, 3, orders, values), fmi2OK);
+        EXPECT_EQ(values[2], -7.0);  // an order beyond 2 is left alone
+        const std::size_t m = speeds.size() - 1;
+        if (m < 3) continue;
+        const double first = (speeds[m] - speeds[m - 1]) / h;
+        const double before = (speeds[m - 1] - speeds[m - 2]) / h;
+        EXPECT_NEAR(values[1], first, 1e-9 * std::max(1.0, std::fabs(first)));
+        EXPECT_NEAR(values[0], (first - before) / h, 1e-7 * std::max(1.0, std::fabs(first)));
+    }
+    EXPECT_GT(speeds.back() - speeds.front(), 1.0);  // the fuel step moves the spool
+}
