@@ -1,23 +1,28 @@
 # Sample deck libraries: their generated data and the libraries themselves.
 #
 # tesk_generate_deck(NAME n SPEC manifest CONFIG template INPUT supplier_input TYPE deck_type
-#                    [CHUNK bytes|total/K] [BAD kind] [DECK_DAT] [OUTPUT_DIR dir])
+#                    [CHUNK bytes|total/K] [BAD kind] [DECK_DAT] [FMU] [OUTPUT_DIR dir])
 #   runs tesk_gen at build time into OUTPUT_DIR (default <build>/decks/<n>/generated), which then
-#   holds <n>.stab.xml, <n>_ids.h, <n>_embedded.cpp, <n>_supplier_config.xml and, with DECK_DAT,
-#   deck.dat. Makes the target <n>_generated, whose properties TESK_GENERATED_DIR and
+#   holds <n>.stab.xml, <n>_ids.h, <n>_embedded.cpp, <n>_supplier_config.xml, with DECK_DAT
+#   deck.dat and with FMU (a manifest with an [fmi] section) modelDescription.xml. Makes the
+#   target <n>_generated, whose properties TESK_GENERATED_DIR and
 #   TESK_EMBEDDED_SOURCE name the folder and the embedded data's source (the same values are set
 #   as <n>_GENERATED_DIR and <n>_EMBEDDED_SOURCE in the caller's scope). Relative paths are taken
 #   from the calling folder.
 #
 # tesk_add_deck(NAME n SPEC manifest CONFIG template INPUT supplier_input TYPE deck_type
-#               [SOURCES model sources...] [DEFINES definitions...] [CHUNK ...] [BAD ...] [DECK_DAT])
+#               [SOURCES model sources...] [DEFINES definitions...] [CHUNK ...] [BAD ...] [DECK_DAT]
+#               [FMU])
 #   generates as above and, when SOURCES are given, builds the deck library <n>.so (no "lib"
 #   prefix) in <build>/decks/<n>/ from the model sources, the embedded data and decks/common/,
 #   linked to the shared runtime with -Wl,-z,defs, RPATH $ORIGIN (and the runtime's build folder).
-#   The library exports what decks/common/tesk_fixture.h declares.
+#   The library exports what decks/common/tesk_fixture.h declares and the FMI 2.0 functions. With
+#   FMU it is also packed as <build>/decks/<n>/<n>.fmu (modelDescription.xml and
+#   binaries/linux64/<n>.so, zipped by cmake -E tar), the target <n>_fmu, whose property TESK_FMU
+#   names the file.
 
 function(tesk_generate_deck)
-  cmake_parse_arguments(PARSE_ARGV 0 ARG "DECK_DAT" "NAME;SPEC;CONFIG;INPUT;TYPE;CHUNK;BAD;OUTPUT_DIR" "")
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "DECK_DAT;FMU" "NAME;SPEC;CONFIG;INPUT;TYPE;CHUNK;BAD;OUTPUT_DIR" "")
   foreach(required NAME SPEC CONFIG INPUT TYPE)
     if(NOT ARG_${required})
       message(FATAL_ERROR "tesk_generate_deck: ${required} is required")
@@ -55,6 +60,9 @@ function(tesk_generate_deck)
     list(APPEND options --deck-dat)
     list(APPEND outputs "${dir}/deck.dat")
   endif()
+  if(ARG_FMU)
+    list(APPEND outputs "${dir}/modelDescription.xml")
+  endif()
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND tesk_gen --name ${ARG_NAME} --spec "${ARG_SPEC}" --config "${ARG_CONFIG}" --input "${ARG_INPUT}"
@@ -70,16 +78,18 @@ function(tesk_generate_deck)
 endfunction()
 
 function(tesk_add_deck)
-  cmake_parse_arguments(PARSE_ARGV 0 ARG "DECK_DAT" "NAME;SPEC;CONFIG;INPUT;TYPE;CHUNK;BAD" "SOURCES;DEFINES")
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "DECK_DAT;FMU" "NAME;SPEC;CONFIG;INPUT;TYPE;CHUNK;BAD" "SOURCES;DEFINES")
   set(generate_options)
   foreach(option CHUNK BAD)
     if(ARG_${option})
       list(APPEND generate_options ${option} "${ARG_${option}}")
     endif()
   endforeach()
-  if(ARG_DECK_DAT)
-    list(APPEND generate_options DECK_DAT)
-  endif()
+  foreach(flag DECK_DAT FMU)
+    if(ARG_${flag})
+      list(APPEND generate_options ${flag})
+    endif()
+  endforeach()
   tesk_generate_deck(NAME ${ARG_NAME} SPEC "${ARG_SPEC}" CONFIG "${ARG_CONFIG}" INPUT "${ARG_INPUT}"
                      TYPE ${ARG_TYPE} ${generate_options})
   set(${ARG_NAME}_GENERATED_DIR "${${ARG_NAME}_GENERATED_DIR}" PARENT_SCOPE)
@@ -92,7 +102,8 @@ function(tesk_add_deck)
   add_library(${ARG_NAME} SHARED ${ARG_SOURCES} "${${ARG_NAME}_EMBEDDED_SOURCE}" ${common_sources})
   add_dependencies(${ARG_NAME} ${ARG_NAME}_generated)
   target_include_directories(${ARG_NAME} PRIVATE "${${ARG_NAME}_GENERATED_DIR}" "${PROJECT_SOURCE_DIR}/decks/common")
-  target_compile_definitions(${ARG_NAME} PRIVATE ${ARG_DEFINES})
+  target_compile_definitions(${ARG_NAME} PRIVATE ${ARG_DEFINES} TESK_DECK_IDS="${ARG_NAME}_ids.h"
+                             TESK_DECK_NAMESPACE=${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE zelint)
   target_link_options(${ARG_NAME} PRIVATE -Wl,-z,defs)
   set_target_properties(${ARG_NAME} PROPERTIES
@@ -100,6 +111,24 @@ function(tesk_add_deck)
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/decks/${ARG_NAME}"
     BUILD_RPATH "\$ORIGIN;$<TARGET_FILE_DIR:zelint>"
     INSTALL_RPATH "\$ORIGIN")
+
+  if(ARG_FMU)
+    set(stage "${CMAKE_BINARY_DIR}/decks/${ARG_NAME}/fmu")
+    set(fmu "${CMAKE_BINARY_DIR}/decks/${ARG_NAME}/${ARG_NAME}.fmu")
+    add_custom_command(
+      OUTPUT "${fmu}"
+      COMMAND ${CMAKE_COMMAND} -E rm -rf "${stage}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${stage}/binaries/linux64"
+      COMMAND ${CMAKE_COMMAND} -E copy "${${ARG_NAME}_GENERATED_DIR}/modelDescription.xml" "${stage}/modelDescription.xml"
+      COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${ARG_NAME}>" "${stage}/binaries/linux64/${ARG_NAME}.so"
+      COMMAND ${CMAKE_COMMAND} -E chdir "${stage}" ${CMAKE_COMMAND} -E tar cf "${fmu}" --format=zip
+              modelDescription.xml binaries
+      DEPENDS ${ARG_NAME} "${${ARG_NAME}_GENERATED_DIR}/modelDescription.xml"
+      COMMENT "Packing the FMU ${ARG_NAME}.fmu"
+      VERBATIM)
+    add_custom_target(${ARG_NAME}_fmu ALL DEPENDS "${fmu}")
+    set_target_properties(${ARG_NAME}_fmu PROPERTIES TESK_FMU "${fmu}")
+  endif()
 endfunction()
 
 # tesk_add_deck_executable(NAME n DECK deck SOURCES sources... [LIBRARIES libraries...])

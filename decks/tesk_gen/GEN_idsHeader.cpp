@@ -276,6 +276,9 @@ private:
         out_ << "// Identity texts.\n";
         for (const auto& text : texts)
             out_ << "inline const char* const " << text.first << " = " << stringLiteral(text.second) << ";\n";
+        out_ << "// The GUID of the deck as an FMU; null for a deck that is no FMU.\n"
+             << "inline const char* const kFmiGuid = "
+             << (m_.fmi.present ? stringLiteral(m_.fmi.guid) : std::string("nullptr")) << ";\n";
         out_ << "\n";
     }
 

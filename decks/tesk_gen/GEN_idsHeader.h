@@ -8,7 +8,7 @@
 // - the sizes and counts (kUnknowns, kStates, kTransientAlgebraics, kSize<Vector>, kBoxes,
 //   kZones, kBoundLawSelections, kSparseNonZeros, kSparseAuxSize);
 // - the default arrays, the constant vectors, the tables of the shared data file and the
-//   identity texts;
+//   identity texts, and kFmiGuid (the [fmi] GUID, null for a deck that is no FMU);
 // - setUpModel(INTEG_simula&), which gives a newly constructed model all of these, its vectors
 //   allocated with INTEG_simula's allocation functions (what destroy releases);
 // - the declarations of the embedded data (NAME_embedded.cpp) and handOver for the gst, gsi

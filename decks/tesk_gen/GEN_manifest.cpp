@@ -103,6 +103,8 @@ std::string GEN_manifest::dataPath() const
 //   [deck-only]      NAME VALUE IN OUT CANDIDATES
 //   [sparsity]       RESIDUE UNKNOWN...
 //   [tables]         NAME TABLE_1D|TABLE_2D cteT[k]
+//   [fmi]            KEY VALUE: guid (the FMU's GUID), event-indicators (the number of the
+//                    model's event conditions)
 
 namespace {
 
@@ -120,6 +122,10 @@ public:
             if (!seen.insert(name).second) throw GEN_error(where + "section [" + name + "] given twice");
             for (const GEN_line& line : section.lines) readLine(name, line, where);
             manifest_.sectionLines[name] = section.number;
+            if (name == "fmi") {
+                manifest_.fmi.present = true;
+                manifest_.fmi.line = section.number;
+            }
         }
         return manifest_;
     }
@@ -170,9 +176,21 @@ private:
         } else if (section == "tables") {
             expect(f, 3, "NAME TYPE STORE");
             manifest_.tables.push_back({line.number, f[0].text, f[1].text, place(f[2]), nullptr});
+        } else if (section == "fmi") {
+            readFmi(f);
         } else {
             throw GEN_error(sectionWhere + "unknown section [" + section + "]");
         }
+    }
+
+    void readFmi(const std::vector<GEN_field>& f)
+    {
+        expect(f, 2, "KEY VALUE");
+        GEN_fmi& fmi = manifest_.fmi;
+        if (!fmiKeys_.insert(f[0].text).second) throw GEN_error(where_ + f[0].text + " given twice");
+        if (f[0].text == "guid") fmi.guid = f[1].text;
+        else if (f[0].text == "event-indicators") fmi.eventIndicators = fieldInt(f[1], where_, "the number of event indicators");
+        else throw GEN_error(where_ + "unknown fmi key " + f[0].text + " (guid, event-indicators)");
     }
 
     void readPartition(const std::vector<GEN_field>& f)
@@ -310,6 +328,7 @@ private:
     GEN_manifest manifest_;
     std::string where_;
     std::set<std::string> partitionKeys_;
+    std::set<std::string> fmiKeys_;
 };
 
 }  // namespace

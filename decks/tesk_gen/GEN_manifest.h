@@ -7,7 +7,8 @@
 // every manifest's head): [partition] identity, [storage] vector sizes, [types] enumeration
 // types, [vars] variables in symbol-table order, [aliases], [boundaries], [boxes] (solution boxes),
 // [residue-boxes], [dbgvars], [dbgboxes], [deck-only] built-in experiment variables shown by the
-// deck, [sparsity] one row per residue, [tables] interpolation tables of the shared data file.
+// deck, [sparsity] one row per residue, [tables] interpolation tables of the shared data file,
+// [fmi] the deck as an FMU (its modelDescription.xml is written only with this section).
 //
 // readManifest throws GEN_error on the first malformed line; checkManifest then lists every
 // inconsistency (names, storage slots, categories, boxes, visibility, sparsity) at once.
@@ -118,6 +119,15 @@ struct GEN_table {
     const GEN_dataTable* data = nullptr;  // set by checkManifest
 };
 
+// The deck as an FMU ([fmi]): its GUID and the number of its event indicators (the model's
+// event conditions).
+struct GEN_fmi {
+    bool present = false;
+    int line = 0;
+    std::string guid;
+    int eventIndicators = -1;
+};
+
 struct GEN_partition {
     std::string library, component, partition, experiment;
     std::string version, libsVersion, description, cardpackTitle;
@@ -140,6 +150,7 @@ struct GEN_manifest {
     std::vector<GEN_deckOnly> deckOnly;
     std::vector<GEN_sparsityRow> sparsity;
     std::vector<GEN_table> tables;
+    GEN_fmi fmi;
     GEN_deckData data;  // read by checkManifest when [partition] names a data file
 
     // Look-ups by name; null when absent.

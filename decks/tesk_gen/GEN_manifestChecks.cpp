@@ -78,6 +78,7 @@ public:
         checkTables();
         checkConstants();
         checkValueReferences();
+        checkFmi();
         return errors_;
     }
 
@@ -456,6 +457,29 @@ private:
                                              std::to_string(expected) +
                                              " (the position in the byte order of the FMI-visible deck names)");
             ++expected;
+        }
+    }
+
+    // The FMU: its GUID and indicator count given; the states of model exchange are the
+    // FMI-visible DYNAMIC variables, so each needs its derivative FMI-visible and the other way
+    // round (dyn[k] and der[k]).
+    void checkFmi()
+    {
+        const GEN_fmi& fmi = m_.fmi;
+        if (!fmi.present) return;
+        if (fmi.guid.empty()) fail(fmi.line, "[fmi] needs a guid");
+        if (fmi.guid.find_first_of("\"<>&") != std::string::npos) fail(fmi.line, "the guid cannot hold '\"', '<', '>' or '&'");
+        if (fmi.eventIndicators < 0) fail(fmi.line, "[fmi] needs event-indicators (0 or more)");
+        for (const GEN_var& v : m_.vars) {
+            if (v.valueReference == 0 || (v.category != "DYNAMIC" && v.category != "DERIVATIVE")) continue;
+            const bool state = v.category == "DYNAMIC";
+            const std::string other = state ? "der" : "dyn";
+            const GEN_var* partner = nullptr;
+            for (const GEN_var& w : m_.vars)
+                if (w.store.vector == other && w.store.index == v.store.index) partner = &w;
+            if (partner == nullptr || partner->valueReference == 0)
+                fail(v.line, v.name + ": an FMI-visible " + (state ? "state needs its derivative" : "derivative needs its state") +
+                                 " FMI-visible too");
         }
     }
 

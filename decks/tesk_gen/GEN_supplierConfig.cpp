@@ -10,13 +10,6 @@
 
 namespace {
 
-// One "var" of the configuration's data section.
-struct ConfigVar {
-    std::string type, category, units, candidates, value;
-    GEN_visibility deckIn = GEN_visibility::NO, deckOut = GEN_visibility::NO;
-    int idFmi = 0;
-};
-
 bool deckVisible(GEN_visibility in, GEN_visibility out)
 {
     return in != GEN_visibility::NO || out != GEN_visibility::NO;
@@ -29,9 +22,9 @@ std::string deckName(const GEN_var& var)
     return var.category == "DERIVATIVE" ? var.name + "." : var.name;
 }
 
-ConfigVar fromVariable(const GEN_manifest& m, const GEN_var& var, const std::map<std::string, std::string>& input)
+GEN_deckEntry fromVariable(const GEN_manifest& m, const GEN_var& var, const std::map<std::string, std::string>& input)
 {
-    ConfigVar c;
+    GEN_deckEntry c;
     const GEN_type* type = m.findType(var.type);
     c.type = type ? "ENUM" : var.type;
     c.category = var.category;
@@ -51,44 +44,8 @@ ConfigVar fromVariable(const GEN_manifest& m, const GEN_var& var, const std::map
     c.deckIn = var.deckIn;
     c.deckOut = var.deckOut;
     c.idFmi = var.valueReference;
+    c.var = &var;
     return c;
-}
-
-// Every deck-visible entry of the manifest by its configuration id.
-std::map<std::string, ConfigVar> configVars(const GEN_manifest& m, const std::map<std::string, std::string>& input)
-{
-    std::map<std::string, ConfigVar> vars;
-    std::map<std::string, std::string> shownAs;  // id -> the name it came from
-    auto add = [&](const std::string& name, const ConfigVar& c) {
-        const std::string id = canonicalVarName(name, false);
-        if (!vars.emplace(id, c).second)
-            throw GEN_error(m.path + ": deck names " + shownAs[id] + " and " + name + " have the same form " + id);
-        shownAs[id] = name;
-    };
-    for (const GEN_var& var : m.vars)
-        if (deckVisible(var.deckIn, var.deckOut)) add(deckName(var), fromVariable(m, var, input));
-    for (const GEN_alias& alias : m.aliases) {
-        if (!deckVisible(alias.deckIn, alias.deckOut)) continue;
-        ConfigVar c = fromVariable(m, *m.findVar(alias.target), input);
-        c.deckIn = alias.deckIn;
-        c.deckOut = alias.deckOut;
-        c.idFmi = 0;
-        const auto given = input.find(alias.name);
-        if (given != input.end()) c.value = given->second;
-        add(alias.name, c);
-    }
-    for (const GEN_deckOnly& d : m.deckOnly) {
-        ConfigVar c;
-        c.type = d.type;
-        c.category = "EXPERIMENT_VAR";
-        c.candidates = d.candidates;
-        const auto given = input.find(d.name);
-        c.value = given != input.end() ? given->second : d.value;
-        c.deckIn = d.deckIn;
-        c.deckOut = d.deckOut;
-        add(d.name, c);
-    }
-    return vars;
 }
 
 std::string attribute(const char* name, const std::string& value)
@@ -96,11 +53,11 @@ std::string attribute(const char* name, const std::string& value)
     return std::string(" ") + name + "=\"" + xmlAttributeValueText(value) + "\"";
 }
 
-std::string varLines(const std::map<std::string, ConfigVar>& vars, const std::string& indent)
+std::string varLines(const std::map<std::string, GEN_deckEntry>& vars, const std::string& indent)
 {
     std::string text;
     for (const auto& entry : vars) {
-        const ConfigVar& c = entry.second;
+        const GEN_deckEntry& c = entry.second;
         text += indent + "<var" + attribute("id", entry.first) + attribute("type", c.type) +
                 attribute("category", c.category) + attribute("inputUnits", c.units) +
                 attribute("inputCandidates", c.candidates) + attribute("inputValue", c.value) +
@@ -145,7 +102,7 @@ void checkXmlTextIn(const std::string& what, const std::string& text, TKI_xmlWra
 
 // Every variable the AS4191 mapping names is a variable of the configuration.
 void checkMappedNames(const std::string& templatePath, const std::string& text,
-                      const std::map<std::string, ConfigVar>& vars)
+                      const std::map<std::string, GEN_deckEntry>& vars)
 {
     TKI_xmlWrapper document;
     checkXmlTextIn(templatePath + ": the filled supplier configuration", text, document);
@@ -163,6 +120,43 @@ void checkMappedNames(const std::string& templatePath, const std::string& text,
 }
 
 }  // namespace
+
+std::map<std::string, GEN_deckEntry> deckEntries(const GEN_manifest& m, const std::map<std::string, std::string>& input)
+{
+    std::map<std::string, GEN_deckEntry> vars;
+    std::map<std::string, std::string> shownAs;  // id -> the name it came from
+    auto add = [&](const std::string& name, const GEN_deckEntry& c) {
+        const std::string id = canonicalVarName(name, false);
+        if (!vars.emplace(id, c).second)
+            throw GEN_error(m.path + ": deck names " + shownAs[id] + " and " + name + " have the same form " + id);
+        shownAs[id] = name;
+    };
+    for (const GEN_var& var : m.vars)
+        if (deckVisible(var.deckIn, var.deckOut)) add(deckName(var), fromVariable(m, var, input));
+    for (const GEN_alias& alias : m.aliases) {
+        if (!deckVisible(alias.deckIn, alias.deckOut)) continue;
+        GEN_deckEntry c = fromVariable(m, *m.findVar(alias.target), input);
+        c.deckIn = alias.deckIn;
+        c.deckOut = alias.deckOut;
+        c.idFmi = 0;
+        c.var = nullptr;
+        const auto given = input.find(alias.name);
+        if (given != input.end()) c.value = given->second;
+        add(alias.name, c);
+    }
+    for (const GEN_deckOnly& d : m.deckOnly) {
+        GEN_deckEntry c;
+        c.type = d.type;
+        c.category = "EXPERIMENT_VAR";
+        c.candidates = d.candidates;
+        const auto given = input.find(d.name);
+        c.value = given != input.end() ? given->second : d.value;
+        c.deckIn = d.deckIn;
+        c.deckOut = d.deckOut;
+        add(d.name, c);
+    }
+    return vars;
+}
 
 void checkXmlText(const std::string& what, const std::string& text)
 {
@@ -219,7 +213,7 @@ std::string supplierConfigText(const GEN_manifest& m, const std::string& templat
         if (vars != std::string::npos) {
             if (line.find_first_not_of(" \t") != vars || line.size() != vars + 11)
                 throw GEN_error(where + "@DECK_VARS@ stands alone on its line");
-            text += varLines(configVars(m, supplierInput), line.substr(0, vars));
+            text += varLines(deckEntries(m, supplierInput), line.substr(0, vars));
             ++varsPlaceholders;
             continue;
         }
@@ -234,6 +228,6 @@ std::string supplierConfigText(const GEN_manifest& m, const std::string& templat
         text += line + "\n";
     }
     if (varsPlaceholders != 1) throw GEN_error(templatePath + ": the template holds @DECK_VARS@ once, inside its data element");
-    checkMappedNames(templatePath, text, configVars(m, supplierInput));
+    checkMappedNames(templatePath, text, deckEntries(m, supplierInput));
     return text;
 }

@@ -14,6 +14,20 @@
 
 #include "GEN_manifest.h"
 
+// One "var" of the configuration's data section; var is the manifest's variable behind it (null
+// for an alias or a deck-only entry).
+struct GEN_deckEntry {
+    std::string type, category, units, candidates, value;
+    GEN_visibility deckIn = GEN_visibility::NO, deckOut = GEN_visibility::NO;
+    int idFmi = 0;
+    const GEN_var* var = nullptr;
+};
+
+// Every deck-visible entry of the manifest by its configuration id (byte order); throws GEN_error
+// when two deck names have the same canonical form.
+std::map<std::string, GEN_deckEntry> deckEntries(const GEN_manifest& manifest,
+                                                 const std::map<std::string, std::string>& supplierInput);
+
 // The supplier input file of a deck: variable name -> value, checked against the manifest (every
 // variable it names is a deck input of the manifest, never a constant or explicit variable).
 std::map<std::string, std::string> readSupplierInput(const GEN_manifest& manifest, const std::string& path,

@@ -4,8 +4,9 @@
 //            --type deck_exenogui|deck_exegui|deck_opcua --out DIR
 //            [--chunk BYTES|total/K] [--bad stab-version=VERSION|wrong-key|truncate] [--deck-dat]
 //       writes into DIR: NAME.stab.xml (the plain symbol table, for inspection), NAME_ids.h,
-//       NAME_embedded.cpp, NAME_supplier_config.xml (the filled template) and, with --deck-dat,
-//       deck.dat (the cardpack's cipher bytes, which a deck takes instead of its built-in one).
+//       NAME_embedded.cpp, NAME_supplier_config.xml (the filled template), with --deck-dat
+//       deck.dat (the cardpack's cipher bytes, which a deck takes instead of its built-in one)
+//       and, for a manifest with an [fmi] section, modelDescription.xml (the deck as an FMU).
 //       --chunk sets the chunk length of the symbol table and the cardpack (default 4096 bytes;
 //       the sparsity record always comes in 64-byte chunks).
 //   tesk_gen --pack-only --out DIR [--title TEXT] [--bad wrong-key|truncate] [NAME=]FILE...
@@ -23,6 +24,7 @@
 
 #include "GEN_idsHeader.h"
 #include "GEN_manifest.h"
+#include "GEN_modelDescription.h"
 #include "GEN_pack.h"
 #include "GEN_sparsity.h"
 #include "GEN_supplierConfig.h"
@@ -180,6 +182,11 @@ int generateDeck(const Options& options)
                              {"cardpack", cardpack, chunking.lengthFor(cardpack.size())}})},
         {name + "_supplier_config.xml", configText}};
     if (options.deckDat) outputs.emplace_back("deck.dat", base64Decode(cardpack));
+    if (manifest.fmi.present) {
+        const std::string description = modelDescriptionText(manifest, name, deckEntries(manifest, supplierInput));
+        checkXmlText(specPath + ": the model description", description);
+        outputs.emplace_back("modelDescription.xml", description);
+    }
     writeOutputs(out, outputs);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "MVC/MVC_modelDyn.h"
 #include "MVC/MVC_symbol_prop.h"
 #include "core/INTEG_topClass.h"
+#include "core/TKI_varNames.h"
 #include "kernel/INTEG_simula.h"
 #include "deck/INTEG_deck.h"
 #include "deckfiles/TKI_deckVar.h"
@@ -15,6 +16,12 @@ namespace {
 const int kThinModel = 4;
 const int kCoSimulation = 5;
 const int kPublicCode = 1;
+
+// The index of the variable a deck entry shows: a derivative entry "X'." is the variable "X'".
+int deckEntryIndex(MVC_modelDyn& model, const std::string& entry)
+{
+    return model.getVarIndex(endsWithDot(entry) ? derivativeBaseName(entry, true) : entry);
+}
 
 }  // namespace
 
@@ -68,7 +75,7 @@ bool MVC_modelDyn::deckBegin()
         deckConfig.varsByIndex.reserve(deckConfig.vars.size());
         for (auto& entry : deckConfig.vars) {
             if (entry.second.deckInCode != kPublicCode && entry.second.deckOutCode != kPublicCode) continue;
-            selection.append(getVarIndex(entry.first));
+            selection.append(deckEntryIndex(*this, entry.first));
             deckConfig.varsByIndex.push_back(&entry.second);
         }
         selectionActive = true;
@@ -79,7 +86,7 @@ bool MVC_modelDyn::deckBegin()
         selection.clear();
         for (auto& entry : deckConfig.vars) {
             if (entry.second.idFmi <= 0) continue;
-            selection.append(getVarIndex(entry.first));
+            selection.append(deckEntryIndex(*this, entry.first));
             deckConfig.varsByIndex.push_back(&entry.second);
         }
         selectionActive = true;

@@ -230,6 +230,10 @@ public:
     // read gave). A "deck_exegui" configuration drops the process deck's deckVarMap.
     bool deckLoadConfigBasic(std::string& supplier, std::string& customer, std::string& subject,
                              std::string& version, std::string& description, std::string& help);
+    // The record itself, without a copy (null when there is none); valid until the solver's
+    // table changes. By name exactly; by index from 1 in the configuration's varsByIndex.
+    const TKI_deckVar* deckFindVarByName(const std::string& name);
+    const TKI_deckVar* deckFindVarByIndex(int index);
     // Exact look-up in the solver's deck-variable table.
     bool deckGetVarsItemByName(const std::string& name, TKI_deckVar& out);
     // index counts from 1 in the configuration's varsByIndex.

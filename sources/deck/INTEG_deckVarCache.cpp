@@ -179,21 +179,32 @@ bool INTEG_deck::deckLoadConfigBasic(std::string& supplier, std::string& custome
     return read;
 }
 
-bool INTEG_deck::deckGetVarsItemByName(const std::string& name, TKI_deckVar& out)
+const TKI_deckVar* INTEG_deck::deckFindVarByName(const std::string& name)
 {
     TKI_deckConfig* config = solverConfig();
-    if (config == nullptr) return false;
+    if (config == nullptr) return nullptr;
     const auto found = config->vars.find(name);
-    if (found == config->vars.end()) return false;
-    out = found->second;
+    return found == config->vars.end() ? nullptr : &found->second;
+}
+
+const TKI_deckVar* INTEG_deck::deckFindVarByIndex(int index)
+{
+    TKI_deckConfig* config = solverConfig();
+    if (config == nullptr || index < 1 || static_cast<std::size_t>(index) > config->varsByIndex.size()) return nullptr;
+    return config->varsByIndex[static_cast<std::size_t>(index - 1)];
+}
+
+bool INTEG_deck::deckGetVarsItemByName(const std::string& name, TKI_deckVar& out)
+{
+    const TKI_deckVar* record = deckFindVarByName(name);
+    if (record == nullptr) return false;
+    out = *record;
     return true;
 }
 
 bool INTEG_deck::deckGetVarsItemByIndex(int index, TKI_deckVar& out)
 {
-    TKI_deckConfig* config = solverConfig();
-    if (config == nullptr || index < 1 || static_cast<std::size_t>(index) > config->varsByIndex.size()) return false;
-    const TKI_deckVar* record = config->varsByIndex[static_cast<std::size_t>(index - 1)];
+    const TKI_deckVar* record = deckFindVarByIndex(index);
     if (record == nullptr) return false;
     out = *record;
     return true;

@@ -245,9 +245,9 @@ public:
     // Prepares a freshly built model for a caller. With loadDeckCardpack and an empty deck-file
     // store the cardpack is loaded once: "deck.dat" beside the library holding `anchor` when that
     // file exists, else the model's built-in one (gcs). Then the model becomes the current model
-    // and its own main model. Mode 2 returns a new INTEG_deck over the model, mode 1 (the
-    // co-simulation object) null, any other mode the model itself; null when creating the object
-    // throws.
+    // and its own main model. Mode 2 returns a new INTEG_deck over the model, mode 1 a new thin
+    // model over it (an INTEG_SlimSimula, deck/INTEG_SlimSimula.h, which owns the model), any
+    // other mode the model itself; null when creating the object throws.
     void* createThinModel(bool loadDeckCardpack, int mode, void (*anchor)());
     // initSimula(this, null, false, true, null); true.
     bool eInitSpecial();

@@ -8,6 +8,7 @@
 #include "core/TKI_files.h"
 #include "core/TKI_pathText.h"
 #include "core/TKI_usedInputFiles.h"
+#include "deck/INTEG_SlimSimulaHelper.h"
 #include "deck/INTEG_deck.h"
 #include "deckfiles/TKI_deckCardpack.h"
 #include "deckfiles/TKI_deckFileStore.h"
@@ -71,15 +72,14 @@ void* INTEG_simula::createThinModel(bool loadDeckCardpack, int mode, void (*anch
     s_current = this;
     setMainModel(this);
     setMainModelPtr(this);
-    if (mode == kDeckObject) {
-        try {
-            return new INTEG_deck(this);
-        } catch (...) {
-            return nullptr;
-        }
+    try {
+        if (mode == kDeckObject) return new INTEG_deck(this);
+        // Returned as the interface the holder deletes it through.
+        if (mode == kCoSimulationObject) return static_cast<INTEG_SlimSimula*>(new INTEG_SlimSimulaHelper(this));
+    } catch (...) {
+        return nullptr;
     }
-    // The co-simulation object is not part of this runtime yet.
-    if (mode == kCoSimulationObject) return nullptr;
+    s_current = this;
     return this;
 }
 

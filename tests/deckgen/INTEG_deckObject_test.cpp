@@ -25,6 +25,7 @@
 #include "core/TKI_pathText.h"
 #include "core/TKI_usedInputFiles.h"
 #include "core/TKI_value.h"
+#include "deck/INTEG_SlimSimula.h"
 #include "deck/INTEG_deck.h"
 #include "deckfiles/TKI_deckCardpack.h"
 #include "deckfiles/TKI_deckConfig.h"
@@ -564,14 +565,25 @@ TEST(DeckObject, ThinModelModesAndTheCardpackBesideTheProgram)
         EXPECT_NE(text.find("id=\"WFCMD\""), std::string::npos);
         wipeDecryptedText(text);
 
-        // Mode 2 gives a deck over the model, mode 1 nothing yet.
+        // Mode 2 gives a deck over the model.
         auto* deck = static_cast<INTEG_deck*>(model.createThinModel(false, 2, &anchorOfThisProgram));
         ASSERT_NE(deck, nullptr);
         EXPECT_EQ(deck->model(), &model);
         EXPECT_EQ(deck->deckVarMap, nullptr);
         EXPECT_NE(processDeck, deck);
         delete deck;
-        EXPECT_EQ(model.createThinModel(false, 1, &anchorOfThisProgram), nullptr);
+        // Mode 1 gives a thin model over a model that is no deck: no deck is made, and the thin
+        // model owns the model (deleting it deletes the model).
+        auto* owned = new gentest::DeckModel(&tesk_tj1::setUpModel, gentest::tj1Deck());
+        INTEG_deck* const before = processDeck;
+        auto* thin = static_cast<INTEG_SlimSimula*>(owned->createThinModel(false, 1, &anchorOfThisProgram));
+        ASSERT_NE(thin, nullptr);
+        EXPECT_EQ(INTEG_simula::s_current, owned);
+        EXPECT_FALSE(thin->isDeck());
+        EXPECT_EQ(processDeck, before);
+        EXPECT_EQ(thin->getVarIndex("N"), owned->getVarIndex("N"));
+        delete thin;
+        EXPECT_NE(INTEG_simula::s_current, owned);
     }
 
     // With the store empty, a deck.dat beside the program replaces the model's own cardpack.

@@ -1,0 +1,112 @@
+#pragma once
+// Every text the FMI instance and its thin model hand out: the logger's categories, formats and
+// messages, the printed trace lines of model exchange, the status texts and the exception texts.
+// Each text lives here only. Formats are printf formats; "%s" takes outside text (an instance
+// name, a GUID, a model message, a path), never the text itself as format.
+namespace fmitext {
+
+// Logger categories.
+constexpr const char* kError = "error";
+constexpr const char* kWarning = "warning";
+constexpr const char* kFatal = "fatal";
+constexpr const char* kErrorCapital = "Error";
+
+// Instantiation.
+constexpr const char* kUnknownInstance = "?";
+constexpr const char* kInvalidName = "fmi2Instantiate: invalid or empty instance name.";
+constexpr const char* kWrongGuid = "fmi2Instantiate: Wrong GUID %s.Expected %s.";
+constexpr const char* kUnableToCreate = "fmi2Instantiate: Unable to create model.";
+constexpr const char* kSecondInstance =
+    "fmi2Instantiate: Only one instance can live in a process; instance %s has not been freed.";
+// Exceptions of the constructors and of the reset.
+constexpr const char* kInvalidModel = "Invalid model.";
+constexpr const char* kUnableToInitialize = "Unable to initialize!";
+
+// Co-simulation.
+constexpr const char* kStepError = "Step error (%s)\n%s";
+constexpr const char* kFinishedStep = "Finished step.";
+constexpr const char* kRunningStep = "Running step...";
+constexpr const char* kDiscard = "Discard";
+
+// The thin model's statement failures.
+constexpr const char* kIntegrationFailed = "Unexpected error integrating.";
+constexpr const char* kSteadyFailed = "Unexpected error running steady calculation.";
+constexpr const char* kExperimentFailed = "Unexpected error running experiment.";
+
+// FMU states: the fatal and the pending text of each operation.
+constexpr const char* kGetStateFatal = "[fmi2GetFMUState] A fatal error occurred.";
+constexpr const char* kGetStatePending = "State not saved because the current step is being processed.";
+constexpr const char* kSetStateFatal = "[fmi2SetFMUState] A fatal error occurred.";
+constexpr const char* kSetStatePending = "State not saved because the current step is being processed.";
+constexpr const char* kFreeStateFatal = "A fatal error occurred.";
+constexpr const char* kFreeStatePending = "State not free because the current step is being processed.";
+constexpr const char* kSizeFatal = "[fmi2SerializedFMUstateSize] A fatal error occurred.";
+constexpr const char* kSizePending = "[fmi2SerializedFMUstateSize] The current step is being processed.";
+constexpr const char* kSerializeFatal = "[fmi2SerializeFMUstate] A fatal error occurred.";
+constexpr const char* kSerializePending =
+    "[fmi2SerializeFMUstate] State not serialized because the current step is being processed.";
+constexpr const char* kDeserializeFatal = "[fmi2DeSerializeFMUstate] A fatal error occurred.";
+constexpr const char* kDeserializePending =
+    "[fmi2DeSerializeFMUstate] State not deserialized because the current step is being processed.";
+// FMU states: the failures.
+constexpr const char* kSetNullState = "[fmi2SetFMUState] Impossible to set state: NULL pointer FMUstate";
+constexpr const char* kSetInvalidState = "[fmi2SetFMUState] Impossible to set state: invalid state %s";
+constexpr const char* kSavedInBinary = "[fmi2SetFMUState] The state is saved in binary, not in textual ";
+constexpr const char* kSavedInTextual = "[fmi2SetFMUState] The state is saved in textual, not in binary ";
+constexpr const char* kCannotWriteState = "[fmi2SetFMUState] Cannot write deserialized state to file: %s";
+constexpr const char* kFreeInvalidState = "Impossible to Free FMU state: invalid state";
+constexpr const char* kFreeException = "Impossible to Free FMU state: Unknown exception freeing state";
+constexpr const char* kSizeNull = "[fmi2SerializedFMUstateSize] variable 'size' is NULL";
+constexpr const char* kSizeInvalidState = "Impossible to get serialized state size: invalid referenced state";
+constexpr const char* kSizeNoState = "Impossible to get serialized state size: internal error, no state referenced";
+constexpr const char* kSerializeInvalidState = "Impossible to serialize FMU state: invalid referenced state";
+constexpr const char* kSerializeTooSmall =
+    "Impossible to serialize FMU state: the buffer holds %s bytes, the state needs %s.";
+constexpr const char* kDeserializeNull = "Impossible to deserialize FMU state: serializedState NULL pointer";
+constexpr const char* kNotBinarySize =
+    "The file treated as if containing a binary state is not the expected size. Maybe it is a textual file.";
+constexpr const char* kBinarySizedText =
+    "The file treated as if containing a textual state is the size of an expected binary file.";
+// The file a deserialised textual state is restored through: a fresh name of the execution
+// folder ("<stem><n><extension>"), made only when it did not exist.
+constexpr const char* kRestoreFileStem = "deserializedState_";
+constexpr const char* kRestoreFileExtension = ".txt";
+// The model's buffers of FMU states: "state" and the identifier.
+constexpr const char* kStateKeyPrefix = "state";
+
+// Model exchange: the logger's messages.
+constexpr const char* kFatalOccurred = "A fatal error occurred.";
+constexpr const char* kEventExecutionFailed = "Some error occurred during the event execution.";
+constexpr const char* kEnterEventModeMisuse = "fmi2EnterEventMode can be only called in Event mode or Continuous mode.";
+constexpr const char* kNewDiscreteStatesMisuse = "fmi2NewDiscreteStates can be only called in Event mode.";
+constexpr const char* kEnterContinuousMisuse = "fmi2EnterContinuousTimeMode can be only called in Event mode.";
+constexpr const char* kCompletedStepMisuse =
+    "fmi2CompletedIntegratorStep can be only called in Event mode or Continuous mode.";
+constexpr const char* kSetTimeMisuse = "fmi2SetTime can be only called in Event mode or Continuous mode.";
+constexpr const char* kSetStatesMisuse = "fmi2SetContinuousStates can be only called in Event mode or Continuous mode.";
+constexpr const char* kNotInitialised = "%s called in start, end or instantiated mode.\nThe model is not initialized.";
+constexpr const char* kSetStatesCount =
+    "The number of states in model is %d, but fmi2SetContinuousStates was called with %d state(s)";
+constexpr const char* kDerivativesCount =
+    "The number of derivatives in model is %d, but fmi2GetDerivatives was called with %d derivative(s)";
+constexpr const char* kGetStatesCount =
+    "The number of states in model is %d, but fmi2GetContinuousStates was called with %d state(s)";
+constexpr const char* kNominalsCount =
+    "The number of states in model is %d, but fmi2GetNominalsOfContinuousStates was called with %d state(s)";
+constexpr const char* kIndicatorsCount =
+    "The number of event indicators in model is %d, but fmi2GetEventIndicators was called with %d indicator(s)";
+
+// Model exchange: the lines printed on standard output.
+constexpr const char* kStateLine = "v1.0 variable state: %s\n";
+constexpr const char* kBoundsLine = "[INITIAL]  Executing the BOUNDS block of experiment...\n";
+constexpr const char* kResetEventsLine = "[INITIAL]  Resetting events(detecting active WHEN's)...\n";
+constexpr const char* kInitialBranchLine = "ZONE[%d]: Initial branch is ' %s '\n";
+constexpr const char* kInitialWhenLine = "[TIME: %g]  WHEN %d executed; condition: %s\n";
+constexpr const char* kInitialNestedWhenLine = "[TIME: %g]  WHEN %d nested executed; condition: %s\n";
+constexpr const char* kWhenLine = "[TIME: %g]  WHEN executed; condition: %s\n";
+constexpr const char* kNestedWhenLine = "[TIME: %g]  WHEN nested executed; condition: %s\n";
+constexpr const char* kBranchLine = "[TIME: %g]  ZONE[%d]: changes to branch (%s)\n";
+constexpr const char* kNoConvergenceLine = "[TIME %g]  *** ERROR *** Cannot converge after an event occurs\n";
+constexpr const char* kZoneLoopLine = "[TIME %g]  *** ERROR *** Probably a ZONE changes continuously\n";
+
+}  // namespace fmitext

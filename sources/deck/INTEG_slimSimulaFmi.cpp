@@ -1,0 +1,514 @@
+// The FMI instance: its construction over a model from the deck library's factory, the state
+// machine, variable access by value reference and the co-simulation step.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/ERROR_INFO.h"
+#include "core/TKI_manager.h"
+#include "deck/INTEG_SlimSimulaHelper.h"
+#include "deck/INTEG_deck.h"
+#include "deck/INTEG_fmiTexts.h"
+#include "solver/INTEG_solver.h"
+
+namespace {
+
+const int kCoSimulationRunMode = 5;
+// A step fails on an error of the model from the kill-point severity up.
+const int kStepFailureSeverity = 9;
+const char* const kTimeInput = "time_input_0";
+const char* const kFirstDerivativeSuffix = "_der1";
+const char* const kSecondDerivativeSuffix = "_der2";
+const std::size_t kInputNameTail = 5;
+
+bool servesGetters(t_fmiState state)
+{
+    switch (state) {
+    case FMI_INITIALIZATION_MODE:
+    case FMI_STEP_COMPLETE:
+    case FMI_STEP_FAILED:
+    case FMI_STEP_CANCELED:
+    case FMI_TERMINATED:
+    case FMI_ERROR:
+    case FMI_EVENT_MODE:
+    case FMI_CONTINUOUS_TIME_MODE: return true;
+    default: return false;
+    }
+}
+
+bool servesSetters(t_fmiState state)
+{
+    switch (state) {
+    case FMI_INSTANTIATED:
+    case FMI_EXPERIMENT_SET:
+    case FMI_INITIALIZATION_MODE:
+    case FMI_STEP_COMPLETE:
+    case FMI_EVENT_MODE:
+    case FMI_CONTINUOUS_TIME_MODE: return true;
+    default: return false;
+    }
+}
+
+bool refusedAsFatal(t_fmiState state)
+{
+    return state == FMI_THIN || state == FMI_FATAL;
+}
+
+}  // namespace
+
+INTEG_SlimSimulaHelper* INTEG_SlimSimulaHelper::liveInstance = nullptr;
+
+INTEG_SlimSimulaHelper::INTEG_SlimSimulaHelper(deckModelFactory factory, const fmi2CallbackFunctions* functions,
+                                               bool logging, const char* name, fmi2Type type)
+    : modelFactory(factory), fmiState(FMI_INSTANTIATED), fmuType(type), callbacks(functions)
+{
+    if (modelFactory == nullptr) throw std::logic_error(fmitext::kInvalidModel);
+    if (processDeck != nullptr) {
+        processDeck->destroy();
+        processDeck = nullptr;
+    }
+    try {
+        createModel();
+        ownedDeck.reset(new INTEG_deck(model));
+        processDeck = ownedDeck.get();
+        binaryStates = false;
+        nextStateId = 1;
+        fmuStates.clear();
+        if (!ownedDeck->init()) throw std::logic_error(fmitext::kInvalidModel);
+        loggingOn = logging && callbacks != nullptr && callbacks->logger != nullptr;
+        if (name != nullptr) instanceName = name;
+        if (fmuType == fmi2ModelExchange) {
+            setUpStateNames();
+            setUpEventTables();
+        }
+    } catch (...) {
+        if (processDeck == ownedDeck.get()) processDeck = nullptr;
+        deleteModel();
+        throw;
+    }
+    liveInstance = this;
+}
+
+INTEG_SlimSimulaHelper::~INTEG_SlimSimulaHelper()
+{
+    // The deck must not outlive its model as the process deck: a later deck entry would reach
+    // the deleted model through it.
+    if (ownedDeck != nullptr && processDeck == ownedDeck.get()) processDeck = nullptr;
+    try {
+        deleteModel();
+    } catch (...) {
+        model = nullptr;
+    }
+    ownedDeck.reset();
+    if (liveInstance == this) liveInstance = nullptr;
+}
+
+void INTEG_SlimSimulaHelper::createModel()
+{
+    model = static_cast<INTEG_simula*>(modelFactory(true, true, "", "", true, 0));
+    if (model == nullptr) throw std::logic_error(fmitext::kInvalidModel);
+    model->setMainModel(model);
+    model->setMainModelPtr(model);
+    model->deck = true;
+    model->deckDirectoryFiles = false;
+    model->runMode = kCoSimulationRunMode;
+}
+
+void INTEG_SlimSimulaHelper::deleteModel()
+{
+    if (model == nullptr) return;
+    INTEG_simula* deleted = model;
+    model = nullptr;
+    TKI_manager* manager = deleted->ownsManager ? deleted->m_manager : nullptr;
+    delete deleted;
+    delete manager;
+}
+
+fmi2Status INTEG_SlimSimulaHelper::refuse()
+{
+    if (refusedAsFatal(fmiState)) return fmi2Fatal;
+    fmiState = FMI_ERROR;
+    return fmi2Error;
+}
+
+bool INTEG_SlimSimulaHelper::isBinaryStateForced()
+{
+    return model != nullptr && model->FMI_FORCE_BINARY_STATE;
+}
+
+// --- set-up, initialisation, end -------------------------------------------------------------------
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2SetDebugLogging(fmi2Boolean, size_t, const fmi2String[])
+{
+    if (refusedAsFatal(fmiState)) {
+        fmiState = FMI_FATAL;
+        return fmi2Fatal;
+    }
+    return fmi2Discard;
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2SetupExperiment(fmi2Boolean toleranceDefined, fmi2Real tolerance,
+                                                       fmi2Real startTime, fmi2Boolean stopTimeDefined,
+                                                       fmi2Real stopTime)
+{
+    if (refusedAsFatal(fmiState)) {
+        fmiState = FMI_FATAL;
+        return fmi2Fatal;
+    }
+    if (fmiState != FMI_INSTANTIATED && fmiState != FMI_EXPERIMENT_SET) return refuse();
+    if (toleranceDefined) {
+        model->REL_ERROR = tolerance;
+        model->ABS_ERROR = tolerance;
+        model->TOLERANCE = tolerance;
+        if (fmuType == fmi2ModelExchange) model->NL_STEP_REL = tolerance;
+    }
+    model->TIME = startTime;
+    model->TSTOP = stopTimeDefined ? stopTime : DBL_MAX;
+    evaluated = false;
+    fmiState = FMI_EXPERIMENT_SET;
+    return fmi2OK;
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2EnterInitializationMode()
+{
+    if (refusedAsFatal(fmiState)) {
+        fmiState = FMI_FATAL;
+        return fmi2Fatal;
+    }
+    if (fmiState != FMI_EXPERIMENT_SET) return refuse();
+    if (fmuType == fmi2ModelExchange && initializeModelExchange() != fmi2OK) return fmi2Error;
+    fmiState = FMI_INITIALIZATION_MODE;
+    return fmi2OK;
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2ExitInitializationMode()
+{
+    if (refusedAsFatal(fmiState)) {
+        fmiState = FMI_FATAL;
+        return fmi2Fatal;
+    }
+    if (fmiState != FMI_INITIALIZATION_MODE) return refuse();
+    fmiState = fmuType == fmi2ModelExchange ? FMI_EVENT_MODE : FMI_STEP_COMPLETE;
+    return fmi2OK;
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2Terminate()
+{
+    if (refusedAsFatal(fmiState)) {
+        fmiState = FMI_FATAL;
+        return fmi2Fatal;
+    }
+    if (fmuType == fmi2ModelExchange) {
+        if (fmiState == FMI_ERROR) return fmi2Error;
+    } else if (fmiState != FMI_STEP_COMPLETE && fmiState != FMI_STEP_FAILED) {
+        return refuse();
+    }
+    fmiState = FMI_TERMINATED;
+    return fmi2OK;
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2Reset()
+{
+    if (refusedAsFatal(fmiState)) return fmi2Fatal;
+    if (fmiState == FMI_STEP_IN_PROGRESS) return refuse();
+    try {
+        deleteModel();
+        savedRootValues.clear();
+        evaluated = false;
+        statesChangedByEvent = false;
+        createModel();
+        // The process deck stays the same object, pointed at the new model: its variable map is
+        // set again by the start-up below.
+        if (ownedDeck == nullptr) ownedDeck.reset(new INTEG_deck(model));
+        else *ownedDeck = INTEG_deck(model);
+        processDeck = ownedDeck.get();
+        if (!initSimula(std::string(), false, true)) throw std::logic_error(fmitext::kUnableToInitialize);
+        if (fmuType == fmi2ModelExchange) setUpEventTables();
+        // The integration the states were taken in went with the old model.
+        for (auto& entry : fmuStates) entry.second.continuation = t_fmuContinuation();
+    } catch (...) {
+        fmiState = FMI_FATAL;
+        if (ownedDeck != nullptr && processDeck == ownedDeck.get()) processDeck = nullptr;
+        try {
+            deleteModel();
+        } catch (...) {
+            model = nullptr;
+        }
+        return fmi2Fatal;
+    }
+    fmiState = FMI_INSTANTIATED;
+    return fmi2OK;
+}
+
+// --- values by value reference ---------------------------------------------------------------------
+
+template <typename Value, typename Read>
+fmi2Status INTEG_SlimSimulaHelper::getValues(const fmi2ValueReference vr[], size_t nvr, Value value[], Read read)
+{
+    if (refusedAsFatal(fmiState)) return fmi2Fatal;
+    if (fmiState == FMI_STEP_IN_PROGRESS) return fmi2Pending;
+    if (!servesGetters(fmiState)) return refuse();
+    if (vr == nullptr || value == nullptr) return fmi2Discard;
+    for (size_t i = nvr; i-- > 0;) {
+        const int index = static_cast<int>(vr[i]);
+        value[i] = read(index, i);
+    }
+    return fmi2OK;
+}
+
+template <typename Value, typename Write>
+fmi2Status INTEG_SlimSimulaHelper::setValues(const fmi2ValueReference vr[], size_t nvr, const Value value[],
+                                             Write write)
+{
+    if (refusedAsFatal(fmiState)) return fmi2Fatal;
+    if (!servesSetters(fmiState)) return refuse();
+    if (vr == nullptr || value == nullptr) return fmi2Discard;
+    evaluated = false;
+    bool all = nvr > 0;
+    for (size_t i = nvr; i-- > 0;) {
+        const int index = static_cast<int>(vr[i]);
+        if (!write(index, value[i])) all = false;
+    }
+    return all ? fmi2OK : fmi2Discard;
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2GetReal(const fmi2ValueReference vr[], size_t nvr, fmi2Real value[])
+{
+    return getValues(vr, nvr, value, [this](int index, size_t) { return getValueReal(index); });
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2GetInteger(const fmi2ValueReference vr[], size_t nvr, fmi2Integer value[])
+{
+    return getValues(vr, nvr, value, [this](int index, size_t) { return getValueInt(index); });
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2GetBoolean(const fmi2ValueReference vr[], size_t nvr, fmi2Boolean value[])
+{
+    return getValues(vr, nvr, value,
+                     [this](int index, size_t) -> fmi2Boolean { return getValueInt(index) & 0xFF; });
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2GetString(const fmi2ValueReference vr[], size_t nvr, fmi2String value[])
+{
+    if (servesGetters(fmiState) && vr != nullptr && value != nullptr && stringResults.size() < nvr)
+        stringResults.resize(nvr);
+    return getValues(vr, nvr, value, [this](int index, size_t i) -> fmi2String {
+        stringResults[i] = getValueString(index);
+        return stringResults[i].c_str();
+    });
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2SetReal(const fmi2ValueReference vr[], size_t nvr, const fmi2Real value[])
+{
+    return setValues(vr, nvr, value, [this](int index, fmi2Real v) { return setValueReal(index, v); });
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2SetInteger(const fmi2ValueReference vr[], size_t nvr,
+                                                  const fmi2Integer value[])
+{
+    return setValues(vr, nvr, value, [this](int index, fmi2Integer v) { return setValueInt(index, v); });
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2SetBoolean(const fmi2ValueReference vr[], size_t nvr,
+                                                  const fmi2Boolean value[])
+{
+    return setValues(vr, nvr, value, [this](int index, fmi2Boolean v) { return setValueBool(index, v != 0); });
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2SetString(const fmi2ValueReference vr[], size_t nvr, const fmi2String value[])
+{
+    return setValues(vr, nvr, value, [this](int index, fmi2String v) {
+        return v != nullptr && setValueString(index, std::string(v));
+    });
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2GetDirectionalDerivative(const fmi2ValueReference[], size_t,
+                                                                const fmi2ValueReference[], size_t,
+                                                                const fmi2Real[], fmi2Real[])
+{
+    return refuse();
+}
+
+// --- input and output derivatives ---------------------------------------------------------------
+
+fmi2Status INTEG_SlimSimulaHelper::derivativeStateCheck()
+{
+    if (refusedAsFatal(fmiState)) return fmi2Fatal;
+    if (fmiState == FMI_STEP_IN_PROGRESS || fmiState > FMI_CONTINUOUS_TIME_MODE) return refuse();
+    return fmi2OK;
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2SetRealInputDerivatives(const fmi2ValueReference vr[], size_t nvr,
+                                                               const fmi2Integer order[], const fmi2Real value[])
+{
+    const fmi2Status check = derivativeStateCheck();
+    if (check != fmi2OK) return check;
+    if (vr == nullptr || order == nullptr || value == nullptr) return fmi2Fatal;
+    setValueReal(std::string(kTimeInput), model->TIME);
+    for (size_t i = nvr; i-- > 0;) {
+        if (order[i] != 1 && order[i] != 2) continue;
+        // The variable the value reference names (the index the value operations take).
+        const std::string name = model->getVarName(static_cast<int>(vr[i]));
+        if (name.size() < kInputNameTail) return fmi2Fatal;
+        const std::string target = name.substr(0, name.size() - kInputNameTail) +
+                                   (order[i] == 1 ? kFirstDerivativeSuffix : kSecondDerivativeSuffix);
+        setValueReal(target, value[i]);
+    }
+    return fmi2OK;
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2GetRealOutputDerivatives(const fmi2ValueReference vr[], size_t nvr,
+                                                                const fmi2Integer order[], fmi2Real value[])
+{
+    if (model != nullptr) {
+        const double t = model->TIME;
+        if ((derivativeStartTime == 0.0 && derivativeLastTime == 0.0) || t < derivativeLastTime)
+            derivativeStartTime = t;
+        derivativeLastTime = t;
+    }
+    const fmi2Status check = derivativeStateCheck();
+    if (check != fmi2OK) return check;
+    if (vr == nullptr || order == nullptr || value == nullptr) return fmi2Fatal;
+    const double h = model->CINT;
+    const double t = model->TIME;
+    const bool estimated = h > 0.0 && t > derivativeStartTime + 2.0 * h;
+    // A request longer than every earlier one gets history positions of its own.
+    if (outputHistory.size() < nvr) outputHistory.resize(nvr, 0.0);
+    // The history position of the last request position with the same reference and order.
+    const auto lastPosition = [&](size_t i, fmi2Integer wanted) -> double {
+        for (size_t j = nvr; j-- > 0;)
+            if (vr[j] == vr[i] && order[j] == wanted) return outputHistory[j];
+        return 0.0;
+    };
+    for (size_t i = nvr; i-- > 0;) {
+        if (order[i] != 1 && order[i] != 2) continue;
+        const double previous = order[i] == 2 ? outputHistory[i] : lastPosition(i, 2);
+        const double v = getValueReal(static_cast<int>(vr[i]));
+        if (order[i] == 1) {
+            value[i] = estimated ? (v - previous) / h : 0.0;
+        } else {
+            const double firstDerivative = lastPosition(i, 1);
+            value[i] = estimated ? ((v - previous) / h - firstDerivative) / h : 0.0;
+        }
+    }
+    for (size_t i = nvr; i-- > 0;) {
+        if (order[i] != 1) continue;
+        const double v = getValueReal(static_cast<int>(vr[i]));
+        double previous = 0.0;
+        bool found = false;
+        for (size_t j = nvr; j-- > 0;) {
+            if (vr[j] != vr[i] || order[j] != 2) continue;
+            if (!found) previous = outputHistory[j];
+            found = true;
+            outputHistory[j] = v;
+        }
+        if (h > 0.0) outputHistory[i] = (v - previous) / h;
+    }
+    return fmi2OK;
+}
+
+// --- the co-simulation step -----------------------------------------------------------------------
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2DoStep(fmi2Real currentCommunicationPoint, fmi2Real communicationStepSize,
+                                              fmi2Boolean)
+{
+    if (fmiState != FMI_STEP_COMPLETE) return refuse();
+    fmiState = FMI_STEP_IN_PROGRESS;
+    model->CINT = communicationStepSize;
+    if (std::fabs(model->TIME - currentCommunicationPoint) > model->TOLERANCE) model->TIME = currentCommunicationPoint;
+    if (model->TSTOP <= model->TIME) model->TSTOP = currentCommunicationPoint + communicationStepSize;
+    INTEG_solver* solver = model->getSolver();
+    solver->setPreviousRootValues(savedRootValues);
+
+    int code = 0;
+    std::string message;
+    if (!runExperiment(code, message)) {
+        fmiState = FMI_STEP_FAILED;
+        return fmi2Error;
+    }
+    const int worst = model->getErrorIndexWithMaxSeverity(true);
+    const ERROR_INFO error = worst >= 1 ? model->getErrorInfo(worst, true) : ERROR_INFO();
+    if (error.severity() >= kStepFailureSeverity) {
+        if (loggingOn)
+            log(fmi2Error, fmitext::kError, fmitext::kStepError, error.ruvCode().c_str(), error.msg().c_str());
+        fmiState = FMI_STEP_FAILED;
+        return fmi2Error;
+    }
+    solver->getPreviousRootValues(savedRootValues);
+    fmiState = FMI_STEP_COMPLETE;
+    return fmi2OK;
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2CancelStep()
+{
+    if (fmiState != FMI_STEP_IN_PROGRESS) return refuse();
+    fmiState = FMI_STEP_CANCELED;
+    return fmi2OK;
+}
+
+// --- status queries --------------------------------------------------------------------------------
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2GetStatus(const fmi2StatusKind s, fmi2Status* value)
+{
+    if (refusedAsFatal(fmiState)) return fmi2Fatal;
+    if (value == nullptr) return refuse();
+    const bool doStep = s == fmi2DoStepStatus;
+    switch (fmiState) {
+    case FMI_STEP_COMPLETE:
+    case FMI_TERMINATED: *value = doStep ? fmi2OK : fmi2Discard; break;
+    case FMI_STEP_IN_PROGRESS: *value = doStep ? fmi2Pending : fmi2Discard; break;
+    case FMI_STEP_FAILED: *value = doStep ? fmi2Error : fmi2Discard; break;
+    default: return refuse();
+    }
+    return doStep ? fmi2OK : fmi2Discard;
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2GetIntegerStatus(const fmi2StatusKind s, fmi2Integer* value)
+{
+    if (refusedAsFatal(fmiState)) return fmi2Fatal;
+    if (value == nullptr) return refuse();
+    fmi2Status status = fmi2OK;
+    const fmi2Status result = fmi2GetStatus(s, &status);
+    *value = status;
+    return result;
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2GetRealStatus(const fmi2StatusKind s, fmi2Real* value)
+{
+    if (refusedAsFatal(fmiState)) return fmi2Fatal;
+    if (value == nullptr) return refuse();
+    if (fmiState != FMI_STEP_COMPLETE && fmiState != FMI_STEP_FAILED && fmiState != FMI_TERMINATED) return refuse();
+    if (s == fmi2LastSuccessfulTime) {
+        *value = model->TIME;
+        return fmi2OK;
+    }
+    *value = 0.0;
+    return fmi2Discard;
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2GetBooleanStatus(const fmi2StatusKind s, fmi2Boolean* value)
+{
+    if (refusedAsFatal(fmiState)) return fmi2Fatal;
+    if (value == nullptr) return refuse();
+    if (fmiState == FMI_STEP_COMPLETE || fmiState == FMI_STEP_FAILED) *value = fmi2False;
+    else if (fmiState == FMI_TERMINATED) *value = fmi2True;
+    else return refuse();
+    return s == fmi2Terminated ? fmi2OK : fmi2Discard;
+}
+
+fmi2Status INTEG_SlimSimulaHelper::fmi2GetStringStatus(const fmi2StatusKind s, fmi2String* value)
+{
+    if (refusedAsFatal(fmiState)) return fmi2Fatal;
+    if (value == nullptr) return refuse();
+    if (stringResults.empty()) stringResults.emplace_back();
+    const bool pending = s == fmi2PendingStatus;
+    if (fmiState == FMI_STEP_COMPLETE || fmiState == FMI_STEP_FAILED || fmiState == FMI_TERMINATED)
+        stringResults[0] = pending ? fmitext::kFinishedStep : fmitext::kDiscard;
+    else if (fmiState == FMI_STEP_IN_PROGRESS)
+        stringResults[0] = pending ? fmitext::kRunningStep : fmitext::kDiscard;
+    else
+        return refuse();
+    *value = stringResults[0].c_str();
+    return pending ? fmi2OK : fmi2Discard;
+}

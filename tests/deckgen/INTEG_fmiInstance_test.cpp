@@ -1,0 +1,458 @@
+// The FMI instance over the TJ1 model in the test's own process (through the runtime's exports):
+// the state machine as one table, instantiation without a factory or a model, the process deck
+// the instance installs and leaves, a failed step and a failed reset, FMU states in binary form
+// and their records, and a model-exchange event iteration that a flipping ZONE keeps from
+// settling.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GEN_testDecks.h"
+#include "core/TKI_manager.h"
+#include "deck/INTEG_SlimSimulaHelper.h"
+#include "deck/INTEG_deck.h"
+#include "deck/ZELINT_deckFmi2.h"
+#include "deckfiles/TKI_deckFileStore.h"
+#include "solver/INTEG_solver.h"
+#include "tj1_model.h"
+
+namespace {
+
+void anchorOfTheFmiTests() {}
+
+// The model of the flipping-ZONE test: while `flipping` is set its ZONE takes the other branch on
+// every evaluation.
+class FlippingTurbojet : public TJ1_model {
+public:
+    using TJ1_model::TJ1_model;
+    void evalZones(double* time, int* branches, bool* conditions) override
+    {
+        if (flipping) branches[0] = branches[0] == 0 ? 1 : 0;
+        else TJ1_model::evalZones(time, branches, conditions);
+    }
+    static bool flipping;
+};
+bool FlippingTurbojet::flipping = false;
+
+// A deck library's factory over the model class: the model made, its cardpack loaded (the store
+// is empty at every test's start), the model or null.
+template <class Model>
+void* factoryOf(bool ownManager, bool deck, const char* name, const char* dir, bool load, int mode)
+{
+    auto* model = new Model(ownManager, deck, name, dir);
+    void* made = model->createThinModel(load, mode, &anchorOfTheFmiTests);
+    if (made == nullptr) {
+        TKI_manager* manager = model->ownsManager ? model->m_manager : nullptr;
+        delete model;
+        delete manager;
+    }
+    return made;
+}
+
+// A factory that has no model to give.
+void* noModel(bool, bool, const char*, const char*, bool, int)
+{
+    return nullptr;
+}
+
+// The factory of the failed-reset test: its first call gives a model, every later one none.
+int s_factoryCalls = 0;
+void* oneModelOnly(bool ownManager, bool deck, const char* name, const char* dir, bool load, int mode)
+{
+    return ++s_factoryCalls == 1 ? factoryOf<TJ1_model>(ownManager, deck, name, dir, load, mode) : nullptr;
+}
+
+struct Logged {
+    std::string instance;
+    fmi2Status status;
+    std::string category;
+    std::string text;
+};
+std::vector<Logged> s_logged;
+// Called back from inside the logger (the step's error), with the instance.
+std::function<void()> s_inLogger;
+
+void logger(fmi2ComponentEnvironment, fmi2String instance, fmi2Status status, fmi2String category,
+            fmi2String message, ...)
+{
+    char text[2048];
+    va_list arguments;
+    va_start(arguments, message);
+    std::vsnprintf(text, sizeof text, message, arguments);
+    va_end(arguments);
+    s_logged.push_back({instance, status, category, text});
+    if (s_inLogger) s_inLogger();
+}
+
+const fmi2CallbackFunctions kCallbacks = {&logger, nullptr, nullptr, nullptr, nullptr};
+
+class FmiInstance : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TKI_deckFileStore::clear();
+        s_logged.clear();
+        s_inLogger = nullptr;
+        FlippingTurbojet::flipping = false;
+    }
+    void TearDown() override
+    {
+        s_inLogger = nullptr;
+        deckFmi2HelpFreeInstance(instance);
+        instance = nullptr;
+        TKI_deckFileStore::clear();
+    }
+
+    INTEG_SlimSimulaHelper* make(fmi2Type type = fmi2CoSimulation, deckModelFactory factory = &factoryOf<TJ1_model>)
+    {
+        testing::internal::CaptureStdout();
+        instance = static_cast<INTEG_SlimSimulaHelper*>(deckFmi2HelpInstantiate(
+            "unit", type, tesk_tj1::kFmiGuid, "", &kCallbacks, fmi2False, fmi2True, tesk_tj1::kFmiGuid, factory));
+        startUpOutput = testing::internal::GetCapturedStdout();
+        return instance;
+    }
+
+    // Set-up, initialisation and its end, with the standard output they print.
+    bool start(double stop = 3.0)
+    {
+        testing::internal::CaptureStdout();
+        const bool ok = deckFmi2HelpSetupExperiment(instance, fmi2False, 0.0, 0.0, fmi2True, stop) == fmi2OK &&
+                        deckFmi2HelpEnterInitializationMode(instance) == fmi2OK &&
+                        deckFmi2HelpExitInitializationMode(instance) == fmi2OK;
+        printed = testing::internal::GetCapturedStdout();
+        return ok;
+    }
+
+    fmi2ValueReference reference(const std::string& name) { return instance->getVarIndex(name); }
+
+    INTEG_SlimSimulaHelper* instance = nullptr;
+    std::string startUpOutput;
+    std::string printed;
+};
+
+}  // namespace
+
+// Each operation in each of the thirteen states (set directly), with its result and the state it
+// leaves: "." for the state it found.
+TEST_F(FmiInstance, TheStateMachineAsOneTable)
+{
+    ASSERT_NE(make(), nullptr);
+    ASSERT_TRUE(start());
+    const fmi2ValueReference n = reference("N");
+    fmi2ValueReference wfcmd = reference("WFCMD");
+    double value = 0.0;
+    fmi2Integer order = 1;
+    fmi2Status status = fmi2OK;
+    struct Row {
+        const char* operation;
+        std::function<fmi2Status()> call;
+        // Per state 0 .. 12: the result, and the state afterwards.
+        const char* results;
+        const char* states;
+    };
+    const Row rows[] = {
+        {"fmi2SetupExperiment", [&] { return deckFmi2HelpSetupExperiment(instance, fmi2False, 0, 0, fmi2True, 3); },
+         "4003333333433", "A229999999A99"},
+        {"fmi2EnterInitializationMode", [&] { return deckFmi2HelpEnterInitializationMode(instance); },
+         "4303333333433", "A939999999A99"},
+        {"fmi2ExitInitializationMode", [&] { return deckFmi2HelpExitInitializationMode(instance); },
+         "4330333333433", "A994999999A99"},
+        {"fmi2GetReal", [&] { return deckFmi2HelpGetReal(instance, &n, 1, &value); }, "4330050000400",
+         ".99.........."},
+        {"fmi2SetReal", [&] { return deckFmi2HelpSetReal(instance, &wfcmd, 1, &value); }, "4000033333400",
+         ".....99999..."},
+        {"fmi2GetRealOutputDerivatives",
+         [&] { return deckFmi2HelpGetRealOutputDerivatives(instance, &n, 1, &order, &value); }, "4000030000400",
+         ".....9......."},
+        {"fmi2DoStep", [&] { return deckFmi2HelpDoStep(instance, 0.0, 0.1, fmi2True); }, "4333033333433",
+         ".999499999.99"},
+        {"fmi2CancelStep", [&] { return deckFmi2HelpCancelStep(instance); }, "4333303333433", ".999979999.99"},
+        {"fmi2Terminate", [&] { return deckFmi2HelpTerminate(instance); }, "4333030333433", "A999898999A99"},
+        {"fmi2GetStatus", [&] { return deckFmi2HelpGetStatus(instance, fmi2DoStepStatus, &status); },
+         "4333000303433", ".999...9.9.99"},
+        {"fmi2SetDebugLogging", [&] { return deckFmi2HelpSetDebugLogging(instance, fmi2True, 0, nullptr); },
+         "4222222222422", "A.........A.."},
+        {"fmi2GetDirectionalDerivative",
+         [&] { return deckFmi2HelpGetDirectionalDerivative(instance, &n, 1, &n, 1, &value, &value); },
+         "4333333333433", ".999999999.99"},
+        {"fmi2Reset", [&] { return deckFmi2HelpReset(instance); }, "4000030000400", ".111191111.11"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.operation);
+        ASSERT_EQ(std::strlen(row.results), 13u);
+        ASSERT_EQ(std::strlen(row.states), 13u);
+        for (int state = 0; state <= 12; ++state) {
+            SCOPED_TRACE(state);
+            // A fresh model for every step and reset, set up so that a step can run.
+            if (std::strcmp(row.operation, "fmi2DoStep") == 0 || std::strcmp(row.operation, "fmi2Reset") == 0) {
+                instance->fmiState = FMI_STEP_COMPLETE;
+                testing::internal::CaptureStdout();
+                const bool reset = deckFmi2HelpReset(instance) == fmi2OK;
+                testing::internal::GetCapturedStdout();
+                ASSERT_TRUE(reset);
+                ASSERT_TRUE(start());
+            }
+            instance->fmiState = static_cast<t_fmiState>(state);
+            testing::internal::CaptureStdout();
+            const fmi2Status result = row.call();
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(result, row.results[state] - '0');
+            const char after = row.states[state];
+            const int expected = after == '.' ? state : after == 'A' ? FMI_FATAL : after - '0';
+            EXPECT_EQ(instance->fmiState, expected);
+        }
+    }
+    // The refusals of this table are silent.
+    EXPECT_TRUE(s_logged.empty());
+}
+
+TEST_F(FmiInstance, InstantiationWithoutAFactoryOrWithoutAModel)
+{
+    EXPECT_EQ(deckFmi2HelpInstantiate("unit", fmi2CoSimulation, tesk_tj1::kFmiGuid, "", &kCallbacks, fmi2False,
+                                      fmi2False, tesk_tj1::kFmiGuid, nullptr),
+              nullptr);
+    ASSERT_EQ(s_logged.size(), 1u);
+    EXPECT_EQ(s_logged[0].instance, "unit");
+    EXPECT_EQ(s_logged[0].status, fmi2Error);
+    EXPECT_EQ(s_logged[0].category, "error");
+    EXPECT_EQ(s_logged[0].text, "fmi2Instantiate: Unable to create model.");
+    // A factory that gives no model: no instance, and nothing said.
+    s_logged.clear();
+    EXPECT_EQ(make(fmi2CoSimulation, &noModel), nullptr);
+    EXPECT_TRUE(s_logged.empty());
+    EXPECT_EQ(INTEG_SlimSimulaHelper::liveInstance, nullptr);
+    // The next instance is made as usual.
+    EXPECT_NE(make(), nullptr);
+    EXPECT_EQ(INTEG_SlimSimulaHelper::liveInstance, instance);
+}
+
+// The instance replaces the process deck with one around its model, points it at the new model
+// at a reset, and leaves no process deck behind that would refer to a deleted model.
+TEST_F(FmiInstance, TheProcessDeckFollowsTheInstancesModel)
+{
+    gentest::DeckModel hostModel(&tesk_tj1::setUpModel, gentest::tj1Deck());
+    INTEG_deck hostDeck(&hostModel);
+    processDeck = &hostDeck;
+    ASSERT_NE(make(), nullptr);
+    EXPECT_EQ(hostDeck.model(), nullptr);
+    ASSERT_NE(processDeck, nullptr);
+    EXPECT_NE(processDeck, &hostDeck);
+    EXPECT_EQ(processDeck->model(), instance->model);
+    EXPECT_EQ(instance->model->runMode, 5);
+    EXPECT_TRUE(instance->model->deck);
+
+    INTEG_deck* const deck = processDeck;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(deckFmi2HelpReset(instance), fmi2OK);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(instance->model, nullptr);
+    EXPECT_EQ(processDeck, deck);
+    EXPECT_EQ(processDeck->model(), instance->model);
+    EXPECT_EQ(processDeck->deckVarMap, &instance->model->getSolver()->deckConfigAddress()->vars);
+    EXPECT_EQ(instance->model->getSolver()->deck, processDeck);
+
+    deckFmi2HelpFreeInstance(instance);
+    instance = nullptr;
+    EXPECT_EQ(processDeck, nullptr);
+    EXPECT_EQ(INTEG_SlimSimulaHelper::liveInstance, nullptr);
+}
+
+// A step whose model reports a fatal error: the logger hears of it while the step is still
+// pending (what the importer asks then is answered as pending), and the step fails.
+TEST_F(FmiInstance, AFailedStepIsReportedWhileItIsPending)
+{
+    ASSERT_NE(make(), nullptr);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(instance->setValueInt(std::string("XFAIL"), 1));
+    const fmi2ValueReference n = reference("N");
+    std::vector<fmi2Status> duringStep;
+    fmi2Status pendingStatus = fmi2OK;
+    fmi2String pendingText = nullptr;
+    bool asked = false;
+    s_inLogger = [&] {
+        if (asked) return;
+        asked = true;
+        double value = 0.0;
+        fmi2FMUstate state = nullptr;
+        duringStep.push_back(deckFmi2HelpGetReal(instance, &n, 1, &value));
+        duringStep.push_back(deckFmi2HelpGetStatus(instance, fmi2DoStepStatus, &pendingStatus));
+        duringStep.push_back(deckFmi2HelpGetStringStatus(instance, fmi2PendingStatus, &pendingText));
+        duringStep.push_back(deckFmi2HelpGetFMUstate(instance, &state));
+        duringStep.push_back(deckFmi2HelpDoStep(instance, 0.0, 0.1, fmi2True));
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(deckFmi2HelpDoStep(instance, 0.0, 0.1, fmi2True), fmi2Error);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(instance->fmiState, FMI_STEP_FAILED);
+    EXPECT_EQ(duringStep, (std::vector<fmi2Status>{fmi2Pending, fmi2OK, fmi2OK, fmi2Pending, fmi2Error}));
+    EXPECT_EQ(pendingStatus, fmi2Pending);
+    EXPECT_STREQ(pendingText, "Running step...");
+    ASSERT_GE(s_logged.size(), 2u);
+    EXPECT_EQ(s_logged[0].status, fmi2Error);
+    EXPECT_EQ(s_logged[0].category, "error");
+    EXPECT_EQ(s_logged[0].text, "Step error (99:244:01:98)\nTJ1 fixture: injected fatal error\n");
+    EXPECT_EQ(s_logged[1].status, fmi2Pending);
+    EXPECT_EQ(s_logged[1].text, "State not saved because the current step is being processed.");
+
+    fmi2Status status = fmi2OK;
+    EXPECT_EQ(deckFmi2HelpGetStatus(instance, fmi2DoStepStatus, &status), fmi2OK);
+    EXPECT_EQ(status, fmi2Error);
+    EXPECT_EQ(deckFmi2HelpTerminate(instance), fmi2OK);
+}
+
+// A reset whose factory has no model left: the instance is fatal, without a model, and every
+// call but freeing refuses it; the thin getters answer their defaults.
+TEST_F(FmiInstance, AFailedResetLeavesAFatalInstanceWithoutAModel)
+{
+    s_factoryCalls = 0;
+    ASSERT_NE(make(fmi2CoSimulation, &oneModelOnly), nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(deckFmi2HelpReset(instance), fmi2Fatal);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(instance->fmiState, FMI_FATAL);
+    EXPECT_EQ(instance->model, nullptr);
+    EXPECT_EQ(processDeck, nullptr);
+    EXPECT_EQ(instance->getIMETHOD(), 1);
+    EXPECT_EQ(instance->getREPORT_MODE(), 10);
+    EXPECT_EQ(instance->getABS_ERROR(), 0.0);
+    EXPECT_EQ(instance->getTOLTYPE(), 1);
+    EXPECT_FALSE(instance->isDeck());
+    const fmi2ValueReference vr = 1;
+    double value = 0.0;
+    EXPECT_EQ(deckFmi2HelpGetReal(instance, &vr, 1, &value), fmi2Fatal);
+    EXPECT_EQ(deckFmi2HelpDoStep(instance, 0.0, 0.1, fmi2True), fmi2Fatal);
+    EXPECT_EQ(deckFmi2HelpReset(instance), fmi2Fatal);
+    EXPECT_EQ(deckFmi2HelpGetDerivatives(instance, &value, 1), fmi2Fatal);
+    s_logged.clear();
+    fmi2FMUstate state = nullptr;
+    EXPECT_EQ(deckFmi2HelpFreeFMUstate(instance, &state), fmi2OK);
+    EXPECT_EQ(deckFmi2HelpGetFMUstate(instance, &state), fmi2Fatal);
+    ASSERT_EQ(s_logged.size(), 1u);
+    EXPECT_EQ(s_logged[0].category, "fatal");
+    EXPECT_EQ(s_logged[0].text, "[fmi2GetFMUState] A fatal error occurred.");
+}
+
+namespace {
+
+const char* const kStepOutputs[] = {"N", "FN", "T4", "WFA"};
+
+// Steps of 0.1 from the k0-th communication point on, the outputs after each.
+std::vector<std::vector<double>> stepsOf(INTEG_SlimSimulaHelper* instance, int k0, int count)
+{
+    std::vector<std::vector<double>> samples;
+    for (int k = k0; k < k0 + count; ++k) {
+        double t = 0.0;
+        for (int i = 0; i < k; ++i) t += 0.1;
+        testing::internal::CaptureStdout();
+        const fmi2Status status = deckFmi2HelpDoStep(instance, t, 0.1, fmi2True);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, fmi2OK) << k;
+        if (status != fmi2OK) break;
+        std::vector<double> values;
+        for (const char* name : kStepOutputs) {
+            const fmi2ValueReference vr = static_cast<fmi2ValueReference>(instance->getVarIndex(name));
+            double value = 0.0;
+            EXPECT_EQ(deckFmi2HelpGetReal(instance, &vr, 1, &value), fmi2OK) << name;
+            values.push_back(value);
+        }
+        samples.push_back(values);
+    }
+    return samples;
+}
+
+}  // namespace
+
+// With FMI_FORCE_BINARY_STATE the state is the model's byte layout: two gets with null handles
+// are two records, the bytes move into a fresh instance, and a size that is neither the layout's
+// nor the layout followed by whole lines is refused.
+TEST_F(FmiInstance, BinaryStatesMoveIntoAFreshInstance)
+{
+    const auto startEngine = [&] {
+        instance->model->FMI_FORCE_BINARY_STATE = true;
+        if (!start()) return false;
+        // The ACCEL case: a fuel step at 0.5.
+        const std::pair<const char*, double> inputs[] = {{"WFCMD", 0.5}, {"DWFSTEP", 0.1}, {"TSTEP", 0.5},
+                                                         {"NLIM", 12300.0}};
+        for (const auto& input : inputs) {
+            const fmi2ValueReference vr = reference(input.first);
+            if (deckFmi2HelpSetReal(instance, &vr, 1, &input.second) != fmi2OK) return false;
+        }
+        return true;
+    };
+    ASSERT_NE(make(), nullptr);
+    ASSERT_TRUE(startEngine());
+    stepsOf(instance, 0, 6);
+    fmi2FMUstate first = nullptr, second = nullptr;
+    ASSERT_EQ(deckFmi2HelpGetFMUstate(instance, &first), fmi2OK);
+    ASSERT_EQ(deckFmi2HelpGetFMUstate(instance, &second), fmi2OK);
+    ASSERT_NE(first, second);
+    std::vector<std::string> keys;
+    for (const auto& entry : instance->fmuStates) keys.push_back(entry.first);
+    EXPECT_EQ(keys, (std::vector<std::string>{"state1", "state2"}));
+    size_t size = 0;
+    ASSERT_EQ(deckFmi2HelpSerializedFMUstateSize(instance, first, &size), fmi2OK);
+    ASSERT_GT(size, 8u);
+    std::vector<fmi2Byte> bytes(size + 1, '#');
+    ASSERT_EQ(deckFmi2HelpSerializeFMUstate(instance, first, bytes.data(), size), fmi2OK);
+    EXPECT_EQ(bytes[size], '#');
+    const std::vector<std::vector<double>> ahead = stepsOf(instance, 6, 3);
+    ASSERT_EQ(ahead.size(), 3u);
+    EXPECT_NE(ahead[0], ahead[2]);
+    deckFmi2HelpFreeInstance(instance);
+    instance = nullptr;
+
+    ASSERT_NE(make(), nullptr);
+    ASSERT_TRUE(startEngine());
+    s_logged.clear();
+    fmi2FMUstate moved = nullptr;
+    EXPECT_EQ(deckFmi2HelpDeSerializeFMUstate(instance, bytes.data(), size + 1, &moved), fmi2Warning);
+    EXPECT_EQ(moved, nullptr);
+    ASSERT_EQ(s_logged.size(), 1u);
+    EXPECT_EQ(s_logged[0].status, fmi2Warning);
+    EXPECT_EQ(s_logged[0].text,
+              "The file treated as if containing a binary state is not the expected size. Maybe it is a textual file.");
+    ASSERT_EQ(deckFmi2HelpDeSerializeFMUstate(instance, bytes.data(), size, &moved), fmi2OK);
+    ASSERT_NE(moved, nullptr);
+    ASSERT_EQ(deckFmi2HelpSetFMUstate(instance, moved), fmi2OK);
+    const std::vector<std::vector<double>> next = stepsOf(instance, 6, 3);
+    ASSERT_EQ(next.size(), ahead.size());
+    for (size_t k = 0; k < next.size(); ++k)
+        for (size_t i = 0; i < next[k].size(); ++i)
+            EXPECT_NEAR(next[k][i], ahead[k][i], 1e-11 * std::max(1.0, std::fabs(ahead[k][i]))) << k << " " << i;
+}
+
+// A ZONE that takes the other branch on every evaluation: the event iteration gives up once its
+// passes exceed the limit, says why, and the event mode call fails.
+TEST_F(FmiInstance, AFlippingZoneStopsTheEventIteration)
+{
+    ASSERT_NE(make(fmi2ModelExchange, &factoryOf<FlippingTurbojet>), nullptr);
+    ASSERT_TRUE(start());
+    FlippingTurbojet::flipping = true;
+    testing::internal::CaptureStdout();
+    const fmi2Status status = deckFmi2HelpEnterEventMode(instance);
+    const std::string output = testing::internal::GetCapturedStdout();
+    FlippingTurbojet::flipping = false;
+    EXPECT_EQ(status, fmi2Error);
+    EXPECT_EQ(instance->fmiState, FMI_EVENT_MODE);
+    size_t branchLines = 0;
+    for (size_t at = output.find("ZONE[1]: changes to branch"); at != std::string::npos;
+         at = output.find("ZONE[1]: changes to branch", at + 1))
+        ++branchLines;
+    EXPECT_EQ(branchLines, 5001u);
+    const std::string tail = "[TIME 0]  *** ERROR *** Cannot converge after an event occurs\n"
+                             "[TIME 0]  *** ERROR *** Probably a ZONE changes continuously\n";
+    ASSERT_GE(output.size(), tail.size());
+    EXPECT_EQ(output.substr(output.size() - tail.size()), tail);
+    ASSERT_EQ(s_logged.size(), 1u);
+    EXPECT_EQ(s_logged[0].status, fmi2Error);
+    EXPECT_EQ(s_logged[0].category, "error");
+    EXPECT_EQ(s_logged[0].text, "Some error occurred during the event execution.");
+}

@@ -1,0 +1,241 @@
+// The bouncing-ball deck as an FMU, driven by the tests' master: co-simulation in steps of 0.01
+// against the closed form and the reference's first impact, model exchange with the master's own
+// RK4 and event location against the closed form, the model-exchange calls out of their place,
+// the end at the stop time and a reset run that repeats the first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "FMU_master.h"
+
+namespace {
+
+using fmutest::description;
+using fmutest::fmu;
+
+// The time of the reference's first WHEN row.
+double referenceFirstImpact()
+{
+    std::ifstream in(std::string(DECKS_SOURCE_DIR) + "/reference/results/ball_events.csv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        const std::size_t comma = line.find(',');
+        if (line.compare(comma + 1, 6, "WHEN 1") == 0) return std::stod(line.substr(0, comma));
+    }
+    ADD_FAILURE() << "ball_events.csv has no WHEN row";
+    return 0.0;
+}
+
+// The n-th impact (from 1) of the ball dropped from H 10 m under G 9.81 with restitution 0.8:
+// t1 = sqrt(2 H / G), then each flight lasts 2 e^k t1.
+double closedFormImpact(int n)
+{
+    const double t1 = std::sqrt(2.0 * 10.0 / 9.81);
+    double t = t1;
+    for (int k = 1; k < n; ++k) t += 2.0 * std::pow(0.8, k) * t1;
+    return t;
+}
+
+struct Trajectory {
+    double worstX = 0.0;
+    std::vector<double> times;
+    std::vector<std::vector<double>> states;
+};
+
+void record(double t, const std::vector<double>& x, void* data)
+{
+    auto& trajectory = *static_cast<Trajectory*>(data);
+    // The states are H, V, X in the Derivatives' order.
+    trajectory.worstX = std::max(trajectory.worstX, std::fabs(x.at(2) - std::exp(-t)));
+    trajectory.times.push_back(t);
+    trajectory.states.push_back(x);
+}
+
+std::vector<double> impactsOf(const fmutest::ExchangeRun& run)
+{
+    std::vector<double> impacts;
+    for (const fmutest::Event& e : run.events)
+        if (e.statesChanged) impacts.push_back(e.time);
+    return impacts;
+}
+
+}  // namespace
+
+TEST(BallFmu, CoSimulationInStepsOfAHundredth)
+{
+    const fmutest::QuietOutput quiet;
+    std::vector<double> impacts;
+    double worstX = 0.0;
+    {
+        fmutest::Instance ball(fmu(), description(), fmi2CoSimulation);
+        ASSERT_TRUE(ball.start(0.0, 4.0));
+        int bounces = 0;
+        for (int k = 0; k < 400; ++k) {
+            ASSERT_EQ(fmu().fmi2DoStep(ball.component(), k * 0.01, 0.01, fmi2True), fmi2OK) << k;
+            worstX = std::max(worstX, std::fabs(ball.real("X") - std::exp(-(k + 1) * 0.01)));
+            const int now = ball.integer("NBOUNCE");
+            if (now > bounces) impacts.push_back(ball.real("TLAST"));
+            bounces = now;
+        }
+        EXPECT_EQ(fmu().fmi2Terminate(ball.component()), fmi2OK);
+    }
+    EXPECT_LT(worstX, 1e-6);
+    ASSERT_EQ(impacts.size(), 2u);
+    EXPECT_NEAR(impacts[0], referenceFirstImpact(), 1e-6);
+    EXPECT_NEAR(impacts[0], 1.4278431229270643, 1e-6);
+    EXPECT_NEAR(impacts[1], closedFormImpact(2), 1e-6);
+}
+
+TEST(BallFmu, ModelExchangeImpactsFollowTheClosedForm)
+{
+    const fmutest::QuietOutput quiet;
+    Trajectory trajectory;
+    fmutest::ExchangeRun run;
+    int bounces = 0;
+    {
+        fmutest::Instance ball(fmu(), description(), fmi2ModelExchange);
+        ASSERT_TRUE(ball.start(0.0, 6.5));
+        run = fmutest::runModelExchange(ball, description(), 0.0, 0.01, 6.5, &record, &trajectory);
+        bounces = ball.integer("NBOUNCE");
+    }
+    const std::vector<double> impacts = impactsOf(run);
+    ASSERT_EQ(impacts.size(), 3u);
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_NEAR(impacts[n - 1], closedFormImpact(n), 1e-6);
+    }
+    EXPECT_EQ(bounces, 3);
+    EXPECT_LT(trajectory.worstX, 1e-6);
+    // The apexes are events too, which change no state.
+    EXPECT_GT(run.events.size(), impacts.size());
+    ASSERT_FALSE(run.indicators.empty());
+    for (const double z : run.indicators) ASSERT_TRUE(z == 1.0 || z == -1.0) << z;
+}
+
+TEST(BallFmu, AResetInstanceRepeatsItsFirstRun)
+{
+    const fmutest::QuietOutput quiet;
+    Trajectory first, second;
+    {
+        fmutest::Instance ball(fmu(), description(), fmi2ModelExchange);
+        ASSERT_TRUE(ball.start(0.0, 3.0));
+        fmutest::runModelExchange(ball, description(), 0.0, 0.01, 3.0, &record, &first);
+        EXPECT_LT(ball.real("H"), 10.0);
+        ASSERT_EQ(fmu().fmi2Reset(ball.component()), fmi2OK);
+        ASSERT_TRUE(ball.start(0.0, 3.0));
+        EXPECT_EQ(ball.real("H"), 10.0);
+        fmutest::runModelExchange(ball, description(), 0.0, 0.01, 3.0, &record, &second);
+    }
+    ASSERT_GT(first.times.size(), 300u);
+    EXPECT_EQ(second.times, first.times);
+    EXPECT_EQ(second.states, first.states);
+}
+
+TEST(BallFmu, NewDiscreteStatesAtTheStopTimeEndsTheRun)
+{
+    const fmutest::QuietOutput quiet;
+    {
+        fmutest::Instance ball(fmu(), description(), fmi2ModelExchange);
+        ASSERT_TRUE(ball.start(0.0, 2.0));
+        const fmi2Component c = ball.component();
+        fmi2EventInfo info{};
+        info.nextEventTimeDefined = fmi2True;
+        info.nextEventTime = 7.0;
+        ASSERT_EQ(fmu().fmi2NewDiscreteStates(c, &info), fmi2OK);
+        EXPECT_FALSE(info.terminateSimulation);
+        EXPECT_FALSE(info.newDiscreteStatesNeeded);
+        EXPECT_FALSE(info.nextEventTimeDefined);
+        EXPECT_EQ(info.nextEventTime, 0.0);
+        ASSERT_EQ(fmu().fmi2EnterContinuousTimeMode(c), fmi2OK);
+        ASSERT_EQ(fmu().fmi2SetTime(c, 2.0), fmi2OK);
+        ASSERT_EQ(fmu().fmi2EnterEventMode(c), fmi2OK);
+        ASSERT_EQ(fmu().fmi2NewDiscreteStates(c, &info), fmi2OK);
+        EXPECT_TRUE(info.terminateSimulation);
+        EXPECT_EQ(fmu().fmi2Terminate(c), fmi2OK);
+    }
+}
+
+// Each call out of its place or with the wrong count, in the order given, with its status and
+// message; none of them moves the instance out of its mode (the last rows still work).
+TEST(BallFmu, ModelExchangeCallsOutOfPlace)
+{
+    const fmutest::QuietOutput quiet;
+    {
+        fmutest::Instance ball(fmu(), description(), fmi2ModelExchange);
+        const fmi2Component c = ball.component();
+        std::vector<double> buffer(4, -7.0);
+        fmi2EventInfo info{};
+        fmi2Boolean flag = fmi2False;
+        struct Row {
+            const char* what;
+            std::function<fmi2Status()> call;
+            fmi2Status status;
+            const char* message;
+        };
+        const Row beforeSetUp[] = {
+            {"derivatives before the set-up", [&] { return fmu().fmi2GetDerivatives(c, buffer.data(), 3); }, fmi2Warning,
+             "fmi2GetDerivatives called in start, end or instantiated mode.\nThe model is not initialized."},
+            {"states before the set-up", [&] { return fmu().fmi2GetContinuousStates(c, buffer.data(), 3); }, fmi2Warning,
+             "fmi2GetContinuousStates called in start, end or instantiated mode.\nThe model is not initialized."},
+        };
+        const Row inEventMode[] = {
+            {"states set in event mode", [&] { return fmu().fmi2SetContinuousStates(c, buffer.data(), 3); }, fmi2Warning,
+             "fmi2SetContinuousStates can be only called in Event mode or Continuous mode."},
+            {"a completed step in event mode",
+             [&] { return fmu().fmi2CompletedIntegratorStep(c, fmi2True, &flag, &flag); }, fmi2Warning,
+             "fmi2CompletedIntegratorStep can be only called in Event mode or Continuous mode."},
+            {"two derivatives of three", [&] { return fmu().fmi2GetDerivatives(c, buffer.data(), 2); }, fmi2Fatal,
+             "The number of derivatives in model is 3, but fmi2GetDerivatives was called with 2 derivative(s)"},
+            {"four states of three", [&] { return fmu().fmi2GetContinuousStates(c, buffer.data(), 4); }, fmi2Fatal,
+             "The number of states in model is 3, but fmi2GetContinuousStates was called with 4 state(s)"},
+            {"two nominals of three", [&] { return fmu().fmi2GetNominalsOfContinuousStates(c, buffer.data(), 2); },
+             fmi2Fatal, "The number of states in model is 3, but fmi2GetNominalsOfContinuousStates was called with 2 state(s)"},
+            {"three indicators of two", [&] { return fmu().fmi2GetEventIndicators(c, buffer.data(), 3); }, fmi2Error,
+             "The number of event indicators in model is 2, but fmi2GetEventIndicators was called with 3 indicator(s)"},
+        };
+        const Row inContinuousMode[] = {
+            {"continuous mode entered twice", [&] { return fmu().fmi2EnterContinuousTimeMode(c); }, fmi2Warning,
+             "fmi2EnterContinuousTimeMode can be only called in Event mode."},
+            {"discrete states in continuous mode", [&] { return fmu().fmi2NewDiscreteStates(c, &info); }, fmi2Warning,
+             "fmi2NewDiscreteStates can be only called in Event mode."},
+            {"two states of three set", [&] { return fmu().fmi2SetContinuousStates(c, buffer.data(), 2); }, fmi2Fatal,
+             "The number of states in model is 3, but fmi2SetContinuousStates was called with 2 state(s)"},
+        };
+        const auto play = [&](const Row* rows, std::size_t count) {
+            for (std::size_t k = 0; k < count; ++k) {
+                SCOPED_TRACE(rows[k].what);
+                fmutest::messages().clear();
+                std::fill(buffer.begin(), buffer.end(), -7.0);
+                EXPECT_EQ(rows[k].call(), rows[k].status);
+                ASSERT_EQ(fmutest::messages().size(), 1u);
+                EXPECT_EQ(fmutest::messages()[0].text, rows[k].message);
+                EXPECT_EQ(fmutest::messages()[0].instance, "instance");
+                EXPECT_EQ(fmutest::messages()[0].status, rows[k].status);
+                EXPECT_EQ(fmutest::messages()[0].category, rows[k].status == fmi2Fatal ? "fatal"
+                                                           : rows[k].status == fmi2Error ? "error"
+                                                                                         : "warning");
+                // Nothing was copied.
+                EXPECT_EQ(buffer, std::vector<double>(4, -7.0));
+            }
+        };
+        play(beforeSetUp, std::size(beforeSetUp));
+        ASSERT_TRUE(ball.start(0.0, 1.0));
+        play(inEventMode, std::size(inEventMode));
+        std::vector<double> nominals(3, 0.0);
+        EXPECT_EQ(fmu().fmi2GetNominalsOfContinuousStates(c, nominals.data(), 3), fmi2OK);
+        EXPECT_EQ(nominals, std::vector<double>(3, 1.0));
+        ASSERT_EQ(fmu().fmi2EnterContinuousTimeMode(c), fmi2OK);
+        play(inContinuousMode, std::size(inContinuousMode));
+        std::vector<double> x = {10.0, 0.0, 1.0};
+        EXPECT_EQ(fmu().fmi2SetContinuousStates(c, x.data(), 3), fmi2OK);
+        EXPECT_EQ(fmu().fmi2GetDerivatives(c, x.data(), 3), fmi2OK);
+        EXPECT_EQ(x, (std::vector<double>{0.0, -9.81, -1.0}));
+    }
+}

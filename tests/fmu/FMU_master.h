@@ -1,0 +1,177 @@
+#pragma once
+// An FMI 2.0 master for the tests, written from the standard: it loads an unzipped FMU's
+// binaries/linux64/<modelIdentifier>.so by hand, reads its modelDescription.xml (attributes
+// only, as the master needs them), and drives instances by co-simulation or by model exchange
+// with its own fixed-step RK4 integrator, whose state events (a sign change of an event
+// indicator) are bisected to 1e-10 in time. It shares no code with the runtime: only the FMI
+// declarations (deck/ZELINT_fmi2.h) are included.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "deck/ZELINT_fmi2.h"
+
+namespace fmutest {
+
+// Standard output captured (the library's start-up and trace lines) for one scope; shown on the
+// error stream when the test has failed, since the failures were printed into it.
+struct QuietOutput {
+    QuietOutput() { testing::internal::CaptureStdout(); }
+    ~QuietOutput()
+    {
+        const std::string text = testing::internal::GetCapturedStdout();
+        if (testing::Test::HasFailure()) std::fprintf(stderr, "%s", text.c_str());
+    }
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+};
+
+// One ScalarVariable of the description.
+struct Variable {
+    std::string name;
+    fmi2ValueReference reference = 0;
+    std::string causality, variability, initial;
+    std::string type;  // Real, Integer, Boolean, String
+    std::string start;
+    int derivative = 0;  // the state's index (from 1) for a derivative
+};
+
+struct Description {
+    std::string guid, modelIdentifier;
+    int eventIndicators = 0;
+    std::vector<Variable> variables;  // in document order (index = position + 1)
+    std::vector<int> derivatives;     // ModelStructure/Derivatives, in order
+    // The value reference of a name; fails the test for an unknown name.
+    fmi2ValueReference reference(const std::string& name) const;
+};
+
+// Reads the description's attributes; throws std::runtime_error for a file it cannot read.
+Description readDescription(const std::string& path);
+
+// The FMU library and its functions, looked up by their standard names.
+struct Library {
+    void* handle = nullptr;
+#define FMU_FUNCTION(name) name##TYPE* name = nullptr
+    FMU_FUNCTION(fmi2GetTypesPlatform);
+    FMU_FUNCTION(fmi2GetVersion);
+    FMU_FUNCTION(fmi2SetDebugLogging);
+    FMU_FUNCTION(fmi2Instantiate);
+    FMU_FUNCTION(fmi2FreeInstance);
+    FMU_FUNCTION(fmi2SetupExperiment);
+    FMU_FUNCTION(fmi2EnterInitializationMode);
+    FMU_FUNCTION(fmi2ExitInitializationMode);
+    FMU_FUNCTION(fmi2Terminate);
+    FMU_FUNCTION(fmi2Reset);
+    FMU_FUNCTION(fmi2GetReal);
+    FMU_FUNCTION(fmi2GetInteger);
+    FMU_FUNCTION(fmi2GetBoolean);
+    FMU_FUNCTION(fmi2GetString);
+    FMU_FUNCTION(fmi2SetReal);
+    FMU_FUNCTION(fmi2SetInteger);
+    FMU_FUNCTION(fmi2SetBoolean);
+    FMU_FUNCTION(fmi2SetString);
+    FMU_FUNCTION(fmi2GetFMUstate);
+    FMU_FUNCTION(fmi2SetFMUstate);
+    FMU_FUNCTION(fmi2FreeFMUstate);
+    FMU_FUNCTION(fmi2SerializedFMUstateSize);
+    FMU_FUNCTION(fmi2SerializeFMUstate);
+    FMU_FUNCTION(fmi2DeSerializeFMUstate);
+    FMU_FUNCTION(fmi2GetDirectionalDerivative);
+    FMU_FUNCTION(fmi2EnterEventMode);
+    FMU_FUNCTION(fmi2NewDiscreteStates);
+    FMU_FUNCTION(fmi2EnterContinuousTimeMode);
+    FMU_FUNCTION(fmi2CompletedIntegratorStep);
+    FMU_FUNCTION(fmi2SetTime);
+    FMU_FUNCTION(fmi2SetContinuousStates);
+    FMU_FUNCTION(fmi2GetDerivatives);
+    FMU_FUNCTION(fmi2GetEventIndicators);
+    FMU_FUNCTION(fmi2GetContinuousStates);
+    FMU_FUNCTION(fmi2GetNominalsOfContinuousStates);
+    FMU_FUNCTION(fmi2SetRealInputDerivatives);
+    FMU_FUNCTION(fmi2GetRealOutputDerivatives);
+    FMU_FUNCTION(fmi2DoStep);
+    FMU_FUNCTION(fmi2CancelStep);
+    FMU_FUNCTION(fmi2GetStatus);
+    FMU_FUNCTION(fmi2GetRealStatus);
+    FMU_FUNCTION(fmi2GetIntegerStatus);
+    FMU_FUNCTION(fmi2GetBooleanStatus);
+    FMU_FUNCTION(fmi2GetStringStatus);
+#undef FMU_FUNCTION
+    // Any other symbol of the library or of what it loaded; null when there is none.
+    void* symbol(const char* name) const;
+};
+
+// The library of the unzipped FMU in `folder` (loaded once per process and never unloaded);
+// throws std::runtime_error when it cannot be loaded or lacks a function.
+const Library& library(const std::string& folder, const std::string& modelIdentifier);
+
+// The FMU a test program is built for (FMU_DIR, FMU_IDENTIFIER): its library and its
+// description, each read once.
+const Library& fmu();
+const Description& description();
+
+// What the logger received.
+struct Message {
+    std::string instance;
+    fmi2Status status;
+    std::string category;
+    std::string text;  // the format filled with its arguments
+};
+
+// The messages of every instance made with callbacks(); cleared by the tests as they need.
+std::vector<Message>& messages();
+// Callbacks with the collecting logger (and the standard allocation functions).
+const fmi2CallbackFunctions* callbacks();
+
+// One instance; freed with the object.
+class Instance {
+public:
+    Instance(const Library& library, const Description& description, fmi2Type type,
+             const std::string& name = "instance");
+    ~Instance();
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    fmi2Component component() const { return m_component; }
+    const Library& fmi() const { return m_library; }
+    // Values by name.
+    double real(const std::string& name) const;
+    int integer(const std::string& name) const;
+    std::string text(const std::string& name) const;
+    fmi2Status setReal(const std::string& name, double value) const;
+    // Set-up, initialisation mode entered and left (inputs given in between); false when a call
+    // failed.
+    bool start(double startTime, double stopTime, const std::map<std::string, double>& inputs = {});
+
+private:
+    const Library& m_library;
+    const Description& m_description;
+    fmi2Component m_component = nullptr;
+};
+
+// A state event or time event the model-exchange driver handled.
+struct Event {
+    double time;
+    bool statesChanged;
+};
+
+// Model exchange by the classical RK4 in steps of h from startTime (the instance's start) to
+// stopTime, after the instance has left initialisation mode; a
+// step whose end changes the sign of an indicator is bisected to 1e-10 and the event is taken at
+// the first time the new sign holds. `sample` receives (time, states) after every step and event;
+// every indicator value read goes to `indicators`.
+struct ExchangeRun {
+    std::vector<Event> events;
+    std::vector<double> indicators;
+    int steps = 0;
+};
+ExchangeRun runModelExchange(Instance& instance, const Description& description, double startTime, double h,
+                             double stopTime,
+                             void (*sample)(double time, const std::vector<double>& states, void* data) = nullptr,
+                             void* data = nullptr);
+
+}  // namespace fmutest

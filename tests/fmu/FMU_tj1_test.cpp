@@ -1,0 +1,441 @@
+// The TJ1 deck as an FMU, driven by the tests' master: co-simulation of the ACCEL case against the
+// same case run as a batch through the deck's host interface, instantiation and its refusals, the
+// state machine's refusals, FMU states taken, restored and moved into a fresh instance, and a
+// reset.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "FMU_master.h"
+#include "test_support.h"
+
+namespace {
+
+using fmutest::description;
+using fmutest::fmu;
+
+// The design point and the ACCEL case's inputs that have value references (WFLIMCUT keeps its
+// default 0.45, IMETHOD RK4 and NSTEPS 10 are the deck's own).
+const std::map<std::string, double> kAccelInputs = {{"WFCMD", 0.5}, {"ALT", 0.0},    {"MN", 0.0},
+                                                    {"DWFSTEP", 0.1}, {"TSTEP", 0.5}, {"NLIM", 12300.0}};
+const char* const kOutputs[] = {"N", "WFA", "FN", "T4", "N'.", "WFA'."};
+
+using Sample = std::vector<double>;
+
+Sample outputsOf(const fmutest::Instance& instance)
+{
+    Sample values;
+    for (const char* name : kOutputs) values.push_back(instance.real(name));
+    values.push_back(instance.integer("NLIMHIT"));
+    return values;
+}
+
+// The communication point after k steps of 0.1, added up as a master adds them.
+double pointAfter(int k)
+{
+    double t = 0.0;
+    for (int i = 0; i < k; ++i) t += 0.1;
+    return t;
+}
+
+// Steps of 0.1 from the k0-th communication point on, the outputs after each.
+std::vector<Sample> step(fmutest::Instance& instance, int k0, int count)
+{
+    std::vector<Sample> samples;
+    for (int k = k0; k < k0 + count; ++k) {
+        EXPECT_EQ(fmu().fmi2DoStep(instance.component(), pointAfter(k), 0.1, fmi2True), fmi2OK) << k;
+        samples.push_back(outputsOf(instance));
+    }
+    return samples;
+}
+
+// The deck's host interface, looked up in the FMU's library (and the runtime it loads).
+struct Host {
+    Host()
+    {
+        const fmutest::Library& library = fmu();
+        init = reinterpret_cast<int (*)()>(library.symbol("deckInitARP4868"));
+        setD = reinterpret_cast<int (*)(const char*, double)>(library.symbol("deck_API_SAEARP4868_c4868setD"));
+        setI = reinterpret_cast<int (*)(const char*, int)>(library.symbol("deck_API_SAEARP4868_c4868setI"));
+        getD = reinterpret_cast<int (*)(const char*, double*)>(library.symbol("deck_API_SAEARP4868_c4868getD"));
+        getI = reinterpret_cast<int (*)(const char*, int*)>(library.symbol("deck_API_SAEARP4868_c4868getI"));
+        run = reinterpret_cast<int (*)()>(library.symbol("deck_API_SAEARP4868_c4868run"));
+        terminate = reinterpret_cast<int (*)()>(library.symbol("deck_API_SAEARP4868_c4868terminate"));
+        release = reinterpret_cast<void (*)()>(library.symbol("tesk_fixture_release_models"));
+    }
+    bool complete() const { return init && setD && setI && getD && getI && run && terminate && release; }
+
+    // The batch ACCEL case up to tStop: the design point solved, then the transient with its
+    // inputs from TIME 0 every CINT 0.1 (XMODE 1: STEADY, then INTEG).
+    Sample accel(double tStop) const
+    {
+        Sample values;
+        EXPECT_EQ(init(), 0);
+        for (const auto& input : kAccelInputs) EXPECT_EQ(setD(input.first.c_str(), input.second), 0) << input.first;
+        EXPECT_EQ(setD("WFLIMCUT", 0.45), 0);
+        EXPECT_EQ(setI("NSTEPS", 10), 0);
+        EXPECT_EQ(setI("XMODE", 1), 0);
+        EXPECT_EQ(setD("TIME", 0.0), 0);
+        EXPECT_EQ(setD("TSTOP", tStop), 0);
+        EXPECT_EQ(setD("CINT", 0.1), 0);
+        EXPECT_EQ(run(), 0);
+        for (const char* name : kOutputs) {
+            double value = 0.0;
+            EXPECT_EQ(getD(name, &value), 0) << name;
+            values.push_back(value);
+        }
+        int limits = -1;
+        EXPECT_EQ(getI("NLIMHIT", &limits), 0);
+        values.push_back(limits);
+        EXPECT_EQ(terminate(), 0);
+        release();
+        return values;
+    }
+
+    int (*init)() = nullptr;
+    int (*setD)(const char*, double) = nullptr;
+    int (*setI)(const char*, int) = nullptr;
+    int (*getD)(const char*, double*) = nullptr;
+    int (*getI)(const char*, int*) = nullptr;
+    int (*run)() = nullptr;
+    int (*terminate)() = nullptr;
+    void (*release)() = nullptr;
+};
+
+void expectClose(const Sample& actual, const Sample& expected, double tolerance)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], tolerance * std::max(1.0, std::fabs(expected[i]))) << i;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    return names;
+}
+
+}  // namespace
+
+TEST(Tj1Fmu, CoSimulatedAccelEqualsTheBatchRun)
+{
+    const fmutest::QuietOutput quiet;
+    std::vector<Sample> cosimulated;
+    {
+        fmutest::Instance engine(fmu(), description(), fmi2CoSimulation);
+        ASSERT_TRUE(engine.start(0.0, 3.0, kAccelInputs));
+        cosimulated = step(engine, 0, 30);
+        EXPECT_EQ(engine.text("ENGSTATE"), "LIMITED");
+    }
+    const Host host;
+    ASSERT_TRUE(host.complete());
+    // Before the fuel step, on it, while accelerating, at the limiter (about 1.6 s) and at the end.
+    for (const int k : {3, 5, 6, 10, 15, 16, 17, 22, 30}) {
+        SCOPED_TRACE(k);
+        expectClose(cosimulated[k - 1], host.accel(k * 0.1), 1e-9);
+    }
+    EXPECT_EQ(cosimulated.back().back(), 1.0);
+    EXPECT_GT(cosimulated[15][0], cosimulated[4][0]);
+}
+
+TEST(Tj1Fmu, InstantiationRefusals)
+{
+    const fmutest::Library& f = fmu();
+    const std::string guid = description().guid;
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* guid;
+        const char* messageInstance;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"three blanks", "   ", guid.c_str(), "?", "fmi2Instantiate: invalid or empty instance name."},
+        {"no name", nullptr, guid.c_str(), "?", "fmi2Instantiate: invalid or empty instance name."},
+        {"another GUID", "engine", "{00000000-0000-0000-0000-000000000000}", "engine",
+         "fmi2Instantiate: Wrong GUID {00000000-0000-0000-0000-000000000000}.Expected " + guid + "."},
+        {"no GUID", "engine", nullptr, "engine", "fmi2Instantiate: Wrong GUID .Expected " + guid + "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fmutest::messages().clear();
+        EXPECT_EQ(f.fmi2Instantiate(c.name, fmi2CoSimulation, c.guid, "", fmutest::callbacks(), fmi2False, fmi2False),
+                  nullptr);
+        ASSERT_EQ(fmutest::messages().size(), 1u);
+        EXPECT_EQ(fmutest::messages()[0].instance, c.messageInstance);
+        EXPECT_EQ(fmutest::messages()[0].status, fmi2Error);
+        EXPECT_EQ(fmutest::messages()[0].category, "error");
+        EXPECT_EQ(fmutest::messages()[0].text, c.message);
+    }
+    // Without callbacks, or without a logger among them, nothing is made and nothing said.
+    fmutest::messages().clear();
+    EXPECT_EQ(f.fmi2Instantiate("engine", fmi2CoSimulation, guid.c_str(), "", nullptr, fmi2False, fmi2False), nullptr);
+    const fmi2CallbackFunctions silent = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    EXPECT_EQ(f.fmi2Instantiate("engine", fmi2CoSimulation, guid.c_str(), "", &silent, fmi2False, fmi2False), nullptr);
+    EXPECT_TRUE(fmutest::messages().empty());
+}
+
+TEST(Tj1Fmu, ASecondLiveInstanceIsRefusedAndTheFirstStillSteps)
+{
+    const fmutest::QuietOutput quiet;
+    {
+        fmutest::Instance first(fmu(), description(), fmi2CoSimulation, "first");
+        ASSERT_TRUE(first.start(0.0, 1.0, kAccelInputs));
+        fmutest::messages().clear();
+        EXPECT_EQ(fmu().fmi2Instantiate("second", fmi2CoSimulation, description().guid.c_str(), "",
+                                        fmutest::callbacks(), fmi2False, fmi2False),
+                  nullptr);
+        ASSERT_EQ(fmutest::messages().size(), 1u);
+        EXPECT_EQ(fmutest::messages()[0].instance, "second");
+        EXPECT_EQ(fmutest::messages()[0].text,
+                  "fmi2Instantiate: Only one instance can live in a process; instance first has not been freed.");
+        const std::vector<Sample> steps = step(first, 0, 3);
+        EXPECT_NEAR(steps.back()[0], 11939.338065589085, 1e-6);
+    }
+    // Once the first is freed another one can be made.
+    { fmutest::Instance again(fmu(), description(), fmi2CoSimulation, "again"); }
+}
+
+TEST(Tj1Fmu, EveryForwardedCallRefusesANullInstance)
+{
+    const fmutest::Library& f = fmu();
+    fmi2ValueReference vr = 1;
+    fmi2Real real = 0.0;
+    fmi2Integer integer = 0;
+    fmi2Boolean boolean = 0;
+    fmi2String text = nullptr;
+    fmi2FMUstate state = nullptr;
+    size_t size = 0;
+    fmi2Byte byte = 0;
+    fmi2Status status = fmi2OK;
+    fmi2EventInfo info{};
+    const std::function<fmi2Status()> calls[] = {
+        [&] { return f.fmi2SetDebugLogging(nullptr, fmi2True, 0, nullptr); },
+        [&] { return f.fmi2SetupExperiment(nullptr, fmi2False, 0.0, 0.0, fmi2False, 0.0); },
+        [&] { return f.fmi2EnterInitializationMode(nullptr); },
+        [&] { return f.fmi2ExitInitializationMode(nullptr); },
+        [&] { return f.fmi2Terminate(nullptr); },
+        [&] { return f.fmi2Reset(nullptr); },
+        [&] { return f.fmi2GetReal(nullptr, &vr, 1, &real); },
+        [&] { return f.fmi2GetInteger(nullptr, &vr, 1, &integer); },
+        [&] { return f.fmi2GetBoolean(nullptr, &vr, 1, &boolean); },
+        [&] { return f.fmi2GetString(nullptr, &vr, 1, &text); },
+        [&] { return f.fmi2SetReal(nullptr, &vr, 1, &real); },
+        [&] { return f.fmi2SetInteger(nullptr, &vr, 1, &integer); },
+        [&] { return f.fmi2SetBoolean(nullptr, &vr, 1, &boolean); },
+        [&] { return f.fmi2SetString(nullptr, &vr, 1, &text); },
+        [&] { return f.fmi2GetFMUstate(nullptr, &state); },
+        [&] { return f.fmi2SetFMUstate(nullptr, state); },
+        [&] { return f.fmi2FreeFMUstate(nullptr, &state); },
+        [&] { return f.fmi2SerializedFMUstateSize(nullptr, state, &size); },
+        [&] { return f.fmi2SerializeFMUstate(nullptr, state, &byte, 1); },
+        [&] { return f.fmi2DeSerializeFMUstate(nullptr, &byte, 1, &state); },
+        [&] { return f.fmi2GetDirectionalDerivative(nullptr, &vr, 1, &vr, 1, &real, &real); },
+        [&] { return f.fmi2SetRealInputDerivatives(nullptr, &vr, 1, &integer, &real); },
+        [&] { return f.fmi2GetRealOutputDerivatives(nullptr, &vr, 1, &integer, &real); },
+        [&] { return f.fmi2DoStep(nullptr, 0.0, 0.1, fmi2True); },
+        [&] { return f.fmi2CancelStep(nullptr); },
+        [&] { return f.fmi2GetStatus(nullptr, fmi2DoStepStatus, &status); },
+        [&] { return f.fmi2GetRealStatus(nullptr, fmi2LastSuccessfulTime, &real); },
+        [&] { return f.fmi2GetIntegerStatus(nullptr, fmi2DoStepStatus, &integer); },
+        [&] { return f.fmi2GetBooleanStatus(nullptr, fmi2Terminated, &boolean); },
+        [&] { return f.fmi2GetStringStatus(nullptr, fmi2PendingStatus, &text); },
+        [&] { return f.fmi2EnterEventMode(nullptr); },
+        [&] { return f.fmi2NewDiscreteStates(nullptr, &info); },
+        [&] { return f.fmi2EnterContinuousTimeMode(nullptr); },
+        [&] { return f.fmi2CompletedIntegratorStep(nullptr, fmi2True, &boolean, &boolean); },
+        [&] { return f.fmi2SetTime(nullptr, 1.0); },
+        [&] { return f.fmi2SetContinuousStates(nullptr, &real, 1); },
+        [&] { return f.fmi2GetDerivatives(nullptr, &real, 1); },
+        [&] { return f.fmi2GetEventIndicators(nullptr, &real, 1); },
+        [&] { return f.fmi2GetContinuousStates(nullptr, &real, 1); },
+        [&] { return f.fmi2GetNominalsOfContinuousStates(nullptr, &real, 1); },
+    };
+    ASSERT_EQ(std::size(calls), 40u);
+    fmutest::messages().clear();
+    for (std::size_t k = 0; k < std::size(calls); ++k) EXPECT_EQ(calls[k](), fmi2Fatal) << k;
+    f.fmi2FreeInstance(nullptr);
+    EXPECT_TRUE(fmutest::messages().empty());
+}
+
+// The refusals of the state machine that an importer meets, in the order played.
+TEST(Tj1Fmu, StateMachineRefusals)
+{
+    const fmutest::QuietOutput quiet;
+    {
+        fmutest::Instance engine(fmu(), description(), fmi2CoSimulation);
+        const fmi2Component c = engine.component();
+        const fmi2ValueReference fn = description().reference("FN");
+        double value = -1.0;
+        fmutest::messages().clear();
+        EXPECT_EQ(fmu().fmi2SetDebugLogging(c, fmi2True, 0, nullptr), fmi2Discard);
+        ASSERT_EQ(fmu().fmi2SetupExperiment(c, fmi2False, 0.0, 0.0, fmi2True, 1.0), fmi2OK);
+        // A getter right after the set-up is an error, and the instance is then in its error
+        // state, which serves getters but nothing of the run.
+        EXPECT_EQ(fmu().fmi2GetReal(c, &fn, 1, &value), fmi2Error);
+        EXPECT_EQ(value, -1.0);
+        EXPECT_EQ(fmu().fmi2GetReal(c, &fn, 1, &value), fmi2OK);
+        EXPECT_EQ(fmu().fmi2EnterInitializationMode(c), fmi2Error);
+        EXPECT_EQ(fmu().fmi2DoStep(c, 0.0, 0.1, fmi2True), fmi2Error);
+        EXPECT_EQ(fmu().fmi2GetDirectionalDerivative(c, &fn, 1, &fn, 1, &value, &value), fmi2Error);
+        EXPECT_EQ(fmu().fmi2SetDebugLogging(c, fmi2False, 0, nullptr), fmi2Discard);
+        EXPECT_TRUE(fmutest::messages().empty());
+
+        // From the reset on the run goes as usual.
+        ASSERT_EQ(fmu().fmi2Reset(c), fmi2OK);
+        ASSERT_TRUE(engine.start(0.0, 1.0, kAccelInputs));
+        step(engine, 0, 1);
+        const double thrust = engine.real("FN");
+        EXPECT_EQ(fmu().fmi2SetReal(c, &fn, 0, &value), fmi2Discard);
+        value = 99.0;
+        EXPECT_EQ(fmu().fmi2SetReal(c, &fn, 1, &value), fmi2Discard);
+        EXPECT_EQ(engine.real("FN"), thrust);
+        EXPECT_EQ(fmu().fmi2SetReal(c, nullptr, 1, &value), fmi2Discard);
+
+        fmi2Status status = fmi2Fatal;
+        EXPECT_EQ(fmu().fmi2GetStatus(c, fmi2DoStepStatus, &status), fmi2OK);
+        EXPECT_EQ(status, fmi2OK);
+        double last = 0.0;
+        EXPECT_EQ(fmu().fmi2GetRealStatus(c, fmi2LastSuccessfulTime, &last), fmi2OK);
+        EXPECT_NEAR(last, 0.1, 1e-12);
+        fmi2String text = nullptr;
+        EXPECT_EQ(fmu().fmi2GetStringStatus(c, fmi2PendingStatus, &text), fmi2OK);
+        EXPECT_STREQ(text, "Finished step.");
+        fmi2Boolean terminated = fmi2True;
+        EXPECT_EQ(fmu().fmi2GetBooleanStatus(c, fmi2Terminated, &terminated), fmi2OK);
+        EXPECT_EQ(terminated, fmi2False);
+        EXPECT_EQ(fmu().fmi2Terminate(c), fmi2OK);
+        EXPECT_EQ(fmu().fmi2GetBooleanStatus(c, fmi2Terminated, &terminated), fmi2OK);
+        EXPECT_EQ(terminated, fmi2True);
+        EXPECT_EQ(fmu().fmi2CancelStep(c), fmi2Error);
+        EXPECT_EQ(fmu().fmi2DoStep(c, 0.1, 0.1, fmi2True), fmi2Error);
+    }
+}
+
+TEST(Tj1Fmu, AStateTakenAndSetRepeatsTheSameSteps)
+{
+    const fmutest::QuietOutput quiet;
+    {
+        fmutest::Instance engine(fmu(), description(), fmi2CoSimulation);
+        ASSERT_TRUE(engine.start(0.0, 3.0, kAccelInputs));
+        step(engine, 0, 6);
+        const fmi2Component c = engine.component();
+        fmi2FMUstate first = nullptr, second = nullptr;
+        ASSERT_EQ(fmu().fmi2GetFMUstate(c, &first), fmi2OK);
+        ASSERT_NE(first, nullptr);
+        const std::vector<Sample> ahead = step(engine, 6, 3);
+        ASSERT_EQ(fmu().fmi2SetFMUstate(c, first), fmi2OK);
+        const std::vector<Sample> again = step(engine, 6, 3);
+        EXPECT_EQ(again, ahead);
+        EXPECT_NE(again[0], again[2]);
+
+        // Another state with a null handle is another record; the first handle taken again is
+        // the same record, its snapshot replaced.
+        ASSERT_EQ(fmu().fmi2GetFMUstate(c, &second), fmi2OK);
+        EXPECT_NE(second, first);
+        fmi2FMUstate same = first;
+        ASSERT_EQ(fmu().fmi2GetFMUstate(c, &same), fmi2OK);
+        EXPECT_EQ(same, first);
+        EXPECT_EQ(fmu().fmi2FreeFMUstate(c, &second), fmi2OK);
+        EXPECT_EQ(second, nullptr);
+        EXPECT_EQ(fmu().fmi2FreeFMUstate(c, &second), fmi2OK);
+        EXPECT_EQ(fmu().fmi2FreeFMUstate(c, &first), fmi2OK);
+    }
+}
+
+TEST(Tj1Fmu, ASerializedStateGoesOnInAFreshInstance)
+{
+    testsupport::CurrentFolder folder;
+    const std::vector<std::string> before = folderEntries(".");
+    const fmutest::QuietOutput quiet;
+    std::vector<char> bytes;
+    std::vector<Sample> ahead;
+    {
+        fmutest::Instance engine(fmu(), description(), fmi2CoSimulation, "first");
+        ASSERT_TRUE(engine.start(0.0, 3.0, kAccelInputs));
+        step(engine, 0, 6);
+        const fmi2Component c = engine.component();
+        fmi2FMUstate state = nullptr;
+        ASSERT_EQ(fmu().fmi2GetFMUstate(c, &state), fmi2OK);
+        size_t size = 0;
+        ASSERT_EQ(fmu().fmi2SerializedFMUstateSize(c, state, &size), fmi2OK);
+        ASSERT_GT(size, 100u);
+        bytes.assign(size + 8, '#');
+        // Too small a buffer is refused and left alone.
+        fmutest::messages().clear();
+        EXPECT_EQ(fmu().fmi2SerializeFMUstate(c, state, bytes.data(), size - 1), fmi2Error);
+        EXPECT_EQ(bytes[0], '#');
+        ASSERT_EQ(fmutest::messages().size(), 1u);
+        EXPECT_EQ(fmutest::messages()[0].text, "Impossible to serialize FMU state: the buffer holds " +
+                                                   std::to_string(size - 1) + " bytes, the state needs " +
+                                                   std::to_string(size) + ".");
+        EXPECT_EQ(fmu().fmi2SerializeFMUstate(c, nullptr, bytes.data(), size), fmi2Error);
+        // Without a fresh size query the text is prepared again; nothing beyond the size is written.
+        ASSERT_EQ(fmu().fmi2SerializeFMUstate(c, state, bytes.data(), size), fmi2OK);
+        EXPECT_EQ(bytes[size - 1], '\0');
+        EXPECT_EQ(bytes[size], '#');
+        EXPECT_EQ(std::strlen(bytes.data()), size - 1);
+        ahead = step(engine, 6, 3);
+    }
+    {
+        fmutest::Instance fresh(fmu(), description(), fmi2CoSimulation, "fresh");
+        ASSERT_TRUE(fresh.start(0.0, 3.0, kAccelInputs));
+        fmi2FMUstate state = nullptr;
+        ASSERT_EQ(fmu().fmi2DeSerializeFMUstate(fresh.component(), bytes.data(), bytes.size(), &state), fmi2OK);
+        ASSERT_EQ(fmu().fmi2SetFMUstate(fresh.component(), state), fmi2OK);
+        EXPECT_EQ(folderEntries("."), before);
+        // The fresh instance starts its integration at the state (the drive's own point of the
+        // first instance is no part of the bytes): its box is solved there once more, to the
+        // same point within the solver's tolerance.
+        const std::vector<Sample> next = step(fresh, 6, 3);
+        ASSERT_EQ(next.size(), ahead.size());
+        for (std::size_t k = 0; k < next.size(); ++k) expectClose(next[k], ahead[k], 1e-11);
+    }
+}
+
+// Output derivatives by finite differences over the communication steps: a first call with one
+// position, then calls with more positions, whose first and second derivatives follow the
+// speed's own differences once two steps lie behind the first call.
+TEST(Tj1Fmu, OutputDerivativesFollowTheStepsDifferences)
+{
+    const fmutest::QuietOutput quiet;
+    fmutest::Instance engine(fmu(), description(), fmi2CoSimulation);
+    ASSERT_TRUE(engine.start(0.0, 3.0, kAccelInputs));
+    const fmi2Component c = engine.component();
+    const fmi2ValueReference n = description().reference("N");
+    const double h = 0.1;
+    step(engine, 0, 5);
+    std::vector<double> speeds = {engine.real("N")};
+    {
+        const fmi2Integer order = 1;
+        double value = -1.0;
+        ASSERT_EQ(fmu().fmi2GetRealOutputDerivatives(c, &n, 1, &order, &value), fmi2OK);
+        EXPECT_EQ(value, 0.0);  // no step behind the first call yet
+    }
+    const fmi2ValueReference references[] = {n, n, n};
+    const fmi2Integer orders[] = {2, 1, 3};
+    for (int k = 5; k < 10; ++k) {
+        SCOPED_TRACE(k);
+        step(engine, k, 1);
+        speeds.push_back(engine.real("N"));
+        double values[] = {-1.0, -1.0, -7.0};
+        ASSERT_EQ(fmu().fmi2GetRealOutputDerivatives(c, references, 3, orders, values), fmi2OK);
+        EXPECT_EQ(values[2], -7.0);  // an order beyond 2 is left alone
+        const std::size_t m = speeds.size() - 1;
+        if (m < 3) continue;
+        const double first = (speeds[m] - speeds[m - 1]) / h;
+        const double before = (speeds[m - 1] - speeds[m - 2]) / h;
+        EXPECT_NEAR(values[1], first, 1e-9 * std::max(1.0, std::fabs(first)));
+        EXPECT_NEAR(values[0], (first - before) / h, 1e-7 * std::max(1.0, std::fabs(first)));
+    }
+    EXPECT_GT(speeds.back() - speeds.front(), 1.0);  // the fuel step moves the spool
+}
