@@ -15,6 +15,7 @@
 #include "MVC/MVC_symbol_prop.h"
 #include "MVC/MVC_view.h"
 #include "core/INTEG_ompProtector.h"
+#include "deck/INTEG_SlimSimulaHelper.h"
 #include "integrators/INTEG_ddaspk.h"
 #include "integrators/INTEG_euler.h"
 #include "integrators/INTEG_timed_assign_controller.h"
@@ -40,6 +41,16 @@ void shiftedResidues(int*, double* x, double* r, int*)
 
 struct Bound {
     void residues(int*, double*, double*, int*) {}
+};
+
+// Counts its destructions, to show who destroys it.
+class CountedModel : public testsupport::TestSimula {
+public:
+    explicit CountedModel(int& destroyed) : m_destroyed(destroyed) {}
+    ~CountedModel() override { ++m_destroyed; }
+
+private:
+    int& m_destroyed;
 };
 
 class QuietView : public MVC_view {
@@ -252,4 +263,11 @@ TEST(InlineMembers, DestructorsReleaseTheirWork)
     INTEG_method* daspk = new INTEG_ddaspk(INTEG_method::PrototypeTag{});
     delete daspk;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // The thin model owns its model and destroys it through the model's virtual destructor.
+    int destroyed = 0;
+    INTEG_SlimSimula* thin = new INTEG_SlimSimulaHelper(new CountedModel(destroyed));
+    EXPECT_EQ(destroyed, 0);
+    delete thin;
+    EXPECT_EQ(destroyed, 1);
 }
