@@ -419,7 +419,8 @@ TEST(PostProcessPpr, APeriodChainThatComesBackIsNotFollowed)
 }
 
 // Every prefix of a valid file is refused at open with 219 or 226, or, once the header, pool,
-// variables and labels are whole, read until a row fails with 12 or the chain ends.
+// variables and labels are whole, read until a row fails with 12 or the chain ends. The first
+// prefix that does otherwise stops the test, so a broken reader reports once.
 TEST(PostProcessPpr, TheFixtureCutAtEveryByte)
 {
     TempDir folder;
@@ -435,7 +436,7 @@ TEST(PostProcessPpr, TheFixtureCutAtEveryByte)
             if (!store.open(path)) {
                 const bool reported = capturedScreen().find("(code RUV:1:226:22:98)") != std::string::npos ||
                                       capturedScreen().find("(code RUV:99:219:04:98)") != std::string::npos;
-                EXPECT_TRUE(reported) << capturedScreen();
+                ASSERT_TRUE(reported) << capturedScreen();
                 continue;
             }
             store.periodLabels();
@@ -443,7 +444,7 @@ TEST(PostProcessPpr, TheFixtureCutAtEveryByte)
             const int status = store.readAllPeriods();
             // The whole file would give four rows and end with 5.
             if (recorder.times.size() < 4) {
-                EXPECT_TRUE(status == 12 || status == 4 || status == 5) << status;
+                ASSERT_TRUE(status == 12 || status == 4 || status == 5) << status;
             }
         }
     }
