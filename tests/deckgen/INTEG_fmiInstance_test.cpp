@@ -1,8 +1,8 @@
 // The FMI instance over the TJ1 model in the test's own process (through the runtime's exports):
 // the state machine as one table, instantiation without a factory or a model, the process deck
-// the instance installs and leaves, a failed step and a failed reset, FMU states in binary form
-// and their records, and a model-exchange event iteration that a flipping ZONE keeps from
-// settling.
+// the instance installs and leaves, where a step starts, a failed step and a failed reset, FMU
+// states in binary form, their records and their form, and a model-exchange event iteration that
+// a flipping ZONE keeps from settling.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -455,4 +455,83 @@ TEST_F(FmiInstance, AFlippingZoneStopsTheEventIteration)
     EXPECT_EQ(s_logged[0].status, fmi2Error);
     EXPECT_EQ(s_logged[0].category, "error");
     EXPECT_EQ(s_logged[0].text, "Some error occurred during the event execution.");
+}
+
+// Where a step starts: the model's TIME unless the communication point lies more than TOLERANCE
+// away from it; a stop time already reached moves to the step's end. Values in powers of two,
+// so that the differences are exact.
+TEST_F(FmiInstance, AStepStartsAtTheModelsTimeWithinTheTolerance)
+{
+    const double h = 0.125, tolerance = 0.0078125;
+    struct Case {
+        const char* what;
+        double point;    // after two steps the model's TIME is 0.25
+        double tStop;    // set before the third step
+        double endTime;  // TIME after it
+        double endStop;  // TSTOP after it
+    };
+    const Case cases[] = {
+        {"the point within the tolerance", 0.25 + tolerance, 3.0, 0.375, 3.0},
+        {"the point beyond it", 0.25 + 2 * tolerance, 3.0, 0.375 + 2 * tolerance, 3.0},
+        {"the stop time reached", 0.25, 0.25, 0.375, 0.375},
+        {"the stop time reached, the point beyond", 0.25 + 2 * tolerance, 0.25, 0.375 + 2 * tolerance,
+         0.375 + 2 * tolerance},
+    };
+    ASSERT_NE(make(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStdout();
+        const fmi2Status reset = deckFmi2HelpReset(instance);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(reset, fmi2OK);
+        ASSERT_TRUE(start());
+        instance->model->TOLERANCE = tolerance;
+        testing::internal::CaptureStdout();
+        const bool stepped = deckFmi2HelpDoStep(instance, 0.0, h, fmi2True) == fmi2OK &&
+                             deckFmi2HelpDoStep(instance, h, h, fmi2True) == fmi2OK;
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(stepped);
+        ASSERT_DOUBLE_EQ(instance->model->TIME, 0.25);
+        instance->model->TSTOP = c.tStop;
+        testing::internal::CaptureStdout();
+        const fmi2Status status = deckFmi2HelpDoStep(instance, c.point, h, fmi2True);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(status, fmi2OK);
+        EXPECT_NEAR(instance->model->TIME, c.endTime, 1e-12);
+        EXPECT_EQ(instance->model->TSTOP, c.endStop);
+    }
+}
+
+// A state is set back only in the form it was taken in: switching FMI_FORCE_BINARY_STATE in
+// between restores nothing.
+TEST_F(FmiInstance, AStateIsSetOnlyInTheFormItWasTakenIn)
+{
+    struct Case {
+        bool takenBinary;
+        const char* text;
+    };
+    const Case cases[] = {{true, "[fmi2SetFMUState] The state is saved in binary, not in textual "},
+                          {false, "[fmi2SetFMUState] The state is saved in textual, not in binary "}};
+    ASSERT_NE(make(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::internal::CaptureStdout();
+        const fmi2Status reset = deckFmi2HelpReset(instance);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(reset, fmi2OK);
+        ASSERT_TRUE(start());
+        instance->model->FMI_FORCE_BINARY_STATE = c.takenBinary;
+        fmi2FMUstate state = nullptr;
+        ASSERT_EQ(deckFmi2HelpGetFMUstate(instance, &state), fmi2OK);
+        ASSERT_EQ(stepsOf(instance, 0, 1).size(), 1u);
+        const double time = instance->model->TIME;
+        instance->model->FMI_FORCE_BINARY_STATE = !c.takenBinary;
+        s_logged.clear();
+        EXPECT_EQ(deckFmi2HelpSetFMUstate(instance, state), fmi2Warning);
+        ASSERT_EQ(s_logged.size(), 1u);
+        EXPECT_EQ(s_logged[0].status, fmi2Warning);
+        EXPECT_EQ(s_logged[0].text, c.text);
+        EXPECT_EQ(instance->model->TIME, time);
+        EXPECT_EQ(deckFmi2HelpFreeFMUstate(instance, &state), fmi2OK);
+    }
 }
