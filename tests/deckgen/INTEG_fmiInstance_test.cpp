@@ -1,8 +1,9 @@
 // The FMI instance over the TJ1 model in the test's own process (through the runtime's exports):
 // the state machine as one table, instantiation without a factory or a model, the process deck
 // the instance installs and leaves, where a step starts, a failed step and a failed reset, FMU
-// states in binary form, their records and their form, and a model-exchange event iteration that
-// a flipping ZONE keeps from settling.
+// states in binary form, their records and their form, and model exchange's event iteration (a
+// WHEN fires once per rise of its condition, a second one nested; a flipping ZONE keeps it from
+// settling).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -533,5 +534,75 @@ TEST_F(FmiInstance, AStateIsSetOnlyInTheFormItWasTakenIn)
         EXPECT_EQ(s_logged[0].text, c.text);
         EXPECT_EQ(instance->model->TIME, time);
         EXPECT_EQ(deckFmi2HelpFreeFMUstate(instance, &state), fmi2OK);
+    }
+}
+
+namespace {
+
+// The lines of a trace that say a WHEN ran.
+std::vector<std::string> whenLines(const std::string& trace)
+{
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < trace.size()) {
+        size_t end = trace.find('\n', from);
+        if (end == std::string::npos) end = trace.size();
+        const std::string line = trace.substr(from, end - from);
+        if (line.rfind("[TIME", 0) == 0 && line.find("WHEN") != std::string::npos) lines.push_back(line);
+        from = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Model exchange: a WHEN fires when its condition becomes true, a second one at the same event in
+// the next pass as nested; a condition that stays true fires nothing more until it has been
+// false at a settled event.
+TEST_F(FmiInstance, AWhenFiresOncePerRiseOfItsCondition)
+{
+    ASSERT_NE(make(fmi2ModelExchange), nullptr);
+    const fmi2ValueReference tstep = reference("TSTEP"), nlim = reference("NLIM"), hits = reference("NLIMHIT");
+    const auto set = [&](fmi2ValueReference vr, double value) {
+        return deckFmi2HelpSetReal(instance, &vr, 1, &value) == fmi2OK;
+    };
+    ASSERT_TRUE(set(tstep, 1.0));
+    ASSERT_TRUE(set(nlim, 1e6));
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(whenLines(printed).empty());
+    // One event at `time`: its WHEN lines, and the limiter's count after it.
+    const auto event = [&](double time, std::vector<std::string>& lines, int& count) {
+        fmi2EventInfo info{};
+        if (deckFmi2HelpNewDiscreteStates(instance, &info) != fmi2OK) return false;
+        if (deckFmi2HelpEnterContinuousTimeMode(instance) != fmi2OK) return false;
+        if (deckFmi2HelpSetTime(instance, time) != fmi2OK) return false;
+        testing::internal::CaptureStdout();
+        const fmi2Status status = deckFmi2HelpEnterEventMode(instance);
+        lines = whenLines(testing::internal::GetCapturedStdout());
+        return status == fmi2OK && deckFmi2HelpGetInteger(instance, &hits, 1, &count) == fmi2OK;
+    };
+    struct Step {
+        const char* what;
+        double time;
+        double limit;
+        std::vector<std::string> lines;
+        int hits;
+    };
+    const Step steps[] = {
+        {"both rise", 1.0, 1000.0,
+         {"[TIME: 1]  WHEN executed; condition: TIME >= TSTEP", "[TIME: 1]  WHEN nested executed; condition: N >= NLIM"},
+         1},
+        {"both stay true", 1.1, 1000.0, {}, 1},
+        {"the limit falls", 1.2, 1e6, {}, 1},
+        {"the limit rises again", 1.3, 1000.0, {"[TIME: 1.3]  WHEN executed; condition: N >= NLIM"}, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(set(nlim, s.limit));
+        std::vector<std::string> lines;
+        int count = -1;
+        ASSERT_TRUE(event(s.time, lines, count));
+        EXPECT_EQ(lines, s.lines);
+        EXPECT_EQ(count, s.hits);
     }
 }
