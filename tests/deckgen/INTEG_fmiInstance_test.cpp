@@ -606,3 +606,34 @@ TEST_F(FmiInstance, AWhenFiresOncePerRiseOfItsCondition)
         EXPECT_EQ(count, s.hits);
     }
 }
+
+// Start values an importer sets before the initialisation (after instantiation and after the
+// set-up) outlive it, also in model exchange, whose initialisation resets the model's variables.
+TEST_F(FmiInstance, ValuesSetBeforeTheInitialisationOutliveIt)
+{
+    struct Case {
+        fmi2Type type;
+        const char* what;
+    };
+    for (const Case& c : {Case{fmi2ModelExchange, "model exchange"}, Case{fmi2CoSimulation, "co-simulation"}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(make(c.type), nullptr);
+        const fmi2ValueReference nlim = reference("NLIM"), tstep = reference("TSTEP");
+        const double limit = 1000.0, stepTime = 0.25;
+        ASSERT_EQ(deckFmi2HelpSetReal(instance, &nlim, 1, &limit), fmi2OK);
+        ASSERT_EQ(deckFmi2HelpSetupExperiment(instance, fmi2False, 0.0, 0.0, fmi2True, 3.0), fmi2OK);
+        ASSERT_EQ(deckFmi2HelpSetReal(instance, &tstep, 1, &stepTime), fmi2OK);
+        testing::internal::CaptureStdout();
+        const bool started = deckFmi2HelpEnterInitializationMode(instance) == fmi2OK &&
+                             deckFmi2HelpExitInitializationMode(instance) == fmi2OK;
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(started);
+        const fmi2ValueReference references[] = {nlim, tstep};
+        double values[] = {0.0, 0.0};
+        EXPECT_EQ(deckFmi2HelpGetReal(instance, references, 2, values), fmi2OK);
+        EXPECT_EQ(values[0], limit);
+        EXPECT_EQ(values[1], stepTime);
+        deckFmi2HelpFreeInstance(instance);
+        instance = nullptr;
+    }
+}
