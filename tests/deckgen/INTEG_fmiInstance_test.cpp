@@ -132,6 +132,15 @@ protected:
         return ok;
     }
 
+    // A fresh model by a reset, started as by start().
+    bool restart()
+    {
+        testing::internal::CaptureStdout();
+        const fmi2Status reset = deckFmi2HelpReset(instance);
+        testing::internal::GetCapturedStdout();
+        return reset == fmi2OK && start();
+    }
+
     fmi2ValueReference reference(const std::string& name) { return instance->getVarIndex(name); }
 
     INTEG_SlimSimulaHelper* instance = nullptr;
@@ -481,11 +490,7 @@ TEST_F(FmiInstance, AStepStartsAtTheModelsTimeWithinTheTolerance)
     ASSERT_NE(make(), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        testing::internal::CaptureStdout();
-        const fmi2Status reset = deckFmi2HelpReset(instance);
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(reset, fmi2OK);
-        ASSERT_TRUE(start());
+        ASSERT_TRUE(restart());
         instance->model->TOLERANCE = tolerance;
         testing::internal::CaptureStdout();
         const bool stepped = deckFmi2HelpDoStep(instance, 0.0, h, fmi2True) == fmi2OK &&
@@ -516,11 +521,7 @@ TEST_F(FmiInstance, AStateIsSetOnlyInTheFormItWasTakenIn)
     ASSERT_NE(make(), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        testing::internal::CaptureStdout();
-        const fmi2Status reset = deckFmi2HelpReset(instance);
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(reset, fmi2OK);
-        ASSERT_TRUE(start());
+        ASSERT_TRUE(restart());
         instance->model->FMI_FORCE_BINARY_STATE = c.takenBinary;
         fmi2FMUstate state = nullptr;
         ASSERT_EQ(deckFmi2HelpGetFMUstate(instance, &state), fmi2OK);
