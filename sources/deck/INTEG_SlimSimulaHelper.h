@@ -16,6 +16,7 @@
 // - Messages go only to the importer's logger, with the instance name; every outside text
 //   (names, model messages, paths) is passed as a "%s" argument, never as the format.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -304,6 +305,10 @@ public:
     bool evaluated = false;
     // The last event iteration changed a continuous state (fmi2NewDiscreteStates tells it).
     bool statesChangedByEvent = false;
+    // Model exchange: the importer's writes before initialisation, made again after the
+    // initialisation has reset the model's variables (the standard lets an importer set start
+    // values then). Dropped at fmi2Reset.
+    std::vector<std::function<void()>> writesBeforeInitialisation;
 
 private:
     // --- thin-model helpers (INTEG_slimSimulaThin.cpp) ---

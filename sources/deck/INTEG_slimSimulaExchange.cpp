@@ -133,6 +133,8 @@ fmi2Status INTEG_SlimSimulaHelper::initializeModelExchange()
     const double t = model->TIME;
     model->setDebugLevel(kInitialDebugLevel);
     model->RESET_VARIABLES();
+    for (const auto& write : writesBeforeInitialisation) write();
+    writesBeforeInitialisation.clear();
     model->EXEC_INIT_EXP();
     std::printf("%s", fmitext::kBoundsLine);
     model->evalBoundsExp(t);

@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 #include "core/ERROR_INFO.h"
 #include "core/TKI_manager.h"
@@ -217,6 +219,7 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2Reset()
         savedRootValues.clear();
         evaluated = false;
         statesChangedByEvent = false;
+        writesBeforeInitialisation.clear();
         createModel();
         // The process deck stays the same object, pointed at the new model: its variable map is
         // set again by the start-up below.
@@ -269,6 +272,19 @@ fmi2Status INTEG_SlimSimulaHelper::setValues(const fmi2ValueReference vr[], size
     for (size_t i = nvr; i-- > 0;) {
         const int index = static_cast<int>(vr[i]);
         if (!write(index, value[i])) all = false;
+    }
+    if (fmuType == fmi2ModelExchange && (fmiState == FMI_INSTANTIATED || fmiState == FMI_EXPERIMENT_SET)) {
+        // Texts are kept as copies: the importer's pointers need not outlive the call.
+        using Kept = std::conditional_t<std::is_same_v<Value, fmi2String>, std::string, Value>;
+        for (size_t i = nvr; i-- > 0;) {
+            if constexpr (std::is_same_v<Value, fmi2String>) {
+                if (value[i] == nullptr) continue;
+            }
+            writesBeforeInitialisation.push_back([write, index = static_cast<int>(vr[i]), kept = Kept(value[i])] {
+                if constexpr (std::is_same_v<Value, fmi2String>) write(index, kept.c_str());
+                else write(index, kept);
+            });
+        }
     }
     return all ? fmi2OK : fmi2Discard;
 }

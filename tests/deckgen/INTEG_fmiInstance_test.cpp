@@ -1,8 +1,9 @@
 // The FMI instance over the TJ1 model in the test's own process (through the runtime's exports):
 // the state machine as one table, instantiation without a factory or a model, the process deck
-// the instance installs and leaves, a failed step and a failed reset, FMU states in binary form
-// and their records, and a model-exchange event iteration that a flipping ZONE keeps from
-// settling.
+// the instance installs and leaves, where a step starts, a failed step and a failed reset, FMU
+// states in binary form, their records and their form, and model exchange's event iteration (a
+// WHEN fires once per rise of its condition, a second one nested; a flipping ZONE keeps it from
+// settling).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +130,15 @@ protected:
                         deckFmi2HelpExitInitializationMode(instance) == fmi2OK;
         printed = testing::internal::GetCapturedStdout();
         return ok;
+    }
+
+    // A fresh model by a reset, started as by start().
+    bool restart()
+    {
+        testing::internal::CaptureStdout();
+        const fmi2Status reset = deckFmi2HelpReset(instance);
+        testing::internal::GetCapturedStdout();
+        return reset == fmi2OK && start();
     }
 
     fmi2ValueReference reference(const std::string& name) { return instance->getVarIndex(name); }
@@ -455,4 +465,176 @@ TEST_F(FmiInstance, AFlippingZoneStopsTheEventIteration)
     EXPECT_EQ(s_logged[0].status, fmi2Error);
     EXPECT_EQ(s_logged[0].category, "error");
     EXPECT_EQ(s_logged[0].text, "Some error occurred during the event execution.");
+}
+
+// Where a step starts: the model's TIME unless the communication point lies more than TOLERANCE
+// away from it; a stop time already reached moves to the step's end. Values in powers of two,
+// so that the differences are exact.
+TEST_F(FmiInstance, AStepStartsAtTheModelsTimeWithinTheTolerance)
+{
+    const double h = 0.125, tolerance = 0.0078125;
+    struct Case {
+        const char* what;
+        double point;    // after two steps the model's TIME is 0.25
+        double tStop;    // set before the third step
+        double endTime;  // TIME after it
+        double endStop;  // TSTOP after it
+    };
+    const Case cases[] = {
+        {"the point within the tolerance", 0.25 + tolerance, 3.0, 0.375, 3.0},
+        {"the point beyond it", 0.25 + 2 * tolerance, 3.0, 0.375 + 2 * tolerance, 3.0},
+        {"the stop time reached", 0.25, 0.25, 0.375, 0.375},
+        {"the stop time reached, the point beyond", 0.25 + 2 * tolerance, 0.25, 0.375 + 2 * tolerance,
+         0.375 + 2 * tolerance},
+    };
+    ASSERT_NE(make(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(restart());
+        instance->model->TOLERANCE = tolerance;
+        testing::internal::CaptureStdout();
+        const bool stepped = deckFmi2HelpDoStep(instance, 0.0, h, fmi2True) == fmi2OK &&
+                             deckFmi2HelpDoStep(instance, h, h, fmi2True) == fmi2OK;
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(stepped);
+        ASSERT_DOUBLE_EQ(instance->model->TIME, 0.25);
+        instance->model->TSTOP = c.tStop;
+        testing::internal::CaptureStdout();
+        const fmi2Status status = deckFmi2HelpDoStep(instance, c.point, h, fmi2True);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(status, fmi2OK);
+        EXPECT_NEAR(instance->model->TIME, c.endTime, 1e-12);
+        EXPECT_EQ(instance->model->TSTOP, c.endStop);
+    }
+}
+
+// A state is set back only in the form it was taken in: switching FMI_FORCE_BINARY_STATE in
+// between restores nothing.
+TEST_F(FmiInstance, AStateIsSetOnlyInTheFormItWasTakenIn)
+{
+    struct Case {
+        bool takenBinary;
+        const char* text;
+    };
+    const Case cases[] = {{true, "[fmi2SetFMUState] The state is saved in binary, not in textual "},
+                          {false, "[fmi2SetFMUState] The state is saved in textual, not in binary "}};
+    ASSERT_NE(make(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(restart());
+        instance->model->FMI_FORCE_BINARY_STATE = c.takenBinary;
+        fmi2FMUstate state = nullptr;
+        ASSERT_EQ(deckFmi2HelpGetFMUstate(instance, &state), fmi2OK);
+        ASSERT_EQ(stepsOf(instance, 0, 1).size(), 1u);
+        const double time = instance->model->TIME;
+        instance->model->FMI_FORCE_BINARY_STATE = !c.takenBinary;
+        s_logged.clear();
+        EXPECT_EQ(deckFmi2HelpSetFMUstate(instance, state), fmi2Warning);
+        ASSERT_EQ(s_logged.size(), 1u);
+        EXPECT_EQ(s_logged[0].status, fmi2Warning);
+        EXPECT_EQ(s_logged[0].text, c.text);
+        EXPECT_EQ(instance->model->TIME, time);
+        EXPECT_EQ(deckFmi2HelpFreeFMUstate(instance, &state), fmi2OK);
+    }
+}
+
+namespace {
+
+// The lines of a trace that say a WHEN ran.
+std::vector<std::string> whenLines(const std::string& trace)
+{
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < trace.size()) {
+        size_t end = trace.find('\n', from);
+        if (end == std::string::npos) end = trace.size();
+        const std::string line = trace.substr(from, end - from);
+        if (line.rfind("[TIME", 0) == 0 && line.find("WHEN") != std::string::npos) lines.push_back(line);
+        from = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Model exchange: a WHEN fires when its condition becomes true, a second one at the same event in
+// the next pass as nested; a condition that stays true fires nothing more until it has been
+// false at a settled event.
+TEST_F(FmiInstance, AWhenFiresOncePerRiseOfItsCondition)
+{
+    ASSERT_NE(make(fmi2ModelExchange), nullptr);
+    const fmi2ValueReference tstep = reference("TSTEP"), nlim = reference("NLIM"), hits = reference("NLIMHIT");
+    const auto set = [&](fmi2ValueReference vr, double value) {
+        return deckFmi2HelpSetReal(instance, &vr, 1, &value) == fmi2OK;
+    };
+    ASSERT_TRUE(set(tstep, 1.0));
+    ASSERT_TRUE(set(nlim, 1e6));
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(whenLines(printed).empty());
+    // One event at `time`: its WHEN lines, and the limiter's count after it.
+    const auto event = [&](double time, std::vector<std::string>& lines, int& count) {
+        fmi2EventInfo info{};
+        if (deckFmi2HelpNewDiscreteStates(instance, &info) != fmi2OK) return false;
+        if (deckFmi2HelpEnterContinuousTimeMode(instance) != fmi2OK) return false;
+        if (deckFmi2HelpSetTime(instance, time) != fmi2OK) return false;
+        testing::internal::CaptureStdout();
+        const fmi2Status status = deckFmi2HelpEnterEventMode(instance);
+        lines = whenLines(testing::internal::GetCapturedStdout());
+        return status == fmi2OK && deckFmi2HelpGetInteger(instance, &hits, 1, &count) == fmi2OK;
+    };
+    struct Step {
+        const char* what;
+        double time;
+        double limit;
+        std::vector<std::string> lines;
+        int hits;
+    };
+    const Step steps[] = {
+        {"both rise", 1.0, 1000.0,
+         {"[TIME: 1]  WHEN executed; condition: TIME >= TSTEP", "[TIME: 1]  WHEN nested executed; condition: N >= NLIM"},
+         1},
+        {"both stay true", 1.1, 1000.0, {}, 1},
+        {"the limit falls", 1.2, 1e6, {}, 1},
+        {"the limit rises again", 1.3, 1000.0, {"[TIME: 1.3]  WHEN executed; condition: N >= NLIM"}, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(set(nlim, s.limit));
+        std::vector<std::string> lines;
+        int count = -1;
+        ASSERT_TRUE(event(s.time, lines, count));
+        EXPECT_EQ(lines, s.lines);
+        EXPECT_EQ(count, s.hits);
+    }
+}
+
+// Start values an importer sets before the initialisation (after instantiation and after the
+// set-up) outlive it, also in model exchange, whose initialisation resets the model's variables.
+TEST_F(FmiInstance, ValuesSetBeforeTheInitialisationOutliveIt)
+{
+    struct Case {
+        fmi2Type type;
+        const char* what;
+    };
+    for (const Case& c : {Case{fmi2ModelExchange, "model exchange"}, Case{fmi2CoSimulation, "co-simulation"}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(make(c.type), nullptr);
+        const fmi2ValueReference nlim = reference("NLIM"), tstep = reference("TSTEP");
+        const double limit = 1000.0, stepTime = 0.25;
+        ASSERT_EQ(deckFmi2HelpSetReal(instance, &nlim, 1, &limit), fmi2OK);
+        ASSERT_EQ(deckFmi2HelpSetupExperiment(instance, fmi2False, 0.0, 0.0, fmi2True, 3.0), fmi2OK);
+        ASSERT_EQ(deckFmi2HelpSetReal(instance, &tstep, 1, &stepTime), fmi2OK);
+        testing::internal::CaptureStdout();
+        const bool started = deckFmi2HelpEnterInitializationMode(instance) == fmi2OK &&
+                             deckFmi2HelpExitInitializationMode(instance) == fmi2OK;
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(started);
+        const fmi2ValueReference references[] = {nlim, tstep};
+        double values[] = {0.0, 0.0};
+        EXPECT_EQ(deckFmi2HelpGetReal(instance, references, 2, values), fmi2OK);
+        EXPECT_EQ(values[0], limit);
+        EXPECT_EQ(values[1], stepTime);
+        deckFmi2HelpFreeInstance(instance);
+        instance = nullptr;
+    }
 }
