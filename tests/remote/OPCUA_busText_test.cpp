@@ -127,6 +127,7 @@ TEST(OpcuaBusText, FuzzCorporaStillPass)
     const Corpus corpora[] = {
         {"opcua_bus_items", fuzzchecks::checkBusItems},
         {"opcua_bus_numbers", fuzzchecks::checkBusNumbers},
+        {"opcua_getbus_reply", fuzzchecks::checkGetbusReply},
     };
     for (const Corpus& c : corpora) {
         const std::filesystem::path folder = std::filesystem::path(TEST_DATA_DIR) / "fuzz" / c.folder;
