@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TESK_serverProcess.h"
+#include "bench_node_figures.h"
 #include "peer_process.h"
 #include "remote/EOpcuaClient.h"
 #include "remote/EOpcuaDeckBus.h"
@@ -109,7 +110,9 @@ std::unique_ptr<EOpcuaClient> clientOfDecks(int k)
     return client;
 }
 
-void BM_Client_DecksAsync(benchmark::State& state)
+// One step of the first k decks: asynchronous INTEGCINT writes and one wait, or one
+// synchronous INTEGCINT call after the other.
+void decksClient(benchmark::State& state, bool async)
 {
     if (!ready(state)) return;
     const int k = static_cast<int>(state.range(0));
@@ -119,45 +122,21 @@ void BM_Client_DecksAsync(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        for (int i = 0; i < k; ++i) client->opcuaDeckDoINTEGCINT_async(decks().urls[i]);
-        if (client->opcuaDeckWait() != 0) state.SkipWithError("the wait timed out");
+        for (int i = 0; i < k; ++i) {
+            if (async) client->opcuaDeckDoINTEGCINT_async(decks().urls[i]);
+            else client->opcuaDeckDoINTEGCINT(decks().urls[i]);
+        }
+        if (async && client->opcuaDeckWait() != 0) state.SkipWithError("the wait timed out");
     }
 }
-
-void BM_Client_DecksSync(benchmark::State& state)
-{
-    if (!ready(state)) return;
-    const int k = static_cast<int>(state.range(0));
-    const std::unique_ptr<EOpcuaClient> client = clientOfDecks(k);
-    if (!client) {
-        state.SkipWithError("cannot connect");
-        return;
-    }
-    for (auto _ : state)
-        for (int i = 0; i < k; ++i) client->opcuaDeckDoINTEGCINT(decks().urls[i]);
-}
+void BM_Client_DecksAsync(benchmark::State& s) { decksClient(s, true); }
+void BM_Client_DecksSync(benchmark::State& s) { decksClient(s, false); }
 
 // The node-opcua client's figures for one operation on the first deck.
 void measureNode(benchmark::State& state, const json& operation)
 {
-    if (!uatest::peerAvailable()) {
-        state.SkipWithError("node-opcua peer not installed");
-        return;
-    }
     if (!ready(state)) return;
-    json figures;
-    for (auto _ : state) {
-        const std::vector<json> results = decktest::runPlan(
-            decks().urls[0], {{"login", decktest::defaultLogin()}, {"operations", json::array({operation})}});
-        if (!results.empty()) figures = results[0];
-    }
-    if (!figures.is_object() || !figures.contains("median")) {
-        state.SkipWithError("the node-opcua client gave no figures");
-        return;
-    }
-    state.counters["median_us"] = figures["median"].get<double>();
-    state.counters["p99_us"] = figures["p99"].get<double>();
-    state.counters["steps_per_s"] = figures["rps"].get<double>();
+    benchdecks::nodeClientFigures(state, decks().urls[0], operation, "steps_per_s");
 }
 
 std::string busText(int items, const char* const* names, bool withValues)

@@ -2,8 +2,6 @@
 // of bad indices, and the virtual table that generated model code calls through.
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -130,28 +128,12 @@ TEST(DeckBus, DeletesThroughItsBaseAndAsAnArray)
     delete[] many;
 }
 
-namespace {
-
-template <class Member> long entryOf(Member member)
-{
-    struct {
-        std::ptrdiff_t pointer;
-        std::ptrdiff_t adjustment;
-    } raw;
-    static_assert(sizeof(Member) == sizeof raw, "a member pointer of two words");
-    std::memcpy(&raw, &member, sizeof raw);
-    if ((raw.pointer & 1) == 0) return -1;
-    return static_cast<long>((raw.pointer - 1) / static_cast<std::ptrdiff_t>(sizeof(void*)));
-}
-
-}  // namespace
-
 TEST(DeckBus, TheVirtualTableKeepsItsOrder)
 {
 #define BUS_ROW(name) &EOpcuaDeckBus::name##R, &EOpcuaDeckBus::name##B, &EOpcuaDeckBus::name##I, &EOpcuaDeckBus::name##S
-    std::vector<long> entries = {entryOf(&EOpcuaDeckBus::setMainModelPtr), entryOf(&EOpcuaDeckBus::mainModelPtr)};
+    std::vector<long> entries = {clienttest::vtableEntryOf(&EOpcuaDeckBus::setMainModelPtr), clienttest::vtableEntryOf(&EOpcuaDeckBus::mainModelPtr)};
     const auto row = [&entries](auto r, auto b, auto i, auto s) {
-        for (long e : {entryOf(r), entryOf(b), entryOf(i), entryOf(s)}) entries.push_back(e);
+        for (long e : {clienttest::vtableEntryOf(r), clienttest::vtableEntryOf(b), clienttest::vtableEntryOf(i), clienttest::vtableEntryOf(s)}) entries.push_back(e);
     };
     row(BUS_ROW(addName));
     row(BUS_ROW(getName));
