@@ -149,14 +149,20 @@ int EOpcuaClient::opcuaDeckDoSAVESTATE(const std::string& id, const std::string&
         const std::vector<std::string>* texts = first.values<TypeId::String>();
         const bool pieces = first.isArray() || first.isEmpty();
         std::string state;
-        if (pieces) {
-            if (texts != nullptr)
-                for (const std::string& piece : *texts) state += untilNul(piece);
-        } else {
-            state = untilNul(firstText(output));
+        bool kept = false;
+        try {
+            if (pieces) {
+                if (texts != nullptr)
+                    for (const std::string& piece : *texts) state += untilNul(piece);
+            } else {
+                state = untilNul(firstText(output));
+            }
+            kept = writeStringToFile(fileName, state);
+        } catch (const std::bad_alloc&) {
+            kept = false;
         }
         // The state is lost when it cannot be kept: that is a failure, never a success.
-        if (!writeStringToFile(fileName, state)) {
+        if (!kept) {
             rc = kBadNotFound;
             if (tracing) opcuaClientPrint(opcuatext::kCallNok, static_cast<unsigned>(rc));
         } else if (tracing) {

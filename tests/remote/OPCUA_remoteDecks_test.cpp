@@ -86,7 +86,13 @@ protected:
     void TearDown() override
     {
         client.opcuaDisconnectAll();
-        for (const DeckHost& host : hosts) EXPECT_TRUE(clienttest::stopDeckHost(host)) << host.pid;
+        for (const DeckHost& host : hosts) {
+            EXPECT_TRUE(clienttest::stopDeckHost(host)) << host.pid;
+            // In a sanitizer build the hosts are checked as the tests are.
+            const std::string log = readFile(host.folder + "/dos.log");
+            for (const char* report : {"ERROR: AddressSanitizer", "runtime error:"})
+                EXPECT_EQ(log.find(report), std::string::npos) << log;
+        }
     }
     void deploy(int count)
     {
