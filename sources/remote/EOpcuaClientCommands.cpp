@@ -221,6 +221,30 @@ bool busMayGo(EOpcuaDeckBus& bus, bool withValues, const std::string& id, const 
     return false;
 }
 
+// GETBUS (the reply stored into the bus) or SETBUS on a live connection with a bus: the request
+// checked before it is sent, the call, its trace.
+int exchangeBus(t_opcuaClient& record, const std::string& id, bool tracing, EOpcuaDeckBus& bus, bool set)
+{
+    const char* command = set ? "SETBUS" : "GETBUS";
+    std::string request;
+    try {
+        if (!busMayGo(bus, set, id, command, tracing, nullptr)) return kBadNotFound;
+        request = set ? busSetRequest(bus) : busGetRequest(bus);
+        if (!busMayGo(bus, set, id, command, tracing, &request)) return kBadNotFound;
+    } catch (const std::bad_alloc&) {
+        return static_cast<int>(ua::status::BadOutOfMemory);
+    }
+    if (tracing) opcuaClientPrint(set ? opcuatext::kCallSetBus : opcuatext::kCallGetBus, id.c_str());
+    std::vector<Variant> output;
+    const int rc = callMethod(record, set ? "method_setbus" : "method_getbus", request, output);
+    if (rc == kGood && !set) storeBusReply(firstText(output), bus);
+    if (tracing) {
+        if (rc == kGood) opcuaClientPrint(opcuatext::kCallOk);
+        else opcuaClientPrint(opcuatext::kCallNok, static_cast<unsigned>(rc));
+    }
+    return rc;
+}
+
 }  // namespace
 
 int EOpcuaClient::opcuaDeckGetBusValues(const std::string& id, EOpcuaDeckBus* bus)
@@ -229,25 +253,7 @@ int EOpcuaClient::opcuaDeckGetBusValues(const std::string& id, EOpcuaDeckBus* bu
     if (record == nullptr) return kBadNotFound;
     if (record->suppressCommands) return kGood;
     if (bus == nullptr) return kBadNotFound;
-    const bool tracing = verbosity != 0;
-    std::string request;
-    try {
-        if (!busMayGo(*bus, false, id, "GETBUS", tracing, nullptr)) return kBadNotFound;
-        request = busGetRequest(*bus);
-        if (!busMayGo(*bus, false, id, "GETBUS", tracing, &request)) return kBadNotFound;
-    } catch (const std::bad_alloc&) {
-        return static_cast<int>(ua::status::BadOutOfMemory);
-    }
-    if (tracing) opcuaClientPrint(opcuatext::kCallGetBus, id.c_str());
-    std::vector<Variant> output;
-    const int rc = callMethod(*record, "method_getbus", request, output);
-    if (rc == kGood) {
-        storeBusReply(firstText(output), *bus);
-        if (tracing) opcuaClientPrint(opcuatext::kCallOk);
-    } else if (tracing) {
-        opcuaClientPrint(opcuatext::kCallNok, static_cast<unsigned>(rc));
-    }
-    return rc;
+    return exchangeBus(*record, id, verbosity != 0, *bus, false);
 }
 
 int EOpcuaClient::opcuaDeckSetBusValues(const std::string& id, EOpcuaDeckBus* bus)
@@ -259,23 +265,7 @@ int EOpcuaClient::opcuaDeckSetBusValues(const std::string& id, EOpcuaDeckBus* bu
         bus->getSizeValuesB() != bus->getSizeNamesB() || bus->getSizeValuesI() != bus->getSizeNamesI() ||
         bus->getSizeValuesS() != bus->getSizeNamesS())
         return kBadNotFound;
-    const bool tracing = verbosity != 0;
-    std::string request;
-    try {
-        if (!busMayGo(*bus, true, id, "SETBUS", tracing, nullptr)) return kBadNotFound;
-        request = busSetRequest(*bus);
-        if (!busMayGo(*bus, true, id, "SETBUS", tracing, &request)) return kBadNotFound;
-    } catch (const std::bad_alloc&) {
-        return static_cast<int>(ua::status::BadOutOfMemory);
-    }
-    if (tracing) opcuaClientPrint(opcuatext::kCallSetBus, id.c_str());
-    std::vector<Variant> output;
-    const int rc = callMethod(*record, "method_setbus", request, output);
-    if (tracing) {
-        if (rc == kGood) opcuaClientPrint(opcuatext::kCallOk);
-        else opcuaClientPrint(opcuatext::kCallNok, static_cast<unsigned>(rc));
-    }
-    return rc;
+    return exchangeBus(*record, id, verbosity != 0, *bus, true);
 }
 
 // ---- asynchronous commands and the wait ----

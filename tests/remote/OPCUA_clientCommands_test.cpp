@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/TKI_environmentGuard.h"
 #include "OPCUA_clientSupport.h"
 #include "remote/EOpcuaDeckBus.h"
 #include "remote/INTEG_opcuaCommandTiming.h"
@@ -284,6 +285,24 @@ TEST_F(CommandsOnMirror, BadInputIsRefusedAndNothingIsLost)
         {"a text value is no part of a GETBUS request",
          [&](EOpcuaDeckBus& b) {
              named(b, "LABEL", "x;y");
+             return client.opcuaDeckGetBusValues(url, &b);
+         },
+         kGood, true, prefix + "GETBUS): OK\n"},
+        {"a request above the bus text cap",
+         [&](EOpcuaDeckBus& b) {
+             TestEnvironmentGuard env({"ZELINT_OPCUA_BUS_MAX"});
+             env.set("ZELINT_OPCUA_BUS_MAX", "12");
+             b.addNameR("WFCMD");
+             b.addNameR("ALT");
+             return client.opcuaDeckGetBusValues(url, &b);
+         },
+         kBadNotFound, false, prefix + "GETBUS): NOK (bus text of 13 bytes above ZELINT_OPCUA_BUS_MAX 12).\n"},
+        {"a request at the cap goes out",
+         [&](EOpcuaDeckBus& b) {
+             TestEnvironmentGuard env({"ZELINT_OPCUA_BUS_MAX"});
+             env.set("ZELINT_OPCUA_BUS_MAX", "13");
+             b.addNameR("WFCMD");
+             b.addNameR("ALT");
              return client.opcuaDeckGetBusValues(url, &b);
          },
          kGood, true, prefix + "GETBUS): OK\n"},
