@@ -1,5 +1,5 @@
 #pragma once
-// What the bus readers of the OPC UA server must give for any bytes, checked against plain
+// What the bus readers of the OPC UA server and the deck client's GETBUS reply must give for any bytes, checked against plain
 // references that share no code with them: the fuzz targets run these checks on generated
 // inputs, and the remote tests replay the kept corpora through them. Each check answers "" when
 // every rule held, else the rule that broke.
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "remote/EOpcuaDeckBus.h"
+#include "remote/INTEG_opcuaBusExchange.h"
 #include "remote/INTEG_opcuaBusText.h"
 
 namespace fuzzchecks {
@@ -92,6 +94,50 @@ inline std::string checkBusNumbers(const std::string& text)
     const long wide = *c == '\0' ? 0 : std::strtol(c, nullptr, 10);
     const int expected = wide > INT_MAX ? INT_MAX : wide < INT_MIN ? INT_MIN : static_cast<int>(wide);
     if (busIntegerValue(text) != expected) return "integer differs from strtol clamped to int";
+    return "";
+}
+
+// The reply stored into a bus that held values of every kind: exactly the well-formed items'
+// values, by position within their kind.
+inline std::string checkGetbusReply(const std::string& text)
+{
+    EOpcuaDeckBus bus;
+    bus.setValueR(3, 1.5);
+    bus.setValueB(1, true);
+    bus.setValueI(2, 9);
+    bus.setValueS(1, "old");
+    std::vector<std::string> expected[4];
+    const std::string kinds = "RBIS";
+    for (const std::string& item : referencePieces(text, '*', false)) {
+        std::vector<std::string> parts = referencePieces(item, ';', true);
+        if (parts.size() != 3 || parts[0].size() != 1 || kinds.find(parts[0][0]) == std::string::npos) continue;
+        expected[kinds.find(parts[0][0])].push_back(parts[2]);
+    }
+    storeBusReply(text, bus);
+    if (bus.getSizeValuesR() != static_cast<int>(expected[0].size())) return "R count differs from the reference";
+    if (bus.getSizeValuesB() != static_cast<int>(expected[1].size())) return "B count differs from the reference";
+    if (bus.getSizeValuesI() != static_cast<int>(expected[2].size())) return "I count differs from the reference";
+    if (bus.getSizeValuesS() != static_cast<int>(expected[3].size())) return "S count differs from the reference";
+    const auto integer = [](const std::string& field) {
+        const long wide = field.empty() ? 0 : std::strtol(field.c_str(), nullptr, 10);
+        return wide > INT_MAX ? INT_MAX : wide < INT_MIN ? INT_MIN : static_cast<int>(wide);
+    };
+    for (std::size_t i = 0; i < expected[0].size(); ++i) {
+        const std::string& field = expected[0][i];
+        const char* p = field.c_str();
+        if (*p == '+' || *p == '-') ++p;
+        if (std::strncmp(p, "1.#", 3) == 0) continue;
+        const double want = field.empty() ? 0.0 : std::strtod(field.c_str(), nullptr);
+        const double got = bus.getValueR(static_cast<int>(i) + 1);
+        if (!((std::isnan(want) && std::isnan(got)) || std::memcmp(&want, &got, sizeof got) == 0))
+            return "R value differs from strtod";
+    }
+    for (std::size_t i = 0; i < expected[1].size(); ++i)
+        if (bus.getValueB(static_cast<int>(i) + 1) != (integer(expected[1][i]) != 0)) return "B value differs from strtol";
+    for (std::size_t i = 0; i < expected[2].size(); ++i)
+        if (bus.getValueI(static_cast<int>(i) + 1) != integer(expected[2][i])) return "I value differs from strtol";
+    for (std::size_t i = 0; i < expected[3].size(); ++i)
+        if (bus.getValueS(static_cast<int>(i) + 1) != expected[3][i]) return "S value differs from the field";
     return "";
 }
 

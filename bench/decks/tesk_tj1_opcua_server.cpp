@@ -9,6 +9,7 @@
 #include <string>
 
 #include "TESK_serverProcess.h"
+#include "bench_node_figures.h"
 #include "peer_process.h"
 
 namespace uatest {
@@ -51,27 +52,7 @@ std::string busRequest(int items)
 
 void measure(benchmark::State& state, const std::string& url, const json& operation)
 {
-    if (!uatest::peerAvailable()) {
-        state.SkipWithError("node-opcua peer not installed");
-        return;
-    }
-    if (url.empty()) {
-        state.SkipWithError("the server did not start");
-        return;
-    }
-    json figures;
-    for (auto _ : state) {
-        const std::vector<json> results = decktest::runPlan(
-            url, {{"login", decktest::defaultLogin()}, {"operations", json::array({operation})}});
-        if (!results.empty()) figures = results[0];
-    }
-    if (!figures.is_object() || !figures.contains("median")) {
-        state.SkipWithError("the node-opcua client gave no figures");
-        return;
-    }
-    state.counters["median_us"] = figures["median"].get<double>();
-    state.counters["p99_us"] = figures["p99"].get<double>();
-    state.counters["calls_per_s"] = figures["rps"].get<double>();
+    benchdecks::nodeClientFigures(state, url, operation, "calls_per_s");
 }
 
 json readOperation() { return {{"op", "benchRead"}, {"node", "ns=4;s=WFCMD"}, {"count", 2000}}; }

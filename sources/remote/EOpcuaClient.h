@@ -20,9 +20,15 @@
 // - Every setter returns the status of its write (0 when the server took it).
 // - Destroying the client closes its connections. A deployed host runs on until it is stopped
 //   (SIGTERM to the pid it writes to "dos.pid"); it is reaped once it ends.
-// - The remote deck commands and the bus exchange (RUN, RESET, INTEGCINT, the state files,
-//   GETBUS, SETBUS, the asynchronous commands and the wait) answer BadNotImplemented
-//   (0x80400000), and opcuaDeckGetOverheadINTEGCINT 0.0, until they are built.
+// - The remote deck commands (RUN, RESET, INTEGCINT, the state files, GETBUS, SETBUS) are
+//   method calls that wait for their answer; the _async forms write the deck's command node and
+//   return, and opcuaDeckWait then serves this object's connections until none of them has a
+//   write pending, for at most 20 s (BadNotFound after that; the writes stay counted). A write
+//   is done once it is answered, refused, timed out (3000 ms) or its connection closed.
+// - On a connection made with suppressCommands every command answers 0 and sends nothing.
+// - A bus whose names or text values hold ';' or '*', or whose text exceeds
+//   ZELINT_OPCUA_BUS_MAX, is refused with BadNotFound before anything is sent. SAVESTATE into a
+//   file that cannot be written answers BadNotFound.
 // - One thread at a time uses an object and its connections.
 #include <cstdint>
 #include <string>

@@ -55,6 +55,37 @@ inline constexpr char kUI8Value[] = "SetNodeValueUI8 value = %d\n";
 inline constexpr char kUI8Sent[] = "SetNodeValueUI8 value_ui8 = %d\n";
 inline constexpr char kUI8Refused[] = "Error: SetNodeValueUI8 rc = %d\n";
 
+// Remote deck commands: the prefix with the connection id, then one of the endings.
+inline constexpr char kCallRun[] = "Calling command (%s, RUN): ";
+inline constexpr char kCallReset[] = "Calling command (%s, RESET): ";
+inline constexpr char kCallIntegCint[] = "Calling command (%s, INTEGCINT): ";
+inline constexpr char kCallSaveState[] = "Calling command (%s, SAVESTATE): ";
+inline constexpr char kCallRestoreState[] = "Calling command (%s, RESTORESTATE): ";
+inline constexpr char kCallGetBus[] = "Calling command (%s, GETBUS): ";
+inline constexpr char kCallSetBus[] = "Calling command (%s, SETBUS): ";
+inline constexpr char kCallOk[] = "OK\n";
+// The first output text of INTEGCINT.
+inline constexpr char kCallOkText[] = "OK (%s).\n";
+// The length of the state text, or the number of pieces it came in.
+inline constexpr char kCallOkScalar[] = "OK (scalar size: %zd).\n";
+inline constexpr char kCallOkArray[] = "OK (array size: %zd).\n";
+// The failing status.
+inline constexpr char kCallNok[] = "NOK (%x).\n";
+// A bus refused before anything is sent: the connection id, the command, the item's kind,
+// position and name; or the text's size and the cap.
+inline constexpr char kBusItemRefused[] =
+    "Calling command (%s, %s): NOK (bus item %c %d \"%s\" holds ';' or '*').\n";
+inline constexpr char kBusTooLong[] =
+    "Calling command (%s, %s): NOK (bus text of %zu bytes above ZELINT_OPCUA_BUS_MAX %zu).\n";
+// Asynchronous commands: the connection id and the command node.
+inline constexpr char kCallAsync[] = "Calling command asynchronously (%s, %s): ";
+inline constexpr char kWaiting[] = "\nWaiting pending asynchronous tasks...";
+// "OK" or "ERROR".
+inline constexpr char kWaitFinished[] = "%s.\n";
+inline constexpr char kError[] = "ERROR";
+inline constexpr char kParallel[] = "Calling command (INTEGCINT in parallel): ";
+inline constexpr char kParallelFinished[] = "OK.\n";
+
 }  // namespace opcuatext
 
 // Writes the formatted text on standard output and flushes it.

@@ -127,6 +127,7 @@ TEST(OpcuaBusText, FuzzCorporaStillPass)
     const Corpus corpora[] = {
         {"opcua_bus_items", fuzzchecks::checkBusItems},
         {"opcua_bus_numbers", fuzzchecks::checkBusNumbers},
+        {"opcua_getbus_reply", fuzzchecks::checkGetbusReply},
     };
     for (const Corpus& c : corpora) {
         const std::filesystem::path folder = std::filesystem::path(TEST_DATA_DIR) / "fuzz" / c.folder;
@@ -134,7 +135,11 @@ TEST(OpcuaBusText, FuzzCorporaStillPass)
         int files = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             SCOPED_TRACE(entry.path().string());
-            EXPECT_EQ(c.check(testsupport::readFile(entry.path().string())), "");
+            // Reals that stop at a second '.' print the separator message: kept off the log.
+            testing::internal::CaptureStdout();
+            const std::string broken = c.check(testsupport::readFile(entry.path().string()));
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(broken, "");
             ++files;
         }
         EXPECT_GT(files, 10) << folder;

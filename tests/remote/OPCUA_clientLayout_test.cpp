@@ -8,25 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "OPCUA_clientSupport.h"
 #include "remote/EOpcuaClient.h"
 
 namespace {
 
-// The entry of a virtual member in the table (the Itanium C++ ABI, as g++ and clang++ use it: a
-// pointer to a virtual member holds one plus the entry's byte offset).
-template <class Member> long entryOf(Member member)
-{
-    struct {
-        std::ptrdiff_t pointer;
-        std::ptrdiff_t adjustment;
-    } raw;
-    static_assert(sizeof(Member) == sizeof raw, "a member pointer of two words");
-    std::memcpy(&raw, &member, sizeof raw);
-    if ((raw.pointer & 1) == 0) return -1;  // not virtual
-    return static_cast<long>((raw.pointer - 1) / static_cast<std::ptrdiff_t>(sizeof(void*)));
-}
-
-#define ENTRY(name) {#name, entryOf(&EOpcuaClient::name)}
+#define ENTRY(name) {#name, clienttest::vtableEntryOf(&EOpcuaClient::name)}
 
 struct Entry {
     const char* name;

@@ -2,7 +2,9 @@
 // What the deck client's tests share: the client with its registry open to them, the node-opcua
 // mirror of a deck's server (peer/deck_mirror.js) with the requests it received, and the
 // standard output written during a call.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +57,21 @@ private:
     std::string url_;
     int marks_ = 0;
 };
+
+// The entry of a virtual member in its class's table (the Itanium C++ ABI, as g++ and clang++
+// use it: a pointer to a virtual member holds one plus the entry's byte offset); -1 when the
+// member is not virtual.
+template <class Member> long vtableEntryOf(Member member)
+{
+    struct {
+        std::ptrdiff_t pointer;
+        std::ptrdiff_t adjustment;
+    } raw;
+    static_assert(sizeof(Member) == sizeof raw, "a member pointer of two words");
+    std::memcpy(&raw, &member, sizeof raw);
+    if ((raw.pointer & 1) == 0) return -1;
+    return static_cast<long>((raw.pointer - 1) / static_cast<std::ptrdiff_t>(sizeof(void*)));
+}
 
 // What the call wrote on standard output.
 std::string stdoutOf(const std::function<void()>& op);

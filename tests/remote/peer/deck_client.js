@@ -11,6 +11,12 @@
 //   {"op": "session", "login": {...}}                          -> the status of a session of its own
 //   {"op": "benchRead", "node": ..., "count": n}               -> median, p99 (us) and rps (calls per second)
 //   {"op": "benchGetbus", "input": ..., "count": n}            -> the same for GETBUS calls
+//   {"op": "benchCall", "method": ..., "input": ..., "count": n} -> the same for any method
+//   {"op": "benchWrites", "names": [...], "writes": w, "count": n} -> the same for w Double writes
+//                                                                 of namespace 4, names in turn
+//   {"op": "benchDecks", "urls": [...], "mode": "async"|"sync", "count": n} -> the same for one
+//       step of every deck: "async" writes command_integ_cint of all at once and awaits them,
+//       "sync" calls method_integ_cint of one after the other (a session on each url)
 // Any text value may instead be {"repeat": "ab", "length": n} or {"random": n, "seed": s}
 // (printable characters). "quiet": true prints output lengths instead of the texts.
 // It exits by itself after 100 s.
@@ -120,6 +126,37 @@ async function run(session, op) {
     case "benchGetbus": {
         const input = text(op.input);
         return measure(op.count, () => callMethod(session, "method_getbus", input));
+    }
+    case "benchCall": {
+        const input = text(op.input);
+        return measure(op.count, () => callMethod(session, op.method, input));
+    }
+    case "benchWrites": {
+        const writes = [];
+        for (let i = 0; i < op.writes; ++i) writes.push(op.names[i % op.names.length]);
+        return measure(op.count, async () => {
+            for (const name of writes)
+                await session.write({ nodeId: "ns=4;s=" + name, attributeId: AttributeIds.Value,
+                    value: { value: { dataType: DataType.Double, value: 0.5 } } });
+        });
+    }
+    case "benchDecks": {
+        const clients = [];
+        const sessions = [];
+        for (const u of op.urls) {
+            const c = makeClient();
+            await c.connect(u);
+            clients.push(c);
+            sessions.push(await c.createSession(identity(plan.login)));
+        }
+        const step = op.mode === "async"
+            ? () => Promise.all(sessions.map((s) => s.write({ nodeId: "ns=6;s=command_integ_cint",
+                attributeId: AttributeIds.Value, value: { value: { dataType: DataType.Int32, value: 1 } } })))
+            : async () => { for (const s of sessions) await callMethod(s, "method_integ_cint", "INTEG_CINT"); };
+        const figures = await measure(op.count, step);
+        for (const s of sessions) await s.close();
+        for (const c of clients) await c.disconnect();
+        return figures;
     }
     default:
         throw new Error("unknown operation " + op.op);

@@ -5,7 +5,12 @@
 // that a test sees what was sent. On 127.0.0.1 with an ephemeral port, printed as "PORT <n>",
 // then "NAMESPACES [...]". It ends when its standard input closes, or after 120 s.
 // Options: --without=<uri> leaves that namespace out (its nodes go to namespace 1, the server's
-// own); --login=<user>:<password> is the one login accepted (default user1:quimbelt).
+// own); --login=<user>:<password> is the one login accepted (default user1:quimbelt);
+// --stall-commands leaves every write of a command node unanswered.
+// The seven methods of a deck's server sit on the object "server_methods"; a Call is logged as
+// "REQ <channel> CallRequest <object> <method> <input as JSON>". They answer as a deck does, with
+// two settings in "namespace_variable": SAVESTATE_FORM (0: one text "line 1\nline 2\n", 1:
+// three pieces of 50,000 characters 'a', 'b' and 'c') and GETBUS_REPLY, the reply of GETBUS.
 "use strict";
 const { freePort, plainLoginServer, serveUntilInputCloses, runPeer } = require("./common.js");
 const { Variant, DataType, StatusCodes, VariantArrayType } = require("node-opcua");
@@ -17,6 +22,7 @@ const option = (name) => {
     return found ? found.substring(name.length + 3) : undefined;
 };
 const without = option("without");
+const stallCommands = process.argv.includes("--stall-commands");
 const login = option("login") || "user1:quimbelt";
 const loginUser = login.substring(0, login.indexOf(":"));
 const loginPassword = login.substring(login.indexOf(":") + 1);
@@ -32,6 +38,12 @@ function logRequest(request, channel) {
             const shown = v.arrayType === VariantArrayType.Scalar ? v.value : Array.from(v.value || []);
             process.stdout.write(head + " " + item.nodeId.toString() + " " + DataType[v.dataType] + " " +
                 JSON.stringify(shown) + "\n");
+        }
+    } else if (name === "CallRequest") {
+        for (const item of request.methodsToCall) {
+            const input = item.inputArguments.length ? item.inputArguments[0].value : null;
+            process.stdout.write(head + " " + item.objectId.toString() + " " + item.methodId.toString() + " " +
+                JSON.stringify(input) + "\n");
         }
     } else {
         process.stdout.write(head + "\n");
@@ -65,7 +77,8 @@ async function main() {
             userAccessLevel: "CurrentRead | CurrentWrite",
             value: {
                 get: () => current,
-                set: (v) => {
+                // A setter of two arguments answers when it calls back: a stalled one never does.
+                set: options.stall ? (v, callback) => { current = v; } : (v) => {
                     if (options.refuse) return StatusCodes.BadUserAccessDenied;
                     current = v;
                     return StatusCodes.Good;
@@ -92,8 +105,52 @@ async function main() {
     addNode(variable, "REFUSE", DataType.Int32, scalar(DataType.Int32, 1), { refuse: true });
     addNode(variable, "REFUSE32", DataType.UInt32, scalar(DataType.UInt32, 1), { refuse: true });
     addNode(variable, "a=b", DataType.Double, scalar(DataType.Double, 4.5));
-    addNode(spaces.namespace_command, "command_integ_cint", DataType.Int32, scalar(DataType.Int32, 0));
-    addNode(spaces.namespace_command, "command_run", DataType.Int32, scalar(DataType.Int32, 0));
+    for (const command of ["command_integ_cint", "command_run", "command_reset"])
+        addNode(spaces.namespace_command, command, DataType.Int32, scalar(DataType.Int32, 0), { stall: stallCommands });
+    const settings = {};
+    const setting = (name, dataType, initial) => {
+        settings[name] = initial;
+        variable.addVariable({
+            componentOf: folder, nodeId: "s=" + name, browseName: name, dataType: DataType[dataType],
+            minimumSamplingInterval: 100,
+            accessLevel: "CurrentRead | CurrentWrite", userAccessLevel: "CurrentRead | CurrentWrite",
+            value: {
+                get: () => new Variant({ dataType, value: settings[name] }),
+                set: (v) => { settings[name] = v.value; return StatusCodes.Good; }
+            }
+        });
+    };
+    setting("SAVESTATE_FORM", DataType.Int32, 0);
+    setting("GETBUS_REPLY", DataType.String, "");
+
+    const answers = {
+        method_run: (input) => "RUN output." + input,
+        method_reset: (input) => "RESET output: " + input,
+        method_integ_cint: (input) => "INTEG_CINT output." + input,
+        method_save_state: () => settings.SAVESTATE_FORM === 1
+            ? ["a", "b", "c"].map((c) => c.repeat(50000)) : "line 1\nline 2\n",
+        method_restore_state: (input) => "RESTORESTATE output." + input,
+        method_getbus: () => settings.GETBUS_REPLY,
+        method_setbus: () => ""
+    };
+    const methodSpace = spaces.namespace_method;
+    const holder = spaces.namespace_object.addObject({ organizedBy: addressSpace.rootFolder.objects,
+        browseName: "server_methods", nodeId: "s=server_methods" });
+    for (const [name, answer] of Object.entries(answers)) {
+        const m = methodSpace.addMethod(holder, {
+            nodeId: "s=" + name,
+            browseName: name,
+            inputArguments: [{ name: "MyInput", dataType: DataType.String, valueRank: -1 }],
+            outputArguments: [{ name: "MyOutput", dataType: DataType.String, valueRank: -1 }]
+        });
+        m.bindMethod((inputArguments, context, callback) => {
+            const out = answer(String(inputArguments[0].value));
+            const value = Array.isArray(out)
+                ? new Variant({ dataType: DataType.String, arrayType: VariantArrayType.Array, value: out })
+                : new Variant({ dataType: DataType.String, value: out });
+            callback(null, { statusCode: StatusCodes.Good, outputArguments: [value] });
+        });
+    }
     addNode(spaces.namespace_parameter, "parameter_verbosity", DataType.Int32, scalar(DataType.Int32, 2));
     const diagnosis = spaces.namespace_diagnosis;
     addNode(diagnosis, "diagnosis_cint_rt_factor", DataType.Double, scalar(DataType.Double, 1.5));
