@@ -405,10 +405,13 @@ int MVC_postProcessH5::readAllPeriods()
         }
     }
     m_stamps.reserve(static_cast<std::size_t>(std::max(m_totalRows, 0)));
-    int status = INTEG_END;
+    // A period whose rows, or the header of the next one, could not be read fails the whole
+    // read, though later periods are still handed to the views.
+    bool failed = false;
     for (;;) {
-        status = readPeriodRows();
-        if (!nextPeriod()) return status;
+        const int status = readPeriodRows();
+        failed = failed || status == INTEG_NOK;
+        if (!nextPeriod()) return failed || m_period < m_periodCount ? INTEG_NOK : status;
     }
 }
 

@@ -552,12 +552,14 @@ int MVC_postProcessPpr::readPeriodRows()
 {
     int calls = 0;
     int status = IS_CINT;
+    bool failed = false;
     while (calls == m_rowIndex || !endsPeriodLoop(status)) {
         ++calls;
         int unused = 0;
         status = readRow(unused);
+        failed = failed || status == INTEG_NOK;
     }
-    return status;
+    return failed ? INTEG_NOK : status;
 }
 
 void MVC_postProcessPpr::readCurrentPeriod()
@@ -578,14 +580,17 @@ int MVC_postProcessPpr::readAllPeriods()
     if (!selectPeriod(period)) return IS_CINT;
     // A chain that comes back to the initial period or to the first one read is refused.
     std::set<std::int32_t> seen = {m_firstPeriod, static_cast<std::int32_t>(m_periodOffset)};
-    int status = IS_CINT;
+    // A period whose rows could not all be read fails the whole read, though later periods are
+    // still handed to the views.
+    bool failed = false;
     for (;;) {
-        status = readPeriodRows();
-        if (m_periodHeader.next == 0) return status;
+        const int status = readPeriodRows();
+        failed = failed || status == INTEG_NOK;
+        if (m_periodHeader.next == 0) return failed ? INTEG_NOK : status;
         bool stepped = false;
         m_stepBackCount = 0;
         if (!completes([&] { stepped = stepTo(m_periodHeader.next, seen); })) return INTEG_NOK;
-        if (!stepped) return status;
+        if (!stepped) return failed ? INTEG_NOK : status;
         ++m_period;
     }
 }

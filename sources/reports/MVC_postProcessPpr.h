@@ -118,7 +118,8 @@ private:
     bool stepTo(std::int32_t offset, std::set<std::int32_t>& seen);
     // readRow from the file position on: the status, or 5 at a value that is no row status.
     int readNextRow();
-    // The rows of the current period as readCurrentPeriod reads them; the last status.
+    // The rows of the current period as readCurrentPeriod reads them; the last status, 12 when
+    // a row could not be read.
     int readPeriodRows();
 
     MVC_pprFile m_file;

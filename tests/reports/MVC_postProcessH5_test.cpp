@@ -196,3 +196,37 @@ TEST(PostProcessH5, OpenFailuresLeaveTheStoreClosedAndEmpty)
     EXPECT_NE(capturedScreen().find("has the format version 20200, older than 20300"), std::string::npos)
         << capturedScreen();
 }
+
+// A period that h5py damaged after writing (a column shorter than its rows, a header without its
+// status) fails the read of every period, and the periods that could be read still reach the
+// views.
+TEST(PostProcessH5, ADamagedPeriodFailsTheReadOfEveryPeriod)
+{
+    h5test::StoreModule module;
+    TempDir folder;
+    struct Case {
+        const char* name;
+        const char* script;
+        std::vector<std::string> statuses;
+    };
+    const Case cases[] = {
+        {"short column", "g = f['periods/1']\ng['A'].resize((1,))\n", {"5", "13", "4"}},
+        {"no period header", "del f['periods/2'].attrs['status']\n", {"5", "8", "11"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = fixture(folder);
+        const std::string script = std::string("import sys, h5py\nf = h5py.File(sys.argv[1], 'r+')\n") + c.script;
+        ASSERT_EQ(runPython(script.c_str(), {path}).exitCode, 0);
+        MVC_postProcessH5 store("reader");
+        store.outputSetFunction(&captureScreen);
+        capturedScreen().clear();
+        ASSERT_TRUE(store.open(path));
+        EXPECT_EQ(store.readAllPeriods(), 12);
+        std::vector<std::string> statuses;
+        for (const INTEG_calculation_stamp& stamp : store.stamps())
+            statuses.push_back(std::to_string(stamp.result.m_status));
+        EXPECT_EQ(statuses, c.statuses);
+        EXPECT_NE(capturedScreen().find("Error updating/reading HDF5 postprocess file. Reason:\n"), std::string::npos);
+    }
+}

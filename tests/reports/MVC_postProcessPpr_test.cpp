@@ -329,6 +329,11 @@ TEST(PostProcessPpr, ARowWithATextOutsideThePoolReachesNoView)
     // The offset reads as an empty text; the row's other values are there.
     EXPECT_EQ(valuesOf(store, {"S", "N"}), "|2147483647");
     EXPECT_EQ(readRow(store), 5);
+
+    // Reading every period fails for that row, and the rows of the later period still arrive.
+    recorder.times.clear();
+    EXPECT_EQ(store.readAllPeriods(), 12);
+    EXPECT_EQ(recorder.times, (std::vector<double>{1.0, 2.0, 3.0}));
 }
 
 TEST(PostProcessPpr, AViewThatThrowsDoesNotKeepTheRowFromTheNext)
