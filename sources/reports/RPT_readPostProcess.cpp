@@ -334,7 +334,8 @@ bool RPT_readPostProcess::createReports(std::vector<RPT_reportList>& requests, s
                 m_store->setReportActive(fileName, false);
             }
         }
-        m_store->readAllPeriods();
+        // Reports that miss a stored row are no success, though what was read stays written.
+        if (m_store->readAllPeriods() == INTEG_NOK) result = false;
     } catch (const std::exception& error) {
         if (errorText != nullptr) *errorText = error.what();
         result = false;

@@ -334,6 +334,16 @@ TEST(ReadPostProcess, ReportFailuresAreListed)
     requests.resize(1);
     EXPECT_TRUE(reader.createReports(requests, "", &errors));
     EXPECT_EQ(reader.getNumberPoints(), 2);
+
+    // A stored row that cannot be read fails the reports; the rows read are still written.
+    RPT_readPostProcess damaged("reader");
+    ASSERT_TRUE(damaged.open(ppr::fixture(folder, 152, {"badtext"}).c_str()));
+    requests[0].fileName = folder.file("damaged.csv");
+    requests[0].variableList = "X";
+    requests[0].separator = ",";
+    requests[0].writeVersionInfo = false;
+    EXPECT_FALSE(damaged.createReports(requests, "", &errors));
+    EXPECT_EQ(csvColumns(folder.file("damaged.csv"), ",", "TIME,X"), "1.0|0.30000000000000004;2.0|4.0;3.0|-0.0");
 }
 
 TEST(ReadPostProcess, CopiesTakeTheNameButNotTheStore)
