@@ -40,6 +40,8 @@ void RPT_delay::resetHistory()
                                  (m_variable != nullptr ? m_variable->name() : std::string()));
     m_history.clear();
     m_cursor = -1;
+    // The cached answer came from the history just forgotten.
+    m_lastQuery = kNoQuery;
 }
 
 double RPT_delay::delayedValue(double t, double delay, double now)

@@ -10,8 +10,8 @@
 // search starts where the last one ended, so queries that move slowly cost little.
 //
 // An INTEG_BEGIN report 0.01 or more before the last record (the run went back in time) and
-// resetHistory empty the history ("[INITIAL] Resetting delay history for variable <name>" at
-// DBG1).
+// resetHistory empty the history and the cache ("[INITIAL] Resetting delay history for variable
+// <name>" at DBG1).
 #include <deque>
 #include <utility>
 
@@ -40,11 +40,14 @@ public:
 private:
     double answer(double q, double t, double now);
 
+    // A query time no model asks: the cache holds no answer.
+    static constexpr double kNoQuery = -3.2245435e+91;
+
     std::deque<std::pair<double, double>> m_history;
     int m_cursor = -1;
     double m_lastTime = -1.0;
     double m_lastValue = 0.0;
-    double m_lastQuery = -3.2245435e+91;
+    double m_lastQuery = kNoQuery;
     double m_lastResult = 0.0;
     MVC_symbol_info* m_variable;
 };

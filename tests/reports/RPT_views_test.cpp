@@ -257,6 +257,8 @@ TEST(DelayLine, EndsCacheAndRestarts)
     line.update(9.98, &begin);
     ASSERT_EQ(line.history().size(), 1u);
     EXPECT_EQ(line.history().front(), std::make_pair(9.98, -1.0));
+    // The query answered from the old history is answered again from the new one.
+    EXPECT_DOUBLE_EQ(line.delayedValue(12.5, 1.0, -1.0), -1.0);
     // Any other status never empties it.
     line.update(1.0, &step);
     EXPECT_EQ(line.history().size(), 2u);
