@@ -3,6 +3,7 @@
 #include <cfloat>
 
 #include "core/TKI_value.h"
+#include "reports/RPT_saturated.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ int MVC_symbol_info_h5::valueAsInteger()
     ZH5::ZH5_valueCell* cell = valueCell();
     if (cell == nullptr) return kNone;
     switch (kind()) {
-    case ZH5::ZH5_REAL: return static_cast<int>(cell->real);
+    case ZH5::ZH5_REAL: return saturatedInteger<int>(cell->real);
     case ZH5::ZH5_INTEGER:
     case ZH5::ZH5_ENUMERATION: return cell->integer;
     case ZH5::ZH5_BOOLEAN: return cell->integer != 0 ? 1 : 0;

@@ -15,6 +15,7 @@
 #include "reports/MVC_postProcessH5.h"
 #include "reports/MVC_postProcessPpr.h"
 #include "reports/RPT_pprView.h"
+#include "reports/RPT_saturated.h"
 #include "reports/RPT_stationary.h"
 #include "reports/RPT_table.h"
 
@@ -51,17 +52,6 @@ std::string decodedSeparator(std::string text)
             text.replace(at, 2, 1, escape.character);
     }
     return text;
-}
-
-// A number truncated toward zero and held inside the range of T (NaN gives 0).
-template <typename T>
-T saturated(double value)
-{
-    if (std::isnan(value)) return 0;
-    value = std::trunc(value);
-    if (value <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-    if (value >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
-    return static_cast<T>(value);
 }
 
 int pointOf(std::uint64_t row)
@@ -159,7 +149,7 @@ bool RPT_readPostProcess::getInteger(std::uint64_t row, std::uint64_t column, T&
     switch (value.type()) {
     case INTEGER: out = static_cast<T>(value.intValue()); break;
     case BOOLEAN: out = value.boolValue() ? 1 : 0; break;
-    case REAL: out = saturated<T>(value.realValue()); break;
+    case REAL: out = saturatedInteger<T>(value.realValue()); break;
     default: out = 0; break;
     }
     return true;

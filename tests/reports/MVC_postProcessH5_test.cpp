@@ -77,6 +77,8 @@ TEST(PostProcessH5, ReadsAStoreThatH5pyWrote)
         for (const char* name : names) seen += (seen.empty() ? "" : "|") + valueOf(store, name);
         EXPECT_EQ(seen, row.values);
     }
+    // A real beyond every int reads as an integer held at the end of the range.
+    EXPECT_EQ(store.findSymbol("A")->valueAsInteger(), 2147483647);
     int unused = 0;
     EXPECT_EQ(store.readRow(unused), 5);
     EXPECT_EQ(store.stamps().size(), 2u);
