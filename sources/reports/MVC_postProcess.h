@@ -8,7 +8,8 @@
 // Rules a caller must know:
 // - readRow answers the status of the row read, 5 (INTEG_END) past the period's last row and
 //   12 (INTEG_NOK) when reading failed; readAllPeriods answers the status of the last row read,
-//   12 when a row of any period could not be read, 4 when no period could be selected.
+//   12 when a row of any period or the way to the next period could not be read, 4 when no
+//   period could be selected.
 // - The stamp symbols ("#Calculation id", "#Case", "#Point", "#Jacobians", "#Iterations",
 //   "#Residues", "#Error", "#Duration", "#RUV", "#Status") are ordinary entries of the symbol
 //   tables (category INTERNAL_VAR) whose values are those of the current row's stamp.

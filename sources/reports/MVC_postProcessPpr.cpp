@@ -590,7 +590,8 @@ int MVC_postProcessPpr::readAllPeriods()
         bool stepped = false;
         m_stepBackCount = 0;
         if (!completes([&] { stepped = stepTo(m_periodHeader.next, seen); })) return INTEG_NOK;
-        if (!stepped) return failed ? INTEG_NOK : status;
+        // A chain that comes back was refused as a bad format.
+        if (!stepped) return INTEG_NOK;
         ++m_period;
     }
 }

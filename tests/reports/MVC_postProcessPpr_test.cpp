@@ -412,7 +412,7 @@ TEST(PostProcessPpr, APeriodChainThatComesBackIsNotFollowed)
         ASSERT_TRUE(store.open(path));
         EXPECT_EQ(store.periodLabels(), (std::vector<std::string>{"first", "branch"}));
         RowRecorder recorder(&store);
-        store.readAllPeriods();
+        EXPECT_EQ(store.readAllPeriods(), 12);
         EXPECT_EQ(recorder.times, (std::vector<double>{1.0, 2.0, 2.0, 3.0}));
         int beyond = 5;
         EXPECT_FALSE(store.selectPeriod(beyond));
