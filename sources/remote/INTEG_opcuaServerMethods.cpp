@@ -87,20 +87,25 @@ StatusCode methodSaveState(const std::string&, Variant& output)
     removeFile(kStateOut);
     const bool saved = processDeck->SAVE_STATE(kStateOut);
     std::string text;
-    if (saved && !readFileToString(kStateOut, text)) text.clear();
+    // A state the deck reports saved but that cannot be read back is lost: never answer it empty.
+    const bool read = saved && readFileToString(kStateOut, text);
+    if (!read) text.clear();
     output.setArray<TypeId::String>(statePieces(text));
-    return saved ? status::Good : status::BadInternalError;
+    return read ? status::Good : status::BadInternalError;
 }
 
 StatusCode methodRestoreState(const std::string& input, Variant& output)
 {
-    writeStringToFile(kStateIn, input);
+    const bool written = writeStringToFile(kStateIn, input);
     if (processDeck == nullptr) return status::BadInternalError;
     bool restored = false;
-    try {
-        restored = processDeck->RESTORE_STATE(kStateIn, true);
-    } catch (...) {
-        restored = false;
+    // Without the client's text on disk the deck would restore what an earlier call left there.
+    if (written) {
+        try {
+            restored = processDeck->RESTORE_STATE(kStateIn, true);
+        } catch (...) {
+            restored = false;
+        }
     }
     output.setScalar<TypeId::String>("RESTORESTATE output." + input);
     return restored ? status::Good : status::BadInternalError;
