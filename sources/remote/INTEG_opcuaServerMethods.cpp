@@ -54,11 +54,7 @@ StatusCode methodIntegCint(const std::string& input, Variant& output)
 {
     output.setScalar<TypeId::String>("INTEG_CINT output." + input);
     if (processDeck == nullptr) return status::BadInternalError;
-    serverResetDiagnosis();
-    processDeck->deckOpcuaUpdateDeckSpace();
-    processDeck->INTEG_CINT();
-    processDeck->deckOpcuaUpdateServerSpace(true);
-    processDeck->deckOpcuaUpdateServerStatus();
+    runCommunicationInterval(*processDeck);
     return status::Good;
 }
 
