@@ -7,6 +7,7 @@
 #include "deck/INTEG_deck.h"
 #include "remote/INTEG_opcuaBusText.h"
 #include "remote/INTEG_opcuaServerSpace.h"
+#include "remote/INTEG_opcuaSettings.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ const char* const kStateIn = "state_in.rpt";
 const char* const kStateOut = "state_out.rpt";
 const std::size_t kStatePiece = 50000;
 
-std::size_t s_busTextMax = 16u << 20;
+std::size_t s_busTextMax = OpcuaServerSettings().busTextMax;
 
 using MethodBody = StatusCode (*)(const std::string& input, Variant& output);
 
