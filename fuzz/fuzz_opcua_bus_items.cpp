@@ -1,18 +1,14 @@
 // libFuzzer target: the OPC UA server's bus items readers on any bytes (see opcua_bus_checks.h).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "fuzz_report.h"
 #include "opcua_bus_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::string broken = fuzzchecks::checkBusItems(text);
-    if (!broken.empty()) {
-        std::fprintf(stderr, "bus items: %s\n", broken.c_str());
-        __builtin_trap();
-    }
+    fuzzchecks::trapWhenBroken("bus items", fuzzchecks::checkBusItems(text));
     return 0;
 }

@@ -2,18 +2,14 @@
 // opcua_bus_checks.h).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "fuzz_report.h"
 #include "opcua_bus_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::string broken = fuzzchecks::checkGetbusReply(text);
-    if (!broken.empty()) {
-        std::fprintf(stderr, "getbus reply: %s\n", broken.c_str());
-        __builtin_trap();
-    }
+    fuzzchecks::trapWhenBroken("getbus reply", fuzzchecks::checkGetbusReply(text));
     return 0;
 }

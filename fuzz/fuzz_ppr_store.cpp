@@ -5,10 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_report.h"
 #include "ppr_store_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -18,10 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/fuzz_ppr_store_" +
                std::to_string(static_cast<long>(getpid())) + ".ppr";
     }();
-    const std::string broken = fuzzchecks::checkPprStore(std::string(reinterpret_cast<const char*>(data), size), scratch);
-    if (!broken.empty()) {
-        std::fprintf(stderr, "ppr store: %s\n", broken.c_str());
-        __builtin_trap();
-    }
+    fuzzchecks::trapWhenBroken(
+        "ppr store", fuzzchecks::checkPprStore(std::string(reinterpret_cast<const char*>(data), size), scratch));
     return 0;
 }

@@ -3,6 +3,7 @@
 // references that share no code with them: the fuzz targets run these checks on generated
 // inputs, and the remote tests replay the kept corpora through them. Each check answers "" when
 // every rule held, else the rule that broke.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -67,11 +68,11 @@ inline std::string checkBusItems(const std::string& text)
             if (items[i].name != expected[i].name) return "name differs from the reference";
             if (items[i].value != expected[i].value) return "value differs from the reference";
         }
-        // A reply never holds more separators than its items need.
+        // No field holds '*', so a reply holds exactly one separator between two items.
         const std::string reply = busReply(items);
         std::size_t stars = 0;
         for (char c : reply) stars += c == '*';
-        if (!items.empty() && stars + 1 < items.size()) return "reply lost an item separator";
+        if (stars + 1 != std::max<std::size_t>(items.size(), 1)) return "reply separators differ from its items";
     }
     return "";
 }

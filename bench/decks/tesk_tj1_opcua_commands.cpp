@@ -96,7 +96,10 @@ void BM_Client_SingleWrites(benchmark::State& state)
     if (!ready(state)) return;
     for (auto _ : state)
         for (int i = 0; i < state.range(0); ++i)
-            decks().client.opcuaDeckSetValue(decks().urls[0], kInputs[i % 5], kInputValues[i % 5]);
+            if (decks().client.opcuaDeckSetValue(decks().urls[0], kInputs[i % 5], kInputValues[i % 5]) != 0) {
+                state.SkipWithError("a write failed");
+                break;
+            }
 }
 
 // A client of its own with the first k decks only: the wait serves every connection of its
@@ -123,8 +126,9 @@ void decksClient(benchmark::State& state, bool async)
     }
     for (auto _ : state) {
         for (int i = 0; i < k; ++i) {
-            if (async) client->opcuaDeckDoINTEGCINT_async(decks().urls[i]);
-            else client->opcuaDeckDoINTEGCINT(decks().urls[i]);
+            const int rc = async ? client->opcuaDeckDoINTEGCINT_async(decks().urls[i])
+                                 : client->opcuaDeckDoINTEGCINT(decks().urls[i]);
+            if (rc != 0) state.SkipWithError("an INTEGCINT failed");
         }
         if (async && client->opcuaDeckWait() != 0) state.SkipWithError("the wait timed out");
     }

@@ -1,10 +1,7 @@
 #include "remote/INTEG_deckOpcua.h"
 
-#include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -12,6 +9,7 @@
 #include <string>
 
 #include "core/ERROR_INFO.h"
+#include "core/TKI_numberText.h"
 #include "deck/INTEG_deck.h"
 #include "deck/INTEG_deckBanner.h"
 #include "deckfiles/TKI_deckConfig.h"
@@ -68,12 +66,9 @@ int refuse(const std::string& text)
 // range; 0 when the text does not begin with a number.
 int leadingInteger(const char* text)
 {
-    if (text == nullptr) return 0;
-    errno = 0;
-    const long value = std::strtol(text, nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
+    int value = 0;
+    parseInt(text, value);
+    return value;
 }
 
 bool validPort(int port) { return port >= kPortLow && port <= kPortHigh; }

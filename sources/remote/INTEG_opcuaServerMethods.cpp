@@ -7,6 +7,7 @@
 #include "deck/INTEG_deck.h"
 #include "remote/INTEG_opcuaBusText.h"
 #include "remote/INTEG_opcuaServerSpace.h"
+#include "remote/INTEG_opcuaSettings.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ const char* const kStateIn = "state_in.rpt";
 const char* const kStateOut = "state_out.rpt";
 const std::size_t kStatePiece = 50000;
 
-std::size_t s_busTextMax = 16u << 20;
+std::size_t s_busTextMax = OpcuaServerSettings().busTextMax;
 
 using MethodBody = StatusCode (*)(const std::string& input, Variant& output);
 
@@ -54,11 +55,7 @@ StatusCode methodIntegCint(const std::string& input, Variant& output)
 {
     output.setScalar<TypeId::String>("INTEG_CINT output." + input);
     if (processDeck == nullptr) return status::BadInternalError;
-    serverResetDiagnosis();
-    processDeck->deckOpcuaUpdateDeckSpace();
-    processDeck->INTEG_CINT();
-    processDeck->deckOpcuaUpdateServerSpace(true);
-    processDeck->deckOpcuaUpdateServerStatus();
+    runCommunicationInterval(*processDeck);
     return status::Good;
 }
 
@@ -87,20 +84,25 @@ StatusCode methodSaveState(const std::string&, Variant& output)
     removeFile(kStateOut);
     const bool saved = processDeck->SAVE_STATE(kStateOut);
     std::string text;
-    if (saved && !readFileToString(kStateOut, text)) text.clear();
+    // A state the deck reports saved but that cannot be read back is lost: never answer it empty.
+    const bool read = saved && readFileToString(kStateOut, text);
+    if (!read) text.clear();
     output.setArray<TypeId::String>(statePieces(text));
-    return saved ? status::Good : status::BadInternalError;
+    return read ? status::Good : status::BadInternalError;
 }
 
 StatusCode methodRestoreState(const std::string& input, Variant& output)
 {
-    writeStringToFile(kStateIn, input);
+    const bool written = writeStringToFile(kStateIn, input);
     if (processDeck == nullptr) return status::BadInternalError;
     bool restored = false;
-    try {
-        restored = processDeck->RESTORE_STATE(kStateIn, true);
-    } catch (...) {
-        restored = false;
+    // Without the client's text on disk the deck would restore what an earlier call left there.
+    if (written) {
+        try {
+            restored = processDeck->RESTORE_STATE(kStateIn, true);
+        } catch (...) {
+            restored = false;
+        }
     }
     output.setScalar<TypeId::String>("RESTORESTATE output." + input);
     return restored ? status::Good : status::BadInternalError;

@@ -175,18 +175,6 @@ StatusCode serverReadCmdCallback(Server&, const NodeId& id, void* context, DataV
     return answerInteger(id, *static_cast<const std::int32_t*>(context), value);
 }
 
-// One communication interval with the diagnosis values filled, as the method does it: the
-// remote client reads them after writing the command.
-bool runCommunicationInterval(INTEG_deck& deck)
-{
-    serverResetDiagnosis();
-    deck.deckOpcuaUpdateDeckSpace();
-    const int integrated = deck.INTEG_CINT();
-    deck.deckOpcuaUpdateServerSpace(true);
-    deck.deckOpcuaUpdateServerStatus();
-    return integrated != 0;
-}
-
 StatusCode serverWriteCmdCallback(Server&, const NodeId& id, void* context, const DataValue& value)
 {
     std::int32_t v = 0;
@@ -358,6 +346,16 @@ DataSource dataSource(ReadCallback read, WriteCallback write)
 }
 
 }  // namespace
+
+bool runCommunicationInterval(INTEG_deck& deck)
+{
+    serverResetDiagnosis();
+    deck.deckOpcuaUpdateDeckSpace();
+    const int integrated = deck.INTEG_CINT();
+    deck.deckOpcuaUpdateServerSpace(true);
+    deck.deckOpcuaUpdateServerStatus();
+    return integrated != 0;
+}
 
 std::int64_t opcuaElapsedMilliseconds() { return (platform::steadyClockNanoseconds() - s_loadClock) / 1000000; }
 

@@ -29,6 +29,7 @@
 
 #include "remote/ua/server.h"
 
+class INTEG_deck;
 class INTEG_deck_intf_var;
 
 // Storage of a command, parameter or diagnosis node: storage points at an int32 ("INTEGER",
@@ -115,6 +116,9 @@ void serverSetRtOk(int ok);
 void serverSetRtFactor(double factor);
 // Error code 0, empty message, flag 0, factor 0, the start clock now and the end clock 0.
 void serverResetDiagnosis();
+// One communication interval of the deck with the diagnosis values filled afterwards (the
+// remote client reads them once its command or method returns); false when INTEG_CINT gave 0.
+bool runCommunicationInterval(INTEG_deck& deck);
 
 // A log line of the server mode (level info) when opcuaServerLogLevel > 0.
 void serverLog(ua::LogCategory category, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -4,11 +4,10 @@
 
 #include <climits>
 #include <filesystem>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "OPCUA_clientSupport.h"
 #include "opcua_bus_checks.h"
 #include "remote/INTEG_opcuaBusText.h"
 #include "test_support.h"
@@ -20,16 +19,6 @@ std::string describe(const std::vector<OpcuaBusItem>& items)
     std::string out;
     for (const OpcuaBusItem& i : items) out += std::string(1, i.kind) + "|" + i.name + "|" + i.value + "/";
     return out;
-}
-
-// The standard output written while f runs.
-template <class F> std::string standardOutputOf(F f)
-{
-    std::ostringstream captured;
-    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
-    f();
-    std::cout.rdbuf(old);
-    return captured.str();
 }
 
 TEST(OpcuaBusText, ItemsOfARequest)
@@ -81,11 +70,11 @@ TEST(OpcuaBusText, NumberReaders)
     for (const RealCase& c : reals) {
         SCOPED_TRACE(c.text);
         double value = -1.0;
-        const std::string out = standardOutputOf([&] { value = busRealValue(c.text); });
+        const std::string out = clienttest::stdoutOf([&] { value = busRealValue(c.text); });
         EXPECT_EQ(value, c.value);
         EXPECT_EQ(out.find("use '.' as decimal separator") != std::string::npos, c.separatorMessage) << out;
     }
-    EXPECT_EQ(standardOutputOf([] { busRealValue("1.5.2", false); }), "");
+    EXPECT_EQ(clienttest::stdoutOf([] { busRealValue("1.5.2", false); }), "");
 
     struct IntegerCase {
         const char* text;

@@ -95,6 +95,7 @@ public:
     bool SAVE_STATE(const std::string& name) override
     {
         record("save " + name);
+        if (!saveWritesFile) return saveResult;
         return saveResult && writeStringToFile(name, state);
     }
     bool RESTORE_STATE(const std::string& name, bool fromDisk) override
@@ -121,6 +122,7 @@ public:
     double time = 0.0, tstop = 0.0, cint = 0.0;
     int cintMilliseconds = 0;
     bool runResult = true, resetResult = true, saveResult = true, restoreResult = true;
+    bool saveWritesFile = true;
     std::string state;
     std::string restored;
     StandInStatistics statistics;
@@ -675,6 +677,24 @@ TEST_F(DeckServer, RestoreWritesTheStateFileFirst)
     EXPECT_TRUE(readFileToString("state_in.rpt", written));
     EXPECT_EQ(written, "without a deck");
     processDeck = &deck;
+}
+
+// A state file that cannot be kept fails its method: a save with nothing to read back, and a
+// restore whose file cannot take the client's text (so the deck must not restore from it).
+TEST_F(DeckServer, StateFileThatCannotBeKeptFailsTheMethod)
+{
+    deck.saveWritesFile = false;
+    CallMethodResult saved = call("method_save_state", "");
+    EXPECT_EQ(saved.statusCode, status::BadInternalError);
+    ASSERT_EQ(saved.outputArguments.size(), 1u);
+    EXPECT_EQ(saved.outputArguments[0], Variant::array<TypeId::String>({""}));
+    EXPECT_EQ(joined(deck.takeCalls()), "save state_out.rpt");
+
+    ASSERT_TRUE(createDirectoryPath("state_in.rpt"));
+    CallMethodResult restored = call("method_restore_state", "x = 1\n");
+    EXPECT_EQ(restored.statusCode, status::BadInternalError);
+    EXPECT_EQ(outputText(restored), "RESTORESTATE output.x = 1\n");
+    EXPECT_TRUE(deck.takeCalls().empty());
 }
 
 // The value members, called as model code would (the server is not serving meanwhile).
