@@ -9,6 +9,7 @@
 #include <string>
 
 class INTEG_calculation_stamp;
+class TKI_manager;
 class INTEG_topClass;
 
 // The kinds of calculations, as the stamps and the run statistics name them.
@@ -38,6 +39,12 @@ void logSolverHtml(INTEG_topClass& model, const char* tag, const std::string& te
 void showAndLogSolverText(INTEG_topClass& model, const char* tag, const std::string& text);
 // The main model's calculation log flag; the model's own without a main model.
 bool& calculationLogFlag(INTEG_topClass& model);
+
+// The text (escaped) linked to the details of the stamp's calculation: to its anchor in the
+// simulation log (debug level below 0), to the page the log writer recorded for it (above 0,
+// when there is one; with fileNameOnly the page's file name alone); else the bare text.
+std::string calculationDetailsLink(const INTEG_calculation_stamp& stamp, const std::string& text,
+                                   TKI_manager* manager, bool fileNameOnly);
 
 // Pieces of the tables that list calculations (the results of the end-of-experiment summary
 // and the calculations table of an inequality problem):
