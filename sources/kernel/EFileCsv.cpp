@@ -7,6 +7,7 @@
 #include "core/TKI_dates.h"
 #include "core/TKI_numberText.h"
 #include "core/TKI_pathResolution.h"
+#include "core/TKI_stringUtils.h"
 
 namespace {
 
@@ -81,18 +82,7 @@ bool EFileCsv::writeField(const std::string& text)
 bool EFileCsv::header(const std::string& text)
 {
     if (!isReady()) return false;
-    std::string line;
-    if (m_separator == ",") {
-        line = text;
-    } else {
-        for (const char c : text) {
-            if (c == ',')
-                line += m_separator;
-            else
-                line += c;
-        }
-    }
-    writeField(line);
+    writeField(replaceAllSubstrings(text, ",", m_separator));
     *m_stream << '\n';
     m_atLineStart = true;
     return true;

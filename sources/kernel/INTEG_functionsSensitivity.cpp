@@ -47,16 +47,9 @@ const char* const kHeadCellEnd = "</b></th>";
 const char* const kCell = "<td nowrap=\"nowrap\">";
 const char* const kCellEnd = "</td>";
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 std::string lineBreaks(const std::string& text)
 {
-    return replaceAll(text, "\n", "<br/>");
+    return replaceAllSubstrings(text, "\n", "<br/>");
 }
 
 // A residue expression with its parts (separated by ';') on lines of their own, each escaped.

@@ -44,7 +44,6 @@ bool INTEG_simula::nldsolver(INTEG_interfaceFresAlg* system, int n, double* x, d
     // that the statement running it still sees them.
     INTEG_errorList earlier;
     std::swap(earlier, solver->runErrors);
-    solver->clearErrorsLog(true);
     const bool second = secondSolveActive;
     // The external-solve flag ends cleared, the second solve flag as it was and the run's
     // records complete, however the solve ends.

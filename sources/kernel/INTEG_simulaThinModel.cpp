@@ -79,7 +79,6 @@ void* INTEG_simula::createThinModel(bool loadDeckCardpack, int mode, void (*anch
     } catch (...) {
         return nullptr;
     }
-    s_current = this;
     return this;
 }
 

@@ -16,22 +16,12 @@ namespace {
 const char* const kTag = "DBG1";
 const char* const kCell = "<td nowrap=\"nowrap\">";
 
-// The identifier of a calculation, linked by its debug level: to its anchor in the simulation
-// log (below 0), to the page the log writer recorded for it (above 0, when there is one).
+// The identifier of a calculation linked to its details (the page as the log writer recorded it).
 std::string identifierCell(const INTEG_calculation_stamp& stamp, TKI_manager* manager)
 {
     const std::string identifier =
         !stamp.identifier.empty() ? stamp.identifier : stamp.kind + " " + formatInt(stamp.kindNumber);
-    const std::string text = escapeHtmlText(identifier);
-    const std::string link = std::string("<a ") + htmlExternalLinkAttributes;
-    if (stamp.debugLevel < 0)
-        return link + " href=\"#" + escapeXmlMarkup(stamp.identifier) + "\">" + text + "</a>";
-    if (stamp.debugLevel == 0) return text;
-    std::string page;
-    std::string second;
-    if (manager != nullptr) manager->errors_getLogFileInfo(stamp.identifier, page, second);
-    if (page.empty()) return text;
-    return link + " href=\"" + escapeXmlMarkup(page) + "\">" + text + "</a>";
+    return calculationDetailsLink(stamp, identifier, manager, false);
 }
 
 std::string labelCell(const std::string& value)

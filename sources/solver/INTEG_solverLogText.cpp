@@ -4,10 +4,12 @@
 #include <sstream>
 
 #include "core/INTEG_topClass.h"
+#include "core/TKI_htmlLog.h"
 #include "core/TKI_manager.h"
 #include "core/TKI_numberText.h"
+#include "core/TKI_pathText.h"
 #include "kernel/INTEG_calculation_stamp.h"
-#include "solver/INTEG_solver.h"
+#include "xml/TKI_xmlEntityTable.h"
 
 namespace {
 
@@ -87,16 +89,20 @@ void showAndLogSolverText(INTEG_topClass& model, const char* tag, const std::str
                       model.debugLevel(), model.digits, std::string(), 0);
 }
 
-void copyCalculationLabels(const INTEG_solver& solver, INTEG_calculation_stamp& stamp)
+std::string calculationDetailsLink(const INTEG_calculation_stamp& stamp, const std::string& text,
+                                   TKI_manager* manager, bool fileNameOnly)
 {
-    stamp.number = solver.calcCounter;
-    stamp.deckCaseName = solver.deckCaseName;
-    stamp.deckCaseIndex = solver.deckCaseIndex;
-    stamp.caseName = solver.caseName;
-    stamp.parameters = solver.calcParameters;
-    stamp.calcName = solver.calcName;
-    stamp.calcType = solver.calcDescription;
-    stamp.pointName = solver.pointName;
+    const std::string shown = escapeHtmlText(text);
+    const std::string link = std::string("<a ") + htmlExternalLinkAttributes;
+    if (stamp.debugLevel < 0)
+        return link + " href=\"#" + escapeXmlMarkup(stamp.identifier) + "\">" + shown + "</a>";
+    if (stamp.debugLevel == 0) return shown;
+    std::string page;
+    std::string second;
+    if (manager != nullptr) manager->errors_getLogFileInfo(stamp.identifier, page, second);
+    if (fileNameOnly) page = pathFileName(page);
+    if (page.empty()) return shown;
+    return link + " href=\"" + escapeXmlMarkup(page) + "\">" + shown + "</a>";
 }
 
 std::string calculationColourLegend()

@@ -9,7 +9,7 @@
 #include <string>
 
 class INTEG_calculation_stamp;
-class INTEG_solver;
+class TKI_manager;
 class INTEG_topClass;
 
 // The kinds of calculations, as the stamps and the run statistics name them.
@@ -40,9 +40,11 @@ void showAndLogSolverText(INTEG_topClass& model, const char* tag, const std::str
 // The main model's calculation log flag; the model's own without a main model.
 bool& calculationLogFlag(INTEG_topClass& model);
 
-// The calculation number and the case, parameters, calculation, type and point labels of the
-// solver's current calculation, copied into the stamp as every calculation header does.
-void copyCalculationLabels(const INTEG_solver& solver, INTEG_calculation_stamp& stamp);
+// The text (escaped) linked to the details of the stamp's calculation: to its anchor in the
+// simulation log (debug level below 0), to the page the log writer recorded for it (above 0,
+// when there is one; with fileNameOnly the page's file name alone); else the bare text.
+std::string calculationDetailsLink(const INTEG_calculation_stamp& stamp, const std::string& text,
+                                   TKI_manager* manager, bool fileNameOnly);
 
 // Pieces of the tables that list calculations (the results of the end-of-experiment summary
 // and the calculations table of an inequality problem):

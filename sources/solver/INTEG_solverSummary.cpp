@@ -176,26 +176,11 @@ private:
     std::string m_identifier;
 };
 
-std::string linkAttributes()
-{
-    return std::string("<a ") + htmlExternalLinkAttributes;
-}
-
-// The name of a calculation linked to its details: an anchor of the simulation log (negative
-// debug level), its own page (positive, when it has one), or the bare name.
+// The name of a calculation linked to its details; the summary's pages lie beside the
+// calculation pages, so a page link is the page's file name.
 std::string calculationLink(const INTEG_calculation_stamp& stamp, TKI_manager* manager)
 {
-    const std::string name = escapeHtmlText(stamp.identifier);
-    if (stamp.debugLevel < 0)
-        return linkAttributes() + " href=\"#" + escapeXmlMarkup(stamp.identifier) + "\">" + name +
-               "</a>";
-    if (stamp.debugLevel == 0) return name;
-    std::string page;
-    std::string second;
-    if (manager != nullptr) manager->errors_getLogFileInfo(stamp.identifier, page, second);
-    const std::string file = pathFileName(page);
-    if (file.empty()) return name;
-    return linkAttributes() + " href=\"" + escapeXmlMarkup(file) + "\">" + name + "</a>";
+    return calculationDetailsLink(stamp, stamp.identifier, manager, true);
 }
 
 bool endedWell(const ERROR_INFO& result)

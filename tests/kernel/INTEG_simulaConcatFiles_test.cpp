@@ -104,6 +104,15 @@ TEST(ConcatVarFiles, RefusalsWriteNothing)
         EXPECT_EQ(logged("CONCAT_VAR_FILES()"), std::vector<std::string>{c.logged});
         EXPECT_FALSE(fileExists(folder.file("out.xml")));
     }
+    // A refusal keeps what an earlier run wrote, also when it is found only at the last file.
+    testsupport::writeFile(folder.file("out.xml"), "earlier");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", over an earlier output");
+        EVectorString files = names(c.files);
+        EVectorString points = names(c.points);
+        EXPECT_FALSE(m.model.CONCAT_VAR_FILES(&files, &points, c.output));
+        EXPECT_EQ(testsupport::readFile(folder.file("out.xml")), "earlier");
+    }
     // An output file that cannot be opened: the fatal 2, caught; false.
     EVectorString files = names({"p1.xml"});
     EVectorString points = names({"a"});

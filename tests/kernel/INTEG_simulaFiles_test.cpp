@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "core/TKI_files.h"
 #include "core/TKI_usedInputFiles.h"
 #include "kernel/INTEG_simula.h"
+#include "simula_fixture.h"
+#include "test_support.h"
 
 TEST(IntegSimulaFiles, PublicFileIsFoundByNameAmongTheEntriesNotMarkedSpecial)
 {
@@ -35,4 +38,43 @@ TEST(IntegSimulaFiles, PublicFileIsFoundByNameAmongTheEntriesNotMarkedSpecial)
         EXPECT_EQ(INTEG_simula::deckIsPublicMapTableInternal(c.name, path), c.found);
         EXPECT_EQ(path, c.path);
     }
+}
+
+TEST(IntegSimulaFiles, AStateFileOfTheExecutionFolderIsTheBareFileNameThere)
+{
+    testsupport::CurrentFolder folder;
+    testsupport::writeFile(folder.file("s.txt"), "X = 1\n");
+    ASSERT_TRUE(createDirectoryPath(folder.file("sub")));
+    testsupport::writeFile(folder.file("sub/only.txt"), "X = 2\n");
+    testsupport::TestSimula model;
+    model.deckDirectoryFiles = true;
+    struct Case {
+        const char* path;
+        bool found;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"s.txt", true, "s.txt"},
+        // A folder part is dropped, wherever it leads.
+        {"sub/s.txt", true, "s.txt"},
+        {"../s.txt", true, "s.txt"},
+        {"/elsewhere/s.txt", true, "s.txt"},
+        {"sub/only.txt", false, "untouched"},
+        // Names of folders, the execution folder's own among them.
+        {".", false, "untouched"},
+        {"..", false, "untouched"},
+        {"sub/..", false, "untouched"},
+        {"missing.txt", false, "untouched"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string file = "untouched";
+        EXPECT_EQ(model.deckDirectoryStateFile(c.path, c.path, file), c.found);
+        EXPECT_EQ(file, c.file);
+    }
+    // Not allowed to read deck files from disk: only a public file of the registry is.
+    model.deckDirectoryFiles = false;
+    std::string file = "untouched";
+    EXPECT_FALSE(model.deckDirectoryStateFile("s.txt", "s.txt", file));
+    EXPECT_EQ(file, "untouched");
 }
