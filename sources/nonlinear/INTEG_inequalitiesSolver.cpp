@@ -136,9 +136,12 @@ bool INTEG_inequalities::ineSolver(INTEG_interfaceFresAlg* alg, int n, double* x
     }
 
     if (m_groups.empty()) {
+        // Without groups the passes hold nothing to satisfy: the problem is solved exactly when
+        // the model's solver converged.
         bool result = false;
         try {
-            result = execSolver(alg, n, x, res, info, names1, names2, useNamedSolver, message);
+            result = execSolver(alg, n, x, res, info, names1, names2, useNamedSolver, message) &&
+                     *info == 1;
         } catch (...) {
             result = false;
         }
