@@ -326,6 +326,33 @@ TEST(InequalitySolver, FatalErrorOfTheResiduesLeavesAfterTheReports)
     EXPECT_EQ(s.problem.solver().inequalities, nullptr);
 }
 
+TEST(InequalitySolver, FatalErrorOfAProblemWithoutGroupsLeavesAfterItsFooter)
+{
+    Problem p(1);
+    Residues residues(p.object, p.point, {}, 1, [](const double* x, double* r) { r[0] = x[0] - 3.0; });
+    residues.before = [&residues]() {
+        if (residues.calls == 2) throw ERROR_INFO(99, 244, 1, 98, "", "residues failed", DBL_MIN);
+    };
+    double x = 0.0, r = 0.0;
+    int info = 0;
+    bool thrown = false;
+    testing::internal::CaptureStdout();
+    try {
+        p.object.nldsolver(&residues, 1, &x, &r, &info, nullptr, nullptr, nullptr);
+    } catch (const ERROR_INFO& e) {
+        thrown = e.errorCode() == 244;
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(residues.calls, 2);
+    INTEG_solver& solver = p.solver();
+    EXPECT_EQ(solver.calcStamp().identifier, "inequality-problem-1");
+    EXPECT_FALSE(solver.calcStamp().solved);
+    EXPECT_EQ(solver.statistics.inequalityFailed, 1);
+    EXPECT_EQ(p.model.eKillpointId(), DBL_MIN);
+    EXPECT_EQ(solver.inequalities, nullptr);
+}
+
 TEST(InequalitySolver, FailedFinalEvaluationGives216)
 {
     SaturatedLimit s;
