@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -183,6 +184,25 @@ TEST(SingularValueDecomposition, ASecondDecompositionReplacesTheFirstAndAFailure
     EXPECT_EQ(inverse, 0.5);
     EXPECT_FALSE(svd.decompose(0, b.data()));
     inverse = 9.0;
+    EXPECT_FALSE(svd.inverseCondition(inverse));
+    EXPECT_EQ(inverse, 9.0);
+}
+
+TEST(SingularValueDecomposition, NoConvergenceFailsWithItsMessageAndLeavesNoDecomposition)
+{
+    // A value that is not a number never passes the convergence tests of the QR steps.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> good = {2, 0, 0, 1};
+    INTEG_svd svd;
+    ASSERT_TRUE(svd.decompose(2, good.data()));
+    const std::vector<double> bad = {nan, 1, 1, 1};
+    testing::internal::CaptureStdout();
+    const bool ok = svd.decompose(2, bad.data());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR: no convergence in 30 svdcmp iterations\n     in file sources/NR3/svd at line 224\n");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(svd.decomposition(), nullptr);
+    double inverse = 9.0;
     EXPECT_FALSE(svd.inverseCondition(inverse));
     EXPECT_EQ(inverse, 9.0);
 }
