@@ -276,9 +276,9 @@ public:
     // Solves the problem: the model's own nonlinear solver (the named form for nldsolver, under
     // a kill point of its own) in up to three passes, then the final selection, the counters
     // and the reports. info: the solver's code, 20 without a bound model, 216 when the final
-    // evaluation at the solution failed. True when every group is satisfied. The names of
-    // nldsolver reach the model's nldsolver as they are given (the model takes the equations'
-    // names first, then the unknowns').
+    // evaluation at the solution failed. True when every group is satisfied (without groups:
+    // when the solver converged). The names of nldsolver reach the model's nldsolver as they
+    // are given (the model takes the equations' names first, then the unknowns').
     bool nlsolver(INTEG_interfaceFresAlg* alg, int n, double* x, double* res, int* info,
                   std::string* message);
     bool nldsolver(INTEG_interfaceFresAlg* alg, int n, double* x, double* res, int* info,

@@ -136,13 +136,21 @@ bool INTEG_inequalities::ineSolver(INTEG_interfaceFresAlg* alg, int n, double* x
     }
 
     if (m_groups.empty()) {
+        // Without groups the passes hold nothing to satisfy: the problem is solved exactly when
+        // the model's solver converged.
         bool result = false;
+        std::optional<ERROR_INFO> pending;
         try {
-            result = execSolver(alg, n, x, res, info, names1, names2, useNamedSolver, message);
+            result = execSolver(alg, n, x, res, info, names1, names2, useNamedSolver, message) &&
+                     *info == 1;
+        } catch (const ERROR_INFO& e) {
+            // A fatal error or an outer calculation's kill point leaves once the problem is
+            // closed, as it does from a problem with groups.
+            if (e.needsPropagateException(DBL_MAX)) pending = e;
         } catch (...) {
-            result = false;
         }
         printIneqFooter(stamp, result, std::string());
+        if (pending) throw ERROR_INFO(*pending);
         return result;
     }
 

@@ -222,6 +222,26 @@ double INTEG_rootFinder1DInt::nbrentTrial(double tol)
     return s;
 }
 
+void INTEG_rootFinder1DInt::keepBestAtB()
+{
+    if (std::fabs(fb) > std::fabs(fa)) {
+        std::swap(a, b);
+        std::swap(fa, fb);
+    }
+}
+
+void INTEG_rootFinder1DInt::takeTrial(double s, double fs)
+{
+    if (fa * fs < 0.0) {
+        b = s;
+        fb = fs;
+    } else {
+        a = s;
+        fa = fs;
+    }
+    keepBestAtB();
+}
+
 int INTEG_rootFinder1DInt::stepNBrent(const double& x1, const double& x2, double& result,
                                       std::string& message, const double& value,
                                       const double& tol, const int& maxIter)
@@ -244,26 +264,13 @@ int INTEG_rootFinder1DInt::stepNBrent(const double& x1, const double& x2, double
             fb = value;
             if (fa * fb > 0.0)
                 return answer(kNotBracketed, b, notBracketed(x1, x2), result, message);
-            if (std::fabs(fb) > std::fabs(fa)) {
-                std::swap(a, b);
-                std::swap(fa, fb);
-            }
+            keepBestAtB();
             c = a;
             fc = fa;
             flag = true;
             phase = 4;
         } else if (phase == 5) {
-            if (fa * value < 0.0) {
-                b = e;
-                fb = value;
-            } else {
-                a = e;
-                fa = value;
-            }
-            if (std::fabs(fb) > std::fabs(fa)) {
-                std::swap(a, b);
-                std::swap(fa, fb);
-            }
+            takeTrial(e, value);
             ++count;
             phase = 4;
         }
@@ -299,10 +306,7 @@ int INTEG_rootFinder1DInt::solveNBrentPtr(double& x1, double& x2, double& result
         fb = f->evalFunction(b);
         if (fa * fb > 0.0)
             return answer(kNotBracketed, x2, notBracketed(x1, x2), result, message);
-        if (std::fabs(fa) < std::fabs(fb)) {
-            std::swap(a, b);
-            std::swap(fa, fb);
-        }
+        keepBestAtB();
         flag = true;
         c = a;
         fc = fa;
@@ -313,17 +317,7 @@ int INTEG_rootFinder1DInt::solveNBrentPtr(double& x1, double& x2, double& result
             const double fs = f->evalFunction(s);
             const double passStart = b;
             const double passStartValue = fb;
-            if (fa * fs < 0.0) {
-                b = s;
-                fb = fs;
-            } else {
-                a = s;
-                fa = fs;
-            }
-            if (std::fabs(fa) < std::fabs(fb)) {
-                std::swap(a, b);
-                std::swap(fa, fb);
-            }
+            takeTrial(s, fs);
             ++iterations;
             d = c;
             c = passStart;

@@ -96,4 +96,8 @@ private:
     // The trial point of NBRENT from (a, fa), (b, fb), (c, fc) and d, and its bisection test
     // (which updates the flag).
     double nbrentTrial(double tol);
+    // NBRENT keeps the end with the smaller value in b; a trial point s with value fs replaces
+    // the end on its side of the sign change.
+    void keepBestAtB();
+    void takeTrial(double s, double fs);
 };

@@ -326,6 +326,33 @@ TEST(InequalitySolver, FatalErrorOfTheResiduesLeavesAfterTheReports)
     EXPECT_EQ(s.problem.solver().inequalities, nullptr);
 }
 
+TEST(InequalitySolver, FatalErrorOfAProblemWithoutGroupsLeavesAfterItsFooter)
+{
+    Problem p(1);
+    Residues residues(p.object, p.point, {}, 1, [](const double* x, double* r) { r[0] = x[0] - 3.0; });
+    residues.before = [&residues]() {
+        if (residues.calls == 2) throw ERROR_INFO(99, 244, 1, 98, "", "residues failed", DBL_MIN);
+    };
+    double x = 0.0, r = 0.0;
+    int info = 0;
+    bool thrown = false;
+    testing::internal::CaptureStdout();
+    try {
+        p.object.nldsolver(&residues, 1, &x, &r, &info, nullptr, nullptr, nullptr);
+    } catch (const ERROR_INFO& e) {
+        thrown = e.errorCode() == 244;
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(residues.calls, 2);
+    INTEG_solver& solver = p.solver();
+    EXPECT_EQ(solver.calcStamp().identifier, "inequality-problem-1");
+    EXPECT_FALSE(solver.calcStamp().solved);
+    EXPECT_EQ(solver.statistics.inequalityFailed, 1);
+    EXPECT_EQ(p.model.eKillpointId(), DBL_MIN);
+    EXPECT_EQ(solver.inequalities, nullptr);
+}
+
 TEST(InequalitySolver, FailedFinalEvaluationGives216)
 {
     SaturatedLimit s;
@@ -372,6 +399,33 @@ TEST(InequalitySolver, GroupNeverAskedForIsAnInvalidResult)
     EXPECT_EQ(o.m_groups["asked"].result, INE_OK);
     EXPECT_EQ(o.m_groups["forgotten"].result, INE_UNSET);
     EXPECT_EQ(o.m_countProblemsNok, 1);
+}
+
+TEST(InequalitySolver, ProblemWithoutGroupsIsSolvedOnlyWhenItsSolverConverges)
+{
+    struct Case {
+        const char* what;
+        double constant;  // r = x*x + constant
+        bool solved;
+    };
+    const Case cases[] = {{"x*x = 4", -4.0, true}, {"x*x = -1, no root", 1.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Problem p(1);
+        Residues residues(p.object, p.point, {}, 1,
+                          [&c](const double* x, double* r) { r[0] = x[0] * x[0] + c.constant; });
+        double x = 1.0, r = 0.0;
+        int info = 0;
+        testing::internal::CaptureStdout();
+        const bool solved = p.object.nlsolver(&residues, 1, &x, &r, &info, nullptr);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(solved, c.solved);
+        EXPECT_EQ(info == 1, c.solved) << info;
+        INTEG_solver& solver = p.solver();
+        EXPECT_EQ(solver.calcStamp().solved, c.solved);
+        EXPECT_EQ(solver.statistics.inequalitySolved, c.solved ? 1 : 0);
+        EXPECT_EQ(solver.statistics.inequalityFailed, c.solved ? 0 : 1);
+    }
 }
 
 TEST(InequalitySolver, ResidueTypesAndEvaluationTimes)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -187,17 +188,45 @@ TEST(SingularValueDecomposition, ASecondDecompositionReplacesTheFirstAndAFailure
     EXPECT_EQ(inverse, 9.0);
 }
 
+TEST(SingularValueDecomposition, NoConvergenceFailsWithItsMessageAndLeavesNoDecomposition)
+{
+    // A value that is not a number never passes the convergence tests of the QR steps.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> good = {2, 0, 0, 1};
+    INTEG_svd svd;
+    ASSERT_TRUE(svd.decompose(2, good.data()));
+    const std::vector<double> bad = {nan, 1, 1, 1};
+    testing::internal::CaptureStdout();
+    const bool ok = svd.decompose(2, bad.data());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR: no convergence in 30 svdcmp iterations\n     in file sources/NR3/svd at line 224\n");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(svd.decomposition(), nullptr);
+    double inverse = 9.0;
+    EXPECT_FALSE(svd.inverseCondition(inverse));
+    EXPECT_EQ(inverse, 9.0);
+}
+
 TEST(SingularValueDecomposition, SignsAndPythag)
 {
-    // With more negative than positive entries in a pair of columns, both change sign.
-    const std::vector<double> a = {-1, 0, 0, -2};
-    INTEG_svd svd;
-    ASSERT_TRUE(svd.decompose(2, a.data()));
-    const SvdDecomposition& d = *svd.decomposition();
-    for (int k = 0; k < 2; ++k) {
-        int negative = 0;
-        for (int i = 0; i < 2; ++i) negative += (d.u[i][k] < 0.0) + (d.v[i][k] < 0.0);
-        EXPECT_LE(negative, 2) << "column " << k;
+    // With more negative than positive entries in a pair of columns, both change sign. A
+    // diagonal matrix has one negative entry per pair whatever the signs; random dense ones
+    // leave the reduction with pairs to turn.
+    std::vector<std::vector<double>> matrices = {{-1, 0, 0, -2}, {-1, -2, -3, -4},
+                                                 {-2, -1, -1, -1, -3, -1, -1, -1, -4}};
+    for (unsigned seed = 1; seed <= 8; ++seed) matrices.push_back(randomMatrix(5, seed, 1.0));
+    for (const std::vector<double>& a : matrices) {
+        const int n = static_cast<int>(std::lround(std::sqrt(static_cast<double>(a.size()))));
+        SCOPED_TRACE("order " + std::to_string(n) + ", first entry " + std::to_string(a[0]));
+        INTEG_svd svd;
+        ASSERT_TRUE(svd.decompose(n, a.data()));
+        const SvdDecomposition& d = *svd.decomposition();
+        for (int k = 0; k < n; ++k) {
+            int negative = 0;
+            for (int i = 0; i < n; ++i) negative += (d.u[i][k] < 0.0) + (d.v[i][k] < 0.0);
+            EXPECT_LE(negative, n) << "column " << k;
+        }
+        EXPECT_LT(residualsOf(d, a).reconstruction, 1e-13);
     }
 
     struct Case {
