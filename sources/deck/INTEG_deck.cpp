@@ -10,6 +10,7 @@
 #include "core/TKI_manager.h"
 #include "core/TKI_pathText.h"
 #include "core/TKI_varNames.h"
+#include "deck/INTEG_deckDirectoryFiles.h"
 #include "deck/INTEG_deckHostText.h"
 #include "deckfiles/TKI_deckInputFile.h"
 #include "deckfiles/TKI_deckVar.h"
@@ -320,32 +321,10 @@ bool INTEG_deck::opSetInhibitExpOutputs(bool inhibit)
     return true;
 }
 
-namespace {
-
-// The main model's permission to read deck files from disk for the duration of one restore; the
-// old value comes back however the restore ends.
-class t_deckDirectoryFiles {
-public:
-    t_deckDirectoryFiles(INTEG_topClass& model, bool fromDisk) : m_model(model), m_saved(model.deckDirectoryFiles)
-    {
-        model.deckDirectoryFiles = fromDisk;
-    }
-    ~t_deckDirectoryFiles() { m_model.deckDirectoryFiles = m_saved; }
-    t_deckDirectoryFiles(const t_deckDirectoryFiles&) = delete;
-    t_deckDirectoryFiles& operator=(const t_deckDirectoryFiles&) = delete;
-
-private:
-    INTEG_topClass& m_model;
-    bool m_saved;
-};
-
-}  // namespace
-
 bool INTEG_deck::RESTORE_STATE(const std::string& name, bool fromDisk)
 {
     if (m_model == nullptr) return false;
-    INTEG_topClass* main = m_model->mainModel() != nullptr ? m_model->mainModel() : m_model;
-    const t_deckDirectoryFiles permission(*main, fromDisk);
+    const t_deckDirectoryFiles permission(*m_model, fromDisk);
     m_model->RESTORE_VARS(name, "*", 1, -1);
     return true;
 }

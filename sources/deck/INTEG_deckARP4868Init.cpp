@@ -58,13 +58,11 @@ INTEG_deck* installDeck(INTEG_simula* model)
     return processDeck;
 }
 
-// The model belongs to a deck. With readFromDisk (the OPC UA server deck) its state files may
-// also be taken from the execution folder by their bare file name, not only from the deck's
-// public files and cardpack.
-void markDeckModel(INTEG_simula& model, bool readFromDisk = false)
+// The model belongs to a deck, whose state files come from its public files and cardpack only.
+void markDeckModel(INTEG_simula& model)
 {
     model.deck = true;
-    model.deckDirectoryFiles = readFromDisk;
+    model.deckDirectoryFiles = false;
 }
 
 // Attaches the process deck to its model's solver: the variable table, the output name width,
@@ -154,10 +152,12 @@ int deck_API_OPCUA_init(deckModelFactory factory, int, int)
             if (model != nullptr) {
                 model->setMainModel(model);
                 model->setMainModelPtr(model);
-                markDeckModel(*model, true);
+                markDeckModel(*model);
             }
         }
         const bool started = deck->init();
+        // The server deck may also take its state files from the execution folder by their bare
+        // file name; the start-up has just withdrawn that permission.
         if (deck->model() != nullptr) deck->model()->deckDirectoryFiles = true;
         if (!started) return 1;
     }

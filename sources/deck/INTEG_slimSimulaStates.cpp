@@ -11,6 +11,7 @@
 #include "core/TKI_fstream.h"
 #include "core/TKI_pathText.h"
 #include "deck/INTEG_SlimSimulaHelper.h"
+#include "deck/INTEG_deckDirectoryFiles.h"
 #include "deck/INTEG_fmiTexts.h"
 #include "platform/files.h"
 #include "solver/INTEG_solver.h"
@@ -173,17 +174,13 @@ fmi2Status INTEG_SlimSimulaHelper::restoreText(const t_fmuState& record)
         log(fmi2Error, fmitext::kError, fmitext::kCannotWriteState, path.c_str());
         return fmi2Error;
     }
-    INTEG_topClass* main = model->mainModel() != nullptr ? model->mainModel() : model;
-    const bool fromDisk = main->deckDirectoryFiles;
-    main->deckDirectoryFiles = true;
     try {
+        const t_deckDirectoryFiles permission(*model, true);
         model->RESTORE_STATE_EVENTS(path);
     } catch (...) {
-        main->deckDirectoryFiles = fromDisk;
         removeFile(path);
         throw;
     }
-    main->deckDirectoryFiles = fromDisk;
     removeFile(path);
     model->SET_INIT_ACTIVE(false);
     return fmi2OK;

@@ -41,6 +41,23 @@ void guardedVoid(Work work)
     }
 }
 
+// The deck's record of a variable, by its position (from 1) or by its name; null without a deck.
+const TKI_deckVar* deckRecord(INTEG_deck* deck, int index)
+{
+    return deck != nullptr ? deck->deckFindVarByIndex(index) : nullptr;
+}
+
+const TKI_deckVar* deckRecord(INTEG_deck* deck, const std::string& name)
+{
+    return deck != nullptr ? deck->deckFindVarByName(name) : nullptr;
+}
+
+// A record that is PUBLIC in one direction (deckInCode to write, deckOutCode to read).
+bool isPublic(const TKI_deckVar* record, int TKI_deckVar::*direction)
+{
+    return record != nullptr && record->*direction == kPublic;
+}
+
 const char* visibilityWord(int code)
 {
     switch (code) {
@@ -75,38 +92,22 @@ INTEG_deck* INTEG_SlimSimulaHelper::filterDeck()
 
 bool INTEG_SlimSimulaHelper::mayWrite(const int& index)
 {
-    if (model == nullptr) return false;
-    if (!model->deck) return true;
-    INTEG_deck* deck = filterDeck();
-    const TKI_deckVar* record = deck != nullptr ? deck->deckFindVarByIndex(index) : nullptr;
-    return record != nullptr && record->deckInCode == kPublic;
+    return model != nullptr && (!model->deck || isPublic(deckRecord(filterDeck(), index), &TKI_deckVar::deckInCode));
 }
 
 bool INTEG_SlimSimulaHelper::mayWrite(const std::string& name)
 {
-    if (model == nullptr) return false;
-    if (!model->deck) return true;
-    INTEG_deck* deck = filterDeck();
-    const TKI_deckVar* record = deck != nullptr ? deck->deckFindVarByName(name) : nullptr;
-    return record != nullptr && record->deckInCode == kPublic;
+    return model != nullptr && (!model->deck || isPublic(deckRecord(filterDeck(), name), &TKI_deckVar::deckInCode));
 }
 
 bool INTEG_SlimSimulaHelper::mayRead(const int& index)
 {
-    if (model == nullptr) return false;
-    if (!model->deck) return true;
-    INTEG_deck* deck = filterDeck();
-    const TKI_deckVar* record = deck != nullptr ? deck->deckFindVarByIndex(index) : nullptr;
-    return record != nullptr && record->deckOutCode == kPublic;
+    return model != nullptr && (!model->deck || isPublic(deckRecord(filterDeck(), index), &TKI_deckVar::deckOutCode));
 }
 
 bool INTEG_SlimSimulaHelper::mayRead(const std::string& name)
 {
-    if (model == nullptr) return false;
-    if (!model->deck) return true;
-    INTEG_deck* deck = filterDeck();
-    const TKI_deckVar* record = deck != nullptr ? deck->deckFindVarByName(name) : nullptr;
-    return record != nullptr && record->deckOutCode == kPublic;
+    return model != nullptr && (!model->deck || isPublic(deckRecord(filterDeck(), name), &TKI_deckVar::deckOutCode));
 }
 
 // --- statements ----------------------------------------------------------------------------------
@@ -193,8 +194,7 @@ bool INTEG_SlimSimulaHelper::existsVariable(const std::string& name)
 {
     return guarded(false, [&] {
         if (!model->deck) return model->existsVariable(name);
-        INTEG_deck* deck = filterDeck();
-        return deck != nullptr && deck->deckFindVarByName(name) != nullptr;
+        return deckRecord(filterDeck(), name) != nullptr;
     });
 }
 
@@ -396,8 +396,7 @@ bool INTEG_SlimSimulaHelper::getVariableProperties(const int& index, INTEG_varia
         *variable = INTEG_variable();
         if (!model->getVariableProperties(index, *variable)) return false;
         if (!model->deck) return true;
-        INTEG_deck* deck = filterDeck();
-        const TKI_deckVar* record = deck != nullptr ? deck->deckFindVarByIndex(index) : nullptr;
+        const TKI_deckVar* record = deckRecord(filterDeck(), index);
         if (record == nullptr) {
             *variable = INTEG_variable();
             return false;

@@ -72,6 +72,10 @@ TEST(ThinModel, OverADeckTheDeckDecidesWhatIsWrittenAndRead)
         EXPECT_EQ(t.thin->getValueReal(name), c.reads ? t.model->getValueReal(name) : 0.0);
         // By index the record at the same position of the deck's list decides.
         const int index = t.thin->getVarIndex(name);
+        // Every deck variable has its position (only T2 may have none).
+        if (c.writes || c.reads) {
+            EXPECT_GT(index, 0);
+        }
         if (index > 0) {
             EXPECT_EQ(t.thin->getValueReal(index), c.reads ? t.model->getValueReal(name) : 0.0);
             EXPECT_EQ(t.thin->setValueReal(index, before), c.writes);

@@ -328,6 +328,20 @@ TEST_F(BatchLoop, SeverityEightGoesOnAndTheLargestRuvStays)
               std::string::npos);
 }
 
+// An input value the setter refuses fails its case with the setter's reason, without running it
+// on the value the variable had before; the cases after it run.
+TEST_F(BatchLoop, RefusedInputValueFailsItsCaseWithoutARun)
+{
+    const LoopRun r = run(customerFile(customCase("A", "4") + customCase("BAD", "abc") + customCase("C", "9")));
+    EXPECT_EQ(BatchDeck::runs(), 2);
+    EXPECT_NE(r.err.find("Deck: input: Variable XIN cannot be set with value abc.\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Deck: input: XIN= abc"), std::string::npos) << r.out;
+    EXPECT_EQ(r.result, 98420198);  // 9:842:01:98, the custom case that finished with errors
+    EXPECT_NE(r.out.find("(order: 2, RUV: 98420198, GLOBAL-RUV: 98420198)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Deck: input: XIN= 9\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(order: 3, RUV: 0, GLOBAL-RUV: 98420198)"), std::string::npos) << r.out;
+}
+
 TEST_F(BatchLoop, NoCasesAndForeignExceptions)
 {
     const LoopRun none = run(customerFile(""));
