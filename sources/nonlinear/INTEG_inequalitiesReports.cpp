@@ -76,7 +76,7 @@ bool INTEG_inequalities::printIneqHeader(INTEG_calculation_stamp& stamp, const s
 
         stamp.kind = calcKindInequalityProblem;
         stamp.kindNumber = ++solver->inequalityProblemIndex;
-        copyCalculationLabels(*solver, stamp);
+        solver->copyCalculationLabels(stamp);
         stamp.identifier = std::string(calcKindInequalityProblem) + "-" +
                            std::to_string(stamp.kindNumber);
         stamp.fullName = stamp.genFullCalcName();

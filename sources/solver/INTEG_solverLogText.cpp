@@ -7,7 +7,6 @@
 #include "core/TKI_manager.h"
 #include "core/TKI_numberText.h"
 #include "kernel/INTEG_calculation_stamp.h"
-#include "solver/INTEG_solver.h"
 
 namespace {
 
@@ -85,18 +84,6 @@ void showAndLogSolverText(INTEG_topClass& model, const char* tag, const std::str
     const bool toLog = model.logProgramme();
     manager->logEvent(model.pointLogFlag, TKI_NO_LOG_TIME, tag, message, silent, toScreen, toLog,
                       model.debugLevel(), model.digits, std::string(), 0);
-}
-
-void copyCalculationLabels(const INTEG_solver& solver, INTEG_calculation_stamp& stamp)
-{
-    stamp.number = solver.calcCounter;
-    stamp.deckCaseName = solver.deckCaseName;
-    stamp.deckCaseIndex = solver.deckCaseIndex;
-    stamp.caseName = solver.caseName;
-    stamp.parameters = solver.calcParameters;
-    stamp.calcName = solver.calcName;
-    stamp.calcType = solver.calcDescription;
-    stamp.pointName = solver.pointName;
 }
 
 std::string calculationColourLegend()

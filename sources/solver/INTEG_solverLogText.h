@@ -9,7 +9,6 @@
 #include <string>
 
 class INTEG_calculation_stamp;
-class INTEG_solver;
 class INTEG_topClass;
 
 // The kinds of calculations, as the stamps and the run statistics name them.
@@ -39,10 +38,6 @@ void logSolverHtml(INTEG_topClass& model, const char* tag, const std::string& te
 void showAndLogSolverText(INTEG_topClass& model, const char* tag, const std::string& text);
 // The main model's calculation log flag; the model's own without a main model.
 bool& calculationLogFlag(INTEG_topClass& model);
-
-// The calculation number and the case, parameters, calculation, type and point labels of the
-// solver's current calculation, copied into the stamp as every calculation header does.
-void copyCalculationLabels(const INTEG_solver& solver, INTEG_calculation_stamp& stamp);
 
 // Pieces of the tables that list calculations (the results of the end-of-experiment summary
 // and the calculations table of an inequality problem):
