@@ -186,6 +186,9 @@ bool copyFolderContents(const std::string& from, const std::string& to, std::str
         error = to + ": " + std::strerror(ENOTDIR);
         return false;
     }
+    // A folder copied onto itself is already what the copy would make; going through it would
+    // remove each file before reading it.
+    if (source.st_dev == target.st_dev && source.st_ino == target.st_ino) return true;
     FolderCopy copy(target.st_dev, target.st_ino);
     if (copy.copyTree(from, to)) return true;
     error = copy.error();

@@ -10,7 +10,7 @@
 // - An entry of the destination with the name of a copied file or link is replaced; a folder of
 //   the destination is filled, keeping what it holds besides.
 // - The destination is made when it is missing (its parent must exist). When it lies inside the
-//   source it is not copied into itself.
+//   source it is not copied into itself; when it is the source (by any path) nothing is done.
 // - The copy stops at the first failure; what was copied before it stays.
 #include <string>
 

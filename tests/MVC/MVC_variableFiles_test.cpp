@@ -32,6 +32,7 @@
 
 using testsupport::PartitionTableModel;
 using testsupport::TempDir;
+using testsupport::xmllint;
 
 using namespace mvctest;
 
@@ -80,18 +81,11 @@ TEST(VariableFiles, XmlFileIsWellFormedAndGivesTheTextsBack)
     const std::string path = folder.file("v.xml");
     ASSERT_TRUE(fileExists(path));
     ASSERT_TRUE(testsupport::haveProgram("xmllint"));
-    const std::string file = testsupport::shellQuote(path);
-    EXPECT_EQ(testsupport::runCommand("xmllint --noout " + file + " 2>&1").output, "");
-    EXPECT_EQ(testsupport::runCommand("xmllint --xpath 'string(/variables/@version)' " + file).output, "1.0\n");
-    EXPECT_EQ(testsupport::runCommand("xmllint --xpath 'string(/variables/variable[@name=\"S\"]/@value)' " + file)
-                  .output,
-              "a&b<\"\n");
-    EXPECT_EQ(testsupport::runCommand("xmllint --xpath 'string(/variables/variable[@name=\"Y\"]/@units)' " + file)
-                  .output,
-              "m\n");
-    EXPECT_EQ(testsupport::runCommand("xmllint --xpath 'string(/variables/variable[@name=\"X\"]/@category)' " + file)
-                  .output,
-              "ALGEBRAIC\n");
+    EXPECT_EQ(xmllint("--noout", path), "");
+    EXPECT_EQ(xmllint("--xpath 'string(/variables/@version)'", path), "1.0");
+    EXPECT_EQ(xmllint("--xpath 'string(/variables/variable[@name=\"S\"]/@value)'", path), "a&b<\"");
+    EXPECT_EQ(xmllint("--xpath 'string(/variables/variable[@name=\"Y\"]/@units)'", path), "m");
+    EXPECT_EQ(xmllint("--xpath 'string(/variables/variable[@name=\"X\"]/@category)'", path), "ALGEBRAIC");
 
     StatesModel restored(folder);
     restored.model.m_debugLevel = 2;
@@ -457,9 +451,8 @@ TEST(VariableFiles, HtmlPageIsValidAndShowsMarkupAsText)
     const testsupport::CommandResult check = testsupport::runCommand("xmllint --html --noout " + file + " 2>&1");
     EXPECT_EQ(check.exitCode, 0);
     EXPECT_EQ(check.output, "");
-    EXPECT_EQ(testsupport::runCommand("xmllint --html --xpath 'string(//tbody/tr[td[1]=\"S\"]/td[2])' " + file).output,
-              "<b>x</b>\n");
-    EXPECT_EQ(testsupport::runCommand("xmllint --html --xpath 'count(//b)' " + file).output, "3\n");
+    EXPECT_EQ(xmllint("--html --xpath 'string(//tbody/tr[td[1]=\"S\"]/td[2])'", path), "<b>x</b>");
+    EXPECT_EQ(xmllint("--html --xpath 'count(//b)'", path), "3");
     EXPECT_EQ(loggedLines("Saved variables"),
               std::vector<std::string>{"Saved variables to file \"" + path + "\" (3 variables,format: HTML)"});
 }

@@ -233,6 +233,9 @@ TEST(InlineMembers, TimedEventExpression)
     t_timedAssign event;
     event.expression = "A + 2 * B";
     EXPECT_EQ(event.expressionText(), "A + 2 * B");
+    // A copy, never a reference into the event: what the caller does with it leaves the event's.
+    static_assert(std::is_same<decltype(event.expressionText()), std::string>::value,
+                  "the expression text is handed out as a copy");
     std::string copy = event.expressionText();
     copy += "!";
     EXPECT_EQ(event.expression, "A + 2 * B");

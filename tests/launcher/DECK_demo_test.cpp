@@ -45,18 +45,28 @@ std::string trimmed(const std::string& text)
 
 using Row = std::map<std::string, std::string>;
 
-// The rows of a reference file that hold a converged point, in file order.
-std::vector<Row> finalReferenceRows(const std::string& file)
+// The rows of a reference file, each by its column names, in file order; empty lines are none.
+std::vector<Row> referenceRows(const std::string& file)
 {
     const std::vector<std::string> lines = split(readFile(kReference + file), '\n');
     const std::vector<std::string> columns = split(lines.at(0), ',');
     std::vector<Row> rows;
     for (std::size_t k = 1; k < lines.size(); ++k) {
+        if (lines[k].empty()) continue;
         const std::vector<std::string> fields = split(lines[k], ',');
         Row row;
         for (std::size_t c = 0; c < columns.size() && c < fields.size(); ++c) row[columns[c]] = fields[c];
-        if (row["final"] == "1") rows.push_back(row);
+        rows.push_back(row);
     }
+    return rows;
+}
+
+// The rows of a reference file that hold a converged point, in file order.
+std::vector<Row> finalReferenceRows(const std::string& file)
+{
+    std::vector<Row> rows;
+    for (Row& row : referenceRows(file))
+        if (row["final"] == "1") rows.push_back(row);
     return rows;
 }
 
@@ -155,16 +165,7 @@ TEST_F(DemoRun, TableAgreesWithPrintfAndTheReference)
 
     // The transient rows: the communication times against the reference trajectory, the events
     // (the limiter's before and after its body ran) and the final row again.
-    const std::vector<std::string> accelLines = split(readFile(kReference + "tj1_accel.csv"), '\n');
-    const std::vector<std::string> accelColumns = split(accelLines.at(0), ',');
-    std::vector<Row> accel;
-    for (std::size_t k = 1; k < accelLines.size(); ++k) {
-        if (accelLines[k].empty()) continue;
-        const std::vector<std::string> fields = split(accelLines[k], ',');
-        Row row;
-        for (std::size_t c = 0; c < accelColumns.size() && c < fields.size(); ++c) row[accelColumns[c]] = fields[c];
-        accel.push_back(row);
-    }
+    const std::vector<Row> accel = referenceRows("tj1_accel.csv");
     ASSERT_EQ(accel.size(), 31u);
     std::vector<std::string> statuses;
     std::size_t times = 0;
@@ -275,16 +276,7 @@ TEST_F(AccelWithIdas, TheTransientFollowsTheReferenceTrajectory)
     std::map<std::string, std::size_t> column;
     for (std::size_t c = 0; c < table.at(0).size(); ++c) column[trimmed(table[0][c])] = c;
 
-    const std::vector<std::string> accelLines = split(readFile(kReference + "tj1_accel.csv"), '\n');
-    const std::vector<std::string> accelColumns = split(accelLines.at(0), ',');
-    std::vector<Row> accel;
-    for (std::size_t k = 1; k < accelLines.size(); ++k) {
-        if (accelLines[k].empty()) continue;
-        const std::vector<std::string> fields = split(accelLines[k], ',');
-        Row row;
-        for (std::size_t c = 0; c < accelColumns.size() && c < fields.size(); ++c) row[accelColumns[c]] = fields[c];
-        accel.push_back(row);
-    }
+    const std::vector<Row> accel = referenceRows("tj1_accel.csv");
     std::vector<std::vector<std::string>> rows;
     for (const auto& row : table)
         if (trimmed(row.at(column["DeckCase"])) == "\"ACCEL\"") rows.push_back(row);

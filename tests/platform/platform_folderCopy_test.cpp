@@ -99,6 +99,26 @@ TEST(PlatformFolderCopy, ADestinationInsideTheSourceIsNotCopiedIntoItself)
     EXPECT_EQ(platform::entryKind(inner + "/inner"), platform::EntryKind::missing);
 }
 
+TEST(PlatformFolderCopy, AFolderCopiedOntoItselfKeepsEverything)
+{
+    TempDir dir;
+    const std::string deck = dir.file("deck");
+    ASSERT_TRUE(platform::createDirectory(deck));
+    writeFile(deck + "/a", "first");
+    writeFile(deck + "/b", "second");
+    ASSERT_TRUE(platform::createDirectory(deck + "/sub"));
+    writeFile(deck + "/sub/c", "third");
+    ASSERT_EQ(::symlink("deck", dir.file("alias").c_str()), 0);
+    for (const std::string& to : {deck, dir.file("alias"), deck + "/"}) {
+        SCOPED_TRACE(to);
+        std::string error;
+        EXPECT_TRUE(platform::copyFolderContents(deck, to, error)) << error;
+        EXPECT_EQ(readFile(deck + "/a"), "first");
+        EXPECT_EQ(readFile(deck + "/b"), "second");
+        EXPECT_EQ(readFile(deck + "/sub/c"), "third");
+    }
+}
+
 TEST(PlatformFolderCopy, FailuresNameThePath)
 {
     TempDir dir;

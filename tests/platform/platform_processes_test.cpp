@@ -154,9 +154,12 @@ TEST(PlatformProcesses, OtherChildrenAndTheReplacedHandlerKeepTheirs)
     char* args[] = {const_cast<char*>("platform_tests"),
                     const_cast<char*>("--gtest_filter=PlatformProcessesFresh.DISABLED_OtherChildrenAndTheReplacedHandlerKeepTheirs"),
                     const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
+    // Its output is kept: a filter that matches no test would pass too.
+    TempDir dir;
+    const std::string log = dir.file("fresh.log");
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t fresh = -1;
     ASSERT_EQ(::posix_spawn(&fresh, "/proc/self/exe", &quiet, nullptr, args, environ), 0);
     posix_spawn_file_actions_destroy(&quiet);
@@ -164,4 +167,5 @@ TEST(PlatformProcesses, OtherChildrenAndTheReplacedHandlerKeepTheirs)
     ASSERT_EQ(::waitpid(fresh, &status, 0), fresh);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the fresh run failed";
+    EXPECT_NE(readFile(log).find("[  PASSED  ] 1 test."), std::string::npos) << readFile(log);
 }
