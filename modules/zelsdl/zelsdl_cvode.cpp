@@ -264,19 +264,7 @@ bool zelsdl_cvode::jacobianGroup(int group, const std::vector<int>& columns, dou
     if (!ok) return false;
     const double* F = data(work);
     const double* F0 = data(fy);
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        const int j = columns[k];
-        const double inverse = 1.0 / m_increments[k];
-        if (dense) {
-            double* column = values + static_cast<std::size_t>(j) * static_cast<std::size_t>(m_n);
-            for (int i = 0; i < m_n; ++i) column[i] = inverse * F[i] - inverse * F0[i];
-        } else {
-            for (int e = m_pattern.starts[j]; e < m_pattern.starts[j + 1]; ++e) {
-                const int i = m_pattern.rows[e];
-                values[e] = inverse * F[i] - inverse * F0[i];
-            }
-        }
-    }
+    storeQuotients(columns, F, F0, values, dense);
     return true;
 }
 

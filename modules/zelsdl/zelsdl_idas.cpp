@@ -290,19 +290,7 @@ bool zelsdl_idas::jacobianGroup(const std::vector<int>& columns, double t, doubl
     if (!ok) return false;
     const double* F = data(work);
     const double* R = data(r);
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        const int j = columns[k];
-        const double inverse = 1.0 / increments[k];
-        if (dense) {
-            double* column = values + static_cast<std::size_t>(j) * static_cast<std::size_t>(m_n);
-            for (int i = 0; i < m_n; ++i) column[i] = inverse * F[i] - inverse * R[i];
-        } else {
-            for (int e = m_pattern.starts[j]; e < m_pattern.starts[j + 1]; ++e) {
-                const int i = m_pattern.rows[e];
-                values[e] = inverse * F[i] - inverse * R[i];
-            }
-        }
-    }
+    storeQuotients(columns, F, R, values, dense);
     return true;
 }
 

@@ -165,6 +165,26 @@ protected:
             values[e] = m_entries[e];
         }
     }
+    // The difference quotients (F - F0) / increment of one group's columns, with the increments
+    // in m_increments: into the dense column-major matrix `values`, or at the pattern's
+    // positions of each column.
+    void storeQuotients(const std::vector<int>& columns, const double* F, const double* F0,
+                        double* values, bool dense) const
+    {
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const int j = columns[k];
+            const double inverse = 1.0 / m_increments[k];
+            if (dense) {
+                double* column = values + static_cast<std::size_t>(j) * static_cast<std::size_t>(m_n);
+                for (int i = 0; i < m_n; ++i) column[i] = inverse * F[i] - inverse * F0[i];
+            } else {
+                for (int e = m_pattern.starts[j]; e < m_pattern.starts[j + 1]; ++e) {
+                    const int i = m_pattern.rows[e];
+                    values[e] = inverse * F[i] - inverse * F0[i];
+                }
+            }
+        }
+    }
     // After an accepted step to `reached` that was planned with `planned`: the step-reduction
     // callback when error tests failed in it.
     void reportStepReduction(double reached, double planned, long failedTestsBefore)
