@@ -276,29 +276,10 @@ bool zelsdl_cvode::jacobian(double t, N_Vector y, N_Vector fy, SUNMatrix J, N_Ve
     const double fnorm = N_VWrmsNorm(fy, m_weights);
     const double minIncrement =
         fnorm != 0.0 ? kMinIncrementFactor * std::fabs(h) * DBL_EPSILON * m_n * fnorm : 1.0;
-    const bool dense = SUNMatGetID(J) == SUNMATRIX_DENSE;
-    for (int pass = 0; pass < 2; ++pass) {
-        ++m_jacobians;
-        announce(zelsdlPhaseJacobian);
-        bool ok = true;
-        if (dense) {
-            double* values = SUNDenseMatrix_Data(J);
-            std::vector<int> column(1);
-            for (int j = 0; j < m_n && ok; ++j) {
-                column[0] = j;
-                ok = jacobianGroup(-1, column, t, y, fy, work, minIncrement, values, true);
-            }
-        } else {
-            for (std::size_t g = 0; g < m_pattern.groups.size() && ok; ++g)
-                ok = jacobianGroup(static_cast<int>(g), m_pattern.groups[g], t, y, fy, work,
-                                   minIncrement, m_entries.data(), false);
-        }
-        const bool switched = announce(zelsdlPhaseStep) == 1;
-        if (!ok) return false;
-        if (!switched) break;
-    }
-    if (!dense) copyPattern(J);
-    return true;
+    const auto group = [&](int g, const std::vector<int>& columns, double* values, bool dense) {
+        return jacobianGroup(g, columns, t, y, fy, work, minIncrement, values, dense);
+    };
+    return estimateJacobian(J, group);
 }
 
 int zelsdl_cvode::jacobianFunction(realtype t, N_Vector y, N_Vector fy, SUNMatrix J, void* self,
