@@ -15,6 +15,8 @@ const char* const kNoJacobianSettings =
     "Unable to get jacobian perturbation threshold or constraints!";
 }  // namespace
 
+const char* const INTEG_sundialsDriver::kNoInstance = "Error creating solver instance!";
+
 TKI_sdlLoader* INTEG_sundialsDriver::loadWrapper(INTEG_simula& model)
 {
     std::string message;
