@@ -264,19 +264,7 @@ bool zelsdl_cvode::jacobianGroup(int group, const std::vector<int>& columns, dou
     if (!ok) return false;
     const double* F = data(work);
     const double* F0 = data(fy);
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        const int j = columns[k];
-        const double inverse = 1.0 / m_increments[k];
-        if (dense) {
-            double* column = values + static_cast<std::size_t>(j) * static_cast<std::size_t>(m_n);
-            for (int i = 0; i < m_n; ++i) column[i] = inverse * F[i] - inverse * F0[i];
-        } else {
-            for (int e = m_pattern.starts[j]; e < m_pattern.starts[j + 1]; ++e) {
-                const int i = m_pattern.rows[e];
-                values[e] = inverse * F[i] - inverse * F0[i];
-            }
-        }
-    }
+    storeQuotients(columns, F, F0, values, dense);
     return true;
 }
 
@@ -288,29 +276,10 @@ bool zelsdl_cvode::jacobian(double t, N_Vector y, N_Vector fy, SUNMatrix J, N_Ve
     const double fnorm = N_VWrmsNorm(fy, m_weights);
     const double minIncrement =
         fnorm != 0.0 ? kMinIncrementFactor * std::fabs(h) * DBL_EPSILON * m_n * fnorm : 1.0;
-    const bool dense = SUNMatGetID(J) == SUNMATRIX_DENSE;
-    for (int pass = 0; pass < 2; ++pass) {
-        ++m_jacobians;
-        announce(zelsdlPhaseJacobian);
-        bool ok = true;
-        if (dense) {
-            double* values = SUNDenseMatrix_Data(J);
-            std::vector<int> column(1);
-            for (int j = 0; j < m_n && ok; ++j) {
-                column[0] = j;
-                ok = jacobianGroup(-1, column, t, y, fy, work, minIncrement, values, true);
-            }
-        } else {
-            for (std::size_t g = 0; g < m_pattern.groups.size() && ok; ++g)
-                ok = jacobianGroup(static_cast<int>(g), m_pattern.groups[g], t, y, fy, work,
-                                   minIncrement, m_entries.data(), false);
-        }
-        const bool switched = announce(zelsdlPhaseStep) == 1;
-        if (!ok) return false;
-        if (!switched) break;
-    }
-    if (!dense) copyPattern(J);
-    return true;
+    const auto group = [&](int g, const std::vector<int>& columns, double* values, bool dense) {
+        return jacobianGroup(g, columns, t, y, fy, work, minIncrement, values, dense);
+    };
+    return estimateJacobian(J, group);
 }
 
 int zelsdl_cvode::jacobianFunction(realtype t, N_Vector y, N_Vector fy, SUNMatrix J, void* self,

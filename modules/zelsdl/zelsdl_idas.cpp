@@ -290,19 +290,7 @@ bool zelsdl_idas::jacobianGroup(const std::vector<int>& columns, double t, doubl
     if (!ok) return false;
     const double* F = data(work);
     const double* R = data(r);
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        const int j = columns[k];
-        const double inverse = 1.0 / increments[k];
-        if (dense) {
-            double* column = values + static_cast<std::size_t>(j) * static_cast<std::size_t>(m_n);
-            for (int i = 0; i < m_n; ++i) column[i] = inverse * F[i] - inverse * R[i];
-        } else {
-            for (int e = m_pattern.starts[j]; e < m_pattern.starts[j + 1]; ++e) {
-                const int i = m_pattern.rows[e];
-                values[e] = inverse * F[i] - inverse * R[i];
-            }
-        }
-    }
+    storeQuotients(columns, F, R, values, dense);
     return true;
 }
 
@@ -310,30 +298,10 @@ bool zelsdl_idas::jacobian(double t, double cj, N_Vector y, N_Vector yp, N_Vecto
                            N_Vector work)
 {
     IDAGetErrWeights(m_memory, m_weights);
-    const bool dense = SUNMatGetID(J) == SUNMATRIX_DENSE;
-    for (int pass = 0; pass < 2; ++pass) {
-        ++m_jacobians;
-        announce(zelsdlPhaseJacobian);
-        bool ok = true;
-        if (dense) {
-            double* values = SUNDenseMatrix_Data(J);
-            std::vector<int> column(1);
-            for (int j = 0; j < m_n && ok; ++j) {
-                column[0] = j;
-                ok = jacobianGroup(column, t, cj, y, yp, r, work, values, true);
-            }
-        } else {
-            for (const std::vector<int>& group : m_pattern.groups) {
-                ok = jacobianGroup(group, t, cj, y, yp, r, work, m_entries.data(), false);
-                if (!ok) break;
-            }
-        }
-        const bool switched = announce(zelsdlPhaseStep) == 1;
-        if (!ok) return false;
-        if (!switched) break;
-    }
-    if (!dense) copyPattern(J);
-    return true;
+    const auto group = [&](int, const std::vector<int>& columns, double* values, bool dense) {
+        return jacobianGroup(columns, t, cj, y, yp, r, work, values, dense);
+    };
+    return estimateJacobian(J, group);
 }
 
 int zelsdl_idas::jacobianFunction(realtype t, realtype cj, N_Vector y, N_Vector yp, N_Vector r,

@@ -165,6 +165,55 @@ protected:
             values[e] = m_entries[e];
         }
     }
+    // The Jacobian into J by `group` (group index, -1 in dense mode; its columns; the values to
+    // fill; dense): column by column for a dense J, else by the pattern's groups into m_entries
+    // and then J. A second pass follows when the model switched equations during the first.
+    template <class Group>
+    bool estimateJacobian(SUNMatrix J, Group&& group)
+    {
+        const bool dense = SUNMatGetID(J) == SUNMATRIX_DENSE;
+        for (int pass = 0; pass < 2; ++pass) {
+            ++m_jacobians;
+            this->announce(zelsdlPhaseJacobian);
+            bool ok = true;
+            if (dense) {
+                double* values = SUNDenseMatrix_Data(J);
+                std::vector<int> column(1);
+                for (int j = 0; j < m_n && ok; ++j) {
+                    column[0] = j;
+                    ok = group(-1, column, values, true);
+                }
+            } else {
+                for (std::size_t g = 0; g < m_pattern.groups.size() && ok; ++g)
+                    ok = group(static_cast<int>(g), m_pattern.groups[g], m_entries.data(), false);
+            }
+            const bool switched = this->announce(zelsdlPhaseStep) == 1;
+            if (!ok) return false;
+            if (!switched) break;
+        }
+        if (!dense) copyPattern(J);
+        return true;
+    }
+    // The difference quotients (F - F0) / increment of one group's columns, with the increments
+    // in m_increments: into the dense column-major matrix `values`, or at the pattern's
+    // positions of each column.
+    void storeQuotients(const std::vector<int>& columns, const double* F, const double* F0,
+                        double* values, bool dense) const
+    {
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const int j = columns[k];
+            const double inverse = 1.0 / m_increments[k];
+            if (dense) {
+                double* column = values + static_cast<std::size_t>(j) * static_cast<std::size_t>(m_n);
+                for (int i = 0; i < m_n; ++i) column[i] = inverse * F[i] - inverse * F0[i];
+            } else {
+                for (int e = m_pattern.starts[j]; e < m_pattern.starts[j + 1]; ++e) {
+                    const int i = m_pattern.rows[e];
+                    values[e] = inverse * F[i] - inverse * F0[i];
+                }
+            }
+        }
+    }
     // After an accepted step to `reached` that was planned with `planned`: the step-reduction
     // callback when error tests failed in it.
     void reportStepReduction(double reached, double planned, long failedTestsBefore)

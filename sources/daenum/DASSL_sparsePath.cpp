@@ -8,10 +8,11 @@
 // pattern refused here: counts that do not add up or fewer entries than unknowns, a column out
 // of range, a repeated pair, a dF/dY' entry outside G) and refuses the matrix with IRES = -2, so
 // that DDASSL returns IDID = -11; the layout stays unprepared and the next matrix tries again. A
-// solve without a prepared layout leaves its right-hand side as it is. A factorisation that
-// fails (iflag below 0 other than -14, among them factor storage of 10 x NNZ that proves too
-// small) sets IER = 1, as a zero pivot does in the dense path, and leaves its iflag for the
-// integrator (daenum::dasslSparseFactorFlag).
+// solve without a prepared layout leaves its right-hand side as it is. A residual evaluation that
+// refuses its point (IRES < 0) ends the matrix there, unfactorised. A factorisation that fails
+// (iflag below 0 other than -14, among them factor storage of 10 x NNZ that proves too small)
+// sets IER = 1, as a zero pivot does in the dense path, and leaves its iflag for the integrator
+// (daenum::dasslSparseFactorFlag).
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -403,12 +404,16 @@ void DDASPJAC(const int* NEQ, const double* X, double* Y, double* YPRIME, const 
                         std::sqrt(*UROUND), RPAR, IPAR};
     // Positions of G that are no dF/dY' position must add nothing.
     std::fill(w.at(l.sdfyp), w.at(l.sdfyp) + l.nnz, 0.0);
+    // A refused point ends the matrix: no further evaluation, no factorisation of a half-built
+    // matrix.
     differencePass(args, false, w.at(l.sdfy), iw.at(l.ccnt), iw.at(l.cbeg), iw.at(l.crow),
                    iw.at(l.cpos), l.ng1, iw.at(l.ygcnt), iw.at(l.ygbeg), iw.at(l.ygcol),
                    w.at(l.sw));
+    if (*IRES < 0) return;
     differencePass(args, true, w.at(l.sdfyp), iw.at(l.dccnt), iw.at(l.dcbeg), iw.at(l.dcrow),
                    iw.at(l.dcpos), l.ng2, iw.at(l.pgcnt), iw.at(l.pgbeg), iw.at(l.pgcol),
                    w.at(l.sw));
+    if (*IRES < 0) return;
     for (int k = 0; k < l.nnz; ++k) {
         WM[l.sa - 1 + k] = WM[l.sdfy - 1 + k] + WM[l.sdfyp - 1 + k];
         IWM[l.sirn - 1 + k] = IWM[l.erow - 1 + k];

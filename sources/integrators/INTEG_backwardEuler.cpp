@@ -29,9 +29,6 @@ const int kJacobianState = 2;
 const double kRelativeIncrement = 1.4901161193847656e-08;
 const double kConvergedNorm = 0.1;
 const double kDivergingRatio = 3.0;
-const char* const kNoConvergence =
-    "Convergence failed.\nTry increasing NSTEPS value and/or relaxing REL_ERROR and ABS_ERROR "
-    "values.";
 const char* const kIllConditioned = "Unable to converge due to an ill conditioned jacobian.";
 const char* const kNoPerturbations = "Unable to get jacobian perturbation threshold!";
 const char* const kSparseInitFailed = "Error initializing sparse solver!";
@@ -89,6 +86,10 @@ bool sparseDerivatives(double t, double* y, double* out, void* user)
 }
 
 }  // namespace
+
+const char* const INTEG_backwardEuler::kNoConvergence =
+    "Convergence failed.\nTry increasing NSTEPS value and/or relaxing REL_ERROR and ABS_ERROR "
+    "values.";
 
 INTEG_backwardEuler::INTEG_backwardEuler(INTEG_simula* ownerModel, int index, INTEG_solver* owningSolver)
     : INTEG_method(ownerModel, index, owningSolver, integMethodName(index), true)

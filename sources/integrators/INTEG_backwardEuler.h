@@ -103,6 +103,8 @@ private:
     void dropSparseJacobian();
     // The model's states and derivatives back at the step's start, both step times at t.
     void restoreStart(double t);
+    // The reason of a step that did not converge (the Newton and the Powell variants).
+    static const char* const kNoConvergence;
 
 public:
     // The residual of the Powell step over the current Powell integrator: y = y(start) + Δ

@@ -16,10 +16,6 @@ namespace {
 // Process-wide: the integrator whose Powell step runs; saved and put back around each step.
 INTEG_backwardEuler* g_powellIntegrator = nullptr;
 
-const char* const kNoConvergence =
-    "Convergence failed.\nTry increasing NSTEPS value and/or relaxing REL_ERROR and ABS_ERROR "
-    "values.";
-
 // What a Powell step changes outside the integrator, put back however it ends: the current
 // Powell integrator, the model's silent mode and its implicit-step switch, the solver's
 // calculation stamp.

@@ -19,7 +19,6 @@ const int kBdf = 17;
 const int kBdfSparse = 19;
 const int kDenseSolver = 0;
 const int kSparseSolver = 7;
-const char* const kNoInstance = "Error creating solver instance!";
 
 INTEG_cvodes* driverOf(void* user)
 {

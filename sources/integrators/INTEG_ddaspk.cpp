@@ -74,12 +74,6 @@ std::string withoutModuleSuffix(const std::string& file)
     return file;
 }
 
-template <class T>
-void resizeZeroed(std::vector<T>& v, std::int64_t size)
-{
-    v.assign(static_cast<std::size_t>(std::max<std::int64_t>(size, 1)), T());
-}
-
 int clamped(std::int64_t value) { return static_cast<int>(std::min<std::int64_t>(value, INT_MAX)); }
 
 // A fresh zeroed array of `length` entries holding the first `keep` entries of the old one.

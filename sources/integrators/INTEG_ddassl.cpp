@@ -195,7 +195,11 @@ bool INTEG_ddassl::integrateTo(double* t, double target, int* status, std::strin
     entryStates.assign(m.dyn, m.dyn + neq);
     entryDerivatives.assign(m.der, m.der + neq);
     try {
-        if (IDID != -999 && IDID != -998) callRoutine(t, target);
+        if (IDID != -999 && IDID != -998) {
+            // The failure report names a factorisation of this call only.
+            daenum::setDasslSparseFactorFlag(0);
+            callRoutine(t, target);
+        }
         if (IDID > 0) {
             evaluateAtReachedTime(t, m.dyn, m.der, m.res);
             retryCount = 0;

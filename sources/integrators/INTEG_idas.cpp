@@ -16,7 +16,6 @@ const bool kConsistentValues = true;
 const int kJacobianPhase = 2;
 const int kStopCode = 287;
 const char* const kAlgebraicErrorTest = "TR_ENABLE_ALG_ERR_TEST";
-const char* const kNoInstance = "Error creating solver instance!";
 
 INTEG_idas* driverOf(void* user)
 {

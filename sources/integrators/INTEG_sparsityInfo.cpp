@@ -2,11 +2,10 @@
 #include "integrators/INTEG_sparsityInfo.h"
 
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 
 #include "core/TKI_base64.h"
-#include "core/TKI_fstream.h"
+#include "core/TKI_files.h"
 #include "kernel/INTEG_simula.h"
 
 namespace {
@@ -221,14 +220,8 @@ void writeSparsityInfo(const std::string& folder, int dynamicStates)
          {&report.ncolsg, &report.icolsg, &report.ncolsd, &report.icolsd})
         for (std::int32_t value : *list) appendInt32(record, value);
 
-    const std::string body = text.str();
-    if (std::FILE* out = fopenUtf8(folder + "sparsityInfo.txt", "w")) {
-        std::fwrite(body.data(), 1, body.size(), out);
-        std::fclose(out);
-    }
-    if (std::FILE* out = fopenUtf8(folder + "sparsityInfo.spa", "wb")) {
-        std::fwrite(record.data(), 1, record.size(), out);
-        std::fclose(out);
-    }
+    // A file that cannot be written is skipped.
+    writeStringToFile(folder + "sparsityInfo.txt", text.str());
+    writeStringToFile(folder + "sparsityInfo.spa", record);
     store.dimension = -1;
 }

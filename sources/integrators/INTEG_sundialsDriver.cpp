@@ -15,6 +15,8 @@ const char* const kNoJacobianSettings =
     "Unable to get jacobian perturbation threshold or constraints!";
 }  // namespace
 
+const char* const INTEG_sundialsDriver::kNoInstance = "Error creating solver instance!";
+
 TKI_sdlLoader* INTEG_sundialsDriver::loadWrapper(INTEG_simula& model)
 {
     std::string message;
@@ -174,6 +176,8 @@ bool INTEG_sundialsDriver::step(INTEG_method& method, SDL_solver& object, double
         solving = true;
         ok = object.solveTo(&target, t);
     }
+    // Counted once, before any report that may throw.
+    addCounts(model, object);
     if (ok) {
         *status = 1;
         if (cvode && !object.getValuesAt(t, model.dyn, model.der))
@@ -183,16 +187,11 @@ bool INTEG_sundialsDriver::step(INTEG_method& method, SDL_solver& object, double
     } else {
         *status = 0;
         needsInit = true;
-        if (stopRequested) {
-            addCounts(model, object);
-            throw ERROR_INFO();
-        }
+        if (stopRequested) throw ERROR_INFO();
         const std::string why = object.lastError();
         if (reason != nullptr) *reason = why;
-        addCounts(model, object);
         model.runErrReport(201, start, *t, why.c_str());
     }
-    addCounts(model, object);
     return ok;
 }
 

@@ -43,6 +43,8 @@ public:
     bool solving = false;
 
 protected:
+    // Report 244's text when the wrapper gives no solver object.
+    static const char* const kNoInstance;
     // The values the object reads through their addresses.
     int problemSize = 0;
     int linearSolverCode = 0;

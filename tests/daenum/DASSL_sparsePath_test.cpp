@@ -130,6 +130,45 @@ TEST(DasslSparsePath, TheEstimatedMatrixSolvesAsTheExactOneAndCostsOneEvaluation
     EXPECT_EQ(h.patternReads, 1);
 }
 
+TEST(DasslSparsePath, AMatrixWhoseEvaluationIsRefusedStopsThereAndIsNotFactorised)
+{
+    // The residual refuses the first perturbed point of each matrix: nothing is evaluated after
+    // it, and the factorisation's flag keeps what it held.
+    const int n = 3;
+    Options o;
+    o.neq = n;
+    o.sparse = true;
+    bool refuse = false;
+    Harness h(o, [&refuse](double t, const double* y, const double* yp, double* f, int& ires) {
+        daeproblems::robertson(t, y, yp, f);
+        if (refuse) ires = -1;
+    });
+    h.pattern = SparsePattern::fromRows({{0, 1, 2}, {0, 1, 2}, {0, 1, 2}}, {true, true, false});
+    h.sizeForSparse();
+    DDARESET();
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const daeproblems::Problem start = daeproblems::robertsonStart();
+        std::vector<double> y = start.y0, yp = start.yp0, delta(n), e(n), wt(n, 1.0);
+        const double x = 0.0, cj = 1e4, hstep = 1e-4, uround = std::ldexp(1.0, -52);
+        int ires = 0;
+        refuse = false;
+        h.residual(x, y.data(), yp.data(), delta.data(), ires, nullptr, nullptr);
+        refuse = true;
+        const long before = h.residualCalls;
+        daenum::setDasslSparseFactorFlag(12345);
+        int ier = 0;
+        DDASPJAC(&n, &x, y.data(), yp.data(), delta.data(), &cj, &hstep, &ier, wt.data(), e.data(),
+                 h.rwork.data(), h.iwork.data(), dasslResidual, &ires, &uround, nullptr,
+                 h.rpar.data(), h.ipar.data(), nullptr);
+        EXPECT_EQ(ires, -1);
+        EXPECT_EQ(h.residualCalls - before, 1);
+        EXPECT_EQ(daenum::dasslSparseFactorFlag(), 12345);
+        EXPECT_EQ(ier, 0);
+    }
+    daenum::setDasslSparseFactorFlag(0);
+}
+
 TEST(DasslSparsePath, HeatEquationOfAThousandUnknownsAsItsBandedRunWithFourEvaluationsPerMatrix)
 {
     const int n = 1000;

@@ -221,6 +221,12 @@ TEST(BackwardEulerPlugin, TheServiceRoutinesRefuseWhatDoesNotFit)
     EXPECT_EQ(pluginDenseJacobian(0.0, &handle, matrix, denseUser), 0);
     EXPECT_EQ(matrix[0], static_cast<INTEG_backwardEuler*>(denseUser)->pluginJacobian[0]);
     EXPECT_NE(matrix[2], 0.0);
+    // Column after column, from the step's only rebuild, at its start x = 2: df0/dx =
+    // 100 (1 - x^2), df1/dx, df0/dy, df1/dy.
+    EXPECT_NEAR(matrix[0], -300.0, 1e-4);
+    EXPECT_NEAR(matrix[1], 0.01, 1e-9);
+    EXPECT_NEAR(matrix[2], -100.0, 1e-5);
+    EXPECT_NEAR(matrix[3], 0.0, 1e-9);
     EXPECT_EQ(pluginDenseJacobian(0.0, &handle, matrix, sparseUser), 99);
     EXPECT_EQ(pluginDenseJacobian(0.0, nullptr, matrix, denseUser), 99);
     // The sparse one in compressed columns: the record's four entries.

@@ -186,7 +186,9 @@ TEST_F(Daspk, NothingExtendedWithoutParametersAndTheStepsAreInterpolated)
     int status = 0;
     std::string reason;
     ASSERT_TRUE(m->integrateTo(&model.TIME, 40.0, &status, &reason));
+    const double stepStart = model.TIME;
     ASSERT_TRUE(m->integrateTo(&model.TIME, 40.0, &status, &reason));
+    ASSERT_GT(model.TIME, stepStart);
     EXPECT_EQ(d.NEQ, 3);
     EXPECT_EQ(d.INFO[15], 0);
     EXPECT_EQ(d.INFO[18], 0);
@@ -198,6 +200,25 @@ TEST_F(Daspk, NothingExtendedWithoutParametersAndTheStepsAreInterpolated)
     double x[3], xdot[3];
     m->interpolate(model.TIME, x, xdot);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(x[i], model.dyn[i], 1e-15);
+    // Halfway through the step, the interpolation is DASSL's after the same two steps: the
+    // driver hands the module's history (its PHI, PSI and KOLD) to the interpolation.
+    PatternModel plain(2, 1);
+    useRobertsonDae(plain);
+    auto reference = method(1, plain);
+    ASSERT_NE(reference, nullptr);
+    for (int call = 0; call < 2; ++call)
+        ASSERT_TRUE(reference->integrateTo(&plain.TIME, 40.0, &status, &reason));
+    ASSERT_EQ(plain.TIME, model.TIME);
+    const double halfway = 0.5 * (stepStart + model.TIME);
+    double expected[3], expectedRates[3];
+    reference->interpolate(halfway, expected, expectedRates);
+    m->interpolate(halfway, x, xdot);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(x[i], expected[i]);
+        EXPECT_EQ(xdot[i], expectedRates[i]);
+        EXPECT_NE(x[i], model.dyn[i]);
+    }
 }
 
 TEST_F(Daspk, TheModuleFoundOnlyInTheFolderOfTheSettingLoads)

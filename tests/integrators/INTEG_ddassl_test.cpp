@@ -16,6 +16,7 @@
 
 #include "core/TKI_base64.h"
 #include "daenum/DASSL_host.h"
+#include "daenum/DASSL_sparseMode.h"
 #include "integrators/INTEG_ddassl.h"
 #include "integrators/INTEG_sparsityInfo.h"
 #include "problem_model.h"
@@ -232,6 +233,8 @@ TEST(Ddassl, AnUnreadableSparsityRecordFailsTheStepAndTheRunGoesOn)
     ++model.sparseNonZeros;  // the record's header no longer matches
     auto method = dassl(2, model);
     ASSERT_NE(method, nullptr);
+    // An earlier run's factorisation ran out of storage; this one never factorises.
+    daenum::setDasslSparseFactorFlag(-5);
     for (int call = 1; call <= 2; ++call) {
         SCOPED_TRACE(call);
         int status = 0;
@@ -247,7 +250,10 @@ TEST(Ddassl, AnUnreadableSparsityRecordFailsTheStepAndTheRunGoesOn)
         EXPECT_EQ(model.TIME, 0.0);
         ASSERT_EQ(model.results.back().code, 201);
         EXPECT_NE(model.results.back().message.find("IRES equal to -2 was encountered"), std::string::npos);
+        EXPECT_EQ(model.results.back().message.find("sparse factorisation"), std::string::npos)
+            << model.results.back().message;
     }
+    daenum::setDasslSparseFactorFlag(0);
 }
 
 TEST(Ddassl, FactorStorageThatIsTooShortIsNamedInTheReport)
