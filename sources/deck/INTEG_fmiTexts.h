@@ -24,6 +24,8 @@ constexpr const char* kUnableToInitialize = "Unable to initialize!";
 
 // Co-simulation.
 constexpr const char* kStepError = "Step error (%s)\n%s";
+// The experiment body's start at the end of the initialisation failed: the RUV code and message.
+constexpr const char* kInitialPointError = "Initial point error (%s)\n%s";
 constexpr const char* kFinishedStep = "Finished step.";
 constexpr const char* kRunningStep = "Running step...";
 constexpr const char* kDiscard = "Discard";
@@ -77,6 +79,9 @@ constexpr const char* kStateKeyPrefix = "state";
 // Model exchange: the logger's messages.
 constexpr const char* kFatalOccurred = "A fatal error occurred.";
 constexpr const char* kEventExecutionFailed = "Some error occurred during the event execution.";
+// The model's equations could not be solved at the current time, states and inputs (an
+// algebraic box that does not converge): the RUV code and message of the solver's report.
+constexpr const char* kEvaluationError = "Model evaluation error (%s)\n%s";
 constexpr const char* kEnterEventModeMisuse = "fmi2EnterEventMode can be only called in Event mode or Continuous mode.";
 constexpr const char* kNewDiscreteStatesMisuse = "fmi2NewDiscreteStates can be only called in Event mode.";
 constexpr const char* kEnterContinuousMisuse = "fmi2EnterContinuousTimeMode can be only called in Event mode.";
