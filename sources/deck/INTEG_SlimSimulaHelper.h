@@ -232,7 +232,10 @@ public:
                                                    const fmi2Integer order[], const fmi2Real value[]);
     virtual fmi2Status fmi2GetRealOutputDerivatives(const fmi2ValueReference vr[], size_t nvr,
                                                     const fmi2Integer order[], fmi2Real value[]);
-    // One run of the model's experiment body with CINT = the step.
+    // One run of the model's experiment body with CINT = the step. Refused with fmi2Error and
+    // a message, changing nothing, for a step size that is not finite and positive, a
+    // communication point that is not TIME (within TOLERANCE; any point after a state that left
+    // its time out) and a step ending beyond a stop time still ahead.
     virtual fmi2Status fmi2DoStep(fmi2Real currentCommunicationPoint, fmi2Real communicationStepSize,
                                   fmi2Boolean noSetFMUStatePriorToCurrentPoint);
     virtual fmi2Status fmi2CancelStep();
@@ -314,6 +317,9 @@ public:
     // it back after the cardpack's values.
     bool toleranceGiven = false;
     double givenTolerance = 0.0;
+    // Co-simulation: a state was set that does not hold the time it was taken at (the bytes of a
+    // serialised state leave TIME out), so the next step's communication point is the time.
+    bool timeFromNextStep = false;
 
 private:
     // --- thin-model helpers (INTEG_slimSimulaThin.cpp) ---

@@ -26,6 +26,11 @@ constexpr const char* kUnableToInitialize = "Unable to initialize!";
 constexpr const char* kStepError = "Step error (%s)\n%s";
 // The experiment body's start at the end of the initialisation failed: the RUV code and message.
 constexpr const char* kInitialPointError = "Initial point error (%s)\n%s";
+// A step the instance refuses before it runs (nothing changes).
+constexpr const char* kBadStepSize = "fmi2DoStep: the communication step size %g is not a finite positive number.";
+constexpr const char* kBadCommunicationPoint =
+    "fmi2DoStep: the communication point %.17g is not the current time %.17g.";
+constexpr const char* kStepBeyondStopTime = "fmi2DoStep: the step to %.17g ends beyond the stop time %.17g.";
 constexpr const char* kFinishedStep = "Finished step.";
 constexpr const char* kRunningStep = "Running step...";
 constexpr const char* kDiscard = "Discard";

@@ -270,6 +270,7 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2Reset()
         savedRootValues.clear();
         evaluated = false;
         statesChangedByEvent = false;
+        timeFromNextStep = false;
         writesBeforeInitialisation.clear();
         createModel();
         // The process deck stays the same object, pointed at the new model: its variable map is
@@ -487,10 +488,29 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2DoStep(fmi2Real currentCommunicationPoint
                                               fmi2Boolean)
 {
     if (fmiState != FMI_STEP_COMPLETE) return refuse();
+    // A step the instance cannot take as asked is refused before anything changes: the model
+    // would integrate from another time, by a number that is none, or stop short of the step's
+    // end while answering that it got there.
+    const double t = currentCommunicationPoint, h = communicationStepSize, end = t + h;
+    const double start = timeFromNextStep ? t : model->TIME;
+    if (!std::isfinite(t) || !(std::fabs(start - t) <= model->TOLERANCE)) {
+        log(fmi2Error, fmitext::kError, fmitext::kBadCommunicationPoint, t, model->TIME);
+        return fmi2Error;
+    }
+    // A step too small to move the time is none either.
+    if (!std::isfinite(h) || !(h > 0.0) || !std::isfinite(end) || !(end > t)) {
+        log(fmi2Error, fmitext::kError, fmitext::kBadStepSize, h);
+        return fmi2Error;
+    }
+    if (model->TSTOP > start && end > model->TSTOP + model->TOLERANCE) {
+        log(fmi2Error, fmitext::kError, fmitext::kStepBeyondStopTime, end, model->TSTOP);
+        return fmi2Error;
+    }
     fmiState = FMI_STEP_IN_PROGRESS;
-    model->CINT = communicationStepSize;
-    if (std::fabs(model->TIME - currentCommunicationPoint) > model->TOLERANCE) model->TIME = currentCommunicationPoint;
-    if (model->TSTOP <= model->TIME) model->TSTOP = currentCommunicationPoint + communicationStepSize;
+    timeFromNextStep = false;
+    model->TIME = start;
+    model->CINT = h;
+    if (model->TSTOP <= model->TIME) model->TSTOP = end;
     INTEG_solver* solver = model->getSolver();
     solver->setPreviousRootValues(savedRootValues);
 
