@@ -139,9 +139,11 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2SetFMUstate(fmi2FMUstate FMUstate)
         solver->stepTarget = point.stepTarget;
         solver->newIntegration = point.newIntegration;
         savedRootValues = point.rootValues;
+        timeFromNextStep = false;
     } else {
         // The zero-crossing values kept from the last step belong to the state left behind.
         savedRootValues.clear();
+        timeFromNextStep = true;
     }
     evaluated = false;
     return result;

@@ -81,14 +81,16 @@ TEST(FmuDescription, TheCheckerRefusesBrokenDescriptions)
     }
 }
 
-// Right after initialisation every variable with a start value reads it back through its value
-// reference: the description's references are the library's.
+// In initialisation mode (before the initial point is solved at its end) every variable with a
+// start value reads it back through its value reference: the description's references are the
+// library's.
 TEST(FmuDescription, EveryValueReferenceReadsItsStartValue)
 {
     const fmutest::QuietOutput quiet;
     {
         fmutest::Instance instance(fmu(), description(), fmi2CoSimulation);
-        ASSERT_TRUE(instance.start(0.0, 1.0));
+        ASSERT_EQ(fmu().fmi2SetupExperiment(instance.component(), fmi2False, 0.0, 0.0, fmi2True, 1.0), fmi2OK);
+        ASSERT_EQ(fmu().fmi2EnterInitializationMode(instance.component()), fmi2OK);
         int checked = 0;
         for (const fmutest::Variable& v : description().variables) {
             if (v.start.empty()) continue;

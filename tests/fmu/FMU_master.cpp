@@ -1,8 +1,13 @@
 // The tests' FMI 2.0 master (see FMU_master.h).
 #include "FMU_master.h"
 
+#include <cvodes/cvodes.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <nvector/nvector_serial.h>
+#include <sundials/sundials_context.h>
+#include <sunlinsol/sunlinsol_dense.h>
+#include <sunmatrix/sunmatrix_dense.h>
 
 #include <algorithm>
 #include <cmath>
@@ -375,9 +380,11 @@ fmi2Status Instance::setReal(const std::string& name, double value) const
     return m_library.fmi2SetReal(m_component, &vr, 1, &value);
 }
 
-bool Instance::start(double startTime, double stopTime, const std::map<std::string, double>& inputs)
+bool Instance::start(double startTime, double stopTime, const std::map<std::string, double>& inputs,
+                     double tolerance)
 {
-    bool ok = m_library.fmi2SetupExperiment(m_component, fmi2False, 0.0, startTime, fmi2True, stopTime) == fmi2OK;
+    bool ok = m_library.fmi2SetupExperiment(m_component, tolerance > 0.0 ? fmi2True : fmi2False, tolerance,
+                                            startTime, fmi2True, stopTime) == fmi2OK;
     ok = ok && m_library.fmi2EnterInitializationMode(m_component) == fmi2OK;
     for (const auto& input : inputs) {
         const fmi2Status status = setReal(input.first, input.second);
@@ -457,6 +464,130 @@ ExchangeRun runModelExchange(Instance& instance, const Description& description,
         // A failing FMU would repeat its failures at every step (or never advance past an event
         // time): the first step that failed ends the run.
         if (::testing::Test::HasFailure()) break;
+    }
+    return run;
+}
+
+namespace {
+
+// The CVODE run's objects, released however the run ends.
+struct CvodeRun {
+    explicit CvodeRun(std::size_t n)
+    {
+        if (SUNContext_Create(nullptr, &context) != 0) throw std::runtime_error("SUNContext_Create failed");
+        y = N_VNew_Serial(static_cast<sunindextype>(n), context);
+        matrix = SUNDenseMatrix(static_cast<sunindextype>(n), static_cast<sunindextype>(n), context);
+        solver = SUNLinSol_Dense(y, matrix, context);
+        memory = CVodeCreate(CV_BDF, context);
+    }
+    ~CvodeRun()
+    {
+        CVodeFree(&memory);
+        SUNLinSolFree(solver);
+        SUNMatDestroy(matrix);
+        N_VDestroy(y);
+        SUNContext_Free(&context);
+    }
+    CvodeRun(const CvodeRun&) = delete;
+    CvodeRun& operator=(const CvodeRun&) = delete;
+
+    SUNContext context = nullptr;
+    N_Vector y = nullptr;
+    SUNMatrix matrix = nullptr;
+    SUNLinearSolver solver = nullptr;
+    void* memory = nullptr;
+};
+
+// What CVODE's callbacks reach: the instance, the sizes and whether a call was refused.
+struct CvodeUser {
+    const Library* fmi;
+    fmi2Component c;
+    std::size_t n, ni;
+    bool refused = false;
+};
+
+bool atPoint(const CvodeUser& user, double t, const double* y)
+{
+    return user.fmi->fmi2SetTime(user.c, t) == fmi2OK && user.fmi->fmi2SetContinuousStates(user.c, y, user.n) == fmi2OK;
+}
+
+int cvodeDerivatives(realtype t, N_Vector y, N_Vector dy, void* data)
+{
+    auto& user = *static_cast<CvodeUser*>(data);
+    if (atPoint(user, t, NV_DATA_S(y)) && user.fmi->fmi2GetDerivatives(user.c, NV_DATA_S(dy), user.n) == fmi2OK)
+        return 0;
+    user.refused = true;
+    return -1;
+}
+
+int cvodeIndicators(realtype t, N_Vector y, realtype* g, void* data)
+{
+    auto& user = *static_cast<CvodeUser*>(data);
+    if (atPoint(user, t, NV_DATA_S(y)) && user.fmi->fmi2GetEventIndicators(user.c, g, user.ni) == fmi2OK) return 0;
+    user.refused = true;
+    return -1;
+}
+
+}  // namespace
+
+ExchangeRun runModelExchangeVariableStep(Instance& instance, const Description& description, double startTime,
+                                         const std::vector<double>& outputTimes, double rtol, double atol,
+                                         void (*sample)(double, const std::vector<double>&, void*), void* data)
+{
+    const Library& fmi = instance.fmi();
+    const fmi2Component c = instance.component();
+    const std::size_t n = description.derivatives.size();
+    const std::size_t ni = static_cast<std::size_t>(description.eventIndicators);
+    const double kNever = std::numeric_limits<double>::infinity();
+    Exchange exchange(instance, n);
+    ExchangeRun run;
+
+    fmi2EventInfo info = exchange.settleEvents(false);
+    CvodeRun cvode(n);
+    CvodeUser user{&fmi, c, n, ni};
+    EXPECT_EQ(fmi.fmi2GetContinuousStates(c, NV_DATA_S(cvode.y), n), fmi2OK);
+    double t = startTime;
+    double timeEvent = info.nextEventTimeDefined ? info.nextEventTime : kNever;
+    bool ready = CVodeInit(cvode.memory, &cvodeDerivatives, t, cvode.y) == CV_SUCCESS &&
+                 CVodeSStolerances(cvode.memory, rtol, atol) == CV_SUCCESS &&
+                 CVodeSetUserData(cvode.memory, &user) == CV_SUCCESS &&
+                 CVodeSetMaxNumSteps(cvode.memory, 1000000) == CV_SUCCESS &&
+                 CVodeSetLinearSolver(cvode.memory, cvode.solver, cvode.matrix) == CV_SUCCESS &&
+                 (ni == 0 || CVodeRootInit(cvode.memory, static_cast<int>(ni), &cvodeIndicators) == CV_SUCCESS);
+    EXPECT_TRUE(ready) << "CVODE set-up";
+
+    std::size_t next = 0;
+    while (ready && next < outputTimes.size() && !info.terminateSimulation) {
+        if (run.steps > 100000) {
+            ADD_FAILURE() << "the run is stuck at t = " << t;
+            break;
+        }
+        const double tout = outputTimes[next];
+        EXPECT_EQ(CVodeSetStopTime(cvode.memory, std::min(tout, timeEvent)), CV_SUCCESS);
+        const int flag = CVode(cvode.memory, tout, cvode.y, &t, CV_NORMAL);
+        ++run.steps;
+        if (flag < 0 || user.refused) {
+            ADD_FAILURE() << "CVODE stopped at t = " << t << " (flag " << flag << ")";
+            break;
+        }
+        // The instance at the point CVODE returned, the step completed there.
+        fmi2Boolean enterEventMode = fmi2False, terminate = fmi2False;
+        EXPECT_TRUE(atPoint(user, t, NV_DATA_S(cvode.y)));
+        EXPECT_EQ(fmi.fmi2CompletedIntegratorStep(c, fmi2True, &enterEventMode, &terminate), fmi2OK);
+        if (flag == CV_ROOT_RETURN || t >= timeEvent || enterEventMode) {
+            info = exchange.settleEvents(true);
+            if (info.valuesOfContinuousStatesChanged) {
+                EXPECT_EQ(fmi.fmi2GetContinuousStates(c, NV_DATA_S(cvode.y), n), fmi2OK);
+            }
+            run.events.push_back({t, info.valuesOfContinuousStatesChanged != fmi2False});
+            timeEvent = info.nextEventTimeDefined ? info.nextEventTime : kNever;
+            EXPECT_EQ(CVodeReInit(cvode.memory, t, cvode.y), CV_SUCCESS);
+        }
+        if (t >= tout) {
+            if (sample != nullptr) sample(t, std::vector<double>(NV_DATA_S(cvode.y), NV_DATA_S(cvode.y) + n), data);
+            ++next;
+        }
+        if (terminate || ::testing::Test::HasFailure()) break;
     }
     return run;
 }

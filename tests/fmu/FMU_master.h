@@ -1,10 +1,11 @@
 #pragma once
 // An FMI 2.0 master for the tests, written from the standard: it loads an unzipped FMU's
 // binaries/linux64/<modelIdentifier>.so by hand, reads its modelDescription.xml (attributes
-// only, as the master needs them), and drives instances by co-simulation or by model exchange
-// with its own fixed-step RK4 integrator, whose state events (a sign change of an event
-// indicator) are bisected to 1e-10 in time. It shares no code with the runtime: only the FMI
-// declarations (deck/ZELINT_fmi2.h) are included.
+// only, as the master needs them), and drives instances by co-simulation or by model exchange,
+// either with its own fixed-step RK4 integrator, whose state events (a sign change of an event
+// indicator) are bisected to 1e-10 in time, or with Debian's SUNDIALS CVODE at variable steps.
+// It shares no code with the runtime: only the FMI declarations (deck/ZELINT_fmi2.h) are
+// included.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -143,9 +144,10 @@ public:
     int integer(const std::string& name) const;
     std::string text(const std::string& name) const;
     fmi2Status setReal(const std::string& name, double value) const;
-    // Set-up, initialisation mode entered and left (inputs given in between); false when a call
-    // failed.
-    bool start(double startTime, double stopTime, const std::map<std::string, double>& inputs = {});
+    // Set-up (with a tolerance when it is above 0), initialisation mode entered and left (inputs
+    // given in between); false when a call failed.
+    bool start(double startTime, double stopTime, const std::map<std::string, double>& inputs = {},
+               double tolerance = 0.0);
 
 private:
     const Library& m_library;
@@ -173,5 +175,18 @@ ExchangeRun runModelExchange(Instance& instance, const Description& description,
                              double stopTime,
                              void (*sample)(double time, const std::vector<double>& states, void* data) = nullptr,
                              void* data = nullptr);
+
+// Model exchange by SUNDIALS CVODE (BDF, Newton with the dense solver and CVODE's own
+// difference-quotient Jacobian) at the scalar tolerances, from startTime (the instance's start,
+// after it has left initialisation mode) to the last output time: state events by CVODE's root
+// finding on the event indicators (the event taken where CVODE places the sign change), time
+// events as stop times, CVODE restarted after every event. `sample` receives (time, states) at
+// each output time, where the instance holds that time and those states. A refused call ends
+// the run with a test failure.
+ExchangeRun runModelExchangeVariableStep(Instance& instance, const Description& description, double startTime,
+                                         const std::vector<double>& outputTimes, double rtol, double atol,
+                                         void (*sample)(double time, const std::vector<double>& states,
+                                                        void* data),
+                                         void* data);
 
 }  // namespace fmutest
