@@ -12,11 +12,15 @@
 
 namespace {
 
-const std::string kDescription = std::string(FMU_DIR) + "/modelDescription.xml";
 const std::string kChecker = std::string(TEST_SOURCE_ROOT) + "/tests/fmu/data/check_model_description.py";
 
 using fmutest::description;
 using fmutest::fmu;
+
+std::string descriptionPath()
+{
+    return fmutest::fmuFolder() + "/modelDescription.xml";
+}
 
 testsupport::CommandResult check(const std::string& path)
 {
@@ -29,8 +33,8 @@ testsupport::CommandResult check(const std::string& path)
 TEST(FmuDescription, IsWellFormedAndKeepsTheStandardsRules)
 {
     ASSERT_TRUE(testsupport::haveProgram("xmllint"));
-    EXPECT_EQ(testsupport::xmllint("--noout", kDescription), "");
-    const testsupport::CommandResult result = check(kDescription);
+    EXPECT_EQ(testsupport::xmllint("--noout", descriptionPath()), "");
+    const testsupport::CommandResult result = check(descriptionPath());
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(description().modelIdentifier, FMU_IDENTIFIER);
@@ -42,7 +46,7 @@ TEST(FmuDescription, IsWellFormedAndKeepsTheStandardsRules)
 // means the rules were looked at.
 TEST(FmuDescription, TheCheckerRefusesBrokenDescriptions)
 {
-    const std::string good = testsupport::readFile(kDescription);
+    const std::string good = testsupport::readFile(descriptionPath());
     struct Case {
         const char* what;
         std::string from, to;
