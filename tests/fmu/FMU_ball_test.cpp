@@ -239,3 +239,11 @@ TEST(BallFmu, ModelExchangeCallsOutOfPlace)
         EXPECT_EQ(x, (std::vector<double>{0.0, -9.81, -1.0}));
     }
 }
+
+// G is read at every evaluation and E at every impact: set between steps, each changes the run
+// from then on (E at the first impact, 1.43 s).
+TEST(BallFmu, TunableParametersTakeEffectBetweenSteps)
+{
+    const fmutest::QuietOutput quiet;
+    fmutest::expectTunablesTakeEffect(fmu(), description(), {}, {{"G", 5.0}, {"E", 0.5}}, 20, 0.1, 3);
+}

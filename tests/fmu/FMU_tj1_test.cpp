@@ -416,3 +416,12 @@ TEST(Tj1Fmu, OutputDerivativesFollowTheStepsDifferences)
     }
     EXPECT_GT(speeds.back() - speeds.front(), 1.0);  // the fuel step moves the spool
 }
+
+// The inertia, the fuel step's size and time and the limiter's speed, set between steps before
+// the fuel step: each changes the run from then on.
+TEST(Tj1Fmu, TunableParametersTakeEffectBetweenSteps)
+{
+    const fmutest::QuietOutput quiet;
+    fmutest::expectTunablesTakeEffect(fmu(), description(), kAccelInputs,
+                                      {{"XJ", 6.0}, {"DWFSTEP", 0.05}, {"TSTEP", 0.8}, {"NLIM", 12100.0}}, 30, 0.1, 3);
+}
