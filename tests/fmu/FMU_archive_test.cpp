@@ -191,7 +191,9 @@ TEST(FmuArchive, ARunMapsNothingOfTheBuildTree)
         const fmutest::QuietOutput quiet;
         fmutest::Instance cs(fmu(), description(), fmi2CoSimulation, "cs");
         ASSERT_TRUE(cs.start(0.0, 1.0));
-        for (int k = 0; k < 5; ++k) ASSERT_EQ(fmu().fmi2DoStep(cs.component(), k * 0.1, 0.1, fmi2True), fmi2OK);
+        for (int k = 0; k < 5; ++k) {
+            ASSERT_EQ(fmu().fmi2DoStep(cs.component(), fmutest::communicationPoint(k, 0.1), 0.1, fmi2True), fmi2OK);
+        }
     }
     {
         const fmutest::QuietOutput quiet;

@@ -131,8 +131,8 @@ TEST(FmuDescription, TheCheckerKnowsEveryCombinationWritten)
     std::set<std::string> combinations;
     testsupport::TempDir dir;
     for (const fmutest::Variable& v : description().variables) {
-        const std::string combination =
-            v.causality + " " + v.variability + " " + (v.initial.empty() ? "-" : v.initial) + (v.hasStart ? " start" : "");
+        const std::string combination = v.causality + " " + v.variability + " " +
+                                        (v.initial.empty() ? "-" : v.initial) + (v.hasStart ? " start" : "");
         if (!combinations.insert(combination).second) continue;
         SCOPED_TRACE(combination + " (" + v.name + ")");
         const auto broken = [&](const std::function<std::string(std::string)>& change, const std::string& expected) {
@@ -140,8 +140,11 @@ TEST(FmuDescription, TheCheckerKnowsEveryCombinationWritten)
         };
         const auto found = refusedVariability.find(v.causality);
         if (found != refusedVariability.end()) {
-            broken([&](std::string e) { return replaced(e, "variability=\"" + v.variability + "\"", "variability=\"" + found->second + "\""); },
-                   "causality " + v.causality + " with variability " + found->second + " is not allowed");
+            broken(
+                [&](std::string e) {
+                    return replaced(e, "variability=\"" + v.variability + "\"", "variability=\"" + found->second + "\"");
+                },
+                "causality " + v.causality + " with variability " + found->second + " is not allowed");
         }
         if (v.hasStart) {
             broken([](std::string e) { return std::regex_replace(e, std::regex(" start=\"[^\"]*\""), ""); },
@@ -161,8 +164,11 @@ TEST(FmuDescription, TheCheckerKnowsEveryCombinationWritten)
             // The other initial an output may have, with or without its start value: the initial
             // unknowns then no longer match.
             if (v.initial == "calculated") {
-                broken([&](std::string e) { return replaced(withInitial(e, "exact"), "<" + v.type, "<" + v.type + " start=\"1\""); },
-                       "ModelStructure/InitialUnknowns is");
+                broken(
+                    [&](std::string e) {
+                        return replaced(withInitial(e, "exact"), "<" + v.type, "<" + v.type + " start=\"1\"");
+                    },
+                    "ModelStructure/InitialUnknowns is");
             } else {
                 broken([](std::string e) {
                     return std::regex_replace(withInitial(e, "calculated"), std::regex(" start=\"[^\"]*\""), "");
@@ -212,7 +218,8 @@ TEST(FmuDescription, WhatTheModelChangesIsAnOutput)
         ASSERT_TRUE(instance.start(0.0, 3.0));
         std::vector<std::string> previous = fmutest::valuesOf(fmu(), description(), instance.component());
         for (int k = 0; k < 30; ++k) {
-            ASSERT_EQ(fmu().fmi2DoStep(instance.component(), k * 0.1, 0.1, fmi2True), fmi2OK) << k;
+            const double t = fmutest::communicationPoint(k, 0.1);
+            ASSERT_EQ(fmu().fmi2DoStep(instance.component(), t, 0.1, fmi2True), fmi2OK) << k;
             const std::vector<std::string> now = fmutest::valuesOf(fmu(), description(), instance.component());
             for (std::size_t i = 0; i < now.size(); ++i)
                 if (now[i] != previous[i]) changed.insert(description().variables[i].name);

@@ -428,6 +428,13 @@ bool Instance::start(double startTime, double stopTime, const std::map<std::stri
     return ok && m_library.fmi2ExitInitializationMode(m_component) == fmi2OK;
 }
 
+double communicationPoint(int k, double h)
+{
+    double t = 0.0;
+    for (int i = 0; i < k; ++i) t += h;
+    return t;
+}
+
 std::vector<std::string> valuesOf(const Library& f, const Description& description, fmi2Component c)
 {
     std::vector<std::string> values;
@@ -477,7 +484,8 @@ void expectTunablesTakeEffect(const Library& library, const Description& descrip
             if (k == at && set) {
                 EXPECT_EQ(instance.setReal(name, value), fmi2OK) << name;
             }
-            EXPECT_EQ(library.fmi2DoStep(instance.component(), k * h, h, fmi2True), fmi2OK) << name << " " << k;
+            EXPECT_EQ(library.fmi2DoStep(instance.component(), communicationPoint(k, h), h, fmi2True), fmi2OK)
+                << name << " " << k;
             std::vector<std::string> row = valuesOf(library, description, instance.component());
             row.erase(std::remove_if(row.begin(), row.end(),
                                      [&](const std::string& entry) { return entry.rfind(name + "=", 0) == 0; }),
@@ -493,7 +501,8 @@ void expectTunablesTakeEffect(const Library& library, const Description& descrip
         ASSERT_EQ(tuned.size(), unchanged.size());
         for (int k = 0; k < at; ++k) EXPECT_EQ(tuned[k], unchanged[k]) << k;
         bool differs = false;
-        for (std::size_t k = static_cast<std::size_t>(at); k < tuned.size(); ++k) differs = differs || tuned[k] != unchanged[k];
+        for (std::size_t k = static_cast<std::size_t>(at); k < tuned.size(); ++k)
+            differs = differs || tuned[k] != unchanged[k];
         EXPECT_TRUE(differs);
     }
 }

@@ -171,6 +171,9 @@ private:
     fmi2Component m_component = nullptr;
 };
 
+// The communication point after k steps of h, added up as a master adds them.
+double communicationPoint(int k, double h);
+
 // Every variable of the description read by its value reference, as "name=value" (reals to 17
 // digits, booleans 0 or 1), in the description's order; a read that fails the test.
 std::vector<std::string> valuesOf(const Library& library, const Description& description, fmi2Component c);

@@ -65,7 +65,8 @@ public:
     bool start() { return m_instance.start(0.0, kSteps * kStep, inputsOf(m_unit)); }
     void step(int k)
     {
-        EXPECT_EQ(m_unit.library->fmi2DoStep(m_instance.component(), k * kStep, kStep, fmi2True), fmi2OK) << k;
+        const double t = fmutest::communicationPoint(k, kStep);
+        EXPECT_EQ(m_unit.library->fmi2DoStep(m_instance.component(), t, kStep, fmi2True), fmi2OK) << k;
         m_rows.rows.push_back(rowOf(m_unit, m_instance.component()));
     }
     const Rows& rows() const { return m_rows; }
@@ -146,7 +147,8 @@ Rows exchangedAlone(const fmutest::Unit& unit)
 double valueIn(const Row& row, const std::string& name)
 {
     for (const std::string& field : row)
-        if (field.compare(0, name.size() + 1, name + "=") == 0) return std::strtod(field.c_str() + name.size() + 1, nullptr);
+        if (field.compare(0, name.size() + 1, name + "=") == 0)
+            return std::strtod(field.c_str() + name.size() + 1, nullptr);
     ADD_FAILURE() << "no " << name << " in the row";
     return 0.0;
 }

@@ -40,20 +40,13 @@ Sample outputsOf(const fmutest::Instance& instance)
     return values;
 }
 
-// The communication point after k steps of 0.1, added up as a master adds them.
-double pointAfter(int k)
-{
-    double t = 0.0;
-    for (int i = 0; i < k; ++i) t += 0.1;
-    return t;
-}
-
 // Steps of 0.1 from the k0-th communication point on, the outputs after each.
 std::vector<Sample> step(fmutest::Instance& instance, int k0, int count)
 {
     std::vector<Sample> samples;
     for (int k = k0; k < k0 + count; ++k) {
-        EXPECT_EQ(fmu().fmi2DoStep(instance.component(), pointAfter(k), 0.1, fmi2True), fmi2OK) << k;
+        const double t = fmutest::communicationPoint(k, 0.1);
+        EXPECT_EQ(fmu().fmi2DoStep(instance.component(), t, 0.1, fmi2True), fmi2OK) << k;
         samples.push_back(outputsOf(instance));
     }
     return samples;

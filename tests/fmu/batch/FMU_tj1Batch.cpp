@@ -29,7 +29,8 @@ bool check(int result, const char* what)
 bool accel(double stopTime)
 {
     bool ok = check(deckInitARP4868(), "deckInitARP4868");
-    for (const Input& input : kInputs) ok = check(deck_API_SAEARP4868_c4868setD(input.name, input.value), input.name) && ok;
+    for (const Input& input : kInputs)
+        ok = check(deck_API_SAEARP4868_c4868setD(input.name, input.value), input.name) && ok;
     ok = check(deck_API_SAEARP4868_c4868setI("NSTEPS", 10), "NSTEPS") && ok;
     ok = check(deck_API_SAEARP4868_c4868setI("XMODE", 1), "XMODE") && ok;
     ok = check(deck_API_SAEARP4868_c4868setD("TSTOP", stopTime), "TSTOP") && ok;
