@@ -292,3 +292,11 @@ TEST(BallFmu, ATimedAssignmentRunsInModelExchangeAsInCoSimulation)
     EXPECT_EQ(cosimulatedK, 2.0);
     EXPECT_NEAR(cosimulatedX, referenceX, 1e-6);
 }
+
+// G is read at every evaluation and E at every impact: set between steps, each changes the run
+// from then on (E at the first impact, 1.43 s).
+TEST(BallFmu, TunableParametersTakeEffectBetweenSteps)
+{
+    const fmutest::QuietOutput quiet;
+    fmutest::expectTunablesTakeEffect(fmu(), description(), {}, {{"G", 5.0}, {"E", 0.5}}, 20, 0.1, 3);
+}

@@ -1,17 +1,19 @@
 // The TJ1 deck as an FMU, driven by the tests' master: co-simulation and model exchange (fixed and
-// variable steps) of the ACCEL case against the same case run as a batch through the deck's host
-// interface, the design point as the outputs after the initialisation, an unsolved box as an
-// error, instantiation and its refusals, the state machine's refusals, FMU states taken, restored
-// and moved into a fresh instance, and a reset.
+// variable steps) of the ACCEL case against the same case run as a batch through the ordinary deck
+// library's host interface (in a child program), the design point as the outputs after the
+// initialisation, an unsolved box as an error, instantiation and its refusals, the state machine's
+// refusals, FMU states taken, restored and moved into a fresh instance, and a reset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,77 +41,42 @@ Sample outputsOf(const fmutest::Instance& instance)
     return values;
 }
 
-// The communication point after k steps of 0.1, added up as a master adds them.
-double pointAfter(int k)
-{
-    double t = 0.0;
-    for (int i = 0; i < k; ++i) t += 0.1;
-    return t;
-}
-
 // Steps of 0.1 from the k0-th communication point on, the outputs after each.
 std::vector<Sample> step(fmutest::Instance& instance, int k0, int count)
 {
     std::vector<Sample> samples;
     for (int k = k0; k < k0 + count; ++k) {
-        EXPECT_EQ(fmu().fmi2DoStep(instance.component(), pointAfter(k), 0.1, fmi2True), fmi2OK) << k;
+        const double t = fmutest::communicationPoint(k, 0.1);
+        EXPECT_EQ(fmu().fmi2DoStep(instance.component(), t, 0.1, fmi2True), fmi2OK) << k;
         samples.push_back(outputsOf(instance));
     }
     return samples;
 }
 
-// The deck's host interface, looked up in the FMU's library (and the runtime it loads).
-struct Host {
-    Host()
-    {
-        const fmutest::Library& library = fmu();
-        init = reinterpret_cast<int (*)()>(library.symbol("deckInitARP4868"));
-        setD = reinterpret_cast<int (*)(const char*, double)>(library.symbol("deck_API_SAEARP4868_c4868setD"));
-        setI = reinterpret_cast<int (*)(const char*, int)>(library.symbol("deck_API_SAEARP4868_c4868setI"));
-        getD = reinterpret_cast<int (*)(const char*, double*)>(library.symbol("deck_API_SAEARP4868_c4868getD"));
-        getI = reinterpret_cast<int (*)(const char*, int*)>(library.symbol("deck_API_SAEARP4868_c4868getI"));
-        run = reinterpret_cast<int (*)()>(library.symbol("deck_API_SAEARP4868_c4868run"));
-        terminate = reinterpret_cast<int (*)()>(library.symbol("deck_API_SAEARP4868_c4868terminate"));
-        release = reinterpret_cast<void (*)()>(library.symbol("tesk_fixture_release_models"));
+// The batch ACCEL case up to each stop time, run by the child program over the ordinary deck
+// library (its host interface is none of the FMU's exports).
+std::vector<Sample> batchAccel(const std::vector<double>& stopTimes)
+{
+    std::string command = testsupport::shellQuote(FMU_TJ1_BATCH);
+    for (const double t : stopTimes) {
+        char text[32];
+        std::snprintf(text, sizeof text, " %.17g", t);
+        command += text;
     }
-    bool complete() const { return init && setD && setI && getD && getI && run && terminate && release; }
-
-    // The batch ACCEL case up to tStop: the design point solved, then the transient with its
-    // inputs from TIME 0 every CINT 0.1 (XMODE 1: STEADY, then INTEG).
-    Sample accel(double tStop) const
-    {
-        Sample values;
-        EXPECT_EQ(init(), 0);
-        for (const auto& input : kAccelInputs) EXPECT_EQ(setD(input.first.c_str(), input.second), 0) << input.first;
-        EXPECT_EQ(setD("WFLIMCUT", 0.45), 0);
-        EXPECT_EQ(setI("NSTEPS", 10), 0);
-        EXPECT_EQ(setI("XMODE", 1), 0);
-        EXPECT_EQ(setD("TIME", 0.0), 0);
-        EXPECT_EQ(setD("TSTOP", tStop), 0);
-        EXPECT_EQ(setD("CINT", 0.1), 0);
-        EXPECT_EQ(run(), 0);
-        for (const char* name : kOutputs) {
-            double value = 0.0;
-            EXPECT_EQ(getD(name, &value), 0) << name;
-            values.push_back(value);
-        }
-        int limits = -1;
-        EXPECT_EQ(getI("NLIMHIT", &limits), 0);
-        values.push_back(limits);
-        EXPECT_EQ(terminate(), 0);
-        release();
-        return values;
+    const testsupport::CommandResult result = testsupport::runCommand(command + " 2>&1");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::vector<Sample> rows;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 4, "row ") != 0) continue;
+        std::istringstream fields(line.substr(4));
+        Sample row;
+        for (double value = 0.0; fields >> value;) row.push_back(value);
+        rows.push_back(row);
     }
-
-    int (*init)() = nullptr;
-    int (*setD)(const char*, double) = nullptr;
-    int (*setI)(const char*, int) = nullptr;
-    int (*getD)(const char*, double*) = nullptr;
-    int (*getI)(const char*, int*) = nullptr;
-    int (*run)() = nullptr;
-    int (*terminate)() = nullptr;
-    void (*release)() = nullptr;
-};
+    EXPECT_EQ(rows.size(), stopTimes.size()) << result.output;
+    return rows;
+}
 
 void expectClose(const Sample& actual, const Sample& expected, double tolerance)
 {
@@ -137,12 +104,15 @@ TEST(Tj1Fmu, CoSimulatedAccelEqualsTheBatchRun)
         cosimulated = step(engine, 0, 30);
         EXPECT_EQ(engine.text("ENGSTATE"), "LIMITED");
     }
-    const Host host;
-    ASSERT_TRUE(host.complete());
     // Before the fuel step, on it, while accelerating, at the limiter (about 1.6 s) and at the end.
-    for (const int k : {3, 5, 6, 10, 15, 16, 17, 22, 30}) {
-        SCOPED_TRACE(k);
-        expectClose(cosimulated[k - 1], host.accel(k * 0.1), 1e-9);
+    const int points[] = {3, 5, 6, 10, 15, 16, 17, 22, 30};
+    std::vector<double> stopTimes;
+    for (const int k : points) stopTimes.push_back(k * 0.1);
+    const std::vector<Sample> batch = batchAccel(stopTimes);
+    ASSERT_EQ(batch.size(), std::size(points));
+    for (std::size_t i = 0; i < std::size(points); ++i) {
+        SCOPED_TRACE(points[i]);
+        expectClose(cosimulated[points[i] - 1], batch[i], 1e-9);
     }
     EXPECT_EQ(cosimulated.back().back(), 1.0);
     EXPECT_GT(cosimulated[15][0], cosimulated[4][0]);
@@ -554,11 +524,12 @@ TEST(Tj1Fmu, ModelExchangeAccelAgreesWithTheBatchRunAndCoSimulation)
                                               &variableStep);
     }
     ASSERT_EQ(variableStep.times, std::vector<double>(std::begin(kSampleTimes), std::end(kSampleTimes)));
-    const Host host;
-    ASSERT_TRUE(host.complete());
+    const std::vector<Sample> batchRows =
+        batchAccel(std::vector<double>(std::begin(kSampleTimes), std::end(kSampleTimes)));
+    ASSERT_EQ(batchRows.size(), std::size(kSampleTimes));
     for (std::size_t k = 0; k < std::size(kSampleTimes); ++k) {
         SCOPED_TRACE(kSampleTimes[k]);
-        const Sample batch = host.accel(kSampleTimes[k]);
+        const Sample& batch = batchRows[k];
         for (const auto& [what, sample] : {std::pair<const char*, const Sample*>{"co-simulation", &cosimulated[k]},
                                            {"fixed steps", &fixedStep[k]},
                                            {"variable steps", &variableStep.samples[k]}}) {
@@ -619,4 +590,13 @@ TEST(Tj1Fmu, AnUnsolvedBoxIsAnErrorOfTheGettersThatNeedIt)
     ASSERT_EQ(fmu().fmi2GetDerivatives(c, buffer.data(), 2), fmi2OK);
     EXPECT_NEAR(buffer[0], 0.0, 1e-6);
     EXPECT_NEAR(engine.real("FN"), referenceDesignPoint().at("FN"), 1e-9 * 16.4);
+}
+
+// The inertia, the fuel step's size and time and the limiter's speed, set between steps before
+// the fuel step: each changes the run from then on.
+TEST(Tj1Fmu, TunableParametersTakeEffectBetweenSteps)
+{
+    const fmutest::QuietOutput quiet;
+    fmutest::expectTunablesTakeEffect(fmu(), description(), kAccelInputs,
+                                      {{"XJ", 6.0}, {"DWFSTEP", 0.05}, {"TSTEP", 0.8}, {"NLIM", 12100.0}}, 30, 0.1, 3);
 }
