@@ -184,6 +184,40 @@ TEST(OurClientOnOurServer, ValuesMethodsLimitsAndLargeStrings)
     EXPECT_EQ(s.methodCalls, before);
 }
 
+// The asynchronous wait ends with the last completion, not at its time limit: for one client,
+// and for several served by one wait on all their sockets.
+TEST(OurClientOnOurServer, AsynchronousWaitEndsWithItsLastAnswer)
+{
+    uatest::TestServer s;
+    ServerThread running(s);
+    auto a = quietClient(), b = quietClient();
+    ASSERT_EQ(a->connectUsername(s.url, "user1", "quimbelt"), status::Good) << a->lastError();
+    ASSERT_EQ(b->connectUsername(s.url, "user1", "quimbelt"), status::Good) << b->lastError();
+    const NodeId real = NodeId::string(2, "REAL");
+    int completions = 0;
+    WriteCallback counted = [&](Client&, void*, std::uint32_t, const WriteResponse& response) {
+        EXPECT_EQ(response.responseHeader.serviceResult, status::Good);
+        ++completions;
+    };
+    ASSERT_EQ(a->writeValueAttributeAsync(real, Variant::scalar<TypeId::Double>(2.5), counted, nullptr, nullptr), status::Good);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(a->runAsync(20000), status::Good);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(a->asyncPending());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+    for (Client* c : {a.get(), b.get(), b.get()})
+        ASSERT_EQ(c->writeValueAttributeAsync(real, Variant::scalar<TypeId::Double>(3.5), counted, nullptr, nullptr),
+                  status::Good);
+    start = std::chrono::steady_clock::now();
+    Client::runAsync({a.get(), nullptr, b.get()}, 20000);
+    EXPECT_EQ(completions, 4);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    Variant v;
+    ASSERT_EQ(a->readValueAttribute(real, v), status::Good);
+    EXPECT_EQ(*v.scalarValue<TypeId::Double>(), 3.5);
+}
+
 TEST(ServerRobustness, BadMessagesCloseOnlyTheirConnection)
 {
     uatest::TestServer s;
