@@ -51,6 +51,7 @@ const std::vector<SaveCase>& saveCases()
              names.elements = {"X", "Y", "S", "R[1]", "R[2]", "R[3]", "R[4]", "R[5]", "R[6]", "R[7]"};
              m.model.SAVE_VARS_VECTOR("list.txt", &names, T_TEXT);
          }},
+        {"hdf5", "state.h5", stateHdf5Error, [](StatesModel& m) { m.model.SAVE_VARS("state.h5", "*", T_HDF5); }},
     };
     return cases;
 }
