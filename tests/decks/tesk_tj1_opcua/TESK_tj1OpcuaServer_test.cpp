@@ -261,9 +261,9 @@ TEST_F(Tj1Server, BadInputIsRefused)
     EXPECT_EQ(r[5]["status"], "BadInternalError");  // 68 bytes, above the cap of 64
     EXPECT_EQ(r[5]["outputs"], json({""}));
     EXPECT_EQ(r[6]["outputs"], before);
-    // The state reader skips what it cannot read: the restore answers as the deck does, and no
-    // value changed.
-    EXPECT_EQ(r[7]["status"], "Good");
+    // Random bytes end without a line end, so the state reader refuses them as a cut-off file:
+    // the restore answers the refusal, and no value changed.
+    EXPECT_EQ(r[7]["status"], "BadInternalError");
     EXPECT_EQ(r[7]["outputs"], json({std::string("RESTORESTATE output.").size() + 10000000}));
     EXPECT_EQ(r[8]["outputs"], before);
 }
