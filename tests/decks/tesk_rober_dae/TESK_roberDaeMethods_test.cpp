@@ -1,0 +1,9 @@
+// The Robertson deck in DAE form (Y3 the algebraic unknown of its box) with the implicit-Euler
+// methods, step by step against a plain Newton iteration of the same steps of the ODE form: the
+// conservation law the box solves is one that implicit Euler keeps (tests/decks/deck_methods.h).
+#include "../deck_methods.h"
+
+TEST(RobertsonDaeMethods, TheImplicitEulerStepsAreThoseOfAPlainNewtonIteration)
+{
+    deckmethods::checkImplicitEuler(deckmethods::Deck::roberDae);
+}
