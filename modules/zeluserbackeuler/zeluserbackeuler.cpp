@@ -36,6 +36,8 @@ struct Instance {
     double t0 = 0.0;
     double t1 = 0.0;
     std::vector<double> y0, f0, y1, f1;
+    // The iterations of the last Newton pass.
+    int iterations = 0;
     bool f0Current = false;
     std::vector<double> y, f, delta, b, w;
     int reuseLimit = 0;
@@ -56,37 +58,44 @@ bool ok(Instance& s, int code, const char* what)
     return false;
 }
 
-int step(Instance& s, double* t, double tout)
+// The implicit-Euler residual (y - y0) - h f(y) of the last iterate within the tolerances
+// (weighted RMS norm at most 1).
+bool residualMet(const Instance& s, double h)
+{
+    double sum = 0.0;
+    for (int k = 0; k < s.m; ++k) {
+        const double r = (s.delta[k] - h * s.f[k]) / (std::fabs(s.y[k]) * s.relTolerance + s.absTolerance);
+        sum += r * r;
+    }
+    return std::sqrt(sum / s.m) <= 1.0;
+}
+
+// The Newton iteration from the step's start: 1 converged (fresh: a Jacobian at every iterate,
+// and the residual met too), 0 not converged or diverging with a kept Jacobian, -1 a service
+// failed.
+int iterate(Instance& s, double prepareTime, double h, double tout, bool fresh)
 {
     const int m = s.m;
-    const double t0 = *t;
-    const double h = tout - t0;
-    std::copy(s.states, s.states + m, s.y0.begin());
-    if (!s.f0Current || t0 != s.t1) {
-        if (!ok(s, s.derivatives(t0, s.y0.data(), s.f0.data(), s.user), "derivatives")) return kNotConverged;
-    } else {
-        s.f0 = s.f1;
-    }
-    if (s.reuseLimit == 0) s.reuseLimit = s.stepsSinceRefresh = std::max(1, s.maxBroyden);
-    // The Jacobian is evaluated at the step's end: the dense preparation adds h to the time
-    // it is given, the sparse one takes it as it is.
-    const double prepareTime = s.sparse ? tout : t0;
-
     s.y = s.y0;
     weightsOf(s, s.y0.data());
     std::fill(s.delta.begin(), s.delta.end(), 0.0);
-    if (!ok(s, s.derivatives(tout, s.y.data(), s.f.data(), s.user), "derivatives")) return kNotConverged;
+    s.iterations = 0;
+    if (!ok(s, s.derivatives(tout, s.y.data(), s.f.data(), s.user), "derivatives")) return -1;
     double c = 2.0, cPrevious = 2.0, rate = 1.0;
     bool converging = false;
     int j = 0;
-    while (j < s.maxIterations && c * rate > 0.1) {
+    const auto goOn = [&]() {
+        if (c * rate > 0.1) return true;
+        return fresh && c * rate <= 0.1 && !residualMet(s, h);
+    };
+    while (j < s.maxIterations && goOn()) {
         weightsOf(s, s.y.data());
         for (int k = 0; k < m; ++k) s.b[k] = h * s.f[k] - s.delta[k];
-        const bool refresh = s.stepsSinceRefresh >= s.reuseLimit;
+        const bool refresh = fresh || s.stepsSinceRefresh >= s.reuseLimit;
         if (refresh &&
             !ok(s, s.prepare(prepareTime, h, s.y.data(), s.f.data(), s.w.data(), s.user, false, true), "preparation"))
-            return kNotConverged;
-        if (!ok(s, s.solve(h, s.b.data(), false, s.user), "solve")) return kNotConverged;
+            return -1;
+        if (!ok(s, s.solve(h, s.b.data(), false, s.user), "solve")) return -1;
         if (!std::isnan(c)) cPrevious = c;
         double sum = 0.0;
         for (int k = 0; k < m; ++k) {
@@ -99,20 +108,50 @@ int step(Instance& s, double* t, double tout)
             const double ratio = c / cPrevious;
             rate = std::max(ratio, 0.3 * rate);
             if (!std::isnan(ratio)) converging = ratio < 3.0;
+        }
+        if (fresh) {
+            s.stepsSinceRefresh = 0;
+        } else if (j > 0) {
+            const double ratio = c / cPrevious;
+            // Diverging with a kept Jacobian: the step starts again instead.
+            if (!(ratio < 3.0)) return 0;
             if (s.stepsSinceRefresh < s.reuseLimit)
-                s.stepsSinceRefresh = ratio < 3.0 ? s.stepsSinceRefresh + 1 : s.reuseLimit;
+                s.stepsSinceRefresh = s.stepsSinceRefresh + 1;
             else
                 s.stepsSinceRefresh = 0;
         } else if (s.stepsSinceRefresh >= s.reuseLimit) {
             s.stepsSinceRefresh = 0;
         }
-        if (!ok(s, s.derivatives(tout, s.y.data(), s.f.data(), s.user), "derivatives")) return kNotConverged;
-        ++j;
+        if (!ok(s, s.derivatives(tout, s.y.data(), s.f.data(), s.user), "derivatives")) return -1;
+        s.iterations = ++j;
     }
-    if (!(c * rate <= 0.1 || (converging && j >= s.maxIterations))) {
+    const bool converged = c * rate <= 0.1 || (converging && j >= s.maxIterations);
+    return converged && residualMet(s, h) ? 1 : 0;
+}
+
+int step(Instance& s, double* t, double tout)
+{
+    const double t0 = *t;
+    const double h = tout - t0;
+    std::copy(s.states, s.states + s.m, s.y0.begin());
+    if (!s.f0Current || t0 != s.t1) {
+        if (!ok(s, s.derivatives(t0, s.y0.data(), s.f0.data(), s.user), "derivatives")) return kNotConverged;
+    } else {
+        s.f0 = s.f1;
+    }
+    if (s.reuseLimit == 0) s.reuseLimit = s.stepsSinceRefresh = std::max(1, s.maxBroyden);
+    // The Jacobian is evaluated at the step's end: the dense preparation adds h to the time
+    // it is given, the sparse one takes it as it is.
+    const double prepareTime = s.sparse ? tout : t0;
+    // With the kept Jacobian first; when that does not end within the tolerances, once more
+    // from the start with a Jacobian at every iterate, as the built-in methods do.
+    int outcome = iterate(s, prepareTime, h, tout, false);
+    if (outcome == 0) outcome = iterate(s, prepareTime, h, tout, true);
+    if (outcome < 0) return kNotConverged;
+    if (outcome == 0) {
         std::copy(s.y0.begin(), s.y0.end(), s.states);
         s.lastError = "The sample plug-in's Newton iteration did not converge in " +
-                      std::to_string(j) + " iterations from time " + std::to_string(t0) + ".";
+                      std::to_string(s.iterations) + " iterations from time " + std::to_string(t0) + ".";
         return kNotConverged;
     }
     // The accepted values become the model's, its derivatives included.

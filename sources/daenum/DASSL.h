@@ -38,7 +38,9 @@ typedef int (*DASSL_jac)(const double* T, const double* Y, const double* YPRIME,
 /* Advances the solution of F(t, y, y') = 0 from T toward TOUT according to INFO(1..11); returns
  * IDID 1 (a step, TOUT not reached), 2 (at TSTOP), 3 (at TOUT), -1 .. -12 (failures, INFO(1) is
  * then -1) or -33 (illegal input). RWORK needs 40 + (MAXORD+4)*NEQ + LENPD entries (LENPD = NEQ*NEQ
- * dense, (2*ML+MU+1)*NEQ banded, plus 2*(NEQ/(ML+MU+1)+1) for banded differences), IWORK 20 + NEQ.
+ * dense, (2*ML+MU+1)*NEQ banded, plus 2*(NEQ/(ML+MU+1)+1) for banded differences), IWORK 20 + NEQ;
+ * in sparse mode (dasslUseSparse) LENPD = 12*NNZ + NEQ and IWORK needs 25*NNZ + 4*AUX + 28*NEQ +
+ * 22 (the counts of dasslSparseNonzeros and dasslSparseAuxSize).
  * RPAR(1) receives HMIN of the first call; IPAR(1) the 0-based index of the component that
  * dominated the last weighted norm; IPAR(2) counts iteration matrices. JAC may be null unless
  * INFO(5) = 1. */

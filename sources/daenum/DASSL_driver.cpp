@@ -4,11 +4,13 @@
 #include "daenum/DAE_array.h"
 #include "daenum/DAE_text.h"
 #include "daenum/DASSL.h"
+#include "daenum/DASSL_sparseMode.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 using daenum::Vec1;
 
@@ -120,6 +122,17 @@ struct Call {
     }
 };
 
+// A length in 8 columns, as wide as it needs beyond the int range.
+void appendWide(Message& m, std::int64_t length)
+{
+    if (length <= INT_MAX) {
+        m.appendInt(static_cast<int>(length), 8);
+        return;
+    }
+    char wide[32];
+    m.append(wide, std::snprintf(wide, sizeof wide, "%8lld", static_cast<long long>(length)));
+}
+
 // Illegal input: the message has been issued; nothing else changes.
 void illegalInput(Call& c)
 {
@@ -193,25 +206,30 @@ bool firstCallChecks(Call& c, int lrw, int liw)
             lenrw = 40 + (maxord + 4) * n + lenpd;
         }
     }
+    std::int64_t leniw = 20 + n;
+    if (daenum::dasslSparseMode() == 1) {
+        // The sparse path keeps the matrix and its factors in WM and its patterns, groups and
+        // pivot records in IWM, whatever the matrix type (DASSL_sparsePath.cpp lays them out).
+        const std::int64_t nnz = std::max(dasslSparseNonzeros(), 0);
+        const std::int64_t aux = std::max(dasslSparseAuxSize(), 0);
+        lenpd = 12 * nnz + n;
+        lenrw = 40 + (maxord + 4) * n + lenpd;
+        leniw = 25 * nnz + 4 * aux + 28 * n + 22;
+    }
     c.iwork(LMTYPE) = mtype;
     c.iwork(LNPD) = static_cast<int>(std::min<std::int64_t>(lenpd, INT_MAX));
     if (lrw < lenrw) {
         Message m;
         m.append("RWORK LENGTH NEEDED, LENRW = ");
-        if (lenrw <= INT_MAX) {
-            m.appendInt(static_cast<int>(lenrw), 8);
-        } else {
-            char wide[32];
-            m.append(wide, std::snprintf(wide, sizeof wide, "%8lld", static_cast<long long>(lenrw)));
-        }
+        appendWide(m, lenrw);
         m.append(", EXCEEDS LRW = ").appendInt(lrw, 8);
         issue(m, 4, 1);
         return false;
     }
-    const int leniw = 20 + neq;
     if (liw < leniw) {
         Message m;
-        m.append("IWORK LENGTH NEEDED, LENIW = ").appendInt(leniw, 8);
+        m.append("IWORK LENGTH NEEDED, LENIW = ");
+        appendWide(m, leniw);
         m.append(", EXCEEDS LIW = ").appendInt(liw, 8);
         issue(m, 5, 1);
         return false;

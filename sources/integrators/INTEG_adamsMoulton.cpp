@@ -272,6 +272,7 @@ bool INTEG_adamsMoulton::solveStep(int* status)
     try {
         std::string message;
         InnerSolveScope inner(owner, owner.debugLevel() <= 2);
+        const INTEG_stepSystemScope stepSystem(owner);
         converged = owner.nldsolver(&system, systemSize, unknowns.data(), residuals.data(), status,
                                     equationNames.data(), unknownNames.data(), &message);
     } catch (const ERROR_INFO& e) {

@@ -22,7 +22,10 @@
 //   the Newton solver's last iterate. Fatal errors, kill points of another point and stops pass
 //   on; any other error of the solve counts as not converged, and the solver's calculation
 //   stamp comes back as it was, with the solve's error record added.
-// - Outside debug mode (DEBUG_LEVEL 2 or less) the inner solve runs with the model silent.
+// - Outside debug mode (DEBUG_LEVEL 2 or less) the inner solve runs with the model silent. It
+//   is always a plain Newton iteration, with a Jacobian at every iteration and without the
+//   model's relative step limit (INTEG_stepSystemScope): the derivatives among the unknowns
+//   change sign at every extremum of their states.
 // - interpolate(t) inside the last step solves the step again from its saved start over
 //   t - t_n with the step's relation and answers the model's states and derivatives there (the
 //   model's vectors then hold them); the next step then starts without history.

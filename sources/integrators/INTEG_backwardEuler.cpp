@@ -325,53 +325,18 @@ bool INTEG_backwardEuler::newtonStep(double* t, double tout, int* status, std::s
     const int M = nDerivatives;
     const double t0 = *t;
     const double h = tout - t0;
-    const auto weightsFrom = [&](const double* y) {
-        for (int k = 0; k < M; ++k) weights[k] = 1.0 / (std::fabs(y[k]) * m.REL_ERROR + m.ABS_ERROR);
-    };
     bool accepted = false;
     try {
         INTEG_methodEvaluationScope evaluations(solver);
-        weightsFrom(startStates.data());
-        std::fill(correction.begin(), correction.end(), 0.0);
-        const double* f = evalDerivatives(tout, m.dyn);
-        std::copy(f, f + M, m.der);
-        double c = 2.0;
-        double cPrevious = 2.0;
-        double rate = 1.0;
-        bool converging = false;
-        int j = 0;
-        while (j < iterationLimit && c * rate > kConvergedNorm) {
-            weightsFrom(m.dyn);
-            for (int k = 0; k < M; ++k) work[k] = h * m.der[k] - correction[k];
-            const bool refresh = stepsSinceRefresh >= reuseLimit;
-            if (methodIndex == kDense)
-                solveDense(h, refresh);
-            else if (methodIndex == kSparse)
-                solveSparse(h, refresh);
-            if (!std::isnan(c)) cPrevious = c;
-            double sum = 0.0;
-            for (int k = 0; k < M; ++k) {
-                correction[k] += work[k];
-                m.dyn[k] = startStates[k] + correction[k];
-                sum += (weights[k] * work[k]) * (weights[k] * work[k]);
-            }
-            c = std::sqrt(sum / M);
-            if (j > 0) {
-                const double ratio = c / cPrevious;
-                rate = std::max(ratio, 0.3 * rate);
-                if (!std::isnan(ratio)) converging = ratio < kDivergingRatio;
-                if (stepsSinceRefresh < reuseLimit)
-                    stepsSinceRefresh = ratio < kDivergingRatio ? stepsSinceRefresh + 1 : reuseLimit;
-                else
-                    stepsSinceRefresh = 0;
-            } else if (stepsSinceRefresh >= reuseLimit) {
-                stepsSinceRefresh = 0;
-            }
-            f = evalDerivatives(tout, m.dyn);
-            std::copy(f, f + M, m.der);
-            ++j;
+        accepted = newtonIterations(tout, h, false) && residualMet(h);
+        if (!accepted) {
+            // A kept Jacobian can lead the corrections to a point that only looks converged (at
+            // a start where it misses the fast reactions, any point whose correction is small)
+            // or away to another root: the step starts again with a Jacobian at every iterate.
+            std::copy(startStates.begin(), startStates.begin() + nStates, m.dyn);
+            std::copy(startDerivatives.begin(), startDerivatives.begin() + M, m.der);
+            accepted = newtonIterations(tout, h, true) && residualMet(h);
         }
-        accepted = c * rate <= kConvergedNorm || (converging && j >= iterationLimit);
     } catch (...) {
         restoreStart(t0);
         throw;
@@ -387,6 +352,85 @@ bool INTEG_backwardEuler::newtonStep(double* t, double tout, int* status, std::s
     if (reason != nullptr) *reason = kNoConvergence;
     m.runErrReport(201, t0, tout, kNoConvergence);
     return false;
+}
+
+bool INTEG_backwardEuler::newtonIterations(double tout, double h, bool freshJacobians)
+{
+    INTEG_simula& m = *model;
+    const int M = nDerivatives;
+    const auto weightsFrom = [&](const double* y) {
+        for (int k = 0; k < M; ++k) weights[k] = 1.0 / (std::fabs(y[k]) * m.REL_ERROR + m.ABS_ERROR);
+    };
+    weightsFrom(startStates.data());
+    std::fill(correction.begin(), correction.end(), 0.0);
+    const double* f = evalDerivatives(tout, m.dyn);
+    std::copy(f, f + M, m.der);
+    double c = 2.0;
+    double cPrevious = 2.0;
+    double rate = 1.0;
+    bool converging = false;
+    int j = 0;
+    // With a Jacobian at every iterate the iteration also goes on until the residual is met
+    // (a NaN norm ends it either way).
+    const auto goOn = [&]() {
+        if (c * rate > kConvergedNorm) return true;
+        return freshJacobians && c * rate <= kConvergedNorm && !residualMet(h);
+    };
+    while (j < iterationLimit && goOn()) {
+        weightsFrom(m.dyn);
+        for (int k = 0; k < M; ++k) work[k] = h * m.der[k] - correction[k];
+        const bool refresh = freshJacobians || stepsSinceRefresh >= reuseLimit;
+        if (methodIndex == kDense)
+            solveDense(h, refresh);
+        else if (methodIndex == kSparse)
+            solveSparse(h, refresh);
+        if (!std::isnan(c)) cPrevious = c;
+        double sum = 0.0;
+        for (int k = 0; k < M; ++k) {
+            correction[k] += work[k];
+            m.dyn[k] = startStates[k] + correction[k];
+            sum += (weights[k] * work[k]) * (weights[k] * work[k]);
+        }
+        c = std::sqrt(sum / M);
+        if (j > 0) {
+            const double ratio = c / cPrevious;
+            rate = std::max(ratio, 0.3 * rate);
+            if (!std::isnan(ratio)) converging = ratio < kDivergingRatio;
+        }
+        if (freshJacobians) {
+            stepsSinceRefresh = 0;
+        } else if (j > 0) {
+            const double ratio = c / cPrevious;
+            // Diverging with a kept Jacobian, the iterate has left the step's answer behind and
+            // may settle on another root of the step's equations (Robertson's with a negative
+            // concentration): the step starts again instead.
+            if (!(ratio < kDivergingRatio)) return false;
+            stepsSinceRefresh = stepsSinceRefresh < reuseLimit ? stepsSinceRefresh + 1 : 0;
+        } else if (stepsSinceRefresh >= reuseLimit) {
+            stepsSinceRefresh = 0;
+        }
+        f = evalDerivatives(tout, m.dyn);
+        std::copy(f, f + M, m.der);
+        ++j;
+    }
+    return c * rate <= kConvergedNorm || (converging && j >= iterationLimit);
+}
+
+double INTEG_backwardEuler::residualNorm(double h) const
+{
+    const INTEG_simula& m = *model;
+    const int M = nDerivatives;
+    double sum = 0.0;
+    for (int k = 0; k < M; ++k) {
+        const double r = (correction[k] - h * m.der[k]) / (std::fabs(m.dyn[k]) * m.REL_ERROR + m.ABS_ERROR);
+        sum += r * r;
+    }
+    return std::sqrt(sum / M);
+}
+
+bool INTEG_backwardEuler::residualMet(double h) const
+{
+    return residualNorm(h) <= kResidualNorm;
 }
 
 void INTEG_backwardEuler::restart(double t)

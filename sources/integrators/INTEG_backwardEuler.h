@@ -11,7 +11,12 @@
 //   model is asked to solve its boxes).
 // - The Newton iteration reuses one Jacobian for max(1, MAXBROYDEN) converging iterations
 //   (the count carries over from step to step; a restart rebuilds it) and runs at most MAXITER
-//   iterations. A failed step reports 201 and leaves the model at the step's start.
+//   iterations. A step is accepted only when the implicit-Euler residual y - y(start) - h f(y)
+//   at its end is within REL_ERROR and ABS_ERROR (weighted RMS norm at most 1). When it is not,
+//   or when the corrections diverge with a kept Jacobian, the step runs again from its start
+//   with a Jacobian at every iterate until both the correction and the residual are small (a
+//   plain Newton iteration). A step that fails that too reports 201 and leaves the model at the
+//   step's start. The Powell step is accepted on the same residual.
 // - The model's evaluations run in the solver's state 4, the Jacobian's columns in state 2.
 // - interpolate is the cubic Hermite interpolant of both ends of the last step in
 //   θ = (t - t0) / h; the derivatives are evaluated at the point found. Outside the step, or for
@@ -95,6 +100,16 @@ public:
 
 private:
     bool newtonStep(double* t, double tout, int* status, std::string* reason);
+    // The Newton iteration of the step from its start (the model's states) to tout: true when
+    // it converged by its corrections (freshJacobians: a Jacobian at every iterate, and the
+    // residual met as well). The model's states and derivatives hold the last iterate.
+    bool newtonIterations(double tout, double h, bool freshJacobians);
+    // The implicit-Euler residual Δ - h f(y) of the correction Δ and the model's derivatives
+    // f(y), as a weighted RMS norm with the weights 1 / (|y| REL_ERROR + ABS_ERROR) of the
+    // model's states: 1 is the tolerances themselves, the most an accepted step may keep.
+    double residualNorm(double h) const;
+    bool residualMet(double h) const;
+    static constexpr double kResidualNorm = 1.0;
     bool powellStep(double* t, double tout, int* status, std::string* reason);
     bool pluginStep(double* t, double tout, int* status, std::string* reason);
     void pluginInterpolate(double t, double* x, double* xdot);
@@ -107,10 +122,10 @@ private:
     static const char* const kNoConvergence;
 
 public:
-    // The residual of the Powell step over the current Powell integrator: y = y(start) + Δ
-    // becomes the model's states, F = Δ - h f(t_end, y), and f the model's derivatives; *flag
-    // -1 without a current integrator.
-    static void powellResidual(int* n, double* delta, double* f, int* flag);
+    // The residual of the Powell step over the current Powell integrator: y becomes the model's
+    // states, F = (y - y(start)) - h f(t_end, y), and f the model's derivatives; *flag -1
+    // without a current integrator.
+    static void powellResidual(int* n, double* y, double* f, int* flag);
 };
 
 // The integrator whose Powell step is running (null outside one); its residual works on it.

@@ -1,6 +1,8 @@
-// The Powell step of BACKEULER_POWELL: the step's implicit equations Δ - h f(y(start) + Δ) = 0
-// handed to the model's nonlinear solver (nlsolver) in silent mode.
+// The Powell step of BACKEULER_POWELL: the step's implicit equations y - y(start) - h f(y) = 0
+// for the states y at the step's end, handed to the model's nonlinear solver (nlsolver) in
+// silent mode and without the model's relative step limit.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@
 #include "solver/INTEG_solver.h"
 
 namespace {
+
+// The solves of one step at most (the first and those that go on from its root).
+const int kPowellSolves = 10;
 
 // Process-wide: the integrator whose Powell step runs; saved and put back around each step.
 INTEG_backwardEuler* g_powellIntegrator = nullptr;
@@ -59,7 +64,7 @@ INTEG_backwardEuler* currentPowellIntegrator()
     return g_powellIntegrator;
 }
 
-void INTEG_backwardEuler::powellResidual(int* n, double* delta, double* f, int* flag)
+void INTEG_backwardEuler::powellResidual(int* n, double* y, double* f, int* flag)
 {
     INTEG_backwardEuler* integrator = g_powellIntegrator;
     if (integrator == nullptr) {
@@ -68,11 +73,11 @@ void INTEG_backwardEuler::powellResidual(int* n, double* delta, double* f, int* 
     }
     INTEG_simula& m = *integrator->model;
     const int M = *n;
-    for (int k = 0; k < M; ++k) m.dyn[k] = integrator->startStates[k] + delta[k];
+    std::copy(y, y + M, m.dyn);
     const double* rates = integrator->evalDerivatives(integrator->stepEndTime, m.dyn);
     const double h = integrator->stepEndTime - integrator->stepStartTime;
     for (int k = 0; k < M; ++k) {
-        f[k] = delta[k] - h * rates[k];
+        f[k] = (y[k] - integrator->startStates[k]) - h * rates[k];
         m.der[k] = rates[k];
     }
 }
@@ -88,20 +93,36 @@ bool INTEG_backwardEuler::powellStep(double* t, double tout, int* status, std::s
     try {
         PowellStepScope scope(*this, m, *solver);
         INTEG_methodEvaluationScope evaluations(solver);
-        for (int k = 0; k < M; ++k) correction[k] = h * startDerivatives[k];
+        const INTEG_stepSystemScope stepSystem(m);
+        // The unknowns are the states at the step's end (endStates), started from an explicit
+        // Euler step: the solver's relative convergence test then weighs the residual against
+        // the states, which a steady start (no change over the step) leaves reachable.
+        for (int k = 0; k < M; ++k) endStates[k] = startStates[k] + h * startDerivatives[k];
         INTEG_functorFresAlg<INTEG_backwardEuler> residual(&powellResidual);
         int size = M;
         int flag = 0;
-        powellResidual(&size, correction.data(), work.data(), &flag);
-        converged = m.nlsolver(&residual, M, correction.data(), work.data(), status, &text);
-        // The solve's counts, kept in its calculation stamp, go to the model's counters.
-        const INTEG_calculation_stamp& solve = solver->calcStamp();
-        m.residueEvals += solve.residues;
-        m.jacobianEvals += solve.jacobians;
-        if (converged) {
-            for (int k = 0; k < M; ++k) m.dyn[k] = startStates[k] + correction[k];
+        // The solver stops at its own tolerance on these residuals, which need not be the
+        // step's: while its root misses the step's tolerances and each solve brings it closer,
+        // it goes on from the point reached, with a Jacobian built there.
+        double previous = HUGE_VAL;
+        for (int solve = 0; solve < kPowellSolves; ++solve) {
+            if (solve > 0) text.clear();
+            powellResidual(&size, endStates.data(), work.data(), &flag);
+            const bool solved = m.nlsolver(&residual, M, endStates.data(), work.data(), status, &text);
+            // The solve's counts, kept in its calculation stamp, go to the model's counters.
+            const INTEG_calculation_stamp& counts = solver->calcStamp();
+            m.residueEvals += counts.residues;
+            m.jacobianEvals += counts.jacobians;
+            // The solver's last point counts when it meets the step's tolerances, also when the
+            // solver gave up short of its own.
+            std::copy(endStates.begin(), endStates.begin() + M, m.dyn);
+            for (int k = 0; k < M; ++k) correction[k] = endStates[k] - startStates[k];
             const double* f = evalDerivatives(tout, m.dyn);
             std::copy(f, f + M, m.der);
+            const double norm = residualNorm(h);
+            converged = norm <= kResidualNorm;
+            if (converged || !solved || !(norm < previous)) break;
+            previous = norm;
         }
     } catch (...) {
         restoreStart(t0);

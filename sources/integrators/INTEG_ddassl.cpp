@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <new>
 #include <sstream>
+#include <string>
 
 #include "core/TKI_numberText.h"
 #include "daenum/DASSL.h"
@@ -50,9 +52,23 @@ T* resized(T* old, std::int64_t oldSize, std::int64_t size)
     return fresh;
 }
 
-int clampedLength(std::int64_t value)
+// The entries the work arrays need: IWORK (LIW), RWORK (LRW, also its capacity) and RPAR. In
+// sparse mode RWORK and IWORK hold what the sparse path lays out besides the routine's own
+// entries, which is also what the routine checks LRW and LIW against then.
+struct WorkLengths {
+    std::int64_t liw = 0;
+    std::int64_t lrw = 0;
+    std::int64_t rpar = 0;
+    bool fit() const { return liw <= INT_MAX && lrw <= INT_MAX && rpar <= INT_MAX; }
+};
+
+WorkLengths workLengths(std::int64_t n, std::int64_t nnz, std::int64_t aux, bool sparse)
 {
-    return static_cast<int>(std::min<std::int64_t>(value, INT_MAX));
+    WorkLengths l;
+    l.liw = sparse ? 25 * nnz + 4 * aux + 29 * n + 62 : n + 30;
+    l.lrw = sparse ? 12 * nnz + (kMaxOrder + 5) * n + 50 : n * (kMaxOrder + n + 4) + 50;
+    l.rpar = 3 * n + 9;
+    return l;
 }
 
 }  // namespace
@@ -100,26 +116,38 @@ void INTEG_ddassl::init()
     sizedNonzeros = static_cast<std::int32_t>(nnz);
     sizedAuxSize = static_cast<std::int32_t>(aux);
 
-    const std::int64_t liw = sparse ? 25 * nnz + 4 * aux + 29 * n + 62 : n + 30;
-    intWork = resized(intWork, intWorkLength, liw);
-    intWorkLength = clampedLength(liw);
-
-    const std::int64_t dense = n * (kMaxOrder + n + 4) + 50;
-    const std::int64_t capacity = sparse ? 12 * nnz + (kMaxOrder + 5) * n + 50 : dense;
-    realWork = resized(realWork, rworkCapacity, capacity);
-    rworkCapacity = clampedLength(capacity);
-    // The routine checks LRW against its dense requirement; the sparse routines use only the
-    // sparse capacity.
-    realWorkLength = clampedLength(dense);
+    const WorkLengths lengths = workLengths(n, nnz, aux, sparse);
+    bool allocated = lengths.fit();
+    if (allocated) {
+        try {
+            intWork = resized(intWork, intWorkLength, lengths.liw);
+            intWorkLength = static_cast<int>(lengths.liw);
+            realWork = resized(realWork, rworkCapacity, lengths.lrw);
+            rworkCapacity = static_cast<int>(lengths.lrw);
+            realWorkLength = rworkCapacity;
+            evalWork = resized(evalWork, rparCapacity, lengths.rpar);
+            rparCapacity = static_cast<int>(lengths.rpar);
+        } catch (const std::bad_alloc&) {
+            allocated = false;
+        }
+    }
+    if (!allocated) {
+        // No arrays at all: every call reports the storage (integrateTo).
+        delete[] intWork;
+        delete[] realWork;
+        delete[] evalWork;
+        intWork = nullptr;
+        realWork = nullptr;
+        evalWork = nullptr;
+        intWorkLength = realWorkLength = rworkCapacity = rparCapacity = 0;
+    }
 
     std::fill(INFO, INFO + 15, 0);
     INFO[2] = 1;
-
-    const std::int64_t rpar = 3 * n + 9;
-    evalWork = resized(evalWork, rparCapacity, rpar);
-    rparCapacity = clampedLength(rpar);
-    evalWork[2] = 0.25;
-    evalWork[3] = 0.4;
+    if (evalWork != nullptr) {
+        evalWork[2] = 0.25;
+        evalWork[3] = 0.4;
+    }
     intParams[3] = 4;
     IDID = 0;
 
@@ -131,7 +159,7 @@ void INTEG_ddassl::init()
 void INTEG_ddassl::restart(double /*t*/)
 {
     INFO[0] = 0;
-    if (model == nullptr) return;
+    if (model == nullptr || realWork == nullptr) return;
     setInitialStep(model->INIT_INTEG_STEP);
     setMaxStep(model->MAX_INTEG_STEP);
 }
@@ -148,7 +176,7 @@ double INTEG_ddassl::reachedTime() { return realWork != nullptr ? realWork[kReac
 
 void INTEG_ddassl::interpolate(double t, double* states, double* derivatives)
 {
-    if (model == nullptr || model->nUnknowns == 0 || neq == 0) return;
+    if (model == nullptr || model->nUnknowns == 0 || neq == 0 || realWork == nullptr) return;
     const double tn = reachedTime();
     const int n = neq;
     DDATRP(&tn, &t, states, derivatives, &n, &intWork[kKold - 1], &realWork[kPhiBase + 3 * n - 1],
@@ -183,6 +211,12 @@ bool INTEG_ddassl::integrateTo(double* t, double target, int* status, std::strin
         init();
     relTolerance = m.REL_ERROR;
     absTolerance = m.ABS_ERROR;
+    if (realWork == nullptr) {
+        IDID = -33;
+        daenum::setDasslSparseFactorFlag(0);
+        reportFailure(*t, t, status, reason);
+        return true;
+    }
     if (currentDasslHost() != this) {
         DDARESET();
         setCurrentDasslHost(this);
@@ -237,6 +271,12 @@ void INTEG_ddassl::reportFailure(double entry, double* t, int* status, std::stri
     *status = IDID;
     std::string text = reason != nullptr ? *reason : std::string();
     text += messageForIdid(IDID, relTolerance, absTolerance);
+    if (realWork == nullptr) {
+        const WorkLengths lengths = workLengths(std::max(m.nUnknowns, 0), std::max(m.sparseNonZeros, 0),
+                                                std::max(m.sparseAuxSize, 0), sparse);
+        text += "The work arrays cannot be allocated: RWORK needs " + std::to_string(lengths.lrw) +
+                " and IWORK " + std::to_string(lengths.liw) + " entries.\n";
+    }
     const int iflag = daenum::dasslSparseFactorFlag();
     if (sparse && storageFailure(iflag)) {
         text += "The sparse factorisation needs more than its storage of 10 x NNZ = " +

@@ -20,6 +20,10 @@
 //   always answers true.
 // - The solver's state code follows the routine's phases during the call (1 first evaluation of
 //   a step, 2 iteration matrix, 3 corrector, 4 the final evaluation) and is back as it was after.
+// - The work arrays are sized for the mode: the dense matrix's NEQ^2 entries in dense mode,
+//   what the sparse path lays out (by NNZ and AUX) in sparse mode, and LRW declares what RWORK
+//   holds. Arrays that cannot be allocated (more entries than an int counts, or no memory) are
+//   not allocated: every call then reports IDID -33 with the entries they need.
 // - With collectSparsityInfo (dense mode), every iteration matrix adds its pattern to the
 //   process-wide store; the first DASSL driver destroyed afterwards writes the sparsity files
 //   into its model's experiment folder, with its own model's dynamic states.
@@ -53,7 +57,8 @@ public:
     // IPAR(6) = 1: every dense iteration matrix goes to the pattern store.
     void collectSparsityInfo() override;
     // Sizes the arrays for the model's unknowns and sparsity counts (old contents kept as far as
-    // both hold, the rest zeroed), clears INFO, IDID and the counters and restarts.
+    // both hold, the rest zeroed; none when they cannot be allocated), clears INFO, IDID and the
+    // counters and restarts.
     void init() override;
     // 1: a dense driver "DASSL", 2: a sparse one "DASSL_SPARSE"; null otherwise and without a
     // solver or a model.

@@ -1,6 +1,8 @@
 // The scopes and the extra-equation evaluation of the integration methods.
 #include "integrators/INTEG_methodEvaluation.h"
 
+#include <cfloat>
+
 #include "core/TKI_manager.h"
 #include "core/TKI_utf8.h"
 #include "kernel/INTEG_simula.h"
@@ -20,6 +22,20 @@ INTEG_methodEvaluationScope::INTEG_methodEvaluationScope(INTEG_solver* solver) :
 INTEG_methodEvaluationScope::~INTEG_methodEvaluationScope()
 {
     if (m_solver != nullptr) m_solver->setResidueCallMode(m_saved);
+}
+
+INTEG_stepSystemScope::INTEG_stepSystemScope(INTEG_simula& model)
+    : m_model(model), m_stepRel(model.NL_STEP_REL), m_broyden(model.MAXBROYDEN)
+{
+    // DBL_MAX is the unset value: no relative limit.
+    m_model.NL_STEP_REL = DBL_MAX;
+    m_model.MAXBROYDEN = 0;
+}
+
+INTEG_stepSystemScope::~INTEG_stepSystemScope()
+{
+    m_model.NL_STEP_REL = m_stepRel;
+    m_model.MAXBROYDEN = m_broyden;
 }
 
 bool evaluateWithExtraEquations(INTEG_simula& model, double t)

@@ -1,8 +1,8 @@
 #pragma once
 // What the integration methods share around their own evaluations of the model: the solver's
 // state 4 for the evaluations, the stop-on-bad-operation switch of a step's final evaluation,
-// the request to solve the algebraic boxes, and the evaluation of a model that carries extra
-// equations. Each scope puts back what it changed however it ends, exceptions included.
+// the request to solve the algebraic boxes, the settings of an implicit step's own system, and
+// the evaluation of a model that carries extra equations. Each scope puts back what it changed however it ends, exceptions included.
 #include <cstdint>
 
 #include "integrators/INTEG_method.h"
@@ -58,6 +58,27 @@ public:
 
 private:
     INTEG_method* m_method;
+};
+
+// An implicit step's own system is solved by the model's nonlinear solver as a plain Newton
+// iteration: a Jacobian at every iteration (MAXBROYDEN 0) and no relative step limit
+// (NL_STEP_REL); both settings come back with the scope. Rank-one updates between Jacobians
+// carry a stiff step to another root of its equations (Robertson's, with a negative
+// concentration) that meets every residual test; a limit relative to each unknown never moves
+// an unknown across zero, nor far from near zero, as a step must when a state or a derivative
+// changes sign (a derivative does at every extremum of its state). Limits that model code sets
+// for single variables still apply.
+class INTEG_stepSystemScope {
+public:
+    explicit INTEG_stepSystemScope(INTEG_simula& model);
+    ~INTEG_stepSystemScope();
+    INTEG_stepSystemScope(const INTEG_stepSystemScope&) = delete;
+    INTEG_stepSystemScope& operator=(const INTEG_stepSystemScope&) = delete;
+
+private:
+    INTEG_simula& m_model;
+    double m_stepRel;
+    std::int32_t m_broyden;
 };
 
 // A model with extra equations solves them in its own evaluation on its own vectors

@@ -55,7 +55,7 @@ public:
     {
         const int neq = options.neq;
         const int maxord = 5;
-        // As the runtime's method sizes them (dense formula for LRW in every mode).
+        // As the runtime's method sizes them.
         lrw = neq * (neq + maxord + 4) + 50;
         liw = neq + 30;
         if (options.banded) {
@@ -64,11 +64,14 @@ public:
                   2 * (neq / mband + 1);
         }
         info.assign(15, 0);
-        // In sparse mode RWORK holds only what the sparse path needs (sizeForSparse sizes it for
-        // a pattern); LRW stays the dense figure.
-        rwork.assign(static_cast<std::size_t>(options.sparse ? 10 * neq + 50 : lrw), 0.0);
-        iwork.assign(static_cast<std::size_t>(options.sparse ? 29 * neq + 62 : liw), 0);
-        if (options.sparse) liw = 29 * neq + 62;
+        // In sparse mode RWORK and IWORK hold what the sparse path needs (sizeForSparse sizes
+        // them for a pattern), and LRW and LIW say so.
+        if (options.sparse) {
+            lrw = 10 * neq + 50;
+            liw = 29 * neq + 62;
+        }
+        rwork.assign(static_cast<std::size_t>(lrw), 0.0);
+        iwork.assign(static_cast<std::size_t>(liw), 0);
         rpar.assign(static_cast<std::size_t>(3 * neq + 9), 0.0);
         ipar.assign(8, 0);
         rpar[2] = 0.25;
@@ -214,16 +217,17 @@ public:
         std::copy(pattern.drcol.begin(), pattern.drcol.end(), drcol);
         return 1;
     }
-    // Sizes IWORK and RWORK for the sparse path of the pattern, as the runtime's method does
-    // (LRW stays the dense figure).
+    // Sizes IWORK and RWORK for the sparse path by the counts this host reports, as the
+    // runtime's method does by its model's.
     void sizeForSparse()
     {
         const int n = neq();
-        const long z = pattern.nnz();
-        const long a = pattern.aux();
+        const long z = sparseNonzeros();
+        const long a = sparseAuxSize();
         liw = static_cast<int>(25 * z + 4 * a + 29L * n + 62);
+        lrw = static_cast<int>(12 * z + 10L * n + 50);
         iwork.assign(static_cast<std::size_t>(liw), 0);
-        rwork.assign(static_cast<std::size_t>(12 * z + 10L * n + 50), 0.0);
+        rwork.assign(static_cast<std::size_t>(lrw), 0.0);
     }
 
     SparsePattern pattern;

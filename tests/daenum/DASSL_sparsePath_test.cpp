@@ -1,11 +1,13 @@
 // The sparse iteration-matrix path: the estimated matrix against the exact one through its
 // solve, the cost of one matrix in residual evaluations, a large heat equation against its
-// banded run, the pattern read again after a take-over, and the failures that must come back
-// to the integrator (unreadable or broken patterns, factor storage that is too short).
+// banded run, the pattern read again after a take-over, the work-array lengths the routine
+// checks in sparse mode, and the failures that must come back to the integrator (unreadable or
+// broken patterns, factor storage that is too short).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -337,4 +339,62 @@ TEST(DasslSparsePath, FactorStorageThatIsTooShortFailsVisiblyAndNeverGivesASolut
     const int iflag = daenum::dasslSparseFactorFlag();
     EXPECT_TRUE(iflag <= -3 && iflag >= -7) << iflag;
     EXPECT_NE(out.find("licn"), std::string::npos) << out.substr(0, 400);
+}
+
+TEST(DasslSparsePath, TheLengthsOfBothArraysAreCheckedAgainstTheSparseLayout)
+{
+    // The heat equation of 50 points: NNZ 146, AUX 48. The sparse path lays out RWORK up to
+    // 40 + (MAXORD + 5) NEQ + 12 NNZ = 2292 and IWORK up to 25 NNZ + 4 AUX + 28 NEQ + 22 = 5264,
+    // where the dense layout takes 40 + (MAXORD + 4) NEQ + NEQ^2 = 2990.
+    const int n = 50;
+    const daeproblems::Heat1D heat{n};
+    const auto residual = [&heat](double t, const double* y, const double* yp, double* f, int&) {
+        heat.residual(t, y, yp, f);
+    };
+    const auto field = [](int v) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%8d", v);
+        return std::string(buf);
+    };
+    struct Case {
+        int lrw;
+        int liw;
+        std::string message;
+    };
+    const Case cases[] = {
+        {2292, 5264, ""},
+        {2291, 5264, "RWORK LENGTH NEEDED, LENRW = " + field(2292) + ", EXCEEDS LRW = " + field(2291)},
+        {2292, 5263, "IWORK LENGTH NEEDED, LENIW = " + field(5264) + ", EXCEEDS LIW = " + field(5263)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lrw);
+        SCOPED_TRACE(c.liw);
+        Options o;
+        o.neq = n;
+        o.sparse = true;
+        Harness h(o, residual);
+        h.pattern = heatPattern(n);
+        h.sizeForSparse();
+        ASSERT_EQ(h.pattern.nnz(), 146);
+        ASSERT_EQ(h.pattern.aux(), 48);
+        h.lrw = c.lrw;
+        h.liw = c.liw;
+        h.y.resize(n);
+        h.yp.assign(n, 0.0);
+        for (int i = 0; i < n; ++i) {
+            h.y[i] = heat.exact(i, 0.0);
+            if (i > 0 && i < n - 1) h.yp[i] = -heat.decay() * h.y[i];
+        }
+        h.rtol = 1e-6;
+        h.atol = 1e-8;
+        const int idid = h.integrateTo(0.01);
+        if (c.message.empty()) {
+            EXPECT_TRUE(idid == 2 || idid == 3) << idid;
+            EXPECT_NEAR(h.y[n / 2], heat.exact(n / 2, 0.01), 1e-4);
+        } else {
+            EXPECT_EQ(idid, -33);
+            ASSERT_GE(h.messages.size(), 3u);
+            EXPECT_EQ(h.messages[2], c.message);
+        }
+    }
 }

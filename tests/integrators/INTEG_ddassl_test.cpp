@@ -299,6 +299,72 @@ TEST(Ddassl, FactorStorageThatIsTooShortIsNamedInTheReport)
         << model.results.back().message;
 }
 
+TEST(Ddassl, TheSparseArraysGrowWithTheNonzerosAndAnArrayThatCannotBeAllocatedIsNamed)
+{
+    // Diffusion along a chain of 10^5 unknowns, y' = A y with A = tridiag(1, -2, 1), started on
+    // one eigenvector of A: y(t) = exp(lambda t) y(0). Its dense matrix would need 10^10 entries.
+    const int n = 100000;
+    const double kPi = 3.14159265358979323846;
+    const int mode = n / 2;
+    const double angle = mode * kPi / (n + 1);
+    const double lambda = -4.0 * std::sin(angle / 2.0) * std::sin(angle / 2.0);
+    testsupport::Pattern rows(n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = std::max(i - 1, 0); j <= std::min(i + 1, n - 1); ++j) rows[i].insert(j);
+    }
+    PatternModel model(n);
+    model.rhs = [](double, const double* x, double* f) {
+        for (int i = 0; i < n; ++i)
+            f[i] = -2.0 * x[i] + (i > 0 ? x[i - 1] : 0.0) + (i + 1 < n ? x[i + 1] : 0.0);
+    };
+    model.setPattern(rows, n);
+    std::vector<double> start(n);
+    for (int i = 0; i < n; ++i) start[i] = std::sin(angle * (i + 1));
+    model.setState(start);
+    model.makeDerivativesConsistent();
+    model.REL_ERROR = 1e-8;
+    model.ABS_ERROR = 1e-10;
+    {
+        auto method = dassl(2, model);
+        ASSERT_NE(method, nullptr);
+        ASSERT_TRUE(integrate(*method, model, 1.0));
+        EXPECT_TRUE(model.results.empty()) << model.results.front().message;
+        const double decay = std::exp(lambda);
+        for (int i = 0; i < n; i += 997) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(model.dyn[i], decay * start[i], 1e-6 * decay);
+        }
+    }
+
+    // The dense figure of 5 x 10^4 unknowns, 2.5 x 10^9 entries, is more than RWORK can count:
+    // nothing is allocated, and every call reports what the arrays would need.
+    const int wide = 50000;
+    PatternModel big(wide);
+    big.rhs = [](double, const double* x, double* f) {
+        for (int i = 0; i < wide; ++i) f[i] = -x[i];
+    };
+    auto dense = dassl(1, big);
+    ASSERT_NE(dense, nullptr);
+    EXPECT_EQ(dense->realWork, nullptr);
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        int status = 0;
+        std::string reason;
+        EXPECT_TRUE(dense->integrateTo(&big.TIME, 1.0, &status, &reason));
+        EXPECT_EQ(status, -33);
+        EXPECT_EQ(big.TIME, 0.0);
+        const std::string storage =
+            "The work arrays cannot be allocated: RWORK needs 2500450050 and IWORK 50030 entries.\n";
+        EXPECT_NE(reason.find("Cannot recover from the integration.\n\n" + storage), std::string::npos) << reason;
+        ASSERT_FALSE(big.results.empty());
+        EXPECT_EQ(big.results.back().code, 201);
+        EXPECT_NE(big.results.back().message.find(storage), std::string::npos);
+    }
+    double x[1], xdot[1];
+    dense->interpolate(0.5, x, xdot);
+    dense->restart(0.0);
+}
+
 TEST(Ddassl, TheTextOfEveryReturnCode)
 {
     struct Case {
@@ -387,12 +453,12 @@ TEST(Ddassl, StepSettingsAndTheArraysOfBothModes)
     d.setInitialStep(-1.0);
     EXPECT_EQ(d.INFO[7], 0);
     EXPECT_EQ(d.realWork[2], 1e-4);
-    // NEQ 3, NNZ 9, AUX 2: the dense figure declared in both modes, the sparse capacity held.
+    // NEQ 3, NNZ 9, AUX 2: each mode declares the RWORK it holds.
     EXPECT_EQ(d.realWorkLength, 3 * (5 + 3 + 4) + 50);
     EXPECT_EQ(d.rworkCapacity, d.realWorkLength);
     EXPECT_EQ(d.intWorkLength, 3 + 30);
-    EXPECT_EQ(s.realWorkLength, 3 * (5 + 3 + 4) + 50);
-    EXPECT_EQ(s.rworkCapacity, 12 * 9 + 10 * 3 + 50);
+    EXPECT_EQ(s.realWorkLength, 12 * 9 + 10 * 3 + 50);
+    EXPECT_EQ(s.rworkCapacity, s.realWorkLength);
     EXPECT_EQ(s.intWorkLength, 25 * 9 + 4 * 2 + 29 * 3 + 62);
     EXPECT_EQ(s.rparCapacity, 3 * 3 + 9);
     EXPECT_EQ(d.INFO[2], 1);

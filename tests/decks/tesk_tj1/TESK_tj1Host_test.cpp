@@ -244,3 +244,67 @@ TEST(TurbojetHost, AccelerationEventsAtTheReferenceTimes)
         EXPECT_EQ(accelerateTo(c.method, times[1] + c.limiterBound).hits, 1);
     }
 }
+
+namespace {
+
+// N at 3 s of the reference's acceleration (decks/reference/results/tj1_accel.csv).
+double referenceSpeedAtThree()
+{
+    std::ifstream in(std::string(DECKS_SOURCE_DIR) + "/reference/results/tj1_accel.csv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string time, n;
+        std::getline(fields, time, ',');
+        std::getline(fields, n, ',');
+        if (std::stod(time) == 3.0) return std::stod(n);
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+// The implicit fixed-step methods through the whole acceleration, the limiter event at 1.087 s
+// and the spool's peak just after it (where N' changes sign) included, at steps of 0.01 and
+// 0.001: N at 3 s within their order's error of the reference, no error on the way.
+TEST(TurbojetHost, TheImplicitFixedStepMethodsPassTheLimiterAndThePeak)
+{
+    const double reference = referenceSpeedAtThree();
+    ASSERT_GT(reference, 0.0);
+    struct Case {
+        const char* method;
+        double bound;
+    };
+    const Case cases[] = {{"AM1", 2e-4}, {"AM2", 1e-5}, {"AM4", 1e-5}, {"BACKEULER", 2e-4},
+                          {"BACKEULER_SPARSE", 2e-4}, {"BACKEULER_POWELL", 2e-4}};
+    for (const Case& c : cases) {
+        for (int nsteps : {10, 100}) {
+            SCOPED_TRACE(std::string(c.method) + " with NSTEPS " + std::to_string(nsteps));
+            ASSERT_EQ(deckInitARP4868(), 0);
+            EXPECT_EQ(deck_API_SAEARP4868_c4868setI("XMODE", 1), 0);
+            EXPECT_EQ(deck_API_SAEARP4868_c4868setS("IMETHOD", c.method), 0);
+            EXPECT_EQ(deck_API_SAEARP4868_c4868setD("DWFSTEP", 0.1), 0);
+            EXPECT_EQ(deck_API_SAEARP4868_c4868setD("TSTEP", 0.5), 0);
+            EXPECT_EQ(deck_API_SAEARP4868_c4868setD("NLIM", 12300.0), 0);
+            EXPECT_EQ(deck_API_SAEARP4868_c4868setD("TIME", 0.0), 0);
+            EXPECT_EQ(deck_API_SAEARP4868_c4868setD("CINT", 0.1), 0);
+            EXPECT_EQ(deck_API_SAEARP4868_c4868setD("TSTOP", 3.0), 0);
+            processDeck->model()->NSTEPS = nsteps;
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(deck_API_SAEARP4868_c4868run(), 0);
+            const std::string screen = testing::internal::GetCapturedStdout();
+            EXPECT_NEAR(processDeck->model()->TIME, 3.0, 1e-12) << screen;
+            int severity = 0;
+            EXPECT_EQ(deck_API_SAEARP4868_c4868getSeverityMax(0, &severity), 1) << screen;
+            double n = 0.0;
+            int hits = -1;
+            EXPECT_EQ(deck_API_SAEARP4868_c4868getD("N", &n), 0);
+            EXPECT_EQ(deck_API_SAEARP4868_c4868getI("NLIMHIT", &hits), 0);
+            EXPECT_EQ(hits, 1);
+            EXPECT_LE(std::fabs(n - reference), c.bound * reference) << n << " against " << reference;
+            EXPECT_EQ(deck_API_SAEARP4868_c4868terminate(), 0);
+            tesk_fixture_release_models();
+        }
+    }
+}
