@@ -76,15 +76,6 @@ std::string withoutModuleSuffix(const std::string& file)
 
 int clamped(std::int64_t value) { return static_cast<int>(std::min<std::int64_t>(value, INT_MAX)); }
 
-// A fresh zeroed array of `length` entries holding the first `keep` entries of the old one.
-double* regrown(double* old, int keep, int length)
-{
-    double* grown = INTEG_simula::allocReals(length);
-    if (old != nullptr && grown != nullptr) std::copy(old, old + std::min(keep, length), grown);
-    delete[] old;
-    return grown;
-}
-
 }  // namespace
 
 extern "C" {
@@ -265,15 +256,13 @@ void INTEG_ddaspk::init()
 void INTEG_ddaspk::extendModelVectors()
 {
     INTEG_simula& m = *model;
-    m.dyn = regrown(m.dyn, N, NEQ);
-    m.der = regrown(m.der, N, NEQ);
-    m.ldr = regrown(m.ldr, N, NEQ);
-    m.res = regrown(m.res, N, NEQ);
+    // Everything that holds an address into the vectors (the symbols the states are read
+    // through, the reports over them, the programming interface) follows them.
+    if (!m.regrowUnknownVectors(NEQ, N, N)) return;
     if (initialSensitivities != nullptr) {
         for (int k = NPRES; k < NP; ++k)
             std::copy(initialSensitivities, initialSensitivities + N, m.dyn + static_cast<std::ptrdiff_t>(k + 1) * N);
     }
-    solver->bindStatesToIntegrator();
 }
 
 void INTEG_ddaspk::restart(double /*t*/)
