@@ -13,6 +13,7 @@
 #include "core/TKI_dllRegistry.h"
 #include "core/TKI_numberText.h"
 #include "integrators/INTEG_dasslShared.h"
+#include "integrators/INTEG_sparsityInfo.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
 
@@ -223,9 +224,13 @@ void INTEG_ddaspk::init()
     if (NP > 0) {
         for (int i = 0; i < N; ++i) intWork[kIdEntries - 1 + i] = i < M ? 1 : -1;
     }
+    if (sparse) handOverSparsity();
 
+    // The module keeps its iteration matrix and history itself: RWORK holds its fixed part and
+    // the place of the history the interpolation is handed, linear in NEQ in both forms (the
+    // dense matrix of the extended system would need NEQ^2).
     const std::int64_t lrw = sparse ? (kMaxOrder + 5) * neq + 12 * nnz + 2 * NQ + 50
-                                    : (kMaxOrder + 5 + neq) * neq + 2 * NQ + 60;
+                                    : (kMaxOrder + 5) * neq + 2 * NQ + 60;
     if (lrw != rworkCapacity || realWork == nullptr) {
         delete[] realWork;
         realWork = new double[static_cast<std::size_t>(lrw)];
@@ -251,6 +256,27 @@ void INTEG_ddaspk::init()
     previousNEQ = NEQ;
     needsInit = false;
     restart(0.0);
+}
+
+void INTEG_ddaspk::handOverSparsity()
+{
+    // The module's sparse form: INFO(6) = 2, IWORK(1) the pattern's entries and the model's
+    // record (the entries per row, then the 1-based columns row after row) from IWORK(41 + N)
+    // on. Without a record that fits, no entries: the module takes the full matrix.
+    INFO[5] = 2;
+    INTEG_simula& m = *model;
+    const int nnz = std::max(m.sparseNonZeros, 0);
+    const int aux = std::max(m.sparseAuxSize, 0);
+    if (N < 1 || nnz < 1) return;
+    std::vector<int> rowCounts(static_cast<std::size_t>(N)), columns(static_cast<std::size_t>(nnz));
+    std::vector<int> derivativeCounts(static_cast<std::size_t>(N)), derivativeColumns(static_cast<std::size_t>(std::max(aux, 1)));
+    if (readModelSparsityPattern(m, N, nnz, aux, rowCounts.data(), columns.data(), derivativeCounts.data(),
+                                 derivativeColumns.data()) != 1)
+        return;
+    intWork[0] = nnz;
+    std::int32_t* at = intWork + kIdEntries - 1 + N;
+    at = std::copy(rowCounts.begin(), rowCounts.end(), at);
+    std::copy(columns.begin(), columns.end(), at);
 }
 
 void INTEG_ddaspk::extendModelVectors()
