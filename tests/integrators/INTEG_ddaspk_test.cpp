@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -73,10 +74,11 @@ void useRobertsonDae(PatternModel& model, double rtol = 1e-6, double atol = 1e-1
 }
 
 // The method's calls through the times, the first `size` unknowns kept at each; stops at the
-// first failed call.
+// first failed call, and at a run that has not got through after a generous two minutes.
 std::vector<std::vector<double>> integrateThrough(INTEG_method& m, INTEG_simula& model,
                                                   const std::vector<double>& times, int size)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     std::vector<std::vector<double>> rows;
     for (double tout : times) {
         while (model.TIME < tout) {
@@ -85,6 +87,10 @@ std::vector<std::vector<double>> integrateThrough(INTEG_method& m, INTEG_simula&
             EXPECT_TRUE(m.integrateTo(&model.TIME, tout, &status, &reason));
             if (status != 0) {
                 ADD_FAILURE() << reason;
+                return rows;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "no end and no failure after two minutes, at time " << model.TIME;
                 return rows;
             }
         }
