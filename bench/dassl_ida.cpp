@@ -6,6 +6,16 @@
 // (one step per call, stop time = output time); IDA stops at the same output times. Wall time
 // per whole integration, with the counts (steps, residual and matrix evaluations, error-test
 // and convergence failures) as counters.
+//
+// And the DASPK methods with forward sensitivities: DASPK (IMETHOD 6) on Robertson with its
+// three rate constants beside IDAS with its dense solver, DASPK_SPARSE (IMETHOD 7) on the heat
+// equation (n = 100 .. 10,000) with its coefficient beside IDAS with KLU, both through the
+// runtime's driver and the DASPK module, at the same tolerances and output times, for the
+// simultaneous (code 0) and the staggered corrector (code 1). Each driver run times its peer in
+// the same iteration (bench/dassl_ida/idas_sensitivities.cpp) and prints the ratio of the two
+// times as the counter "ratio", with the peer's time and the largest relative difference of the
+// final states and sensitivities. IDA's interface is served by IDAS here: one program cannot
+// link both.
 #include <benchmark/benchmark.h>
 
 #include <ida/ida.h>
@@ -15,15 +25,24 @@
 #include <sunlinsol/sunlinsol_klu.h>
 #include <sunmatrix/sunmatrix_sparse.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "DAE_problems.h"
+#include "DAE_sparsity.h"
 #include "DASSL_harness.h"
 #include "IDA_runner.h"
 #include "daenum/DASSL.h"
 #include "daenum/DASSL_host.h"
 #include "daenum/DASSL_sparseMode.h"
+#include "dassl_ida/idas_sensitivities.h"
+#include "integrators/INTEG_method.h"
+#include "kernel/INTEG_simula.h"
+#include "MVC/MVC_symbol_info.h"
+#include "solver/INTEG_solver.h"
 
 namespace {
 
@@ -318,5 +337,188 @@ BENCHMARK(BM_Heat1D_DDASSL_Sparse)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchm
 BENCHMARK(BM_Heat1D_IDA_KLU)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SparseSetupAndFirstMatrix)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SparseMatrixAlone)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// --- DASPK and DASPK_SPARSE with sensitivities -------------------------------------------------
+
+using sensitivitybench::Heat;
+using sensitivitybench::PeerResult;
+using sensitivitybench::Robertson;
+
+// A problem of the sensitivity benchmarks as generated code writes a model: the rates into ldr,
+// the residues d - ldr (and Robertson's conservation), the parameters as symbols the solver
+// knows, the sparsity record handed out by gsi.
+class SensitivityModel : public INTEG_simula {
+public:
+    SensitivityModel(int unknowns, int states, const std::vector<std::vector<int>>& pattern,
+                     const std::vector<std::string>& names, const std::vector<double>& values)
+        : m_names(names), m_values(values)
+    {
+        nUnknowns = unknowns;
+        nStates = states;
+        nTransientAlgebraics = unknowns - states;
+        dyn = allocReals(unknowns);
+        der = allocReals(unknowns);
+        ldr = allocReals(unknowns);
+        res = allocReals(unknowns);
+        frozenStates = allocInts(states);
+        daeproblems::Pattern rows(pattern.size());
+        for (std::size_t r = 0; r < pattern.size(); ++r) rows[r].insert(pattern[r].begin(), pattern[r].end());
+        m_record = daeproblems::sparsityRecordText(rows, states, &sparseNonZeros, &sparseAuxSize);
+        for (std::size_t at = 0; at < m_record.size(); at += kPiece) m_pieces.push_back(m_record.c_str() + at);
+        INTEG_solver* solver = getSolver();
+        for (std::size_t k = 0; k < names.size(); ++k)
+            solver->symbolMap[names[k]] = new MVC_symbol_info(names[k], this, "", REAL, DATA_VAR, &m_values[k], "unkR",
+                                                              static_cast<int>(k), -1e300, 1e300, false, nullptr, -1);
+    }
+    // The start, the tolerances and the sensitivities of every parameter with the code.
+    void start(const std::vector<double>& y0, const std::vector<double>& yp0, double rtol, double atol, int code)
+    {
+        TIME = 0.0;
+        std::copy(y0.begin(), y0.end(), dyn);
+        std::copy(yp0.begin(), yp0.end(), der);
+        REL_ERROR = rtol;
+        ABS_ERROR = atol;
+        getSolver()->addSensitivityInfo(static_cast<int>(m_names.size()), m_names.data(), 0, nullptr, -1, nullptr, 0,
+                                        code);
+    }
+    bool gsi(unsigned* length, unsigned* chunkLength, const char*** chunks) override
+    {
+        *length = static_cast<unsigned>(m_record.size());
+        *chunkLength = kPiece;
+        *chunks = m_pieces.data();
+        return true;
+    }
+    long evaluations = 0;
+
+protected:
+    const double* parameters() const { return m_values.data(); }
+
+private:
+    static constexpr unsigned kPiece = 64;
+    std::vector<std::string> m_names;
+    std::vector<double> m_values;
+    std::string m_record;
+    std::vector<const char*> m_pieces;
+};
+
+class RobertsonModel : public SensitivityModel {
+public:
+    explicit RobertsonModel(const Robertson& p)
+        : SensitivityModel(3, 2, {{0, 1, 2}, {0, 1, 2}, {0, 1, 2}}, {"K1", "K2", "K3"}, p.parameters)
+    {
+    }
+    void fres(double*, double* x, double* d, double* r) override
+    {
+        ++evaluations;
+        Robertson::rates(parameters(), x, ldr);
+        r[0] = d[0] - ldr[0];
+        r[1] = d[1] - ldr[1];
+        r[2] = (x[0] - 1.0) + x[1] + x[2];
+    }
+};
+
+class HeatModel : public SensitivityModel {
+public:
+    explicit HeatModel(const Heat& p)
+        : SensitivityModel(p.n, p.n, p.patternRows(), {"C"}, {p.coefficient()}), m_problem(p)
+    {
+    }
+    void fres(double*, double* x, double* d, double* r) override
+    {
+        ++evaluations;
+        m_problem.rates(parameters()[0], x, ldr);
+        for (int i = 0; i < m_problem.n; ++i) r[i] = d[i] - ldr[i];
+    }
+
+private:
+    Heat m_problem;
+};
+
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The driver's runs, each beside one of its peer (timed apart), with the ratio of the times.
+template <class Problem, class Model, class Peer>
+void runDaspk(benchmark::State& state, const Problem& problem, int imethod, int code, Peer peer)
+{
+    Model model(problem);
+    const int n = static_cast<int>(problem.y0().size());
+    double driverTime = 0.0, peerTime = 0.0, difference = 0.0;
+    long steps = 0;
+    PeerResult reference;
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        model.start(problem.y0(), problem.yp0(), problem.rtol, problem.atol, code);
+        model.evaluations = 0;
+        std::unique_ptr<INTEG_method> method(baseMethodExemplar().create(imethod, model.getSolver(), &model));
+        for (double tout : problem.times) {
+            while (model.TIME < tout) {
+                int status = 0;
+                std::string reason;
+                if (!method->integrateTo(&model.TIME, tout, &status, &reason) || status != 0) {
+                    state.SkipWithError(("DASPK failed: " + reason).c_str());
+                    return;
+                }
+                ++steps;
+            }
+        }
+        driverTime += seconds(std::chrono::steady_clock::now() - started);
+        state.PauseTiming();
+        const auto peerStarted = std::chrono::steady_clock::now();
+        reference = peer(problem, code == 0 ? 1 : 2);
+        peerTime += seconds(std::chrono::steady_clock::now() - peerStarted);
+        state.ResumeTiming();
+        if (!reference.ok) {
+            state.SkipWithError("IDAS failed");
+            return;
+        }
+        // Block by block, relative to the block's largest value.
+        difference = 0.0;
+        for (std::size_t b = 0; b * static_cast<std::size_t>(n) < reference.last.size(); ++b) {
+            double scale = 0.0, largest = 0.0;
+            for (int i = 0; i < n; ++i) {
+                const std::size_t at = b * static_cast<std::size_t>(n) + static_cast<std::size_t>(i);
+                scale = std::max(scale, std::fabs(reference.last[at]));
+                largest = std::max(largest, std::fabs(model.dyn[at] - reference.last[at]));
+            }
+            difference = std::max(difference, largest / scale);
+        }
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["ratio"] = peerTime > 0.0 ? driverTime / peerTime : 0.0;
+    state.counters["peer_ms"] = 1e3 * peerTime / runs;
+    state.counters["difference"] = difference;
+    state.counters["NST"] = static_cast<double>(steps) / runs;
+    state.counters["NRE"] = static_cast<double>(model.evaluations);
+    state.counters["peer_NST"] = static_cast<double>(reference.steps);
+    state.counters["peer_NRE"] = static_cast<double>(reference.residuals);
+}
+
+void BM_Robertson_DASPK_Sensitivities(benchmark::State& s)
+{
+    runDaspk<Robertson, RobertsonModel>(s, Robertson{}, 6, static_cast<int>(s.range(0)), sensitivitybench::idasRobertson);
+}
+void BM_Heat1D_DASPK_SPARSE_Sensitivities(benchmark::State& s)
+{
+    runDaspk<Heat, HeatModel>(s, Heat{static_cast<int>(s.range(0))}, 7, static_cast<int>(s.range(1)),
+                              sensitivitybench::idasKluHeat);
+}
+
+// The peers alone, for the listing.
+void BM_Robertson_IDAS_Sensitivities(benchmark::State& s)
+{
+    for (auto _ : s) benchmark::DoNotOptimize(sensitivitybench::idasRobertson(Robertson{}, static_cast<int>(s.range(0)) == 0 ? 1 : 2));
+}
+void BM_Heat1D_IDAS_KLU_Sensitivities(benchmark::State& s)
+{
+    for (auto _ : s)
+        benchmark::DoNotOptimize(sensitivitybench::idasKluHeat(Heat{static_cast<int>(s.range(0))}, static_cast<int>(s.range(1)) == 0 ? 1 : 2));
+}
+
+BENCHMARK(BM_Robertson_DASPK_Sensitivities)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Robertson_IDAS_Sensitivities)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Heat1D_DASPK_SPARSE_Sensitivities)
+    ->Args({100, 0})->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Heat1D_IDAS_KLU_Sensitivities)
+    ->Args({100, 0})->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "MVC/MVC_addressMove.h"
 #include "MVC/MVC_arrayInfo.h"
 #include "MVC/MVC_variableSelection.h"
 #include "core/TKI_enumNames.h"
@@ -249,6 +250,10 @@ public:
     std::string getSymbolNamesByKind(const std::string& storageArray, int storageIndex);
     // The entry whose value (or deck handle's value) lies at the address; cached.
     MVC_symbol_info* findSymbolByAddress(const void* address);
+    // Every entry whose value lies in a moved block follows it: the entries of the symbol maps,
+    // the lists and the array records, and the entries each of them replaced. The answers of
+    // findSymbolByAddress are forgotten.
+    void moveValueAddresses(const MVC_addressMoves& moves);
     MVC_symbol_info* findSymbolByOrdinal(int ordinal);
     // The storage of a REAL, INTEGER, STRING, BOOLEAN or FILEPATH variable; other types report
     // 210; null for an unknown name.

@@ -2,6 +2,7 @@
 // 1-based variable index with its selection, value access through the symbol entries, property
 // records of names, listings and look-ups by address, ordinal and storage position.
 #include <algorithm>
+#include <unordered_set>
 
 #include "MVC/MVC_model.h"
 #include "MVC/MVC_modelDyn.h"
@@ -440,6 +441,29 @@ MVC_symbol_info* MVC_model::findSymbolByAddress(const void* address)
         }
     }
     return nullptr;
+}
+
+void MVC_model::moveValueAddresses(const MVC_addressMoves& moves)
+{
+    std::unordered_set<MVC_symbol_info*> seen;
+    const auto follow = [&](MVC_symbol_info* symbol) {
+        // An entry reads the storage of the oldest entry it replaced: the whole chain moves.
+        for (; symbol != nullptr && seen.insert(symbol).second; symbol = symbol->previousEntry()) {
+            void* address = symbol->valueAddress();
+            void* moved = movedAddress(moves, address);
+            if (moved != address) symbol->setValueAddress(moved);
+        }
+    };
+    for (const auto& item : symbolMap) follow(item.second);
+    for (const auto& item : secondSymbolMap) follow(item.second);
+    for (MVC_symbol_info* symbol : varSymbols) follow(symbol);
+    for (MVC_symbol_info* symbol : internalSymbols) follow(symbol);
+    for (auto& item : arrayMap) {
+        follow(item.second.symbolEntry());
+        follow(item.second.firstElement());
+        for (MVC_symbol_info* element : item.second.elements()) follow(element);
+    }
+    addressCache.reset();
 }
 
 MVC_symbol_info* MVC_model::findSymbolByOrdinal(int ordinal)

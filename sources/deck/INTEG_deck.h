@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "MVC/MVC_addressMove.h"
 #include "core/ZELINT_export.h"
 #include "deck/INTEG_deckAS4191Mappings.h"
 #include "deck/INTEG_deck_intf.h"
@@ -169,6 +170,9 @@ public:
     // (5); false at once, keeping what was entered, for a configured name without a symbol.
     // error is not written.
     bool deck_createVarCache(TKI_deckConfig* config, std::string& error);
+    // The derivative aliases of the cache follow the moved blocks of the model's vectors (the
+    // other cached entries are the solver's own, which move with the solver).
+    void moveValueAddresses(const MVC_addressMoves& moves);
     // Applies the supplier input "tmp_deck_input_supplier" of the loaded cardpack (boundaries
     // without a value follow their law; warnings on standard output). False, with the reader's
     // messages and a line naming the entry appended to error, when the entry does not read to

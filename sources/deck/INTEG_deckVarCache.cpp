@@ -29,6 +29,16 @@ void appendUnreadEntry(std::string& error, const char* what, const char* entry)
 
 }  // namespace
 
+void INTEG_deck::moveValueAddresses(const MVC_addressMoves& moves)
+{
+    if (!m_aliasStore) return;
+    for (const std::unique_ptr<MVC_symbol_info>& alias : *m_aliasStore) {
+        void* address = alias->valueAddress();
+        void* moved = movedAddress(moves, address);
+        if (moved != address) alias->setValueAddress(moved);
+    }
+}
+
 void INTEG_deck::clearVarCache()
 {
     inputVars.clear();

@@ -13,6 +13,7 @@
 #include "core/TKI_dllRegistry.h"
 #include "core/TKI_numberText.h"
 #include "integrators/INTEG_dasslShared.h"
+#include "integrators/INTEG_sparsityInfo.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
 
@@ -75,15 +76,6 @@ std::string withoutModuleSuffix(const std::string& file)
 }
 
 int clamped(std::int64_t value) { return static_cast<int>(std::min<std::int64_t>(value, INT_MAX)); }
-
-// A fresh zeroed array of `length` entries holding the first `keep` entries of the old one.
-double* regrown(double* old, int keep, int length)
-{
-    double* grown = INTEG_simula::allocReals(length);
-    if (old != nullptr && grown != nullptr) std::copy(old, old + std::min(keep, length), grown);
-    delete[] old;
-    return grown;
-}
 
 }  // namespace
 
@@ -232,9 +224,13 @@ void INTEG_ddaspk::init()
     if (NP > 0) {
         for (int i = 0; i < N; ++i) intWork[kIdEntries - 1 + i] = i < M ? 1 : -1;
     }
+    if (sparse) handOverSparsity();
 
+    // The module keeps its iteration matrix and history itself: RWORK holds its fixed part and
+    // the place of the history the interpolation is handed, linear in NEQ in both forms (the
+    // dense matrix of the extended system would need NEQ^2).
     const std::int64_t lrw = sparse ? (kMaxOrder + 5) * neq + 12 * nnz + 2 * NQ + 50
-                                    : (kMaxOrder + 5 + neq) * neq + 2 * NQ + 60;
+                                    : (kMaxOrder + 5) * neq + 2 * NQ + 60;
     if (lrw != rworkCapacity || realWork == nullptr) {
         delete[] realWork;
         realWork = new double[static_cast<std::size_t>(lrw)];
@@ -262,18 +258,37 @@ void INTEG_ddaspk::init()
     restart(0.0);
 }
 
+void INTEG_ddaspk::handOverSparsity()
+{
+    // The module's sparse form: INFO(6) = 2, IWORK(1) the pattern's entries and the model's
+    // record (the entries per row, then the 1-based columns row after row) from IWORK(41 + N)
+    // on. Without a record that fits, no entries: the module takes the full matrix.
+    INFO[5] = 2;
+    INTEG_simula& m = *model;
+    const int nnz = std::max(m.sparseNonZeros, 0);
+    const int aux = std::max(m.sparseAuxSize, 0);
+    if (N < 1 || nnz < 1) return;
+    std::vector<int> rowCounts(static_cast<std::size_t>(N)), columns(static_cast<std::size_t>(nnz));
+    std::vector<int> derivativeCounts(static_cast<std::size_t>(N)), derivativeColumns(static_cast<std::size_t>(std::max(aux, 1)));
+    if (readModelSparsityPattern(m, N, nnz, aux, rowCounts.data(), columns.data(), derivativeCounts.data(),
+                                 derivativeColumns.data()) != 1)
+        return;
+    intWork[0] = nnz;
+    std::int32_t* at = intWork + kIdEntries - 1 + N;
+    at = std::copy(rowCounts.begin(), rowCounts.end(), at);
+    std::copy(columns.begin(), columns.end(), at);
+}
+
 void INTEG_ddaspk::extendModelVectors()
 {
     INTEG_simula& m = *model;
-    m.dyn = regrown(m.dyn, N, NEQ);
-    m.der = regrown(m.der, N, NEQ);
-    m.ldr = regrown(m.ldr, N, NEQ);
-    m.res = regrown(m.res, N, NEQ);
+    // Everything that holds an address into the vectors (the symbols the states are read
+    // through, the reports over them, the programming interface) follows them.
+    if (!m.regrowUnknownVectors(NEQ, N, N)) return;
     if (initialSensitivities != nullptr) {
         for (int k = NPRES; k < NP; ++k)
             std::copy(initialSensitivities, initialSensitivities + N, m.dyn + static_cast<std::ptrdiff_t>(k + 1) * N);
     }
-    solver->bindStatesToIntegrator();
 }
 
 void INTEG_ddaspk::restart(double /*t*/)

@@ -16,7 +16,12 @@
 //   driver that bound the module releases one use of it when it goes away.
 // - With NP sensitivity parameters the model's state vector and its companions (derivatives,
 //   computed derivatives, residues) are re-allocated to N*(NP+1) entries: the states, then one
-//   block of N sensitivities per parameter; the solver then binds its symbols to them again.
+//   block of N sensitivities per parameter; everything that holds an address into them moves
+//   with them (INTEG_simula::regrowUnknownVectors).
+// - "DASPK_SPARSE" asks the module for its sparse form (INFO(6) = 2) and hands it the model's
+//   sparsity record in IWORK (IWORK(1) the entries, from IWORK(41 + N) on the counts per row and
+//   the columns); the module's arrays (modules/zelwdaspk/README.md) are linear in NEQ in both
+//   forms.
 // - The callbacks reach the driver through one process-wide current-driver pointer, set by
 //   integrateTo and getSensitivityGradients; a driver being destroyed clears it when it points
 //   to it. One integration at a time.
@@ -100,6 +105,8 @@ private:
     void reportFailure(double entry, double* t, int* status, std::string* reason);
     // The model's vectors extended to NEQ entries, the sensitivity blocks started.
     void extendModelVectors();
+    // The sparse form asked of the module, with the model's pattern in IWORK.
+    void handOverSparsity();
 };
 
 // The prototype of the registry.

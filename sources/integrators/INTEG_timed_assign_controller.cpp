@@ -161,6 +161,15 @@ void INTEG_timed_assign_controller::clear()
     eventsByTarget.clear();
 }
 
+void INTEG_timed_assign_controller::moveTargets(const MVC_addressMoves& moves)
+{
+    std::multimap<void*, t_timedAssign*> moved;
+    // In map order, so that the events of one target keep their order.
+    for (const auto& entry : eventsByTarget)
+        entry.second->targetEntry = moved.emplace(movedAddress(moves, entry.first), entry.second);
+    eventsByTarget.swap(moved);
+}
+
 void INTEG_timed_assign_controller::removeEvent(t_timedAssign* event)
 {
     eventsByTime.erase(event->timeEntry);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "MVC/MVC_addressMove.h"
+
 class INTEG_solver;
 class INTEG_topClass;
 
@@ -75,6 +77,8 @@ public:
     double nextTimedAssign() const;
     // Frees every record and empties both maps.
     void clear();
+    // The targets that lie in a moved block of the model's vectors follow it.
+    void moveTargets(const MVC_addressMoves& moves);
     // One "@TIME_EVENT TIME: <time>  <id>\n" line per event in time order (a real event with an
     // expression evaluated first, which refreshes its static value); empty when none.
     std::string getEvents(INTEG_solver* solver);

@@ -323,15 +323,24 @@ public:
     bool FRES_ALG_ALL(bool copyDerivatives) { return FRES_ALG(-1, nullptr, copyDerivatives); }
     bool FRES_ARGS(double* t, double* x, double* d, double* r, bool copyDerivatives);
     // Appends n equations and unknowns to the partition (replacing earlier extra ones): every
-    // vector gets the new length (unknowns and residues keep their entries, derivatives their
-    // states'), each unknown's symbol (and a state's "'" symbol) is bound to its new place, the
-    // extra unknowns start at `values`, DASSL is re-initialised and the names are registered.
+    // vector gets the new length (regrowUnknownVectors: unknowns and residues keep their
+    // entries, derivatives their states'), the extra unknowns start at `values`, DASSL is
+    // re-initialised and the names are registered.
     // n < 0: false, nothing changed; n = 0: true, nothing changed.
     bool addExtraEquationsToPartition(int n, double* values, INTEG_interfaceExtraEqtFcn* before,
                                       INTEG_interfaceExtraEqtFcn* after, std::string* names,
                                       std::string* texts);
     // Removes them from the count and the registration; the vectors keep their length. True.
     bool cleanExtraEquationsToPartition();
+    // dyn, der, ldr and res re-allocated to `length` entries each (INTEG_simulaRegrowth.cpp):
+    // dyn and res keep their first keepUnknowns entries, der and ldr their first
+    // keepDerivatives, the rest is zero. Every address into the first nUnknowns entries (or
+    // the kept ones) follows them to the new vectors: the solver's symbol entries (with the
+    // entries they replaced), the deck's derivative aliases and the targets of pending time
+    // events, so that names, reports, the programming interface and time events read and write
+    // the new vectors. The counts are not changed. False, nothing changed, for a length below 1
+    // or below what is kept.
+    bool regrowUnknownVectors(int length, int keepUnknowns, int keepDerivatives);
     // The numerical routines' callback on s_current: u goes into dyn (into der for a held
     // state), then fres_root at TIME with r; *flag 0 asks for the no-convergence print.
     static void fresst(int* n, double* u, double* r, int* flag);

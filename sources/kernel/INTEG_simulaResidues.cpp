@@ -266,19 +266,6 @@ void INTEG_simula::repeatable_residues(double* t, double* x, double* d)
     }
 }
 
-namespace {
-
-// A vector of the new length holding the first `keep` entries of the old one (released).
-double* regrow(double* old, int keep, int length)
-{
-    double* grown = INTEG_simula::allocReals(length);
-    if (old != nullptr && grown != nullptr && keep > 0) std::copy(old, old + std::min(keep, length), grown);
-    delete[] old;
-    return grown;
-}
-
-}  // namespace
-
 bool INTEG_simula::addExtraEquationsToPartition(int n, double* values, INTEG_interfaceExtraEqtFcn* before,
                                                 INTEG_interfaceExtraEqtFcn* after, std::string* names,
                                                 std::string* texts)
@@ -291,28 +278,8 @@ bool INTEG_simula::addExtraEquationsToPartition(int n, double* values, INTEG_int
     extraEquationFcn2 = after;
     const int oldCount = nUnknowns;
     const int newCount = oldCount + n;
-    const int states = std::max(nStates, 0);
-    const std::vector<double> keptDerivatives(der, der + (der != nullptr ? states : 0));
-    std::vector<std::string> unknownNames;
-    for (int i = 0; i < oldCount; ++i) unknownNames.push_back(solver->getDynamicVarName(i, -1));
-
-    dyn = regrow(dyn, oldCount, newCount);
-    res = regrow(res, oldCount, newCount);
-    der = regrow(der, states, newCount);
-    ldr = regrow(ldr, states, newCount);
-
-    for (int i = 0; i < oldCount; ++i) {
-        const std::string& name = unknownNames[static_cast<std::size_t>(i)];
-        if (MVC_symbol_info* symbol = solver->findSymbol(name)) symbol->setValueAddress(dyn + i);
-        if (i < nStates) {
-            if (MVC_symbol_info* derivative = solver->findSymbol(name + "'"))
-                derivative->setValueAddress(der + i);
-        }
-    }
-    // The residue array the solver publishes moved with the others.
-    if (MVC_symbol_info* residues = solver->findSymbol("#Res")) residues->setValueAddress(res);
+    regrowUnknownVectors(newCount, oldCount, std::max(nStates, 0));
     if (values != nullptr) std::copy(values, values + n, dyn + oldCount);
-    std::copy(keptDerivatives.begin(), keptDerivatives.end(), der);
 
     nExtraEquations = n;
     nUnknowns = newCount;

@@ -104,21 +104,28 @@ StatusCode answerText(const NodeId& id, const std::string& v, DataValue& value)
     return status::Good;
 }
 
-// ---- deck variables: the context is the model's storage (the symbol entry for STRING) ----
+// ---- deck variables: the context is the deck's handle (the symbol entry for STRING) ----
+
+// The variable's storage, asked at every access: the model's vectors may have moved since the
+// node was made.
+void* storageOf(void* context)
+{
+    return static_cast<INTEG_deck_intf_var*>(context)->deckVarValueAddress();
+}
 
 StatusCode serverReadVarDCallback(Server&, const NodeId& id, void* context, DataValue& value)
 {
-    return answerReal(id, *static_cast<const double*>(context), value);
+    return answerReal(id, *static_cast<const double*>(storageOf(context)), value);
 }
 
 StatusCode serverReadVarICallback(Server&, const NodeId& id, void* context, DataValue& value)
 {
-    return answerInteger(id, *static_cast<const std::int32_t*>(context), value);
+    return answerInteger(id, *static_cast<const std::int32_t*>(storageOf(context)), value);
 }
 
 StatusCode serverReadVarBCallback(Server&, const NodeId& id, void* context, DataValue& value)
 {
-    return answerInteger(id, *static_cast<const unsigned char*>(context) != 0 ? 1 : 0, value);
+    return answerInteger(id, *static_cast<const unsigned char*>(storageOf(context)) != 0 ? 1 : 0, value);
 }
 
 StatusCode serverReadVarSCallback(Server&, const NodeId& id, void* context, DataValue& value)
@@ -131,7 +138,7 @@ StatusCode serverWriteVarDCallback(Server&, const NodeId& id, void* context, con
 {
     double v = 0.0;
     if (!writtenReal(value, v)) return status::BadTypeMismatch;
-    double& stored = *static_cast<double*>(context);
+    double& stored = *static_cast<double*>(storageOf(context));
     stored = v;
     serverLog(ua::LogCategory::Userland, "Node written %s: %g", idText(id), stored);
     return status::Good;
@@ -141,7 +148,7 @@ StatusCode serverWriteVarICallback(Server&, const NodeId& id, void* context, con
 {
     std::int32_t v = 0;
     if (!writtenInteger(value, v)) return status::BadTypeMismatch;
-    std::int32_t& stored = *static_cast<std::int32_t*>(context);
+    std::int32_t& stored = *static_cast<std::int32_t*>(storageOf(context));
     stored = v;
     serverLog(ua::LogCategory::Userland, "Node written %s: %d", idText(id), stored);
     return status::Good;
@@ -151,7 +158,7 @@ StatusCode serverWriteVarBCallback(Server&, const NodeId& id, void* context, con
 {
     std::int32_t v = 0;
     if (!writtenInteger(value, v)) return status::BadTypeMismatch;
-    unsigned char& stored = *static_cast<unsigned char*>(context);
+    unsigned char& stored = *static_cast<unsigned char*>(storageOf(context));
     stored = v != 0 ? 1 : 0;
     serverLog(ua::LogCategory::Userland, "Node written %s: %d", idText(id), static_cast<int>(stored));
     return status::Good;
@@ -392,17 +399,16 @@ bool serverAddDeckVar(std::uint16_t nsObject, std::uint16_t nsVariable, INTEG_de
     const std::string name = variable->deckVarRecord().name;
     const bool writable = variable->deckVarDeckIn() == "PUBLIC";
     const std::uint8_t access = writable ? 3 : 1;
-    void* storage = variable->deckVarValueAddress();
-    if (storage == nullptr) return false;
+    if (variable->deckVarValueAddress() == nullptr) return false;
     if (type == "REAL")
         return addVariable(nsObject, "server_variables", nsVariable, name, NodeType::Real, access,
-                           dataSource(serverReadVarDCallback, writable ? serverWriteVarDCallback : nullptr), storage);
+                           dataSource(serverReadVarDCallback, writable ? serverWriteVarDCallback : nullptr), variable);
     if (type == "INTEGER")
         return addVariable(nsObject, "server_variables", nsVariable, name, NodeType::Integer, access,
-                           dataSource(serverReadVarICallback, writable ? serverWriteVarICallback : nullptr), storage);
+                           dataSource(serverReadVarICallback, writable ? serverWriteVarICallback : nullptr), variable);
     if (type == "BOOLEAN")
         return addVariable(nsObject, "server_variables", nsVariable, name, NodeType::Integer, access,
-                           dataSource(serverReadVarBCallback, writable ? serverWriteVarBCallback : nullptr), storage);
+                           dataSource(serverReadVarBCallback, writable ? serverWriteVarBCallback : nullptr), variable);
     if (type == "STRING") {
         auto* symbol = dynamic_cast<MVC_symbol_info*>(variable);
         if (symbol == nullptr) return false;

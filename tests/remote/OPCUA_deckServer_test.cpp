@@ -442,6 +442,23 @@ TEST_F(DeckServer, WritesReachTheModelStorageOrAreRefused)
     EXPECT_EQ(read(var("LABEL")), Variant::scalar<TypeId::String>(""));
 }
 
+// A node reads and writes its variable where the variable's storage is now: the model's vectors
+// move when they grow (a block per sensitivity parameter, extra equations).
+TEST_F(DeckServer, NodesFollowTheStorageOfTheirVariable)
+{
+    double moved = 42.0;
+    auto* symbol = dynamic_cast<MVC_symbol_info*>(deck.variables[0]);
+    ASSERT_NE(symbol, nullptr);
+    ASSERT_EQ(symbol->name(), "WFCMD");
+    symbol->setValueAddress(&moved);
+    EXPECT_EQ(read(var("WFCMD")), Variant::scalar<TypeId::Double>(42.0));
+    EXPECT_EQ(write(var("WFCMD"), Variant::scalar<TypeId::Double>(7.0)), status::Good);
+    stopServing();
+    EXPECT_EQ(moved, 7.0);
+    EXPECT_EQ(storage.wfcmd, 0.5);
+    symbol->setValueAddress(&storage.wfcmd);
+}
+
 TEST_F(DeckServer, CommandsRunTheDeckInsideTheWrite)
 {
     deck.cint = 0.1;

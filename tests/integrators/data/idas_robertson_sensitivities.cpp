@@ -1,9 +1,12 @@
 // Reference program of the sensitivity tests: Robertson's DAE form (y3 algebraic, its residue
 // (y1 - 1) + y2 + y3) with its forward sensitivities to k1 = 0.04, k2 = 1e4 and k3 = 3e7 by
-// SUNDIALS IDAS alone (the simultaneous corrector, residual sensitivities by IDAS's own
-// difference quotients, parameter scales |k|, error control on the sensitivities).
-// Arguments: rtol atol t1 [t2 ...]. Prints per time one line: t, y1 y2 y3, then dy/dk1, dy/dk2,
-// dy/dk3 (three components each), with 17 significant digits; exit code 1 on any failure.
+// SUNDIALS IDAS alone (the simultaneous or the staggered corrector, the sensitivity residuals
+// dF/dy s + dF/dy' s' + dF/dk written out, parameter scales |k|, error control on the
+// sensitivities). IDAS's own difference quotients of the sensitivity residuals would not do:
+// at rtol 1e-8, atol 1e-12 their rounding keeps its corrector from converging.
+// Arguments: simultaneous|staggered rtol atol t1 [t2 ...]. Prints per time one line: t, y1 y2
+// y3, then dy/dk1, dy/dk2, dy/dk3 (three components each), with 17 significant digits; exit code
+// 1 on any failure.
 #include <idas/idas.h>
 #include <nvector/nvector_serial.h>
 #include <sundials/sundials_context.h>
@@ -12,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -31,13 +35,35 @@ int residual(realtype, N_Vector yy, N_Vector yp, N_Vector rr, void* user)
     return 0;
 }
 
+// Robertson's F_y s + F_y' s' + F_k for each parameter k: the rates' derivatives along s, and
+// their derivatives by k1, k2, k3.
+int sensitivityResidual(int parameters, realtype, N_Vector yy, N_Vector, N_Vector, N_Vector* yS, N_Vector* ypS,
+                        N_Vector* rS, void* user, N_Vector, N_Vector, N_Vector)
+{
+    const realtype* p = static_cast<const realtype*>(user);
+    const realtype* y = N_VGetArrayPointer(yy);
+    const realtype rateByK[2][kParameters] = {{-y[0], y[1] * y[2], 0.0}, {y[0], -y[1] * y[2], -y[1] * y[1]}};
+    for (int k = 0; k < parameters; ++k) {
+        const realtype* s = N_VGetArrayPointer(yS[k]);
+        const realtype* d = N_VGetArrayPointer(ypS[k]);
+        realtype* r = N_VGetArrayPointer(rS[k]);
+        const realtype along = p[1] * (s[1] * y[2] + y[1] * s[2]);
+        r[0] = d[0] - (-p[0] * s[0] + along) - rateByK[0][k];
+        r[1] = d[1] - (p[0] * s[0] - along - 2.0 * p[2] * y[1] * s[1]) - rateByK[1][k];
+        r[2] = s[0] + s[1] + s[2];
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 4) return 1;
-    const realtype rtol = std::atof(argv[1]);
-    const realtype atol = std::atof(argv[2]);
+    if (argc < 5) return 1;
+    const std::string method = argv[1];
+    if (method != "simultaneous" && method != "staggered") return 1;
+    const realtype rtol = std::atof(argv[2]);
+    const realtype atol = std::atof(argv[3]);
     SUNContext context = nullptr;
     if (SUNContext_Create(nullptr, &context) != 0) return 1;
     std::vector<realtype> p = {0.04, 1.0e4, 3.0e7};
@@ -78,14 +104,17 @@ int main(int argc, char** argv)
     }
     N_VGetArrayPointer(sp[0])[0] = -1.0;
     N_VGetArrayPointer(sp[0])[1] = 1.0;
-    if (IDASensInit(ida, kParameters, IDA_SIMULTANEOUS, nullptr, s, sp) != 0) return 1;
+    const int ism = method == "simultaneous" ? IDA_SIMULTANEOUS : IDA_STAGGERED;
+    if (IDASensInit(ida, kParameters, ism, sensitivityResidual, s, sp) != 0) return 1;
     if (IDASetSensParams(ida, p.data(), pbar.data(), nullptr) != 0) return 1;
     if (IDASensEEtolerances(ida) != 0) return 1;
     if (IDASetSensErrCon(ida, SUNTRUE) != 0) return 1;
 
     realtype t = 0.0;
-    for (int arg = 3; arg < argc; ++arg) {
+    for (int arg = 4; arg < argc; ++arg) {
         const realtype tout = std::atof(argv[arg]);
+        // Stopping at each output time, as the integration drive's calls do.
+        if (IDASetStopTime(ida, tout) != 0) return 1;
         if (IDASolve(ida, tout, &t, y, yp, IDA_NORMAL) < 0) return 1;
         if (IDAGetSens(ida, &t, s) != 0) return 1;
         std::printf("%.17g", static_cast<double>(tout));
