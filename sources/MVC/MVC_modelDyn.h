@@ -268,6 +268,8 @@ public:
     // The binary state: its vectors copied into the model's, then its state lines applied. False
     // after the fatal 244 for an absent buffer.
     bool readVarsMemoryBin(const std::string& name);
+    // Removes the text buffer of that name, without a report; false when there is none.
+    bool deleteMemoryBuffer(const std::string& name);
     // A saved "@WHEN_INACTIVE" (when) or "@TIME_EVENT" line, split at blanks: applied when its
     // partition name is this model's, else logged as discarded at DBG1. 1 when a WHEN was
     // deactivated (or its number did not fit), 2 when a time event was added, 0 otherwise.

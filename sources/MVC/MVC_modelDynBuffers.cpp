@@ -94,6 +94,11 @@ std::string MVC_modelDyn::getMemoryBufferFMI(const std::string& name)
     return buffer != memoryBuffers.end() ? buffer->second.fmiText() : std::string();
 }
 
+bool MVC_modelDyn::deleteMemoryBuffer(const std::string& name)
+{
+    return memoryBuffers.erase(name) != 0;
+}
+
 // --- binary states --------------------------------------------------------------------------
 
 bool MVC_modelDyn::readVarsMemoryBin(const std::string& name)

@@ -200,7 +200,10 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2FreeFMUstate(fmi2FMUstate* FMUstate)
         const std::string key = keyOf(record->id);
         const bool binary = record->binary;
         fmuStates.erase(key);
+        // The snapshot goes with its record: a binary one as the model's binary buffer, a
+        // textual one as its text buffer (a deserialised textual state has none).
         if (binary) model->DELETE_STATE_BIN(key);
+        else model->deleteMemoryBuffer(key);
     } catch (...) {
         log(fmi2Warning, fmitext::kErrorCapital, fmitext::kFreeException);
         return fmi2Error;

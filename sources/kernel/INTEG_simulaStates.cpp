@@ -132,6 +132,11 @@ void INTEG_simula::DELETE_STATE_BIN(const std::string& name)
     getSolver()->deleteStateBin(name);
 }
 
+bool INTEG_simula::deleteMemoryBuffer(const std::string& name)
+{
+    return getSolver()->deleteMemoryBuffer(name);
+}
+
 std::string INTEG_simula::getMemoryBuffer(const std::string& name)
 {
     return getSolver()->getMemoryBuffer(name);

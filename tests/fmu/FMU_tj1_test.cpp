@@ -1,18 +1,21 @@
 // The TJ1 deck as an FMU, driven by the tests' master: co-simulation of the ACCEL case against the
 // same case run as a batch through the deck's host interface, instantiation and its refusals, the
-// state machine's refusals, FMU states taken, restored and moved into a fresh instance, and a
-// reset.
+// state machine's refusals, FMU states taken, restored and moved into a fresh instance, the
+// FMU-state calls of a long run as one table (statuses, outputs and resident size), and a reset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "FMU_master.h"
 #include "test_support.h"
@@ -438,4 +441,107 @@ TEST(Tj1Fmu, OutputDerivativesFollowTheStepsDifferences)
         EXPECT_NEAR(values[0], (first - before) / h, 1e-7 * std::max(1.0, std::fabs(first)));
     }
     EXPECT_GT(speeds.back() - speeds.front(), 1.0);  // the fuel step moves the spool
+}
+// The FMU-state calls of an importer that keeps one rollback state per step, each row with its
+// statuses and messages, repeated as a long run repeats them: the outputs stay as they were, and
+// so does the resident size of the process (a freed state leaves nothing behind, its text
+// included).
+TEST(Tj1Fmu, FmuStateCallsAsOneTable)
+{
+    const fmutest::QuietOutput quiet;
+    fmutest::Instance engine(fmu(), description(), fmi2CoSimulation);
+    ASSERT_TRUE(engine.start(0.0, 3.0, kAccelInputs));
+    step(engine, 0, 3);
+    const fmi2Component c = engine.component();
+    const Sample outputs = outputsOf(engine);
+    const fmutest::Library& f = fmu();
+    struct Row {
+        const char* what;
+        int repetitions;
+        std::function<std::vector<fmi2Status>()> calls;
+        std::vector<fmi2Status> statuses;
+        const char* message;  // of the last call; null for none
+    };
+    const Row rows[] = {
+        {"a state taken and freed", 100000,
+         [&] {
+             fmi2FMUstate state = nullptr;
+             const fmi2Status got = f.fmi2GetFMUstate(c, &state);
+             const fmi2Status freed = f.fmi2FreeFMUstate(c, &state);
+             return std::vector<fmi2Status>{got, freed, state == nullptr ? fmi2OK : fmi2Error};
+         },
+         {fmi2OK, fmi2OK, fmi2OK}, nullptr},
+        {"a state taken, serialised and freed", 10000,
+         [&] {
+             fmi2FMUstate state = nullptr;
+             size_t size = 0;
+             const fmi2Status got = f.fmi2GetFMUstate(c, &state);
+             const fmi2Status sized = f.fmi2SerializedFMUstateSize(c, state, &size);
+             std::vector<fmi2Byte> bytes(size);
+             const fmi2Status serialised = f.fmi2SerializeFMUstate(c, state, bytes.data(), size);
+             const fmi2Status freed = f.fmi2FreeFMUstate(c, &state);
+             fmi2FMUstate moved = nullptr;
+             const fmi2Status read = f.fmi2DeSerializeFMUstate(c, bytes.data(), size, &moved);
+             const fmi2Status movedFreed = f.fmi2FreeFMUstate(c, &moved);
+             return std::vector<fmi2Status>{got, sized, serialised, freed, read, movedFreed};
+         },
+         {fmi2OK, fmi2OK, fmi2OK, fmi2OK, fmi2OK, fmi2OK}, nullptr},
+        {"no state freed", 1,
+         [&] {
+             fmi2FMUstate none = nullptr;
+             return std::vector<fmi2Status>{f.fmi2FreeFMUstate(c, &none), f.fmi2FreeFMUstate(c, nullptr)};
+         },
+         {fmi2OK, fmi2OK}, nullptr},
+        {"a freed state freed and set again", 1,
+         [&] {
+             fmi2FMUstate state = nullptr;
+             const fmi2Status got = f.fmi2GetFMUstate(c, &state);
+             fmi2FMUstate copy = state;
+             const fmi2Status freed = f.fmi2FreeFMUstate(c, &state);
+             const fmi2Status set = f.fmi2SetFMUstate(c, copy);
+             return std::vector<fmi2Status>{got, freed, set, f.fmi2FreeFMUstate(c, &copy)};
+         },
+         {fmi2OK, fmi2OK, fmi2Warning, fmi2Warning}, "Impossible to Free FMU state: invalid state"},
+    };
+    const long pageKb = ::sysconf(_SC_PAGESIZE) / 1024;
+    const auto residentKb = [&] {
+        std::ifstream statm("/proc/self/statm");
+        long size = 0, resident = 0;
+        statm >> size >> resident;
+        return resident * pageKb;
+    };
+    // Generous: what 10^5 states of 17.5 kB each would leave is a hundred times more.
+    const long boundKb = 16 * 1024;
+    // The first rounds settle the allocator's pools.
+    for (int k = 0; k < 200; ++k) rows[0].calls();
+    const long startKb = residentKb();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (int k = 0; k < row.repetitions; ++k) {
+            fmutest::messages().clear();
+            const std::vector<fmi2Status> statuses = row.calls();
+            if (statuses != row.statuses) {
+                ADD_FAILURE() << "repetition " << k;
+                EXPECT_EQ(statuses, row.statuses);
+                break;
+            }
+            if (row.message != nullptr) {
+                ASSERT_FALSE(fmutest::messages().empty());
+                EXPECT_EQ(fmutest::messages().back().text, row.message);
+            } else if (!fmutest::messages().empty()) {
+                ADD_FAILURE() << fmutest::messages().back().text;
+                break;
+            }
+            // A leak of this size is seen long before the end (and before it grows dangerous).
+            if (k % 1000 == 999 && residentKb() - startKb > boundKb) {
+                ADD_FAILURE() << "the resident size grew by " << residentKb() - startKb << " kB in " << k + 1
+                              << " repetitions";
+                break;
+            }
+        }
+        EXPECT_EQ(outputsOf(engine), outputs);
+    }
+    EXPECT_LT(residentKb() - startKb, boundKb);
+    // The run goes on from where it was.
+    EXPECT_NEAR(step(engine, 3, 1).back()[0], 11939.338065589085, 1e-6);
 }
