@@ -14,6 +14,8 @@
 #include "deck/INTEG_deckDirectoryFiles.h"
 #include "deck/INTEG_fmiTexts.h"
 #include "platform/files.h"
+#include "integrators/INTEG_event_handler.h"
+#include "integrators/INTEG_timed_assign_controller.h"
 #include "solver/INTEG_solver.h"
 
 namespace {
@@ -87,9 +89,16 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2GetFMUstate(fmi2FMUstate* FMUstate)
     if (FMUstate == nullptr) return fmi2Error;
     t_fmuState& record = existing != nullptr ? *existing : newRecord();
     *FMUstate = &record;
-    model->SAVE_STATE(keyOf(record.id), binaryStates ? T_MEMORY_BIN : T_MEMORY, false);
+    INTEG_solver* solver = model->getSolver();
+    if (binaryStates) {
+        // As the text form does, the binary form keeps the spent WHENs and the pending time
+        // events among its state lines: without them a restored run fires a spent WHEN again.
+        solver->saveVars(keyOf(record.id), "*", solver->eventHandler->saveWhens(),
+                         solver->timedAssigns->saveEvents(solver), T_MEMORY_BIN, false, false);
+    } else {
+        model->SAVE_STATE(keyOf(record.id), T_MEMORY, false);
+    }
     t_fmuContinuation& point = record.continuation;
-    const INTEG_solver* solver = model->getSolver();
     point.held = true;
     point.time = model->TIME;
     point.lastIntegratedTime = solver->lastIntegratedTime;

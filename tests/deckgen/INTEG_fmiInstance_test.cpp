@@ -381,8 +381,9 @@ std::vector<std::vector<double>> stepsOf(INTEG_SlimSimulaHelper* instance, int k
 }  // namespace
 
 // With FMI_FORCE_BINARY_STATE the state is the model's byte layout: two gets with null handles
-// are two records, the bytes move into a fresh instance, and a size that is neither the layout's
-// nor the layout followed by whole lines is refused.
+// are two records, the bytes (with the spent fuel-step WHEN among their state lines) move into a
+// fresh instance, whose steps repeat the first instance's, and a size that is neither the
+// layout's nor the layout followed by whole lines is refused.
 TEST_F(FmiInstance, BinaryStatesMoveIntoAFreshInstance)
 {
     const auto startEngine = [&] {
@@ -432,11 +433,7 @@ TEST_F(FmiInstance, BinaryStatesMoveIntoAFreshInstance)
     ASSERT_EQ(deckFmi2HelpDeSerializeFMUstate(instance, bytes.data(), size, &moved), fmi2OK);
     ASSERT_NE(moved, nullptr);
     ASSERT_EQ(deckFmi2HelpSetFMUstate(instance, moved), fmi2OK);
-    const std::vector<std::vector<double>> next = stepsOf(instance, 6, 3);
-    ASSERT_EQ(next.size(), ahead.size());
-    for (size_t k = 0; k < next.size(); ++k)
-        for (size_t i = 0; i < next[k].size(); ++i)
-            EXPECT_NEAR(next[k][i], ahead[k][i], 1e-11 * std::max(1.0, std::fabs(ahead[k][i]))) << k << " " << i;
+    EXPECT_EQ(stepsOf(instance, 6, 3), ahead);
 }
 
 // A ZONE that takes the other branch on every evaluation: the event iteration gives up once its

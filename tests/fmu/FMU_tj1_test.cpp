@@ -396,12 +396,9 @@ TEST(Tj1Fmu, ASerializedStateGoesOnInAFreshInstance)
         ASSERT_EQ(fmu().fmi2DeSerializeFMUstate(fresh.component(), bytes.data(), bytes.size(), &state), fmi2OK);
         ASSERT_EQ(fmu().fmi2SetFMUstate(fresh.component(), state), fmi2OK);
         EXPECT_EQ(folderEntries("."), before);
-        // The fresh instance starts its integration at the state (the drive's own point of the
-        // first instance is no part of the bytes): its box is solved there once more, to the
-        // same point within the solver's tolerance.
-        const std::vector<Sample> next = step(fresh, 6, 3);
-        ASSERT_EQ(next.size(), ahead.size());
-        for (std::size_t k = 0; k < next.size(); ++k) expectClose(next[k], ahead[k], 1e-11);
+        // The fresh instance starts its integration at the state's values as they are, so its
+        // steps are those of the first instance.
+        EXPECT_EQ(step(fresh, 6, 3), ahead);
     }
 }
 
