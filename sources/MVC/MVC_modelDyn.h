@@ -276,6 +276,11 @@ public:
     int applyStateLine(const std::string& line, bool when);
     // The model's counts and value vectors as the binary states see them.
     t_binaryStateModel binaryStateModel();
+    // The items of the event memory that a model-exchange FMU state of this model carries after
+    // the fixed part (MVC_binaryState.h), from the item index and byte offset given: one byte per
+    // condition, per WHEN active and per WHEN executed, a 32-bit branch per ZONE. None for a
+    // model without events.
+    void describeEventMemory(std::string& description, std::uint64_t index, std::uint64_t offset);
 
     // --- text dump of variables (MVC_modelDynDump.cpp) ----------------------------------------
     // The model's variables in sections (inputs: INTERNAL, DISCRETE, BOUNDARIES, DATA; outputs:

@@ -62,6 +62,22 @@ struct t_fmuContinuation {
     std::vector<double> rootValues;
 };
 
+// Model exchange: the event memory of the instance when a state was taken, which decides
+// whether a WHEN fires at the next event: the truth of each condition, whether each WHEN was
+// active and executed, and each ZONE's branch. A serialised state carries it: in binary form
+// right after the model's fixed part, as one byte (0 or 1) per condition, per WHEN active and
+// per WHEN executed, then a 32-bit branch per ZONE (the items of type "event" of
+// "fmi_state_info.xml"); in textual form as its last line, "@FMI_EVENT_STATE" and the four
+// lists. A state without it (of the earlier form, or taken in co-simulation) leaves the
+// instance's memory as it is.
+struct t_fmuEventMemory {
+    bool held = false;
+    std::vector<std::uint8_t> conditions;
+    std::vector<std::uint8_t> whenActive;
+    std::vector<std::uint8_t> whenExecuted;
+    std::vector<std::int32_t> zoneBranches;
+};
+
 // One FMU state: its identifier and the texts of its serialisation. The model keeps the
 // snapshot itself in the buffer named "state<id>".
 struct t_fmuState {
@@ -72,6 +88,7 @@ struct t_fmuState {
     std::string restoreText;
     bool binary = false;
     t_fmuContinuation continuation;
+    t_fmuEventMemory events;
 };
 
 class INTEG_SlimSimulaHelper : public INTEG_SlimSimula {
@@ -354,6 +371,15 @@ private:
     t_fmuState& newRecord();
     // Restores a deserialised textual state through a private file of the execution folder.
     fmi2Status restoreText(const t_fmuState& record);
+    // The event memory of model exchange (none in co-simulation), and back into the tables.
+    t_fmuEventMemory takeEventMemory();
+    void putEventMemory(const t_fmuEventMemory& memory);
+    // Its bytes in a binary state: 0 in co-simulation.
+    std::size_t eventMemoryBytes() const;
+    // A record's state as it is serialised (see t_fmuEventMemory): the binary bytes, and the
+    // text before its Base64 encoding (empty when the model has no text buffer for it).
+    std::string binaryStateBytes(const t_fmuState& record);
+    std::string textualStateText(const t_fmuState& record);
 
     // --- model-exchange helpers (INTEG_slimSimulaExchange.cpp) ---
     // The event tables and the state names from the model.

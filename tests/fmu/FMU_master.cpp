@@ -388,7 +388,8 @@ bool Instance::start(double startTime, double stopTime, const std::map<std::stri
 }
 
 ExchangeRun runModelExchange(Instance& instance, const Description& description, double startTime, double h,
-                             double stopTime, void (*sample)(double, const std::vector<double>&, void*), void* data)
+                             double stopTime, void (*sample)(double, const std::vector<double>&, void*), void* data,
+                             bool resume)
 {
     const Library& fmi = instance.fmi();
     const fmi2Component c = instance.component();
@@ -398,7 +399,7 @@ ExchangeRun runModelExchange(Instance& instance, const Description& description,
     Exchange exchange(instance, n);
     ExchangeRun run;
 
-    fmi2EventInfo info = exchange.settleEvents(false);
+    fmi2EventInfo info = resume ? fmi2EventInfo{} : exchange.settleEvents(false);
     std::vector<double> x(n);
     EXPECT_EQ(fmi.fmi2GetContinuousStates(c, x.data(), n), fmi2OK);
     double t = startTime;

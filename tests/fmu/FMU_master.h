@@ -163,7 +163,9 @@ struct Event {
 // stopTime, after the instance has left initialisation mode; a
 // step whose end changes the sign of an indicator is bisected to 1e-10 and the event is taken at
 // the first time the new sign holds. `sample` receives (time, states) after every step and event;
-// every indicator value read goes to `indicators`.
+// every indicator value read goes to `indicators`. With `resume` the run goes on from startTime
+// in continuous-time mode (where an earlier run ended, or a state set back there), without an
+// event iteration first and without a time event ahead.
 struct ExchangeRun {
     std::vector<Event> events;
     std::vector<double> indicators;
@@ -172,6 +174,6 @@ struct ExchangeRun {
 ExchangeRun runModelExchange(Instance& instance, const Description& description, double startTime, double h,
                              double stopTime,
                              void (*sample)(double time, const std::vector<double>& states, void* data) = nullptr,
-                             void* data = nullptr);
+                             void* data = nullptr, bool resume = false);
 
 }  // namespace fmutest
