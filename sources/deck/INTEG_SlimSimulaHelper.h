@@ -48,9 +48,11 @@ enum t_fmiState : std::int32_t {
 };
 
 // Where the running integration stood when a state was taken: TIME, the solver's marks of the
-// integration in progress and the zero-crossing values kept for the next step. Setting a state
-// taken in the same instance puts them back, so that the steps after it repeat those after the
-// snapshot exactly; a deserialised state has none and starts the integration afresh.
+// integration in progress, the zero-crossing values kept for the next step, the integration
+// method's memory (a variable step's size), the event handler's memory and the ZONE branches.
+// Setting a state taken in the same instance puts them back, so that the steps after it repeat
+// those after the snapshot exactly; a deserialised state has none and starts the integration
+// afresh from its values.
 struct t_fmuContinuation {
     bool held = false;
     double time = 0.0;
@@ -60,6 +62,16 @@ struct t_fmuContinuation {
     double stepTarget = 0.0;
     bool newIntegration = true;
     std::vector<double> rootValues;
+    // INTEG_method::stepMemory of the method of IMETHOD `method`; -1 while there was none.
+    int method = -1;
+    std::vector<double> methodMemory;
+    // Per condition its truth and the state the model's hooks see, per root function whether
+    // it is watched, per WHEN whether it is armed; per ZONE the model's branch.
+    std::vector<std::uint8_t> conditionsTrue;
+    std::vector<std::uint8_t> conditionStates;
+    std::vector<std::uint8_t> rootsEnabled;
+    std::vector<std::uint8_t> whensArmed;
+    std::vector<std::int32_t> zoneBranches;
 };
 
 // Model exchange: the event memory of the instance when a state was taken, which decides
@@ -371,6 +383,9 @@ private:
     t_fmuState& newRecord();
     // Restores a deserialised textual state through a private file of the execution folder.
     fmi2Status restoreText(const t_fmuState& record);
+    // The continuation of the running integration (t_fmuContinuation), and back into the solver.
+    t_fmuContinuation takeContinuation();
+    void putContinuation(const t_fmuContinuation& point);
     // The event memory of model exchange (none in co-simulation), and back into the tables.
     t_fmuEventMemory takeEventMemory();
     void putEventMemory(const t_fmuEventMemory& memory);

@@ -20,6 +20,7 @@
 #include "deck/INTEG_fmiTexts.h"
 #include "platform/files.h"
 #include "integrators/INTEG_event_handler.h"
+#include "integrators/INTEG_method.h"
 #include "integrators/INTEG_timed_assign_controller.h"
 #include "solver/INTEG_solver.h"
 
@@ -207,15 +208,7 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2GetFMUstate(fmi2FMUstate* FMUstate)
     } else {
         model->SAVE_STATE(keyOf(record.id), T_MEMORY, false);
     }
-    t_fmuContinuation& point = record.continuation;
-    point.held = true;
-    point.time = model->TIME;
-    point.lastIntegratedTime = solver->lastIntegratedTime;
-    point.lastReachedTime = solver->lastReachedTime;
-    point.periodEnd = solver->periodEnd;
-    point.stepTarget = solver->stepTarget;
-    point.newIntegration = solver->newIntegration;
-    point.rootValues = savedRootValues;
+    record.continuation = takeContinuation();
     record.events = takeEventMemory();
     return fmi2OK;
 }
@@ -248,16 +241,8 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2SetFMUstate(fmi2FMUstate FMUstate)
     } else {
         result = restoreText(*record);
     }
-    const t_fmuContinuation& point = record->continuation;
-    if (point.held && record->restoreText.size() < 2) {
-        INTEG_solver* solver = model->getSolver();
-        model->TIME = point.time;
-        solver->lastIntegratedTime = point.lastIntegratedTime;
-        solver->lastReachedTime = point.lastReachedTime;
-        solver->periodEnd = point.periodEnd;
-        solver->stepTarget = point.stepTarget;
-        solver->newIntegration = point.newIntegration;
-        savedRootValues = point.rootValues;
+    if (record->continuation.held && record->restoreText.size() < 2) {
+        putContinuation(record->continuation);
     } else {
         // The zero-crossing values kept from the last step belong to the state left behind.
         savedRootValues.clear();
@@ -265,6 +250,82 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2SetFMUstate(fmi2FMUstate FMUstate)
     if (result == fmi2OK) putEventMemory(record->events);
     evaluated = false;
     return result;
+}
+
+namespace {
+
+template <typename Flag>
+std::vector<std::uint8_t> flagsOf(const Flag* flags, int count)
+{
+    std::vector<std::uint8_t> copy;
+    for (int i = 0; i < count && flags != nullptr; ++i) copy.push_back(flags[i] ? 1 : 0);
+    return copy;
+}
+
+// The flags back, only when they are as many as the table holds.
+void putFlags(const std::vector<std::uint8_t>& flags, bool* table, int count)
+{
+    if (table == nullptr || flags.size() != static_cast<std::size_t>(std::max(count, 0))) return;
+    for (int i = 0; i < count; ++i) table[i] = flags[static_cast<std::size_t>(i)] != 0;
+}
+
+}  // namespace
+
+t_fmuContinuation INTEG_SlimSimulaHelper::takeContinuation()
+{
+    t_fmuContinuation point;
+    const INTEG_solver* solver = model->getSolver();
+    point.held = true;
+    point.time = model->TIME;
+    point.lastIntegratedTime = solver->lastIntegratedTime;
+    point.lastReachedTime = solver->lastReachedTime;
+    point.periodEnd = solver->periodEnd;
+    point.stepTarget = solver->stepTarget;
+    point.newIntegration = solver->newIntegration;
+    point.rootValues = savedRootValues;
+    if (const INTEG_method* method = solver->currentMethod) {
+        point.method = method->methodIndex;
+        point.methodMemory = method->stepMemory();
+    }
+    if (const INTEG_event_handler* events = solver->eventHandler) {
+        for (int i = 0; i < events->nConditions; ++i)
+            point.conditionsTrue.push_back(events->conditions[static_cast<std::size_t>(i)].isTrue ? 1 : 0);
+        point.conditionStates = flagsOf(events->conditionState.get(), events->nConditions);
+        point.rootsEnabled = flagsOf(events->rootEnabled.get(), events->nRoots);
+        point.whensArmed = flagsOf(events->whenArmed.get(), events->nWhens);
+    }
+    for (int zone = 0; zone < model->nZones && model->zoneBranches != nullptr; ++zone)
+        point.zoneBranches.push_back(model->zoneBranches[zone]);
+    return point;
+}
+
+void INTEG_SlimSimulaHelper::putContinuation(const t_fmuContinuation& point)
+{
+    INTEG_solver* solver = model->getSolver();
+    model->TIME = point.time;
+    solver->lastIntegratedTime = point.lastIntegratedTime;
+    solver->lastReachedTime = point.lastReachedTime;
+    solver->periodEnd = point.periodEnd;
+    solver->stepTarget = point.stepTarget;
+    solver->newIntegration = point.newIntegration;
+    savedRootValues = point.rootValues;
+    if (INTEG_method* method = solver->currentMethod) {
+        // A method made after the state was taken starts as it would have then: afresh.
+        if (method->methodIndex == point.method) method->setStepMemory(point.methodMemory);
+        else method->reset();
+    }
+    if (INTEG_event_handler* events = solver->eventHandler) {
+        const auto conditions = static_cast<std::size_t>(std::max(events->nConditions, 0));
+        if (point.conditionsTrue.size() == conditions) {
+            for (std::size_t i = 0; i < conditions; ++i) events->conditions[i].isTrue = point.conditionsTrue[i] != 0;
+        }
+        putFlags(point.conditionStates, events->conditionState.get(), events->nConditions);
+        putFlags(point.rootsEnabled, events->rootEnabled.get(), events->nRoots);
+        putFlags(point.whensArmed, events->whenArmed.get(), events->nWhens);
+    }
+    const auto zones = static_cast<std::size_t>(std::max(model->nZones, 0));
+    if (model->zoneBranches != nullptr && point.zoneBranches.size() == zones)
+        std::copy(point.zoneBranches.begin(), point.zoneBranches.end(), model->zoneBranches);
 }
 
 t_fmuEventMemory INTEG_SlimSimulaHelper::takeEventMemory()

@@ -629,7 +629,8 @@ TEST_F(FmiInstance, AModelExchangeStateHoldsTheEventMemory)
     // The event at 1 s: the WHEN lines it printed; back in continuous-time mode.
     const auto eventAtOne = [&] {
         testing::internal::CaptureStdout();
-        const bool entered = deckFmi2HelpSetTime(instance, 1.0) == fmi2OK && deckFmi2HelpEnterEventMode(instance) == fmi2OK;
+        const bool entered =
+            deckFmi2HelpSetTime(instance, 1.0) == fmi2OK && deckFmi2HelpEnterEventMode(instance) == fmi2OK;
         const std::vector<std::string> lines = whenLines(testing::internal::GetCapturedStdout());
         fmi2EventInfo info{};
         EXPECT_TRUE(entered && deckFmi2HelpNewDiscreteStates(instance, &info) == fmi2OK &&
@@ -689,7 +690,8 @@ TEST_F(FmiInstance, AModelExchangeStateHoldsTheEventMemory)
             const std::string text = base64DecodeText(bytes.data());
             const std::size_t line = text.rfind("\n@FMI_EVENT_STATE ");
             ASSERT_NE(line, std::string::npos) << text;
-            EXPECT_EQ(text.substr(line + 1, text.find('\0', line) - line - 1).substr(0, 27), "@FMI_EVENT_STATE 001 00 00 ");
+            // At 0.5 s the nozzle is choked (the third condition) and neither WHEN has run.
+            EXPECT_EQ(text.substr(line + 1, 27), "@FMI_EVENT_STATE 001 00 00 ");
             const auto encoded = [](const std::string& t) {
                 const std::string b = base64EncodeText(t);
                 return std::vector<fmi2Byte>(b.c_str(), b.c_str() + b.size() + 1);
@@ -716,10 +718,10 @@ TEST_F(FmiInstance, AModelExchangeStateHoldsTheEventMemory)
         EXPECT_EQ(deckFmi2HelpDeSerializeFMUstate(instance, misfit.data(), misfit.size(), &refused), fmi2Warning);
         EXPECT_EQ(refused, nullptr);
         ASSERT_EQ(s_logged.size(), 1u);
-        EXPECT_EQ(s_logged[0].text, binary ? "The file treated as if containing a binary state is not the expected size. "
-                                             "Maybe it is a textual file."
-                                           : "Impossible to deserialize FMU state: its event memory does not fit this "
-                                             "model.");
+        EXPECT_EQ(s_logged[0].text,
+                  binary ? "The file treated as if containing a binary state is not the expected size. Maybe it is a "
+                           "textual file."
+                         : "Impossible to deserialize FMU state: its event memory does not fit this model.");
         deckFmi2HelpFreeInstance(instance);
         instance = nullptr;
     }

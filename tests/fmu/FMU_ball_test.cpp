@@ -1,7 +1,8 @@
 // The bouncing-ball deck as an FMU, driven by the tests' master: co-simulation in steps of 0.01
 // against the closed form and the reference's first impact, model exchange with the master's own
-// RK4 and event location against the closed form, the model-exchange calls out of their place,
-// the end at the stop time and a reset run that repeats the first.
+// RK4 and event location against the closed form, rollbacks by FMU states across the first
+// impact in both, the model-exchange calls out of their place, the end at the stop time and a
+// reset run that repeats the first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,42 @@ TEST(BallFmu, CoSimulationInStepsOfAHundredth)
     EXPECT_NEAR(impacts[0], referenceFirstImpact(), 1e-6);
     EXPECT_NEAR(impacts[0], 1.4278431229270643, 1e-6);
     EXPECT_NEAR(impacts[1], closedFormImpact(2), 1e-6);
+}
+
+// Co-simulation in steps of 0.1 with a rollback before the first impact: a state taken at 1.0 s,
+// the steps to 2.0 s, the state set back and the same steps again. Every output after each step
+// is what it was the first time: the adaptive method goes on from the state with the step size
+// it had there.
+TEST(BallFmu, CoSimulationRollbackRepeatsTheSteps)
+{
+    const fmutest::QuietOutput quiet;
+    fmutest::Instance ball(fmu(), description(), fmi2CoSimulation);
+    const fmi2Component c = ball.component();
+    ASSERT_TRUE(ball.start(0.0, 4.0));
+    // The communication point after k steps of 0.1, added up as a master adds them.
+    std::vector<double> points = {0.0};
+    for (int k = 0; k < 20; ++k) points.push_back(points.back() + 0.1);
+    const auto steps = [&](int from, int to) {
+        std::vector<std::string> outputs;
+        for (int k = from; k < to; ++k) {
+            EXPECT_EQ(fmu().fmi2DoStep(c, points[k], 0.1, fmi2True), fmi2OK) << k;
+            std::ostringstream row;
+            row.precision(17);
+            row << ball.real("H") << " " << ball.real("V") << " " << ball.real("X") << " " << ball.integer("NBOUNCE")
+                << " " << ball.real("TLAST") << " " << ball.text("DIR");
+            outputs.push_back(row.str());
+        }
+        return outputs;
+    };
+    steps(0, 10);
+    fmi2FMUstate state = nullptr;
+    ASSERT_EQ(fmu().fmi2GetFMUstate(c, &state), fmi2OK);
+    const std::vector<std::string> ahead = steps(10, 20);
+    ASSERT_EQ(ball.integer("NBOUNCE"), 1);
+    ASSERT_EQ(fmu().fmi2SetFMUstate(c, state), fmi2OK);
+    EXPECT_EQ(steps(10, 20), ahead);
+    EXPECT_NEAR(ball.real("TLAST"), closedFormImpact(1), 1e-6);
+    EXPECT_EQ(fmu().fmi2FreeFMUstate(c, &state), fmi2OK);
 }
 
 TEST(BallFmu, ModelExchangeImpactsFollowTheClosedForm)
