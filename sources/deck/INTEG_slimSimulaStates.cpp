@@ -308,6 +308,8 @@ void INTEG_SlimSimulaHelper::putContinuation(const t_fmuContinuation& point)
     solver->periodEnd = point.periodEnd;
     solver->stepTarget = point.stepTarget;
     solver->newIntegration = point.newIntegration;
+    // The integration goes on as it went on from the snapshot, not as from restored values.
+    solver->restoredPoint = false;
     savedRootValues = point.rootValues;
     if (INTEG_method* method = solver->currentMethod) {
         // A method made after the state was taken starts as it would have then: afresh.

@@ -330,8 +330,14 @@ TEST(Tj1Fmu, AStateTakenAndSetRepeatsTheSameSteps)
     {
         fmutest::Instance engine(fmu(), description(), fmi2CoSimulation);
         ASSERT_TRUE(engine.start(0.0, 3.0, kAccelInputs));
-        step(engine, 0, 6);
         const fmi2Component c = engine.component();
+        // Taken before the first step (which solves the design point first).
+        fmi2FMUstate start = nullptr;
+        ASSERT_EQ(fmu().fmi2GetFMUstate(c, &start), fmi2OK);
+        const std::vector<Sample> fromStart = step(engine, 0, 6);
+        ASSERT_EQ(fmu().fmi2SetFMUstate(c, start), fmi2OK);
+        EXPECT_EQ(step(engine, 0, 6), fromStart);
+        EXPECT_EQ(fmu().fmi2FreeFMUstate(c, &start), fmi2OK);
         fmi2FMUstate first = nullptr, second = nullptr;
         ASSERT_EQ(fmu().fmi2GetFMUstate(c, &first), fmi2OK);
         ASSERT_NE(first, nullptr);
