@@ -31,3 +31,22 @@ set_target_properties(zelint PROPERTIES OUTPUT_NAME "zelint_${ZELINT_TOOLSET}")
 target_link_libraries(zelint PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,zelint_static>")
 target_link_options(zelint PRIVATE -Wl,--no-undefined)
 target_include_directories(zelint PUBLIC ${PROJECT_SOURCE_DIR}/sources ${UTFCPP_INCLUDE_DIR})
+
+# The runtime as an FMU's binary carries it (cmake/tesk_deck.cmake): the same static library,
+# linked into the binary with the deck, and LAPACK and BLAS from their static archives (Debian's
+# position-independent LAPACK archive, the reference BLAS), so that the binary needs no library
+# beyond those of a standard system. The archives' error handler is replaced by the binary's own
+# (sources/ZELINT_fmuBinary.cpp), which keeps the Fortran run-time out. Consumers also get the
+# version script that exports the FMI 2.0 functions alone.
+find_library(ZELINT_STATIC_LAPACK NAMES liblapack_pic.a liblapack.a REQUIRED)
+find_library(ZELINT_STATIC_BLAS NAMES libblas.a PATH_SUFFIXES blas REQUIRED)
+set(ZELINT_FMU_EXPORTS "${PROJECT_SOURCE_DIR}/cmake/fmu_exports.map")
+add_library(zelint_fmu_runtime INTERFACE)
+add_dependencies(zelint_fmu_runtime zelint_static)
+target_sources(zelint_fmu_runtime INTERFACE ${PROJECT_SOURCE_DIR}/sources/ZELINT_fmuBinary.cpp)
+target_include_directories(zelint_fmu_runtime INTERFACE $<TARGET_PROPERTY:zelint_static,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(zelint_fmu_runtime INTERFACE $<TARGET_PROPERTY:zelint_static,INTERFACE_COMPILE_DEFINITIONS>)
+target_link_libraries(zelint_fmu_runtime INTERFACE
+  $<TARGET_FILE:zelint_static> ${ZELINT_STATIC_LAPACK} ${ZELINT_STATIC_BLAS} ${CMAKE_DL_LIBS})
+target_link_options(zelint_fmu_runtime INTERFACE
+  -Wl,-z,defs -Wl,-Bsymbolic -Wl,--version-script=${ZELINT_FMU_EXPORTS} -Wl,--enable-new-dtags)

@@ -17,9 +17,12 @@
 #   prefix) in <build>/decks/<n>/ from the model sources, the embedded data and decks/common/,
 #   linked to the shared runtime with -Wl,-z,defs, RPATH $ORIGIN (and the runtime's build folder).
 #   The library exports what decks/common/tesk_fixture.h declares and the FMI 2.0 functions. With
-#   FMU it is also packed as <build>/decks/<n>/<n>.fmu (modelDescription.xml and
-#   binaries/linux64/<n>.so, zipped by cmake -E tar), the target <n>_fmu, whose property TESK_FMU
-#   names the file.
+#   FMU the deck is also built as an FMU's binary, <build>/decks/<n>/fmu_binary/<n>.so (target
+#   <n>_fmu_binary): the model sources and the FMI exports linked with the runtime itself
+#   (zelint_fmu_runtime), which exports the FMI 2.0 functions alone and needs no file outside the
+#   FMU. It is packed as <build>/decks/<n>/<n>.fmu (modelDescription.xml and binaries/linux64/
+#   with <n>.so, the solver wrapper and the HDF5 store module, without debug information; zipped
+#   by cmake -E tar), the target <n>_fmu, whose property TESK_FMU names the file.
 
 function(tesk_generate_deck)
   cmake_parse_arguments(PARSE_ARGV 0 ARG "DECK_DAT;FMU" "NAME;SPEC;CONFIG;INPUT;TYPE;CHUNK;BAD;OUTPUT_DIR" "")
@@ -113,17 +116,40 @@ function(tesk_add_deck)
     INSTALL_RPATH "\$ORIGIN")
 
   if(ARG_FMU)
+    # The FMU's binary is a library of its own: the model, the FMI exports and the runtime
+    # (zelint_fmu_runtime), exporting the FMI functions alone and bound to its own symbols, with
+    # no RUNPATH but $ORIGIN. The runtime finds its outside modules beside its own file, so the
+    # solver wrapper and the HDF5 store go beside the binary in the archive.
+    set(binary ${ARG_NAME}_fmu_binary)
+    add_library(${binary} SHARED ${ARG_SOURCES} "${${ARG_NAME}_EMBEDDED_SOURCE}"
+                "${PROJECT_SOURCE_DIR}/decks/common/deck_exports.cpp")
+    add_dependencies(${binary} ${ARG_NAME}_generated)
+    target_include_directories(${binary} PRIVATE "${${ARG_NAME}_GENERATED_DIR}" "${PROJECT_SOURCE_DIR}/decks/common")
+    target_compile_definitions(${binary} PRIVATE ${ARG_DEFINES} TESK_DECK_IDS="${ARG_NAME}_ids.h"
+                               TESK_DECK_NAMESPACE=${ARG_NAME})
+    target_link_libraries(${binary} PRIVATE zelint_fmu_runtime)
+    set_target_properties(${binary} PROPERTIES
+      PREFIX ""
+      OUTPUT_NAME ${ARG_NAME}
+      LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/decks/${ARG_NAME}/fmu_binary"
+      BUILD_WITH_INSTALL_RPATH ON
+      INSTALL_RPATH "\$ORIGIN"
+      LINK_DEPENDS "${ZELINT_FMU_EXPORTS}")
+
     set(stage "${CMAKE_BINARY_DIR}/decks/${ARG_NAME}/fmu")
     set(fmu "${CMAKE_BINARY_DIR}/decks/${ARG_NAME}/${ARG_NAME}.fmu")
+    set(platform "${stage}/binaries/linux64")
     add_custom_command(
       OUTPUT "${fmu}"
       COMMAND ${CMAKE_COMMAND} -E rm -rf "${stage}"
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${stage}/binaries/linux64"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${platform}"
       COMMAND ${CMAKE_COMMAND} -E copy "${${ARG_NAME}_GENERATED_DIR}/modelDescription.xml" "${stage}/modelDescription.xml"
-      COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${ARG_NAME}>" "${stage}/binaries/linux64/${ARG_NAME}.so"
+      COMMAND ${CMAKE_OBJCOPY} --strip-debug "$<TARGET_FILE:${binary}>" "${platform}/${ARG_NAME}.so"
+      COMMAND ${CMAKE_OBJCOPY} --strip-debug "$<TARGET_FILE:zelsdl>" "${platform}/$<TARGET_FILE_NAME:zelsdl>"
+      COMMAND ${CMAKE_OBJCOPY} --strip-debug "$<TARGET_FILE:zelhdf>" "${platform}/$<TARGET_FILE_NAME:zelhdf>"
       COMMAND ${CMAKE_COMMAND} -E chdir "${stage}" ${CMAKE_COMMAND} -E tar cf "${fmu}" --format=zip
               modelDescription.xml binaries
-      DEPENDS ${ARG_NAME} "${${ARG_NAME}_GENERATED_DIR}/modelDescription.xml"
+      DEPENDS ${binary} zelsdl zelhdf "${${ARG_NAME}_GENERATED_DIR}/modelDescription.xml"
       COMMENT "Packing the FMU ${ARG_NAME}.fmu"
       VERBATIM)
     add_custom_target(${ARG_NAME}_fmu ALL DEPENDS "${fmu}")

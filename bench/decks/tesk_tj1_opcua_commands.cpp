@@ -103,7 +103,7 @@ void BM_Client_SingleWrites(benchmark::State& state)
 }
 
 // A client of its own with the first k decks only: the wait serves every connection of its
-// object for 1 ms a pass, so connections beyond the k would be timed too.
+// object, so connections beyond the k would be timed too.
 std::unique_ptr<EOpcuaClient> clientOfDecks(int k)
 {
     auto client = std::make_unique<EOpcuaClient>(nullptr);

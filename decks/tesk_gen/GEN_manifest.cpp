@@ -92,8 +92,11 @@ std::string GEN_manifest::dataPath() const
 //                    cteI, cteS, typ, cteT, zoneBranches
 //   [types]          NAME ENUM|SET_OF typ[k] LITERAL=VALUE...
 //   [vars]           NAME TYPE CATEGORY VECTOR[k] UNITS INITIAL MIN MAX IN OUT VR FLAGS [cand=A*B]
+//                    [fmi=WORD[,WORD]]
 //                    INITIAL "@" takes the data file's constant of the same name; FLAGS letters
-//                    E editable, T traced, S stored; VR the FMI value reference
+//                    E editable, T traced, S stored; VR the FMI value reference; fmi= the FMI
+//                    causality (parameter, input, output, local) and/or variability (constant,
+//                    fixed, tunable, discrete, continuous) where the category does not tell them
 //   [aliases]        NAME TARGET IN OUT
 //   [boundaries]     NAME SELECTION LAW
 //   [boxes]          NUMBER KIND MEMBER,MEMBER "LABEL"
@@ -275,12 +278,40 @@ private:
             }
         }
         for (std::size_t k = 12; k < f.size(); ++k) {
-            if (f[k].text.compare(0, 5, "cand=") != 0 || f[k].quoted)
-                throw GEN_error(where_ + "unknown option " + f[k].text + " (only cand=... follows the flags)");
-            var.hasCandidates = true;
-            var.candidates = f[k].text.substr(5);
+            if (f[k].quoted) throw GEN_error(where_ + "an option is not quoted: " + f[k].text);
+            if (f[k].text.compare(0, 5, "cand=") == 0) {
+                var.hasCandidates = true;
+                var.candidates = f[k].text.substr(5);
+            } else if (f[k].text.compare(0, 4, "fmi=") == 0) {
+                readFmiWords(f[k].text.substr(4), var);
+            } else {
+                throw GEN_error(where_ + "unknown option " + f[k].text + " (cand=... and fmi=... follow the flags)");
+            }
         }
         manifest_.vars.push_back(var);
+    }
+
+    // fmi=WORD[,WORD]: one causality and one variability at most, words of the FMI standard.
+    void readFmiWords(const std::string& text, GEN_var& var)
+    {
+        static const std::set<std::string> causalities = {"parameter", "input", "output", "local"};
+        static const std::set<std::string> variabilities = {"constant", "fixed", "tunable", "discrete", "continuous"};
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = text.find(',', start);
+            const std::string word = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            std::string* slot = causalities.count(word) != 0 ? &var.fmiCausality
+                                : variabilities.count(word) != 0 ? &var.fmiVariability
+                                                                  : nullptr;
+            if (slot == nullptr)
+                throw GEN_error(where_ + "fmi= takes an FMI causality (parameter, input, output, local) and a "
+                                         "variability (constant, fixed, tunable, discrete, continuous), not \"" +
+                                word + "\"");
+            if (!slot->empty()) throw GEN_error(where_ + "fmi= gives the causality or the variability twice");
+            *slot = word;
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
     }
 
     void expect(const std::vector<GEN_field>& f, std::size_t count, const char* form)

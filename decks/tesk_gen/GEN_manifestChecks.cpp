@@ -5,6 +5,7 @@
 #include <set>
 
 #include "GEN_manifest.h"
+#include "GEN_modelDescription.h"
 #include "GEN_text.h"
 #include "MVC/MVC_builtinSymbols.h"
 #include "core/INTEG_variable.h"
@@ -462,7 +463,8 @@ private:
 
     // The FMU: its GUID and indicator count given; the states of model exchange are the
     // FMI-visible DYNAMIC variables, so each needs its derivative FMI-visible and the other way
-    // round (dyn[k] and der[k]).
+    // round (dyn[k] and der[k]); every FMI-visible variable has a role the standard allows, and
+    // only those have fmi= words.
     void checkFmi()
     {
         const GEN_fmi& fmi = m_.fmi;
@@ -470,6 +472,13 @@ private:
         if (fmi.guid.empty()) fail(fmi.line, "[fmi] needs a guid");
         if (fmi.guid.find_first_of("\"<>&") != std::string::npos) fail(fmi.line, "the guid cannot hold '\"', '<', '>' or '&'");
         if (fmi.eventIndicators < 0) fail(fmi.line, "[fmi] needs event-indicators (0 or more)");
+        for (const GEN_var& v : m_.vars) {
+            const bool words = !v.fmiCausality.empty() || !v.fmiVariability.empty();
+            if (v.valueReference == 0 && words) fail(v.line, v.name + ": fmi= belongs to an FMI-visible variable");
+            if (v.valueReference == 0) continue;
+            const std::string problem = fmiRoleOf(v).problem;
+            if (!problem.empty()) fail(v.line, v.name + ": " + problem);
+        }
         for (const GEN_var& v : m_.vars) {
             if (v.valueReference == 0 || (v.category != "DYNAMIC" && v.category != "DERIVATIVE")) continue;
             const bool state = v.category == "DYNAMIC";

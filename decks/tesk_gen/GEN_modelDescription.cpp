@@ -13,7 +13,8 @@ struct Variable {
     int reference = 0;
     std::string element;  // Real, Integer, Boolean, String
     std::string causality, variability, initial;
-    std::string start;    // written when not empty
+    bool hasStart = false;
+    std::string start;
     const GEN_var* var = nullptr;
     int derivativeOf = 0;  // the state's index, for a derivative
 };
@@ -54,29 +55,19 @@ std::vector<Variable> fmiVariables(const GEN_manifest& m, const std::map<std::st
         const GEN_deckEntry& e = entry.second;
         if (e.idFmi <= 0 || e.var == nullptr) continue;
         const GEN_var& var = *e.var;
+        const GEN_fmiRole role = fmiRoleOf(var);
+        if (!role.problem.empty())
+            throw GEN_error(m.path + ":" + std::to_string(var.line) + ": " + var.name + ": " + role.problem);
         Variable v;
         v.name = entry.first;
         v.reference = e.idFmi;
         v.var = &var;
         v.element = elementOf(m, entry.first, var);
-        const bool real = v.element == "Real";
-        v.variability = real && var.category != "DISCRETE" ? "continuous" : "discrete";
-        const std::string value = e.value.empty() ? var.initial : e.value;
-        const bool output = var.deckOut == GEN_visibility::PUBLIC;
-        if (var.category == "DYNAMIC") {
-            v.causality = output ? "output" : "local";
-            v.initial = "exact";
-            v.start = startText(m, var, v.element, value);
-        } else if (var.category == "DERIVATIVE") {
-            v.causality = output ? "output" : "local";
-            v.initial = "calculated";
-        } else if (var.deckIn == GEN_visibility::PUBLIC) {
-            v.causality = "input";
-            v.start = startText(m, var, v.element, value);
-        } else {
-            v.causality = output ? "output" : "local";
-            v.initial = "calculated";
-        }
+        v.causality = role.causality;
+        v.variability = role.variability;
+        v.initial = role.initial;
+        v.hasStart = role.start;
+        if (role.start) v.start = startText(m, var, v.element, e.value.empty() ? var.initial : e.value);
         variables.push_back(v);
     }
     std::sort(variables.begin(), variables.end(),
@@ -110,7 +101,92 @@ std::string capabilities(const std::string& identifier)
            attribute("canBeInstantiatedOnlyOncePerProcess", "true");
 }
 
+// The FMI combinations allowed by the standard: (variability, causality) -> the initial values
+// allowed, the first one being the one written.
+const std::map<std::pair<std::string, std::string>, std::vector<std::string>>& allowedCombinations()
+{
+    static const std::map<std::pair<std::string, std::string>, std::vector<std::string>> table = {
+        {{"constant", "output"}, {"exact"}},           {{"constant", "local"}, {"exact"}},
+        {{"fixed", "parameter"}, {"exact"}},           {{"tunable", "parameter"}, {"exact"}},
+        {{"fixed", "local"}, {"calculated", "approx"}}, {{"tunable", "local"}, {"calculated", "approx"}},
+        {{"discrete", "input"}, {""}},                 {{"continuous", "input"}, {""}},
+        {{"discrete", "output"}, {"calculated", "exact", "approx"}},
+        {{"discrete", "local"}, {"calculated", "exact", "approx"}},
+        {{"continuous", "output"}, {"calculated", "exact", "approx"}},
+        {{"continuous", "local"}, {"calculated", "exact", "approx"}},
+    };
+    return table;
+}
+
 }  // namespace
+
+GEN_fmiRole fmiRoleOf(const GEN_var& var)
+{
+    GEN_fmiRole role;
+    const bool real = var.type == "REAL";
+    const bool deckInput = var.deckIn == GEN_visibility::PUBLIC;
+    const std::string shown = var.deckOut == GEN_visibility::PUBLIC ? "output" : "local";
+    const std::string& c = var.category;
+    // What the category tells, and whether the model keeps the value from one evaluation to the
+    // next (so that the value given before the run is where it starts) or computes it.
+    bool kept = false;
+    if (c == "DYNAMIC") {
+        role.causality = shown;
+        role.variability = "continuous";
+        kept = true;
+    } else if (c == "DERIVATIVE" || c == "ALGEBRAIC" || c == "EXPLICIT") {
+        role.causality = shown;
+        role.variability = real ? "continuous" : "discrete";
+    } else if (c == "DISCRETE") {
+        role.causality = shown;
+        role.variability = "discrete";
+        kept = true;
+    } else if (c == "BOUNDARY") {
+        role.causality = deckInput ? "input" : shown;
+        role.variability = real ? "continuous" : "discrete";
+    } else if (c == "DATA_VAR") {
+        role.causality = "parameter";
+        role.variability = "fixed";
+        kept = true;
+    } else if (c == "CTE") {
+        role.causality = shown;
+        role.variability = "constant";
+        kept = true;
+    }
+    if (!var.fmiCausality.empty()) {
+        role.causality = var.fmiCausality;
+        const bool parameterLike = role.variability == "fixed" || role.variability == "tunable";
+        if (role.causality == "parameter" && !parameterLike) role.variability = "fixed";
+        if (role.causality != "parameter" && parameterLike) role.variability = "discrete";
+    }
+    if (!var.fmiVariability.empty()) role.variability = var.fmiVariability;
+    if (role.causality.empty()) {
+        role.problem = "a variable of category " + c + " has no FMI causality; give it with fmi=...";
+        return role;
+    }
+
+    const auto allowed = allowedCombinations().find({role.variability, role.causality});
+    if (allowed == allowedCombinations().end()) {
+        role.problem = "causality " + role.causality + " with variability " + role.variability +
+                       " is not an FMI combination";
+        return role;
+    }
+    if (role.variability == "continuous" && !real) {
+        role.problem = "only a REAL can be continuous";
+        return role;
+    }
+    if ((role.causality == "parameter" || role.causality == "input") && !deckInput) {
+        role.problem = "an FMI " + role.causality + " must be a PUBLIC deck input";
+        return role;
+    }
+    // A value the master may give before the run and the model then keeps starts exactly there;
+    // a value the model computes is calculated.
+    const std::vector<std::string>& initials = allowed->second;
+    const bool exact = std::find(initials.begin(), initials.end(), "exact") != initials.end();
+    role.initial = exact && (kept && (deckInput || c == "DYNAMIC" || c == "CTE")) ? "exact" : initials.front();
+    role.start = role.causality == "input" || role.initial == "exact" || role.initial == "approx";
+    return role;
+}
 
 std::string modelDescriptionText(const GEN_manifest& m, const std::string& modelIdentifier,
                                  const std::map<std::string, GEN_deckEntry>& entries)
@@ -133,7 +209,7 @@ std::string modelDescriptionText(const GEN_manifest& m, const std::string& model
                 attribute("causality", v.causality) + attribute("variability", v.variability);
         if (!v.initial.empty()) text += attribute("initial", v.initial);
         text += ">\n      <" + v.element;
-        if (!v.start.empty() || (v.element == "String" && v.initial != "calculated")) text += attribute("start", v.start);
+        if (v.hasStart) text += attribute("start", v.start);
         if (v.derivativeOf > 0) text += attribute("derivative", std::to_string(v.derivativeOf));
         text += "/>\n    </ScalarVariable>\n";
     }
@@ -144,7 +220,10 @@ std::string modelDescriptionText(const GEN_manifest& m, const std::string& model
     for (const Variable& v : variables) {
         if (v.causality == "output") outputs.push_back(v.reference);
         if (v.derivativeOf > 0) byState.emplace_back(v.var->store.index, v.reference);
-        if (v.initial == "calculated" && (v.causality == "output" || v.derivativeOf > 0))
+        const bool guessed = v.initial == "calculated" || v.initial == "approx";
+        const bool state = v.var->category == "DYNAMIC";
+        if ((guessed && (v.causality == "output" || v.derivativeOf > 0 || state)) ||
+            v.causality == "calculatedParameter")
             initialUnknowns.push_back(v.reference);
     }
     std::sort(byState.begin(), byState.end());

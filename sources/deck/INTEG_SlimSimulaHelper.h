@@ -227,6 +227,7 @@ public:
     virtual fmi2Status fmi2SetupExperiment(fmi2Boolean toleranceDefined, fmi2Real tolerance, fmi2Real startTime,
                                            fmi2Boolean stopTimeDefined, fmi2Real stopTime);
     virtual fmi2Status fmi2EnterInitializationMode();
+    // The initial point solved (runInitialPoint), so that the outputs are valid from here on.
     virtual fmi2Status fmi2ExitInitializationMode();
     virtual fmi2Status fmi2Terminate();
     // A new model from the factory, started up over the process deck (which is pointed at it);
@@ -260,7 +261,10 @@ public:
                                                    const fmi2Integer order[], const fmi2Real value[]);
     virtual fmi2Status fmi2GetRealOutputDerivatives(const fmi2ValueReference vr[], size_t nvr,
                                                     const fmi2Integer order[], fmi2Real value[]);
-    // One run of the model's experiment body with CINT = the step.
+    // One run of the model's experiment body with CINT = the step. Refused with fmi2Error and
+    // a message, changing nothing, for a step size that is not finite and positive, a
+    // communication point that is not TIME (within TOLERANCE; any point after a state that left
+    // its time out) and a step ending beyond a stop time still ahead.
     virtual fmi2Status fmi2DoStep(fmi2Real currentCommunicationPoint, fmi2Real communicationStepSize,
                                   fmi2Boolean noSetFMUStatePriorToCurrentPoint);
     virtual fmi2Status fmi2CancelStep();
@@ -338,6 +342,13 @@ public:
     // initialisation has reset the model's variables (the standard lets an importer set start
     // values then). Dropped at fmi2Reset.
     std::vector<std::function<void()>> writesBeforeInitialisation;
+    // The tolerance fmi2SetupExperiment was given, if any: model exchange's initialisation puts
+    // it back after the cardpack's values.
+    bool toleranceGiven = false;
+    double givenTolerance = 0.0;
+    // Co-simulation: a state was set that does not hold the time it was taken at (the bytes of a
+    // serialised state leave TIME out), so the next step's communication point is the time.
+    bool timeFromNextStep = false;
 
 private:
     // --- thin-model helpers (INTEG_slimSimulaThin.cpp) ---
@@ -373,6 +384,16 @@ private:
     fmi2Status setValues(const fmi2ValueReference vr[], size_t nvr, const Value value[], Write write);
     // The states the derivative operations serve; fmi2OK when served.
     fmi2Status derivativeStateCheck();
+    // The set-up's tolerance to the model: the accuracy asked of the integration and of the
+    // algebraic solutions (REL_ERROR, ABS_ERROR, TOLERANCE).
+    void applyTolerance();
+    // The most severe error of the model's last run when it ends the run (severity from
+    // KILLPOINT up); false when there is none.
+    bool runEndingError(ERROR_INFO& error);
+    // The end of the initialisation: the experiment body runs with its integration held, so
+    // that what it does before integrating (a design point solved, timed assignments
+    // registered) makes the initial point; fmi2Error, with the error logged, when it fails.
+    fmi2Status runInitialPoint();
 
     // --- FMU-state helpers (INTEG_slimSimulaStates.cpp) ---
     // The common check of the FMU-state operations after binaryStates is refreshed; fmi2OK when
@@ -402,10 +423,15 @@ private:
     void setUpStateNames();
     // The conditions' values, truth values and indicators at TIME.
     void evaluateConditions();
-    // Every box solved and the derivatives computed at TIME, once per time, states and inputs.
-    void evaluateModel(bool force = false);
+    // Every box solved and the derivatives computed at TIME, once per time, states and inputs;
+    // a box that does not converge gives fmi2Error with the solver's report logged (and the
+    // next call tries again).
+    fmi2Status evaluateModel(bool force = false);
     // The model-exchange start of fmi2EnterInitializationMode; fmi2OK or fmi2Error.
     fmi2Status initializeModelExchange();
+    // Model exchange at the end of the initialisation, after the initial point: the zones,
+    // the model and the events settled there.
+    fmi2Status settleInitialPoint();
     bool executeInitialWhens();
     bool iterateEvents();
     // A ZONE pass: the branches from the conditions, each change printed with `initial`'s text.

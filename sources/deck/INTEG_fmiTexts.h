@@ -24,6 +24,13 @@ constexpr const char* kUnableToInitialize = "Unable to initialize!";
 
 // Co-simulation.
 constexpr const char* kStepError = "Step error (%s)\n%s";
+// The experiment body's start at the end of the initialisation failed: the RUV code and message.
+constexpr const char* kInitialPointError = "Initial point error (%s)\n%s";
+// A step the instance refuses before it runs (nothing changes).
+constexpr const char* kBadStepSize = "fmi2DoStep: the communication step size %g is not a finite positive number.";
+constexpr const char* kBadCommunicationPoint =
+    "fmi2DoStep: the communication point %.17g is not the current time %.17g.";
+constexpr const char* kStepBeyondStopTime = "fmi2DoStep: the step to %.17g ends beyond the stop time %.17g.";
 constexpr const char* kFinishedStep = "Finished step.";
 constexpr const char* kRunningStep = "Running step...";
 constexpr const char* kDiscard = "Discard";
@@ -83,6 +90,9 @@ constexpr const char* kEventStateMismatch =
 // Model exchange: the logger's messages.
 constexpr const char* kFatalOccurred = "A fatal error occurred.";
 constexpr const char* kEventExecutionFailed = "Some error occurred during the event execution.";
+// The model's equations could not be solved at the current time, states and inputs (an
+// algebraic box that does not converge): the RUV code and message of the solver's report.
+constexpr const char* kEvaluationError = "Model evaluation error (%s)\n%s";
 constexpr const char* kEnterEventModeMisuse = "fmi2EnterEventMode can be only called in Event mode or Continuous mode.";
 constexpr const char* kNewDiscreteStatesMisuse = "fmi2NewDiscreteStates can be only called in Event mode.";
 constexpr const char* kEnterContinuousMisuse = "fmi2EnterContinuousTimeMode can be only called in Event mode.";

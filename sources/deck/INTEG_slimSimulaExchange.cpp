@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deck/INTEG_SlimSimulaHelper.h"
+#include "deck/INTEG_deck.h"
 #include "deck/INTEG_fmiTexts.h"
 
 namespace {
@@ -87,12 +88,20 @@ void INTEG_SlimSimulaHelper::evaluateConditions()
     }
 }
 
-void INTEG_SlimSimulaHelper::evaluateModel(bool force)
+fmi2Status INTEG_SlimSimulaHelper::evaluateModel(bool force)
 {
-    if (evaluated && !force) return;
+    if (evaluated && !force) return fmi2OK;
     evaluated = false;
-    model->FRES_ALG(-1, nullptr, true);
-    evaluated = true;
+    // The run's list then holds this evaluation's reports only.
+    model->resetErrorsLog(true);
+    if (model->FRES_ALG(-1, nullptr, true)) {
+        evaluated = true;
+        return fmi2OK;
+    }
+    const int worst = model->getErrorIndexWithMaxSeverity(true);
+    const ERROR_INFO error = worst >= 1 ? model->getErrorInfo(worst, true) : ERROR_INFO();
+    log(fmi2Error, fmitext::kError, fmitext::kEvaluationError, error.ruvCode().c_str(), error.msg().c_str());
+    return fmi2Error;
 }
 
 void INTEG_SlimSimulaHelper::computeFire(std::vector<char>& fire)
@@ -133,6 +142,10 @@ fmi2Status INTEG_SlimSimulaHelper::initializeModelExchange()
     const double t = model->TIME;
     model->setDebugLevel(kInitialDebugLevel);
     model->RESET_VARIABLES();
+    // The reset took the code's defaults: the deck's configured values come back as at a case
+    // reset, then the set-up's tolerance and the importer's start values over them.
+    if (ownedDeck != nullptr) ownedDeck->deckReloadCardpack();
+    applyTolerance();
     for (const auto& write : writesBeforeInitialisation) write();
     writesBeforeInitialisation.clear();
     model->EXEC_INIT_EXP();
@@ -148,8 +161,27 @@ fmi2Status INTEG_SlimSimulaHelper::initializeModelExchange()
     const bool settled = iterateEvents();
     std::fflush(stdout);
     if (!settled) return fmi2Error;
-    evaluated = true;
     statesChangedByEvent = !std::equal(before.begin(), before.end(), model->dyn);
+    return fmi2OK;
+}
+
+fmi2Status INTEG_SlimSimulaHelper::settleInitialPoint()
+{
+    // The values set in initialisation mode and the experiment body's start may have moved the
+    // conditions: zones, WHENs and due timed assignments are settled at the initial point.
+    evaluated = false;
+    evaluateConditions();
+    if (zoneCount > 0) updateZones(true);
+    const fmi2Status evaluation = evaluateModel(true);
+    const bool settled = evaluation == fmi2OK && iterateEvents();
+    std::fflush(stdout);
+    if (evaluation != fmi2OK) return evaluation;
+    if (!settled) {
+        log(fmi2Error, fmitext::kError, fmitext::kEventExecutionFailed);
+        return fmi2Error;
+    }
+    // The importer reads the states after the initialisation in any case.
+    statesChangedByEvent = false;
     return fmi2OK;
 }
 
@@ -238,7 +270,8 @@ bool INTEG_SlimSimulaHelper::iterateEvents()
                 whenActive[i] = whenConditions[i];
                 if (!whenConditions[i]) whenExecuted[i] = false;
             }
-            model->FRES_ALG(-1, nullptr, true);
+            // A box left unsolved here is reported by the next getter, which solves again.
+            evaluated = model->FRES_ALG(-1, nullptr, true);
             return true;
         }
     }
@@ -281,7 +314,6 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2EnterEventMode()
         log(fmi2Error, fmitext::kError, fmitext::kEventExecutionFailed);
         return fmi2Error;
     }
-    evaluated = true;
     return fmi2OK;
 }
 
@@ -312,10 +344,9 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2CompletedIntegratorStep(fmi2Boolean, fmi2
                                                                fmi2Boolean* terminateSimulation)
 {
     if (fmiState != FMI_CONTINUOUS_TIME_MODE) return exchangeRefusal(fmitext::kCompletedStepMisuse);
-    evaluateModel();
     if (enterEventMode != nullptr) *enterEventMode = fmi2False;
     if (terminateSimulation != nullptr) *terminateSimulation = fmi2False;
-    return fmi2OK;
+    return evaluateModel();
 }
 
 fmi2Status INTEG_SlimSimulaHelper::fmi2SetTime(fmi2Real time)
@@ -348,7 +379,8 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2GetDerivatives(fmi2Real derivatives[], si
         return fmi2Fatal;
     }
     if (nx > 0 && derivatives == nullptr) return fmi2Error;
-    evaluateModel();
+    const fmi2Status evaluation = evaluateModel();
+    if (evaluation != fmi2OK) return evaluation;
     std::copy(model->der, model->der + nx, derivatives);
     return fmi2OK;
 }
@@ -362,7 +394,8 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2GetEventIndicators(fmi2Real indicators[],
         return fmi2Error;
     }
     if (ni > 0 && indicators == nullptr) return fmi2Error;
-    evaluateModel();
+    const fmi2Status evaluation = evaluateModel();
+    if (evaluation != fmi2OK) return evaluation;
     evaluateConditions();
     std::copy(eventIndicators.begin(), eventIndicators.begin() + static_cast<std::ptrdiff_t>(ni), indicators);
     return fmi2OK;

@@ -57,6 +57,22 @@ bool refusedAsFatal(t_fmiState state)
     return state == FMI_THIN || state == FMI_FATAL;
 }
 
+// The solver's integration statements held for one scope, however it ends.
+class IntegrationHold {
+public:
+    explicit IntegrationHold(INTEG_solver& solver) : m_solver(solver), m_previous(solver.integrationHeld)
+    {
+        solver.integrationHeld = true;
+    }
+    ~IntegrationHold() { m_solver.integrationHeld = m_previous; }
+    IntegrationHold(const IntegrationHold&) = delete;
+    IntegrationHold& operator=(const IntegrationHold&) = delete;
+
+private:
+    INTEG_solver& m_solver;
+    bool m_previous;
+};
+
 }  // namespace
 
 INTEG_SlimSimulaHelper* INTEG_SlimSimulaHelper::liveInstance = nullptr;
@@ -159,12 +175,9 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2SetupExperiment(fmi2Boolean toleranceDefi
         return fmi2Fatal;
     }
     if (fmiState != FMI_INSTANTIATED && fmiState != FMI_EXPERIMENT_SET) return refuse();
-    if (toleranceDefined) {
-        model->REL_ERROR = tolerance;
-        model->ABS_ERROR = tolerance;
-        model->TOLERANCE = tolerance;
-        if (fmuType == fmi2ModelExchange) model->NL_STEP_REL = tolerance;
-    }
+    toleranceGiven = toleranceDefined != fmi2False;
+    givenTolerance = tolerance;
+    applyTolerance();
     model->TIME = startTime;
     model->TSTOP = stopTimeDefined ? stopTime : DBL_MAX;
     evaluated = false;
@@ -191,8 +204,46 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2ExitInitializationMode()
         return fmi2Fatal;
     }
     if (fmiState != FMI_INITIALIZATION_MODE) return refuse();
+    // The outputs are valid once the initialisation has ended: the initial point is solved
+    // here, not inside the first step.
+    if (runInitialPoint() != fmi2OK) return fmi2Error;
+    if (fmuType == fmi2ModelExchange && settleInitialPoint() != fmi2OK) return fmi2Error;
     fmiState = fmuType == fmi2ModelExchange ? FMI_EVENT_MODE : FMI_STEP_COMPLETE;
     return fmi2OK;
+}
+
+void INTEG_SlimSimulaHelper::applyTolerance()
+{
+    // The tolerance is the accuracy asked of the solution, never a bound on the solvers' steps:
+    // a Newton step capped at such a fraction of each unknown leaves a box unsolved.
+    if (!toleranceGiven) return;
+    model->REL_ERROR = givenTolerance;
+    model->ABS_ERROR = givenTolerance;
+    model->TOLERANCE = givenTolerance;
+}
+
+bool INTEG_SlimSimulaHelper::runEndingError(ERROR_INFO& error)
+{
+    const int worst = model->getErrorIndexWithMaxSeverity(true);
+    if (worst < 1) return false;
+    error = model->getErrorInfo(worst, true);
+    return error.severity() >= kStepFailureSeverity;
+}
+
+fmi2Status INTEG_SlimSimulaHelper::runInitialPoint()
+{
+    const IntegrationHold hold(*model->getSolver());
+    int code = 0;
+    std::string message;
+    const bool ran = runExperiment(code, message);
+    ERROR_INFO error;
+    const bool severe = runEndingError(error);
+    if (ran && !severe) return fmi2OK;
+    if (severe)
+        log(fmi2Error, fmitext::kError, fmitext::kInitialPointError, error.ruvCode().c_str(), error.msg().c_str());
+    else
+        log(fmi2Error, fmitext::kError, fmitext::kInitialPointError, "", message.c_str());
+    return fmi2Error;
 }
 
 fmi2Status INTEG_SlimSimulaHelper::fmi2Terminate()
@@ -219,6 +270,7 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2Reset()
         savedRootValues.clear();
         evaluated = false;
         statesChangedByEvent = false;
+        timeFromNextStep = false;
         writesBeforeInitialisation.clear();
         createModel();
         // The process deck stays the same object, pointed at the new model: its variable map is
@@ -253,6 +305,12 @@ fmi2Status INTEG_SlimSimulaHelper::getValues(const fmi2ValueReference vr[], size
     if (fmiState == FMI_STEP_IN_PROGRESS) return fmi2Pending;
     if (!servesGetters(fmiState)) return refuse();
     if (vr == nullptr || value == nullptr) return fmi2Discard;
+    // In model exchange the values read belong to the current time, states and inputs.
+    if (fmuType == fmi2ModelExchange && (fmiState == FMI_INITIALIZATION_MODE || fmiState == FMI_EVENT_MODE ||
+                                         fmiState == FMI_CONTINUOUS_TIME_MODE)) {
+        const fmi2Status evaluation = evaluateModel();
+        if (evaluation != fmi2OK) return evaluation;
+    }
     for (size_t i = nvr; i-- > 0;) {
         const int index = static_cast<int>(vr[i]);
         value[i] = read(index, i);
@@ -430,10 +488,29 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2DoStep(fmi2Real currentCommunicationPoint
                                               fmi2Boolean)
 {
     if (fmiState != FMI_STEP_COMPLETE) return refuse();
+    // A step the instance cannot take as asked is refused before anything changes: the model
+    // would integrate from another time, by a number that is none, or stop short of the step's
+    // end while answering that it got there.
+    const double t = currentCommunicationPoint, h = communicationStepSize, end = t + h;
+    const double start = timeFromNextStep ? t : model->TIME;
+    if (!std::isfinite(t) || !(std::fabs(start - t) <= model->TOLERANCE)) {
+        log(fmi2Error, fmitext::kError, fmitext::kBadCommunicationPoint, t, model->TIME);
+        return fmi2Error;
+    }
+    // A step too small to move the time is none either.
+    if (!std::isfinite(h) || !(h > 0.0) || !std::isfinite(end) || !(end > t)) {
+        log(fmi2Error, fmitext::kError, fmitext::kBadStepSize, h);
+        return fmi2Error;
+    }
+    if (model->TSTOP > start && end > model->TSTOP + model->TOLERANCE) {
+        log(fmi2Error, fmitext::kError, fmitext::kStepBeyondStopTime, end, model->TSTOP);
+        return fmi2Error;
+    }
     fmiState = FMI_STEP_IN_PROGRESS;
-    model->CINT = communicationStepSize;
-    if (std::fabs(model->TIME - currentCommunicationPoint) > model->TOLERANCE) model->TIME = currentCommunicationPoint;
-    if (model->TSTOP <= model->TIME) model->TSTOP = currentCommunicationPoint + communicationStepSize;
+    timeFromNextStep = false;
+    model->TIME = start;
+    model->CINT = h;
+    if (model->TSTOP <= model->TIME) model->TSTOP = end;
     INTEG_solver* solver = model->getSolver();
     solver->setPreviousRootValues(savedRootValues);
 
@@ -443,9 +520,8 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2DoStep(fmi2Real currentCommunicationPoint
         fmiState = FMI_STEP_FAILED;
         return fmi2Error;
     }
-    const int worst = model->getErrorIndexWithMaxSeverity(true);
-    const ERROR_INFO error = worst >= 1 ? model->getErrorInfo(worst, true) : ERROR_INFO();
-    if (error.severity() >= kStepFailureSeverity) {
+    ERROR_INFO error;
+    if (runEndingError(error)) {
         if (loggingOn)
             log(fmi2Error, fmitext::kError, fmitext::kStepError, error.ruvCode().c_str(), error.msg().c_str());
         fmiState = FMI_STEP_FAILED;

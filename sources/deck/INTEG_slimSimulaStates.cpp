@@ -243,9 +243,11 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2SetFMUstate(fmi2FMUstate FMUstate)
     }
     if (record->continuation.held && record->restoreText.size() < 2) {
         putContinuation(record->continuation);
+        timeFromNextStep = false;
     } else {
         // The zero-crossing values kept from the last step belong to the state left behind.
         savedRootValues.clear();
+        timeFromNextStep = true;
     }
     if (result == fmi2OK) putEventMemory(record->events);
     evaluated = false;

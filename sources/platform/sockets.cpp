@@ -247,6 +247,18 @@ int pollSockets(std::vector<PollEntry>& entries, int timeoutMs, SocketError& err
     return ready;
 }
 
+std::string socketPeerAddress(int socket)
+{
+    sockaddr_in addr;
+    socklen_t len = sizeof addr;
+    if (socket < 0 || ::getpeername(socket, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+        addr.sin_family != AF_INET)
+        return std::string();
+    char text[INET_ADDRSTRLEN];
+    if (::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text) == nullptr) return std::string();
+    return std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
+}
+
 void socketClose(int socket)
 {
     if (socket >= 0) ::close(socket);

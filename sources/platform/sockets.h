@@ -62,6 +62,10 @@ struct PollEntry {
 // ready entries, 0 on time-out, -1 on failure. An interrupting signal counts as a time-out.
 int pollSockets(std::vector<PollEntry>& entries, int timeoutMs, SocketError& err);
 
+// The address of a connected socket's peer as "a.b.c.d:port"; "" when it has none (not connected,
+// not IPv4, or not a socket).
+std::string socketPeerAddress(int socket);
+
 // Closes a socket; -1 is ignored.
 void socketClose(int socket);
 

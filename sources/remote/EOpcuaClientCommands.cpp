@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kGood = static_cast<int>(ua::status::Good);
 constexpr int kBadNotFound = static_cast<int>(ua::status::BadNotFound);
+// The longest one wait on the connections lasts before the time limit is looked at again.
+constexpr std::uint16_t kWaitPassMs = 50;
 
 using ua::NodeId;
 using ua::TypeId;
@@ -319,12 +321,20 @@ int EOpcuaClient::opcuaDeckWait()
             if (clients[i] != nullptr && clients[i]->client != nullptr && clients[i]->pendingAsyncCalls != 0) return true;
         return false;
     };
+    // One wait on all the connections' sockets at a time, over as soon as the last answer is in:
+    // the decks step side by side, and no connection waits for another's turn.
+    std::vector<ua::Client*> connections;
+    try {
+        for (int i = 0; i < clientCount; ++i)
+            if (clients[i] != nullptr && clients[i]->client != nullptr) connections.push_back(clients[i]->client);
+    } catch (const std::bad_alloc&) {
+        return static_cast<int>(ua::status::BadOutOfMemory);
+    }
     const OpcuaCommandTiming timing = opcuaCommandTiming();
     const std::int64_t start = timing.nowMs();
     bool timedOut = false;
     while (pending()) {
-        for (int i = 0; i < clientCount; ++i)
-            if (clients[i] != nullptr && clients[i]->client != nullptr) clients[i]->client->runAsync(1);
+        ua::Client::runAsync(connections, kWaitPassMs);
         if (static_cast<double>(timing.nowMs() - start) / 1000.0 > timing.waitLimitSeconds) {
             timedOut = true;
             break;

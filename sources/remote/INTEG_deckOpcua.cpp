@@ -1,5 +1,6 @@
 #include "remote/INTEG_deckOpcua.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -149,6 +150,8 @@ int serve(t_opcuaServerCells& frame, deckModelFactory factory, int argc, char** 
     serverConfig->allowAnonymous = settings.allowAnonymous;
     serverConfig->maxMessageSize = settings.maxMessageSize;
     serverConfig->maxConnections = settings.maxConnections;
+    // Every connection the setting admits can hold its session.
+    serverConfig->maxSessions = std::max(serverConfig->maxSessions, settings.maxConnections);
     opcuaServerConfig = serverConfig.release();
     opcuaServer = new ua::Server(*opcuaServerConfig);
     serverSetBusTextMax(settings.busTextMax);

@@ -87,9 +87,11 @@ bool readLogins(std::vector<ua::UserLogin>& logins, std::string& error)
     logins.clear();
     for (const std::string& pair : splitAtWhitespace(text)) {
         ua::UserLogin login;
-        if (!splitLogin(pair, login.userName, login.password)) {
+        // An empty password would let anyone in who knows the user name.
+        if (!splitLogin(pair, login.userName, login.password) || login.password.empty()) {
             logins.clear();
-            error = refusal(kLogins, "Each login is user:password, the logins separated by blanks");
+            error = refusal(kLogins,
+                            "Each login is user:password, neither of them empty, the logins separated by blanks");
             return false;
         }
         logins.push_back(login);

@@ -561,6 +561,11 @@ public:
     // TIME at the start of the last steady solve; -1.0 none.
     double lastSteadyTime = -1.0;
     bool newIntegration = true;
+    // While set, the integration statements integrate nothing: a step answers INTEG_END at once
+    // and TIME, the states and the integration's own marks stay as they are. The FMI instance
+    // runs the experiment body so at the end of its initialisation, for what the body does
+    // before it integrates (a design point solved, timed assignments registered).
+    bool integrationHeld = false;
     // Zero-crossing values at the end and at the start of a step, and the crossing marks; one
     // per zero-crossing function of the event handler, allocated (zero) by initSolver.
     std::unique_ptr<double[]> rootValues;

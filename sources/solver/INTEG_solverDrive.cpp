@@ -98,6 +98,7 @@ t_statusIntegration INTEG_solver::integrateFromTo(double tstop, double cint, int
 
 t_statusIntegration INTEG_solver::integrateContinue(int* errorCode, std::string* message)
 {
+    if (integrationHeld) return INTEG_END;
     if (owner->TIME != lastReachedTime) {
         logSteady("DBG1", "", false);
         logSteady("DBG1", "Cannot continue integration (TIME has changed from last integration time)",
@@ -139,6 +140,7 @@ void INTEG_solver::collectSparsityInfo()
 
 t_statusIntegration INTEG_solver::integrateStep(int* errorCode, std::string* message)
 {
+    if (integrationHeld) return INTEG_END;
     int ownWord = 1;
     if (errorCode == nullptr) errorCode = &ownWord;
     INTEG_simula& model = *owner;

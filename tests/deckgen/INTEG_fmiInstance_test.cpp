@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,7 +153,9 @@ protected:
 }  // namespace
 
 // Each operation in each of the thirteen states (set directly), with its result and the state it
-// leaves: "." for the state it found.
+// leaves: "." for the state it found. A step the instance cannot take as asked is refused in
+// FMI_STEP_COMPLETE before anything changes (the state, the time, the values), with its message;
+// every other refusal is silent.
 TEST_F(FmiInstance, TheStateMachineAsOneTable)
 {
     ASSERT_NE(make(), nullptr);
@@ -162,13 +165,21 @@ TEST_F(FmiInstance, TheStateMachineAsOneTable)
     double value = 0.0;
     fmi2Integer order = 1;
     fmi2Status status = fmi2OK;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     struct Row {
         const char* operation;
         std::function<fmi2Status()> call;
         // Per state 0 .. 12: the result, and the state afterwards.
         const char* results;
         const char* states;
+        // What the logger hears in FMI_STEP_COMPLETE; null: nothing.
+        const char* message = nullptr;
     };
+    const auto step = [&](double t, double h) {
+        return [&, t, h] { return deckFmi2HelpDoStep(instance, t, h, fmi2True); };
+    };
+    const char* const refusedStepResults = "4333333333433";
+    const char* const refusedStepStates = ".999.99999.99";
     const Row rows[] = {
         {"fmi2SetupExperiment", [&] { return deckFmi2HelpSetupExperiment(instance, fmi2False, 0, 0, fmi2True, 3); },
          "4003333333433", "A229999999A99"},
@@ -185,6 +196,20 @@ TEST_F(FmiInstance, TheStateMachineAsOneTable)
          ".....9......."},
         {"fmi2DoStep", [&] { return deckFmi2HelpDoStep(instance, 0.0, 0.1, fmi2True); }, "4333033333433",
          ".999499999.99"},
+        {"fmi2DoStep by NaN", step(0.0, nan), refusedStepResults, refusedStepStates,
+         "fmi2DoStep: the communication step size nan is not a finite positive number."},
+        {"fmi2DoStep by infinity", step(0.0, inf), refusedStepResults, refusedStepStates,
+         "fmi2DoStep: the communication step size inf is not a finite positive number."},
+        {"fmi2DoStep by 0", step(0.0, 0.0), refusedStepResults, refusedStepStates,
+         "fmi2DoStep: the communication step size 0 is not a finite positive number."},
+        {"fmi2DoStep backwards", step(0.0, -0.1), refusedStepResults, refusedStepStates,
+         "fmi2DoStep: the communication step size -0.1 is not a finite positive number."},
+        {"fmi2DoStep beyond the stop time", step(0.0, 1e300), refusedStepResults, refusedStepStates,
+         "fmi2DoStep: the step to 1.0000000000000001e+300 ends beyond the stop time 3."},
+        {"fmi2DoStep from another time", step(0.5, 0.1), refusedStepResults, refusedStepStates,
+         "fmi2DoStep: the communication point 0.5 is not the current time 0."},
+        {"fmi2DoStep from NaN", step(nan, 0.1), refusedStepResults, refusedStepStates,
+         "fmi2DoStep: the communication point nan is not the current time 0."},
         {"fmi2CancelStep", [&] { return deckFmi2HelpCancelStep(instance); }, "4333303333433", ".999979999.99"},
         {"fmi2Terminate", [&] { return deckFmi2HelpTerminate(instance); }, "4333030333433", "A999898999A99"},
         {"fmi2GetStatus", [&] { return deckFmi2HelpGetStatus(instance, fmi2DoStepStatus, &status); },
@@ -203,7 +228,7 @@ TEST_F(FmiInstance, TheStateMachineAsOneTable)
         for (int state = 0; state <= 12; ++state) {
             SCOPED_TRACE(state);
             // A fresh model for every step and reset, set up so that a step can run.
-            if (std::strcmp(row.operation, "fmi2DoStep") == 0 || std::strcmp(row.operation, "fmi2Reset") == 0) {
+            if (std::strncmp(row.operation, "fmi2DoStep", 10) == 0 || std::strcmp(row.operation, "fmi2Reset") == 0) {
                 instance->fmiState = FMI_STEP_COMPLETE;
                 testing::internal::CaptureStdout();
                 const bool reset = deckFmi2HelpReset(instance) == fmi2OK;
@@ -212,6 +237,15 @@ TEST_F(FmiInstance, TheStateMachineAsOneTable)
                 ASSERT_TRUE(start());
             }
             instance->fmiState = static_cast<t_fmiState>(state);
+            const INTEG_simula& m = *instance->model;
+            const auto values = [&] {
+                std::vector<double> all = {m.TIME, m.TSTOP, m.CINT};
+                all.insert(all.end(), m.dyn, m.dyn + m.nUnknowns);
+                all.insert(all.end(), m.unkR, m.unkR + m.nUnkR);
+                return all;
+            };
+            const std::vector<double> before = values();
+            s_logged.clear();
             testing::internal::CaptureStdout();
             const fmi2Status result = row.call();
             testing::internal::GetCapturedStdout();
@@ -219,10 +253,26 @@ TEST_F(FmiInstance, TheStateMachineAsOneTable)
             const char after = row.states[state];
             const int expected = after == '.' ? state : after == 'A' ? FMI_FATAL : after - '0';
             EXPECT_EQ(instance->fmiState, expected);
+            if (row.message != nullptr && state == FMI_STEP_COMPLETE) {
+                EXPECT_EQ(values(), before);
+                ASSERT_EQ(s_logged.size(), 1u);
+                EXPECT_EQ(s_logged[0].status, fmi2Error);
+                EXPECT_EQ(s_logged[0].category, "error");
+                EXPECT_EQ(s_logged[0].text, row.message);
+                // The instance goes on as if the refused call had not been made.
+                double last = -1.0;
+                EXPECT_EQ(deckFmi2HelpGetRealStatus(instance, fmi2LastSuccessfulTime, &last), fmi2OK);
+                EXPECT_EQ(last, 0.0);
+                testing::internal::CaptureStdout();
+                EXPECT_EQ(deckFmi2HelpDoStep(instance, 0.0, 0.1, fmi2True), fmi2OK);
+                testing::internal::GetCapturedStdout();
+                EXPECT_TRUE(std::isfinite(m.dyn[0]));
+                EXPECT_NEAR(m.TIME, 0.1, 1e-15);
+            } else {
+                EXPECT_TRUE(s_logged.empty());
+            }
         }
     }
-    // The refusals of this table are silent.
-    EXPECT_TRUE(s_logged.empty());
 }
 
 TEST_F(FmiInstance, InstantiationWithoutAFactoryOrWithoutAModel)
@@ -465,9 +515,9 @@ TEST_F(FmiInstance, AFlippingZoneStopsTheEventIteration)
     EXPECT_EQ(s_logged[0].text, "Some error occurred during the event execution.");
 }
 
-// Where a step starts: the model's TIME unless the communication point lies more than TOLERANCE
-// away from it; a stop time already reached moves to the step's end. Values in powers of two,
-// so that the differences are exact.
+// Where a step starts: the model's TIME, when the communication point lies within TOLERANCE of
+// it; a point further away is refused and changes nothing. A stop time already reached moves to
+// the step's end. Values in powers of two, so that the differences are exact.
 TEST_F(FmiInstance, AStepStartsAtTheModelsTimeWithinTheTolerance)
 {
     const double h = 0.125, tolerance = 0.0078125;
@@ -475,15 +525,15 @@ TEST_F(FmiInstance, AStepStartsAtTheModelsTimeWithinTheTolerance)
         const char* what;
         double point;    // after two steps the model's TIME is 0.25
         double tStop;    // set before the third step
+        fmi2Status status;
         double endTime;  // TIME after it
         double endStop;  // TSTOP after it
     };
     const Case cases[] = {
-        {"the point within the tolerance", 0.25 + tolerance, 3.0, 0.375, 3.0},
-        {"the point beyond it", 0.25 + 2 * tolerance, 3.0, 0.375 + 2 * tolerance, 3.0},
-        {"the stop time reached", 0.25, 0.25, 0.375, 0.375},
-        {"the stop time reached, the point beyond", 0.25 + 2 * tolerance, 0.25, 0.375 + 2 * tolerance,
-         0.375 + 2 * tolerance},
+        {"the point within the tolerance", 0.25 + tolerance, 3.0, fmi2OK, 0.375, 3.0},
+        {"the point beyond it", 0.25 + 2 * tolerance, 3.0, fmi2Error, 0.25, 3.0},
+        {"the stop time reached", 0.25, 0.25, fmi2OK, 0.375, 0.375},
+        {"the stop time reached, the point beyond", 0.25 + 2 * tolerance, 0.25, fmi2Error, 0.25, 0.25},
     };
     ASSERT_NE(make(), nullptr);
     for (const Case& c : cases) {
@@ -500,7 +550,8 @@ TEST_F(FmiInstance, AStepStartsAtTheModelsTimeWithinTheTolerance)
         testing::internal::CaptureStdout();
         const fmi2Status status = deckFmi2HelpDoStep(instance, c.point, h, fmi2True);
         testing::internal::GetCapturedStdout();
-        ASSERT_EQ(status, fmi2OK);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(instance->fmiState, FMI_STEP_COMPLETE);
         EXPECT_NEAR(instance->model->TIME, c.endTime, 1e-12);
         EXPECT_EQ(instance->model->TSTOP, c.endStop);
     }

@@ -1,8 +1,8 @@
 // The bouncing-ball deck as an FMU, driven by the tests' master: co-simulation in steps of 0.01
 // against the closed form and the reference's first impact, model exchange with the master's own
 // RK4 and event location against the closed form, rollbacks by FMU states across the first
-// impact in both, the model-exchange calls out of their place, the end at the stop time and a
-// reset run that repeats the first.
+// impact in both, the model-exchange calls out of their place, the end at the stop time, a reset
+// run that repeats the first, and the timed assignment of K in both forms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -346,4 +346,64 @@ TEST(BallFmu, ModelExchangeCallsOutOfPlace)
         EXPECT_EQ(fmu().fmi2GetDerivatives(c, x.data(), 3), fmi2OK);
         EXPECT_EQ(x, (std::vector<double>{0.0, -9.81, -1.0}));
     }
+}
+
+// K is stepped to K2 at TK2 by a timed assignment that the experiment registers: in model
+// exchange it is the instance's time event (announced after the initialisation, run in event
+// mode), so K is 2 after TK2 = 2.5 as in co-simulation, and X follows the reference's kstep run.
+TEST(BallFmu, ATimedAssignmentRunsInModelExchangeAsInCoSimulation)
+{
+    const fmutest::QuietOutput quiet;
+    // X in the reference's row at 3 s (columns TIME, H, V, X, ...).
+    double referenceX = 0.0;
+    {
+        std::ifstream in(std::string(DECKS_SOURCE_DIR) + "/reference/results/ball_kstep.csv");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("3,", 0) != 0) continue;
+            const std::size_t v = line.find(',', line.find(',', 2) + 1);
+            referenceX = std::stod(line.substr(v + 1));
+        }
+    }
+    ASSERT_NEAR(referenceX, std::exp(-3.5), 1e-9);
+    double cosimulatedX = 0.0, cosimulatedK = 0.0;
+    {
+        fmutest::Instance ball(fmu(), description(), fmi2CoSimulation);
+        ASSERT_TRUE(ball.start(0.0, 3.0, {{"TK2", 2.5}}));
+        for (int k = 0; k < 300; ++k)
+            ASSERT_EQ(fmu().fmi2DoStep(ball.component(), k * 0.01, 0.01, fmi2True), fmi2OK) << k;
+        cosimulatedX = ball.real("X");
+        cosimulatedK = ball.real("K");
+    }
+    {
+        fmutest::Instance ball(fmu(), description(), fmi2ModelExchange);
+        ASSERT_TRUE(ball.start(0.0, 3.0, {{"TK2", 2.5}}));
+        fmi2EventInfo info{};
+        ASSERT_EQ(fmu().fmi2NewDiscreteStates(ball.component(), &info), fmi2OK);
+        EXPECT_TRUE(info.nextEventTimeDefined);
+        EXPECT_EQ(info.nextEventTime, 2.5);
+        Trajectory trajectory;
+        const fmutest::ExchangeRun run =
+            fmutest::runModelExchange(ball, description(), 0.0, 0.01, 3.0, &record, &trajectory);
+        EXPECT_EQ(ball.real("K"), 2.0);
+        EXPECT_TRUE(std::any_of(run.events.begin(), run.events.end(),
+                                [](const fmutest::Event& e) { return e.time == 2.5 && !e.statesChanged; }));
+        ASSERT_FALSE(trajectory.states.empty());
+        EXPECT_EQ(trajectory.times.back(), 3.0);
+        EXPECT_NEAR(trajectory.states.back().at(2), referenceX, 1e-6);
+        // No second time event once the assignment is spent.
+        ASSERT_EQ(fmu().fmi2EnterEventMode(ball.component()), fmi2OK);
+        ASSERT_EQ(fmu().fmi2NewDiscreteStates(ball.component(), &info), fmi2OK);
+        EXPECT_FALSE(info.nextEventTimeDefined);
+    }
+    EXPECT_EQ(cosimulatedK, 2.0);
+    EXPECT_NEAR(cosimulatedX, referenceX, 1e-6);
+}
+
+// G is read at every evaluation and E at every impact: set between steps, each changes the run
+// from then on (E at the first impact, 1.43 s).
+TEST(BallFmu, TunableParametersTakeEffectBetweenSteps)
+{
+    const fmutest::QuietOutput quiet;
+    fmutest::expectTunablesTakeEffect(fmu(), description(), {}, {{"G", 5.0}, {"E", 0.5}}, 20, 0.1, 3);
 }

@@ -1,8 +1,13 @@
 // The tests' FMI 2.0 master (see FMU_master.h).
 #include "FMU_master.h"
 
+#include <cvodes/cvodes.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <nvector/nvector_serial.h>
+#include <sundials/sundials_context.h>
+#include <sunlinsol/sunlinsol_dense.h>
+#include <sunmatrix/sunmatrix_dense.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +16,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <stdexcept>
+
+#include "test_support.h"
 
 namespace fmutest {
 
@@ -230,6 +238,7 @@ Description readDescription(const std::string& path)
                    (tag.name == "Real" || tag.name == "Integer" || tag.name == "Boolean" || tag.name == "String")) {
             current->type = tag.name;
             current->start = attributeOf(tag, "start");
+            current->hasStart = tag.attributes.count("start") != 0;
             const std::string derivative = attributeOf(tag, "derivative");
             current->derivative = derivative.empty() ? 0 : std::atoi(derivative.c_str());
         } else if (tag.name == "Derivatives") {
@@ -309,16 +318,53 @@ const Library& library(const std::string& folder, const std::string& modelIdenti
     return *slot;
 }
 
+const std::string& unpacked(const std::string& archive)
+{
+    // The folders live until the process ends; the libraries loaded from them are never unloaded.
+    static std::map<std::string, std::unique_ptr<testsupport::TempDir>> folders;
+    std::unique_ptr<testsupport::TempDir>& slot = folders[archive];
+    if (!slot) {
+        auto folder = std::make_unique<testsupport::TempDir>();
+        const testsupport::CommandResult result =
+            testsupport::runCommand(std::string(testsupport::debianPython()) + " -m zipfile -e " +
+                                    testsupport::shellQuote(archive) + " " + testsupport::shellQuote(folder->path()) +
+                                    " 2>&1");
+        if (result.exitCode != 0) throw std::runtime_error("cannot unzip " + archive + ": " + result.output);
+        slot = std::move(folder);
+    }
+    return slot->path();
+}
+
+const Unit& unit(const std::string& archive, const std::string& modelIdentifier)
+{
+    static std::map<std::string, std::unique_ptr<Unit>> units;
+    std::unique_ptr<Unit>& slot = units[archive];
+    if (!slot) {
+        auto made = std::make_unique<Unit>();
+        made->folder = unpacked(archive);
+        made->description = readDescription(made->folder + "/modelDescription.xml");
+        made->library = &library(made->folder, modelIdentifier);
+        slot = std::move(made);
+    }
+    return *slot;
+}
+
+#ifdef FMU_FILE
 const Library& fmu()
 {
-    return library(FMU_DIR, FMU_IDENTIFIER);
+    return *unit(FMU_FILE, FMU_IDENTIFIER).library;
 }
 
 const Description& description()
 {
-    static const Description d = readDescription(std::string(FMU_DIR) + "/modelDescription.xml");
-    return d;
+    return unit(FMU_FILE, FMU_IDENTIFIER).description;
 }
+
+const std::string& fmuFolder()
+{
+    return unit(FMU_FILE, FMU_IDENTIFIER).folder;
+}
+#endif
 
 std::vector<Message>& messages()
 {
@@ -375,9 +421,11 @@ fmi2Status Instance::setReal(const std::string& name, double value) const
     return m_library.fmi2SetReal(m_component, &vr, 1, &value);
 }
 
-bool Instance::start(double startTime, double stopTime, const std::map<std::string, double>& inputs)
+bool Instance::start(double startTime, double stopTime, const std::map<std::string, double>& inputs,
+                     double tolerance)
 {
-    bool ok = m_library.fmi2SetupExperiment(m_component, fmi2False, 0.0, startTime, fmi2True, stopTime) == fmi2OK;
+    bool ok = m_library.fmi2SetupExperiment(m_component, tolerance > 0.0 ? fmi2True : fmi2False, tolerance,
+                                            startTime, fmi2True, stopTime) == fmi2OK;
     ok = ok && m_library.fmi2EnterInitializationMode(m_component) == fmi2OK;
     for (const auto& input : inputs) {
         const fmi2Status status = setReal(input.first, input.second);
@@ -387,34 +435,118 @@ bool Instance::start(double startTime, double stopTime, const std::map<std::stri
     return ok && m_library.fmi2ExitInitializationMode(m_component) == fmi2OK;
 }
 
-ExchangeRun runModelExchange(Instance& instance, const Description& description, double startTime, double h,
-                             double stopTime, void (*sample)(double, const std::vector<double>&, void*), void* data,
-                             bool resume)
+double communicationPoint(int k, double h)
 {
-    const Library& fmi = instance.fmi();
-    const fmi2Component c = instance.component();
-    const std::size_t n = description.derivatives.size();
-    const std::size_t ni = static_cast<std::size_t>(description.eventIndicators);
-    const double kNever = std::numeric_limits<double>::infinity();
-    Exchange exchange(instance, n);
-    ExchangeRun run;
+    double t = 0.0;
+    for (int i = 0; i < k; ++i) t += h;
+    return t;
+}
 
-    fmi2EventInfo info = resume ? fmi2EventInfo{} : exchange.settleEvents(false);
-    std::vector<double> x(n);
-    EXPECT_EQ(fmi.fmi2GetContinuousStates(c, x.data(), n), fmi2OK);
-    double t = startTime;
-    std::vector<double> z = exchange.indicators(t, x, ni, run);
-    double timeEvent = info.nextEventTimeDefined ? info.nextEventTime : kNever;
-    if (sample != nullptr) sample(t, x, data);
-
-    // Events may shorten steps, but an FMU that keeps its next event at the current time would
-    // hold the run in place.
-    const double maxSteps = 10.0 * (stopTime - startTime) / h + 10000.0;
-    while (t < stopTime - 1e-12 && !info.terminateSimulation) {
-        if (run.steps > maxSteps) {
-            ADD_FAILURE() << "the run is stuck at t = " << t;
-            break;
+std::vector<std::string> valuesOf(const Library& f, const Description& description, fmi2Component c)
+{
+    std::vector<std::string> values;
+    for (const Variable& v : description.variables) {
+        char text[40] = "";
+        fmi2Status status = fmi2Error;
+        std::string value;
+        if (v.type == "Real") {
+            fmi2Real x = 0.0;
+            status = f.fmi2GetReal(c, &v.reference, 1, &x);
+            std::snprintf(text, sizeof text, "%.17g", x);
+            value = text;
+        } else if (v.type == "Integer") {
+            fmi2Integer x = 0;
+            status = f.fmi2GetInteger(c, &v.reference, 1, &x);
+            value = std::to_string(x);
+        } else if (v.type == "Boolean") {
+            fmi2Boolean x = 0;
+            status = f.fmi2GetBoolean(c, &v.reference, 1, &x);
+            value = x != 0 ? "1" : "0";
+        } else {
+            fmi2String x = nullptr;
+            status = f.fmi2GetString(c, &v.reference, 1, &x);
+            value = x != nullptr ? x : "(null)";
         }
+        EXPECT_EQ(status, fmi2OK) << v.name;
+        values.push_back(v.name + "=" + value);
+    }
+    return values;
+}
+
+void expectTunablesTakeEffect(const Library& library, const Description& description,
+                              const std::map<std::string, double>& inputs, const std::map<std::string, double>& changes,
+                              int steps, double h, int at)
+{
+    std::set<std::string> tunable, changed;
+    for (const Variable& v : description.variables)
+        if (v.causality == "parameter" && v.variability == "tunable") tunable.insert(v.name);
+    for (const auto& change : changes) changed.insert(change.first);
+    EXPECT_EQ(changed, tunable);
+    // The rows of a run, without the entry of the parameter changed.
+    const auto run = [&](const std::string& name, bool set, double value) {
+        std::vector<std::vector<std::string>> rows;
+        Instance instance(library, description, fmi2CoSimulation, "tuned");
+        EXPECT_TRUE(instance.start(0.0, steps * h, inputs));
+        for (int k = 0; k < steps; ++k) {
+            if (k == at && set) {
+                EXPECT_EQ(instance.setReal(name, value), fmi2OK) << name;
+            }
+            EXPECT_EQ(library.fmi2DoStep(instance.component(), communicationPoint(k, h), h, fmi2True), fmi2OK)
+                << name << " " << k;
+            std::vector<std::string> row = valuesOf(library, description, instance.component());
+            row.erase(std::remove_if(row.begin(), row.end(),
+                                     [&](const std::string& entry) { return entry.rfind(name + "=", 0) == 0; }),
+                      row.end());
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.first);
+        const std::vector<std::vector<std::string>> unchanged = run(change.first, false, 0.0);
+        const std::vector<std::vector<std::string>> tuned = run(change.first, true, change.second);
+        ASSERT_EQ(tuned.size(), unchanged.size());
+        for (int k = 0; k < at; ++k) EXPECT_EQ(tuned[k], unchanged[k]) << k;
+        bool differs = false;
+        for (std::size_t k = static_cast<std::size_t>(at); k < tuned.size(); ++k)
+            differs = differs || tuned[k] != unchanged[k];
+        EXPECT_TRUE(differs);
+    }
+}
+
+struct ExchangeDriver::State {
+    State(Instance& instance, const Description& description, double startTime, double h, double stopTime,
+          void (*sample)(double, const std::vector<double>&, void*), void* data)
+        : fmi(instance.fmi()),
+          c(instance.component()),
+          n(description.derivatives.size()),
+          ni(static_cast<std::size_t>(description.eventIndicators)),
+          exchange(instance, n),
+          t(startTime),
+          h(h),
+          stopTime(stopTime),
+          // Events may shorten steps, but an FMU that keeps its next event at the current time
+          // would hold the run in place.
+          maxSteps(10.0 * (stopTime - startTime) / h + 10000.0),
+          sample(sample),
+          data(data)
+    {
+    }
+
+    void begin(bool settle)
+    {
+        info = settle ? exchange.settleEvents(false) : fmi2EventInfo{};
+        x.assign(n, 0.0);
+        EXPECT_EQ(fmi.fmi2GetContinuousStates(c, x.data(), n), fmi2OK);
+        z = exchange.indicators(t, x, ni, run);
+        timeEvent = info.nextEventTimeDefined ? info.nextEventTime : kNever;
+        if (sample != nullptr) sample(t, x, data);
+        started = true;
+    }
+
+    // One step of h (shortened by the stop time or a time event, ended early at a state event).
+    void step()
+    {
         double next = std::min(t + h, stopTime);
         bool event = false;
         if (timeEvent <= next) {
@@ -454,10 +586,202 @@ ExchangeRun runModelExchange(Instance& instance, const Description& description,
             timeEvent = info.nextEventTimeDefined ? info.nextEventTime : kNever;
         }
         if (sample != nullptr) sample(t, x, data);
-        if (terminate) break;
+        if (terminate || info.terminateSimulation) done = true;
         // A failing FMU would repeat its failures at every step (or never advance past an event
         // time): the first step that failed ends the run.
-        if (::testing::Test::HasFailure()) break;
+        if (::testing::Test::HasFailure()) done = true;
+    }
+
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+    const Library& fmi;
+    const fmi2Component c;
+    const std::size_t n, ni;
+    Exchange exchange;
+    ExchangeRun run;
+    fmi2EventInfo info{};
+    std::vector<double> x, z;
+    double t, h, stopTime, maxSteps;
+    double timeEvent = kNever;
+    void (*sample)(double, const std::vector<double>&, void*);
+    void* data;
+    bool started = false, done = false;
+};
+
+ExchangeDriver::ExchangeDriver(Instance& instance, const Description& description, double startTime, double h,
+                               double stopTime, void (*sample)(double, const std::vector<double>&, void*),
+                               void* data)
+    : m_state(std::make_unique<State>(instance, description, startTime, h, stopTime, sample, data))
+{
+}
+
+ExchangeDriver::~ExchangeDriver() = default;
+
+void ExchangeDriver::advance(double until)
+{
+    State& s = *m_state;
+    if (!s.started) s.begin(true);
+    if (s.info.terminateSimulation) s.done = true;
+    // Steps are never cut at `until`: a run in pieces is the run in one piece.
+    while (!s.done && s.t < std::min(until, s.stopTime) - 1e-12) {
+        if (s.run.steps > s.maxSteps) {
+            ADD_FAILURE() << "the run is stuck at t = " << s.t;
+            s.done = true;
+            break;
+        }
+        s.step();
+    }
+}
+
+void ExchangeDriver::resume()
+{
+    if (!m_state->started) m_state->begin(false);
+}
+
+bool ExchangeDriver::finished() const
+{
+    return m_state->done || m_state->t >= m_state->stopTime - 1e-12;
+}
+
+double ExchangeDriver::time() const
+{
+    return m_state->t;
+}
+
+const ExchangeRun& ExchangeDriver::run() const
+{
+    return m_state->run;
+}
+
+ExchangeRun runModelExchange(Instance& instance, const Description& description, double startTime, double h,
+                             double stopTime, void (*sample)(double, const std::vector<double>&, void*), void* data,
+                             bool resume)
+{
+    ExchangeDriver driver(instance, description, startTime, h, stopTime, sample, data);
+    if (resume) driver.resume();
+    driver.advance(stopTime);
+    return driver.run();
+}
+
+namespace {
+
+// The CVODE run's objects, released however the run ends.
+struct CvodeRun {
+    explicit CvodeRun(std::size_t n)
+    {
+        if (SUNContext_Create(nullptr, &context) != 0) throw std::runtime_error("SUNContext_Create failed");
+        y = N_VNew_Serial(static_cast<sunindextype>(n), context);
+        matrix = SUNDenseMatrix(static_cast<sunindextype>(n), static_cast<sunindextype>(n), context);
+        solver = SUNLinSol_Dense(y, matrix, context);
+        memory = CVodeCreate(CV_BDF, context);
+    }
+    ~CvodeRun()
+    {
+        CVodeFree(&memory);
+        SUNLinSolFree(solver);
+        SUNMatDestroy(matrix);
+        N_VDestroy(y);
+        SUNContext_Free(&context);
+    }
+    CvodeRun(const CvodeRun&) = delete;
+    CvodeRun& operator=(const CvodeRun&) = delete;
+
+    SUNContext context = nullptr;
+    N_Vector y = nullptr;
+    SUNMatrix matrix = nullptr;
+    SUNLinearSolver solver = nullptr;
+    void* memory = nullptr;
+};
+
+// What CVODE's callbacks reach: the instance, the sizes and whether a call was refused.
+struct CvodeUser {
+    const Library* fmi;
+    fmi2Component c;
+    std::size_t n, ni;
+    bool refused = false;
+};
+
+bool atPoint(const CvodeUser& user, double t, const double* y)
+{
+    return user.fmi->fmi2SetTime(user.c, t) == fmi2OK && user.fmi->fmi2SetContinuousStates(user.c, y, user.n) == fmi2OK;
+}
+
+int cvodeDerivatives(realtype t, N_Vector y, N_Vector dy, void* data)
+{
+    auto& user = *static_cast<CvodeUser*>(data);
+    if (atPoint(user, t, NV_DATA_S(y)) && user.fmi->fmi2GetDerivatives(user.c, NV_DATA_S(dy), user.n) == fmi2OK)
+        return 0;
+    user.refused = true;
+    return -1;
+}
+
+int cvodeIndicators(realtype t, N_Vector y, realtype* g, void* data)
+{
+    auto& user = *static_cast<CvodeUser*>(data);
+    if (atPoint(user, t, NV_DATA_S(y)) && user.fmi->fmi2GetEventIndicators(user.c, g, user.ni) == fmi2OK) return 0;
+    user.refused = true;
+    return -1;
+}
+
+}  // namespace
+
+ExchangeRun runModelExchangeVariableStep(Instance& instance, const Description& description, double startTime,
+                                         const std::vector<double>& outputTimes, double rtol, double atol,
+                                         void (*sample)(double, const std::vector<double>&, void*), void* data)
+{
+    const Library& fmi = instance.fmi();
+    const fmi2Component c = instance.component();
+    const std::size_t n = description.derivatives.size();
+    const std::size_t ni = static_cast<std::size_t>(description.eventIndicators);
+    const double kNever = std::numeric_limits<double>::infinity();
+    Exchange exchange(instance, n);
+    ExchangeRun run;
+
+    fmi2EventInfo info = exchange.settleEvents(false);
+    CvodeRun cvode(n);
+    CvodeUser user{&fmi, c, n, ni};
+    EXPECT_EQ(fmi.fmi2GetContinuousStates(c, NV_DATA_S(cvode.y), n), fmi2OK);
+    double t = startTime;
+    double timeEvent = info.nextEventTimeDefined ? info.nextEventTime : kNever;
+    bool ready = CVodeInit(cvode.memory, &cvodeDerivatives, t, cvode.y) == CV_SUCCESS &&
+                 CVodeSStolerances(cvode.memory, rtol, atol) == CV_SUCCESS &&
+                 CVodeSetUserData(cvode.memory, &user) == CV_SUCCESS &&
+                 CVodeSetMaxNumSteps(cvode.memory, 1000000) == CV_SUCCESS &&
+                 CVodeSetLinearSolver(cvode.memory, cvode.solver, cvode.matrix) == CV_SUCCESS &&
+                 (ni == 0 || CVodeRootInit(cvode.memory, static_cast<int>(ni), &cvodeIndicators) == CV_SUCCESS);
+    EXPECT_TRUE(ready) << "CVODE set-up";
+
+    std::size_t next = 0;
+    while (ready && next < outputTimes.size() && !info.terminateSimulation) {
+        if (run.steps > 100000) {
+            ADD_FAILURE() << "the run is stuck at t = " << t;
+            break;
+        }
+        const double tout = outputTimes[next];
+        EXPECT_EQ(CVodeSetStopTime(cvode.memory, std::min(tout, timeEvent)), CV_SUCCESS);
+        const int flag = CVode(cvode.memory, tout, cvode.y, &t, CV_NORMAL);
+        ++run.steps;
+        if (flag < 0 || user.refused) {
+            ADD_FAILURE() << "CVODE stopped at t = " << t << " (flag " << flag << ")";
+            break;
+        }
+        // The instance at the point CVODE returned, the step completed there.
+        fmi2Boolean enterEventMode = fmi2False, terminate = fmi2False;
+        EXPECT_TRUE(atPoint(user, t, NV_DATA_S(cvode.y)));
+        EXPECT_EQ(fmi.fmi2CompletedIntegratorStep(c, fmi2True, &enterEventMode, &terminate), fmi2OK);
+        if (flag == CV_ROOT_RETURN || t >= timeEvent || enterEventMode) {
+            info = exchange.settleEvents(true);
+            if (info.valuesOfContinuousStatesChanged) {
+                EXPECT_EQ(fmi.fmi2GetContinuousStates(c, NV_DATA_S(cvode.y), n), fmi2OK);
+            }
+            run.events.push_back({t, info.valuesOfContinuousStatesChanged != fmi2False});
+            timeEvent = info.nextEventTimeDefined ? info.nextEventTime : kNever;
+            EXPECT_EQ(CVodeReInit(cvode.memory, t, cvode.y), CV_SUCCESS);
+        }
+        if (t >= tout) {
+            if (sample != nullptr) sample(t, std::vector<double>(NV_DATA_S(cvode.y), NV_DATA_S(cvode.y) + n), data);
+            ++next;
+        }
+        if (terminate || ::testing::Test::HasFailure()) break;
     }
     return run;
 }

@@ -1,10 +1,11 @@
 #pragma once
-// An FMI 2.0 master for the tests, written from the standard: it loads an unzipped FMU's
-// binaries/linux64/<modelIdentifier>.so by hand, reads its modelDescription.xml (attributes
-// only, as the master needs them), and drives instances by co-simulation or by model exchange
-// with its own fixed-step RK4 integrator, whose state events (a sign change of an event
-// indicator) are bisected to 1e-10 in time. It shares no code with the runtime: only the FMI
-// declarations (deck/ZELINT_fmi2.h) are included.
+// An FMI 2.0 master for the tests, written from the standard: it unzips an FMU into a fresh
+// temporary folder as a user would, loads its binaries/linux64/<modelIdentifier>.so by hand,
+// reads its modelDescription.xml (attributes only, as the master needs them), and drives
+// instances by co-simulation or by model exchange, either with its own fixed-step RK4
+// integrator, whose state events (a sign change of an event indicator) are bisected to 1e-10 in
+// time, or with Debian's SUNDIALS CVODE at variable steps. It shares no code with the runtime:
+// only the FMI declarations (deck/ZELINT_fmi2.h) are included.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,6 +38,7 @@ struct Variable {
     std::string causality, variability, initial;
     std::string type;  // Real, Integer, Boolean, String
     std::string start;
+    bool hasStart = false;
     int derivative = 0;  // the state's index (from 1) for a derivative
 };
 
@@ -105,14 +107,31 @@ struct Library {
     void* symbol(const char* name) const;
 };
 
+// The FMU archive unzipped into a fresh temporary folder of its own (by Debian's Python), once per
+// archive and process; the folder goes with the process. Throws std::runtime_error when the
+// archive cannot be unzipped.
+const std::string& unpacked(const std::string& archive);
+
 // The library of the unzipped FMU in `folder` (loaded once per process and never unloaded);
 // throws std::runtime_error when it cannot be loaded or lacks a function.
 const Library& library(const std::string& folder, const std::string& modelIdentifier);
 
-// The FMU a test program is built for (FMU_DIR, FMU_IDENTIFIER): its library and its
-// description, each read once.
+// An unzipped FMU: its folder, library and description.
+struct Unit {
+    std::string folder;
+    const Library* library = nullptr;
+    Description description;
+};
+// The FMU of an archive, unzipped, loaded and read once per process.
+const Unit& unit(const std::string& archive, const std::string& modelIdentifier);
+
+#ifdef FMU_FILE
+// The FMU a test program is built for (FMU_FILE, FMU_IDENTIFIER): its library and its
+// description, each read once, and the folder it was unzipped into.
 const Library& fmu();
 const Description& description();
+const std::string& fmuFolder();
+#endif
 
 // What the logger received.
 struct Message {
@@ -143,15 +162,31 @@ public:
     int integer(const std::string& name) const;
     std::string text(const std::string& name) const;
     fmi2Status setReal(const std::string& name, double value) const;
-    // Set-up, initialisation mode entered and left (inputs given in between); false when a call
-    // failed.
-    bool start(double startTime, double stopTime, const std::map<std::string, double>& inputs = {});
+    // Set-up (with a tolerance when it is above 0), initialisation mode entered and left (inputs
+    // given in between); false when a call failed.
+    bool start(double startTime, double stopTime, const std::map<std::string, double>& inputs = {},
+               double tolerance = 0.0);
 
 private:
     const Library& m_library;
     const Description& m_description;
     fmi2Component m_component = nullptr;
 };
+
+// The communication point after k steps of h, added up as a master adds them.
+double communicationPoint(int k, double h);
+
+// Every variable of the description read by its value reference, as "name=value" (reals to 17
+// digits, booleans 0 or 1), in the description's order; a read that fails the test.
+std::vector<std::string> valuesOf(const Library& library, const Description& description, fmi2Component c);
+
+// Co-simulation from 0 in `steps` steps of h with `inputs` given in initialisation mode, once as it
+// is and once for each tunable parameter of the description with its new value from `changes` set
+// after `at` steps: the rows before are the unchanged run's, a later row differs (beside the
+// parameter itself). `changes` must name every tunable parameter of the description.
+void expectTunablesTakeEffect(const Library& library, const Description& description,
+                              const std::map<std::string, double>& inputs, const std::map<std::string, double>& changes,
+                              int steps, double h, int at);
 
 // A state event or time event the model-exchange driver handled.
 struct Event {
@@ -175,5 +210,42 @@ ExchangeRun runModelExchange(Instance& instance, const Description& description,
                              double stopTime,
                              void (*sample)(double time, const std::vector<double>& states, void* data) = nullptr,
                              void* data = nullptr, bool resume = false);
+
+// Model exchange by SUNDIALS CVODE (BDF, Newton with the dense solver and CVODE's own
+// difference-quotient Jacobian) at the scalar tolerances, from startTime (the instance's start,
+// after it has left initialisation mode) to the last output time: state events by CVODE's root
+// finding on the event indicators (the event taken where CVODE places the sign change), time
+// events as stop times, CVODE restarted after every event. `sample` receives (time, states) at
+// each output time, where the instance holds that time and those states. A refused call ends
+// the run with a test failure.
+ExchangeRun runModelExchangeVariableStep(Instance& instance, const Description& description, double startTime,
+                                         const std::vector<double>& outputTimes, double rtol, double atol,
+                                         void (*sample)(double time, const std::vector<double>& states,
+                                                        void* data),
+                                         void* data);
+
+// The same run in pieces, for masters that drive several instances in turn: advance() goes on
+// from where the last call stopped to `until` (at most the stop time); the first call settles the
+// events of initialisation. The instance must outlive the driver.
+class ExchangeDriver {
+public:
+    ExchangeDriver(Instance& instance, const Description& description, double startTime, double h, double stopTime,
+                   void (*sample)(double time, const std::vector<double>& states, void* data) = nullptr,
+                   void* data = nullptr);
+    ~ExchangeDriver();
+    ExchangeDriver(const ExchangeDriver&) = delete;
+    ExchangeDriver& operator=(const ExchangeDriver&) = delete;
+    void advance(double until);
+    // Before the first advance: the run goes on from the instance's continuous-time mode instead
+    // of settling the events of initialisation first.
+    void resume();
+    bool finished() const;
+    double time() const;
+    const ExchangeRun& run() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 }  // namespace fmutest

@@ -1,17 +1,21 @@
-// The TJ1 deck as an FMU, driven by the tests' master: co-simulation of the ACCEL case against the
-// same case run as a batch through the deck's host interface, instantiation and its refusals, the
-// state machine's refusals, FMU states taken, restored and moved into a fresh instance, the
-// FMU-state calls of a long run as one table (statuses, outputs and resident size), and a reset.
+// The TJ1 deck as an FMU, driven by the tests' master: co-simulation and model exchange (fixed and
+// variable steps) of the ACCEL case against the same case run as a batch through the ordinary deck
+// library's host interface (in a child program), the design point as the outputs after the
+// initialisation, an unsolved box as an error, instantiation and its refusals, the state machine's
+// refusals, FMU states taken, restored and moved into a fresh instance, the FMU-state calls of a
+// long run as one table (statuses, outputs and resident size), and a reset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,77 +45,42 @@ Sample outputsOf(const fmutest::Instance& instance)
     return values;
 }
 
-// The communication point after k steps of 0.1, added up as a master adds them.
-double pointAfter(int k)
-{
-    double t = 0.0;
-    for (int i = 0; i < k; ++i) t += 0.1;
-    return t;
-}
-
 // Steps of 0.1 from the k0-th communication point on, the outputs after each.
 std::vector<Sample> step(fmutest::Instance& instance, int k0, int count)
 {
     std::vector<Sample> samples;
     for (int k = k0; k < k0 + count; ++k) {
-        EXPECT_EQ(fmu().fmi2DoStep(instance.component(), pointAfter(k), 0.1, fmi2True), fmi2OK) << k;
+        const double t = fmutest::communicationPoint(k, 0.1);
+        EXPECT_EQ(fmu().fmi2DoStep(instance.component(), t, 0.1, fmi2True), fmi2OK) << k;
         samples.push_back(outputsOf(instance));
     }
     return samples;
 }
 
-// The deck's host interface, looked up in the FMU's library (and the runtime it loads).
-struct Host {
-    Host()
-    {
-        const fmutest::Library& library = fmu();
-        init = reinterpret_cast<int (*)()>(library.symbol("deckInitARP4868"));
-        setD = reinterpret_cast<int (*)(const char*, double)>(library.symbol("deck_API_SAEARP4868_c4868setD"));
-        setI = reinterpret_cast<int (*)(const char*, int)>(library.symbol("deck_API_SAEARP4868_c4868setI"));
-        getD = reinterpret_cast<int (*)(const char*, double*)>(library.symbol("deck_API_SAEARP4868_c4868getD"));
-        getI = reinterpret_cast<int (*)(const char*, int*)>(library.symbol("deck_API_SAEARP4868_c4868getI"));
-        run = reinterpret_cast<int (*)()>(library.symbol("deck_API_SAEARP4868_c4868run"));
-        terminate = reinterpret_cast<int (*)()>(library.symbol("deck_API_SAEARP4868_c4868terminate"));
-        release = reinterpret_cast<void (*)()>(library.symbol("tesk_fixture_release_models"));
+// The batch ACCEL case up to each stop time, run by the child program over the ordinary deck
+// library (its host interface is none of the FMU's exports).
+std::vector<Sample> batchAccel(const std::vector<double>& stopTimes)
+{
+    std::string command = testsupport::shellQuote(FMU_TJ1_BATCH);
+    for (const double t : stopTimes) {
+        char text[32];
+        std::snprintf(text, sizeof text, " %.17g", t);
+        command += text;
     }
-    bool complete() const { return init && setD && setI && getD && getI && run && terminate && release; }
-
-    // The batch ACCEL case up to tStop: the design point solved, then the transient with its
-    // inputs from TIME 0 every CINT 0.1 (XMODE 1: STEADY, then INTEG).
-    Sample accel(double tStop) const
-    {
-        Sample values;
-        EXPECT_EQ(init(), 0);
-        for (const auto& input : kAccelInputs) EXPECT_EQ(setD(input.first.c_str(), input.second), 0) << input.first;
-        EXPECT_EQ(setD("WFLIMCUT", 0.45), 0);
-        EXPECT_EQ(setI("NSTEPS", 10), 0);
-        EXPECT_EQ(setI("XMODE", 1), 0);
-        EXPECT_EQ(setD("TIME", 0.0), 0);
-        EXPECT_EQ(setD("TSTOP", tStop), 0);
-        EXPECT_EQ(setD("CINT", 0.1), 0);
-        EXPECT_EQ(run(), 0);
-        for (const char* name : kOutputs) {
-            double value = 0.0;
-            EXPECT_EQ(getD(name, &value), 0) << name;
-            values.push_back(value);
-        }
-        int limits = -1;
-        EXPECT_EQ(getI("NLIMHIT", &limits), 0);
-        values.push_back(limits);
-        EXPECT_EQ(terminate(), 0);
-        release();
-        return values;
+    const testsupport::CommandResult result = testsupport::runCommand(command + " 2>&1");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::vector<Sample> rows;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 4, "row ") != 0) continue;
+        std::istringstream fields(line.substr(4));
+        Sample row;
+        for (double value = 0.0; fields >> value;) row.push_back(value);
+        rows.push_back(row);
     }
-
-    int (*init)() = nullptr;
-    int (*setD)(const char*, double) = nullptr;
-    int (*setI)(const char*, int) = nullptr;
-    int (*getD)(const char*, double*) = nullptr;
-    int (*getI)(const char*, int*) = nullptr;
-    int (*run)() = nullptr;
-    int (*terminate)() = nullptr;
-    void (*release)() = nullptr;
-};
+    EXPECT_EQ(rows.size(), stopTimes.size()) << result.output;
+    return rows;
+}
 
 void expectClose(const Sample& actual, const Sample& expected, double tolerance)
 {
@@ -139,12 +108,15 @@ TEST(Tj1Fmu, CoSimulatedAccelEqualsTheBatchRun)
         cosimulated = step(engine, 0, 30);
         EXPECT_EQ(engine.text("ENGSTATE"), "LIMITED");
     }
-    const Host host;
-    ASSERT_TRUE(host.complete());
     // Before the fuel step, on it, while accelerating, at the limiter (about 1.6 s) and at the end.
-    for (const int k : {3, 5, 6, 10, 15, 16, 17, 22, 30}) {
-        SCOPED_TRACE(k);
-        expectClose(cosimulated[k - 1], host.accel(k * 0.1), 1e-9);
+    const int points[] = {3, 5, 6, 10, 15, 16, 17, 22, 30};
+    std::vector<double> stopTimes;
+    for (const int k : points) stopTimes.push_back(k * 0.1);
+    const std::vector<Sample> batch = batchAccel(stopTimes);
+    ASSERT_EQ(batch.size(), std::size(points));
+    for (std::size_t i = 0; i < std::size(points); ++i) {
+        SCOPED_TRACE(points[i]);
+        expectClose(cosimulated[points[i] - 1], batch[i], 1e-9);
     }
     EXPECT_EQ(cosimulated.back().back(), 1.0);
     EXPECT_GT(cosimulated[15][0], cosimulated[4][0]);
@@ -445,6 +417,197 @@ TEST(Tj1Fmu, OutputDerivativesFollowTheStepsDifferences)
     }
     EXPECT_GT(speeds.back() - speeds.front(), 1.0);  // the fuel step moves the spool
 }
+
+namespace {
+
+// The first row of the reference computation's ACCEL case (the design point at t = 0), by
+// column name.
+std::map<std::string, double> referenceDesignPoint()
+{
+    const std::string text = testsupport::readFile(std::string(DECKS_SOURCE_DIR) + "/reference/results/tj1_accel.csv");
+    const auto fields = [](const std::string& line) {
+        std::vector<std::string> out;
+        std::size_t from = 0;
+        for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+            out.push_back(line.substr(from, comma - from));
+        out.push_back(line.substr(from));
+        return out;
+    };
+    const std::size_t first = text.find('\n');
+    const std::vector<std::string> names = fields(text.substr(0, first));
+    const std::vector<std::string> values = fields(text.substr(first + 1, text.find('\n', first + 1) - first - 1));
+    std::map<std::string, double> row;
+    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+        row[names[i]] = std::strtod(values[i].c_str(), nullptr);
+    return row;
+}
+
+// The outputs that a model-exchange run reads where it stands.
+struct ExchangeSamples {
+    const fmutest::Instance* instance = nullptr;
+    std::vector<double> times;
+    std::vector<Sample> samples;
+};
+
+void sampleOutputs(double t, const std::vector<double>&, void* data)
+{
+    auto& run = *static_cast<ExchangeSamples*>(data);
+    run.times.push_back(t);
+    run.samples.push_back(outputsOf(*run.instance));
+}
+
+const double kSampleTimes[] = {0.5, 1.0, 2.0, 3.0};
+
+}  // namespace
+
+// Right after the initialisation the outputs are the design point that the experiment solves
+// before it integrates, in co-simulation and in model exchange (also with a tight tolerance from
+// the master): the reference's first ACCEL row, the derivatives zero.
+TEST(Tj1Fmu, TheOutputsAfterTheInitialisationAreTheDesignPoint)
+{
+    const std::map<std::string, double> reference = referenceDesignPoint();
+    struct Case {
+        const char* what;
+        fmi2Type type;
+        double tolerance;
+    };
+    const Case cases[] = {{"co-simulation", fmi2CoSimulation, 0.0},
+                          {"model exchange", fmi2ModelExchange, 0.0},
+                          {"model exchange with the tolerance 1e-10", fmi2ModelExchange, 1e-10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fmutest::QuietOutput quiet;
+        fmutest::Instance engine(fmu(), description(), c.type);
+        ASSERT_TRUE(engine.start(0.0, 3.0, kAccelInputs, c.tolerance));
+        for (const char* name : {"N", "WFA", "FN", "T4"}) {
+            SCOPED_TRACE(name);
+            const double expected = reference.at(name);
+            EXPECT_NEAR(engine.real(name), expected, 1e-9 * std::fabs(expected));
+        }
+        EXPECT_NEAR(engine.real("N'."), 0.0, 1e-6);
+        EXPECT_NEAR(engine.real("WFA'."), 0.0, 1e-12);
+        if (c.type == fmi2ModelExchange) {
+            std::vector<double> x(2), dx(2, -1.0);
+            ASSERT_EQ(fmu().fmi2GetContinuousStates(engine.component(), x.data(), 2), fmi2OK);
+            EXPECT_EQ(x[0], engine.real("N"));
+            EXPECT_EQ(x[1], engine.real("WFA"));
+            ASSERT_EQ(fmu().fmi2GetDerivatives(engine.component(), dx.data(), 2), fmi2OK);
+            EXPECT_NEAR(dx[0], 0.0, 1e-6);
+            EXPECT_NEAR(dx[1], 0.0, 1e-12);
+        }
+    }
+}
+
+// The ACCEL case by model exchange, integrated by the master's fixed-step RK4 (the deck's own
+// step of 0.01) and by CVODE at variable steps with the tolerance 1e-10 given to the FMU, against
+// the batch run and co-simulation: the deck's configured values (XJ, A8) hold in model exchange
+// too, and a tight tolerance leaves the turbine box solvable.
+TEST(Tj1Fmu, ModelExchangeAccelAgreesWithTheBatchRunAndCoSimulation)
+{
+    const fmutest::QuietOutput quiet;
+    std::vector<Sample> cosimulated;
+    {
+        fmutest::Instance engine(fmu(), description(), fmi2CoSimulation);
+        ASSERT_TRUE(engine.start(0.0, 3.0, kAccelInputs));
+        const std::vector<Sample> steps = step(engine, 0, 30);
+        for (const double t : kSampleTimes)
+            cosimulated.push_back(steps[static_cast<std::size_t>(std::lround(t * 10)) - 1]);
+    }
+    // Fixed steps: one run up to each sampling time, which the run's last step then meets.
+    std::vector<Sample> fixedStep;
+    for (const double t : kSampleTimes) {
+        fmutest::Instance engine(fmu(), description(), fmi2ModelExchange);
+        ASSERT_TRUE(engine.start(0.0, t, kAccelInputs));
+        fmutest::runModelExchange(engine, description(), 0.0, 0.01, t);
+        fixedStep.push_back(outputsOf(engine));
+    }
+    ExchangeSamples variableStep;
+    {
+        fmutest::Instance engine(fmu(), description(), fmi2ModelExchange);
+        ASSERT_TRUE(engine.start(0.0, 3.0, kAccelInputs, 1e-10));
+        variableStep.instance = &engine;
+        const std::vector<double> outputs(std::begin(kSampleTimes), std::end(kSampleTimes));
+        fmutest::runModelExchangeVariableStep(engine, description(), 0.0, outputs, 1e-10, 1e-10, &sampleOutputs,
+                                              &variableStep);
+    }
+    ASSERT_EQ(variableStep.times, std::vector<double>(std::begin(kSampleTimes), std::end(kSampleTimes)));
+    const std::vector<Sample> batchRows =
+        batchAccel(std::vector<double>(std::begin(kSampleTimes), std::end(kSampleTimes)));
+    ASSERT_EQ(batchRows.size(), std::size(kSampleTimes));
+    for (std::size_t k = 0; k < std::size(kSampleTimes); ++k) {
+        SCOPED_TRACE(kSampleTimes[k]);
+        const Sample& batch = batchRows[k];
+        for (const auto& [what, sample] : {std::pair<const char*, const Sample*>{"co-simulation", &cosimulated[k]},
+                                           {"fixed steps", &fixedStep[k]},
+                                           {"variable steps", &variableStep.samples[k]}}) {
+            SCOPED_TRACE(what);
+            ASSERT_EQ(sample->size(), batch.size());
+            // The states and the outputs that follow them (the derivatives jump at the fuel
+            // step, which lies on the first sampling time).
+            for (std::size_t i = 0; i < 4; ++i)
+                EXPECT_NEAR((*sample)[i], batch[i], 1e-6 * std::fabs(batch[i])) << kOutputs[i];
+            EXPECT_EQ(sample->back(), batch.back()) << "NLIMHIT";
+        }
+    }
+}
+
+// A box that does not converge (a negative fuel flow leaves the turbine and the nozzle no match)
+// is an error of every getter that needs the model solved, with the solver's report; nothing is
+// copied, and states where the box has a solution are served again.
+TEST(Tj1Fmu, AnUnsolvedBoxIsAnErrorOfTheGettersThatNeedIt)
+{
+    const fmutest::QuietOutput quiet;
+    fmutest::Instance engine(fmu(), description(), fmi2ModelExchange);
+    ASSERT_TRUE(engine.start(0.0, 3.0, kAccelInputs));
+    const fmi2Component c = engine.component();
+    fmi2EventInfo info{};
+    ASSERT_EQ(fmu().fmi2NewDiscreteStates(c, &info), fmi2OK);
+    ASSERT_EQ(fmu().fmi2EnterContinuousTimeMode(c), fmi2OK);
+    std::vector<double> design(2);
+    ASSERT_EQ(fmu().fmi2GetContinuousStates(c, design.data(), 2), fmi2OK);
+    const std::vector<double> unsolvable = {design[0], -0.5};
+    const fmi2ValueReference fn = description().reference("FN");
+    std::vector<double> buffer(3, -7.0);
+    fmi2Boolean flag = fmi2False;
+    struct Row {
+        const char* what;
+        std::function<fmi2Status()> call;
+    };
+    const Row rows[] = {
+        {"derivatives", [&] { return fmu().fmi2GetDerivatives(c, buffer.data(), 2); }},
+        {"event indicators", [&] { return fmu().fmi2GetEventIndicators(c, buffer.data(), 3); }},
+        {"an output", [&] { return fmu().fmi2GetReal(c, &fn, 1, buffer.data()); }},
+        {"a completed step", [&] { return fmu().fmi2CompletedIntegratorStep(c, fmi2True, &flag, &flag); }},
+    };
+    const std::string report =
+        "Model evaluation error (7:288:32:98)\nCannot solve internal algebraic box number 1. Reason: ";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(fmu().fmi2SetContinuousStates(c, unsolvable.data(), 2), fmi2OK);
+        fmutest::messages().clear();
+        std::fill(buffer.begin(), buffer.end(), -7.0);
+        EXPECT_EQ(row.call(), fmi2Error);
+        EXPECT_EQ(buffer, std::vector<double>(3, -7.0));
+        ASSERT_EQ(fmutest::messages().size(), 1u);
+        EXPECT_EQ(fmutest::messages()[0].status, fmi2Error);
+        EXPECT_EQ(fmutest::messages()[0].category, "error");
+        EXPECT_EQ(fmutest::messages()[0].text.substr(0, report.size()), report);
+    }
+    ASSERT_EQ(fmu().fmi2SetContinuousStates(c, design.data(), 2), fmi2OK);
+    ASSERT_EQ(fmu().fmi2GetDerivatives(c, buffer.data(), 2), fmi2OK);
+    EXPECT_NEAR(buffer[0], 0.0, 1e-6);
+    EXPECT_NEAR(engine.real("FN"), referenceDesignPoint().at("FN"), 1e-9 * 16.4);
+}
+
+// The inertia, the fuel step's size and time and the limiter's speed, set between steps before
+// the fuel step: each changes the run from then on.
+TEST(Tj1Fmu, TunableParametersTakeEffectBetweenSteps)
+{
+    const fmutest::QuietOutput quiet;
+    fmutest::expectTunablesTakeEffect(fmu(), description(), kAccelInputs,
+                                      {{"XJ", 6.0}, {"DWFSTEP", 0.05}, {"TSTEP", 0.8}, {"NLIM", 12100.0}}, 30, 0.1, 3);
+}
+
 // The FMU-state calls of an importer that keeps one rollback state per step, each row with its
 // statuses and messages, repeated as a long run repeats them: the outputs stay as they were, and
 // so does the resident size of the process (a freed state leaves nothing behind, its text

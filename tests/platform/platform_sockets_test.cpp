@@ -29,6 +29,13 @@ TEST(PlatformSockets, ListenOnAFreePortConnectSendReceiveClose)
     EXPECT_TRUE(watch[0].readable);
     int server = tcpAccept(listener, err);
     ASSERT_GE(server, 0);
+    // Each end names the other: the client's port is the one the listener's side sees.
+    const std::string clientSeen = socketPeerAddress(server);
+    EXPECT_EQ(socketPeerAddress(client), "127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(clientSeen.compare(0, 10, "127.0.0.1:"), 0) << clientSeen;
+    EXPECT_NE(clientSeen, "127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(socketPeerAddress(listener), "");
+    EXPECT_EQ(socketPeerAddress(-1), "");
 
     char buffer[16];
     EXPECT_EQ(socketReceive(server, buffer, sizeof buffer, err), 0);  // nothing there yet
@@ -92,6 +99,13 @@ TEST(PlatformSockets, SocketMadeFirstThenConnectedToAResolvedAddress)
     ASSERT_EQ(pollSockets(watch, 1000, err), 1);
     int server = tcpAccept(listener, err);
     ASSERT_GE(server, 0);
+    // Each end names the other: the client's port is the one the listener's side sees.
+    const std::string clientSeen = socketPeerAddress(server);
+    EXPECT_EQ(socketPeerAddress(client), "127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(clientSeen.compare(0, 10, "127.0.0.1:"), 0) << clientSeen;
+    EXPECT_NE(clientSeen, "127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(socketPeerAddress(listener), "");
+    EXPECT_EQ(socketPeerAddress(-1), "");
     EXPECT_EQ(socketSend(client, "abc", 3, err), 3);
     char buffer[4];
     watch[0].socket = server;

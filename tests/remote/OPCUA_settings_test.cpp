@@ -55,7 +55,7 @@ TEST(OpcuaSettings, DefaultsAndAcceptedValues)
         const char* shown;  // the setting as read
     };
     const Case cases[] = {
-        {"ZELINT_OPCUA_LOGINS", "a:b  c:d:e\tf:", "a=b c=d:e f= "},
+        {"ZELINT_OPCUA_LOGINS", "a:b  c:d:e\tf::", "a=b c=d:e f=: "},
         {"ZELINT_OPCUA_LOGINS", "", "user1=quimbelt "},
         {"ZELINT_OPCUA_ANONYMOUS", "1", "anonymous"},
         {"ZELINT_OPCUA_ANONYMOUS", "0", "named"},
@@ -92,10 +92,13 @@ TEST(OpcuaSettings, InvalidValuesAreRefusedNeverDefaulted)
         const char* message;
     };
     const char* const loginRule =
-        "Error: setting ZELINT_OPCUA_LOGINS is not valid. Each login is user:password, the logins separated by blanks";
+        "Error: setting ZELINT_OPCUA_LOGINS is not valid. Each login is user:password, neither of them empty, the "
+        "logins separated by blanks";
     const Case cases[] = {
         {"ZELINT_OPCUA_LOGINS", "user1:s3cretpw nocolon", loginRule},
         {"ZELINT_OPCUA_LOGINS", ":s3cretpw", loginRule},
+        {"ZELINT_OPCUA_LOGINS", "user1:s3cretpw guest:", loginRule},
+        {"ZELINT_OPCUA_LOGINS", "guest:", loginRule},
         {"ZELINT_OPCUA_ANONYMOUS", "yes", "Error: setting ZELINT_OPCUA_ANONYMOUS is not valid. It is 1 (anonymous sessions accepted) or 0"},
         {"ZELINT_OPCUA_BIND", "localhost", "Error: setting ZELINT_OPCUA_BIND is not valid. It is an IPv4 address such as 127.0.0.1, or empty for every interface"},
         {"ZELINT_OPCUA_BIND", "256.0.0.1", "Error: setting ZELINT_OPCUA_BIND is not valid. It is an IPv4 address such as 127.0.0.1, or empty for every interface"},

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,9 +23,14 @@
 #include "platform/sockets.h"
 #include "remote/ua/client.h"
 #include "remote/ua/transport.h"
+#include "ua_raw_connection.h"
 #include "ua_test_server.h"
 
 using namespace ua;
+using uatest::chunk;
+using uatest::RawConnection;
+using uatest::secureChunk;
+using uatest::u32;
 
 namespace {
 
@@ -56,185 +62,6 @@ std::unique_ptr<Client> quietClient(std::uint32_t timeoutMs = 3000)
     config.logger = nullptr;
     config.timeoutMs = timeoutMs;
     return std::make_unique<Client>(config);
-}
-
-std::uint16_t portOf(const std::string& url) { return static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1))); }
-
-// A connection driven by hand: the protocol's pieces one by one, or raw bytes.
-class RawConnection {
-public:
-    explicit RawConnection(const std::string& url)
-    {
-        platform::SocketError err;
-        int fd = platform::tcpConnect("127.0.0.1", portOf(url), 2000, err);
-        EXPECT_GE(fd, 0) << err.text();
-        transport = std::make_unique<Transport>(fd);
-    }
-
-    void sendBytes(const std::string& bytes)
-    {
-        platform::SocketError err;
-        std::size_t at = 0;
-        auto start = std::chrono::steady_clock::now();
-        while (at < bytes.size() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-            long sent = platform::socketSend(transport->socket(), bytes.data() + at, bytes.size() - at, err);
-            if (sent < 0) return;
-            at += static_cast<std::size_t>(sent);
-            if (sent == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-    void hello(std::uint32_t receiveBuffer = 65535, std::uint32_t sendBuffer = 65535, const std::string& url = "opc.tcp://x")
-    {
-        std::string body;
-        Encoder e(body);
-        e(std::uint32_t(0));
-        e(receiveBuffer);
-        e(sendBuffer);
-        e(std::uint32_t(0));
-        e(std::uint32_t(0));
-        e(url);
-        transport->sendPlain("HEL", body);
-    }
-
-    void open()
-    {
-        OpenSecureChannelRequest request;
-        request.requestedLifetime = 60000;
-        transport->sendSecure("OPN", 1, bodyOf(id::OpenSecureChannelRequest_Encoding, request), 0);
-    }
-
-    template <class T> static std::string bodyOf(std::uint32_t encoding, const T& request)
-    {
-        std::string body;
-        Encoder e(body);
-        e(NodeId::numeric(0, encoding));
-        e(request);
-        return body;
-    }
-
-    // The next message (ACK, ERR, OPN, MSG), or an empty type when the server closed the
-    // connection or nothing came within timeoutMs.
-    ReceivedMessage next(int timeoutMs = 3000)
-    {
-        ReceivedMessage m;
-        auto start = std::chrono::steady_clock::now();
-        for (;;) {
-            if (transport->nextMessage(m)) {
-                if (m.type == "ACK") acked(m);
-                if (m.type == "OPN") opened(m);
-                return m;
-            }
-            if (closed || transport->failed() ||
-                std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs))
-                return ReceivedMessage();
-            std::vector<platform::PollEntry> entries(1);
-            entries[0].socket = transport->socket();
-            platform::SocketError err;
-            platform::pollSockets(entries, 20, err);
-            if (entries[0].readable || entries[0].failed) {
-                if (!transport->receive()) closed = true;
-            }
-        }
-    }
-
-    // Takes what has arrived without waiting: true once the server sent ERR (its status in code)
-    // or closed the connection.
-    bool ended(StatusCode& code)
-    {
-        std::vector<platform::PollEntry> entries(1);
-        entries[0].socket = transport->socket();
-        platform::SocketError err;
-        platform::pollSockets(entries, 0, err);
-        if ((entries[0].readable || entries[0].failed) && !transport->receive()) closed = true;
-        ReceivedMessage m;
-        while (transport->nextMessage(m)) {
-            if (m.type != "ERR") continue;
-            std::string reason;
-            Transport::decodeError(m.body, code, reason);
-            errorSeen = true;
-        }
-        return errorSeen || closed || transport->failed();
-    }
-
-    // Reads until the server closes the connection; the ERR status seen on the way.
-    StatusCode errorThenClose(int timeoutMs = 6000)
-    {
-        StatusCode code = status::Good;
-        auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(timeoutMs)) {
-            ReceivedMessage m = next(100);
-            if (m.type == "ERR") {
-                std::string reason;
-                Transport::decodeError(m.body, code, reason);
-            }
-            if (m.type.empty() && (closed || transport->failed())) return code;
-        }
-        ADD_FAILURE() << "the server kept the connection open";
-        return code;
-    }
-
-    // A service request on the channel and the response's status (a fault's or the header's).
-    template <class T> StatusCode request(std::uint32_t encoding, T request, std::uint32_t& responseType, std::string* body = nullptr)
-    {
-        request.requestHeader.authenticationToken = token;
-        request.requestHeader.requestHandle = ++handle;
-        transport->sendSecure("MSG", ++requestId, bodyOf(encoding, request), transport->tokenId());
-        ReceivedMessage m = next();
-        if (m.type != "MSG") return status::BadConnectionClosed;
-        Decoder d(m.body);
-        NodeId type;
-        d(type);
-        ResponseHeader header;
-        Decoder peek(d.position(), d.left());
-        peek(header);
-        responseType = type.number;
-        if (body) body->assign(reinterpret_cast<const char*>(d.position()), d.left());
-        return header.serviceResult;
-    }
-
-    void acked(const ReceivedMessage& m)
-    {
-        Decoder d(m.body);
-        std::uint32_t v, r, s, mm, mc;
-        d(v); d(r); d(s); d(mm); d(mc);
-        transport->setLimits(r, r, defaultMessageSizeCap, 0, mm, mc);
-    }
-
-    void opened(const ReceivedMessage& m)
-    {
-        Decoder d(m.body);
-        NodeId type;
-        OpenSecureChannelResponse response;
-        d(type);
-        d(response);
-        transport->setChannel(response.securityToken.channelId, response.securityToken.tokenId);
-    }
-
-    std::unique_ptr<Transport> transport;
-    NodeId token;
-    std::uint32_t handle = 0;
-    std::uint32_t requestId = 1;
-    bool closed = false;
-    bool errorSeen = false;
-};
-
-std::string chunk(const char* type, char chunkType, const std::string& payload)
-{
-    std::string out(type, 3);
-    out.push_back(chunkType);
-    std::uint32_t size = static_cast<std::uint32_t>(8 + payload.size());
-    out.append(reinterpret_cast<const char*>(&size), 4);
-    return out + payload;
-}
-
-std::string u32(std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
-
-// A MSG chunk on a channel, numbered by hand.
-std::string secureChunk(char chunkType, std::uint32_t channel, std::uint32_t token, std::uint32_t sequence,
-                        std::uint32_t requestId, const std::string& body)
-{
-    return chunk("MSG", chunkType, u32(channel) + u32(token) + u32(sequence) + u32(requestId) + body);
 }
 
 TEST(OurClientOnOurServer, LoginStatusesAndSessionRules)
@@ -355,6 +182,40 @@ TEST(OurClientOnOurServer, ValuesMethodsLimitsAndLargeStrings)
     }
     EXPECT_EQ(client->call(object, NodeId::string(3, "nothing"), {}, out), status::BadMethodInvalid);
     EXPECT_EQ(s.methodCalls, before);
+}
+
+// The asynchronous wait ends with the last completion, not at its time limit: for one client,
+// and for several served by one wait on all their sockets.
+TEST(OurClientOnOurServer, AsynchronousWaitEndsWithItsLastAnswer)
+{
+    uatest::TestServer s;
+    ServerThread running(s);
+    auto a = quietClient(), b = quietClient();
+    ASSERT_EQ(a->connectUsername(s.url, "user1", "quimbelt"), status::Good) << a->lastError();
+    ASSERT_EQ(b->connectUsername(s.url, "user1", "quimbelt"), status::Good) << b->lastError();
+    const NodeId real = NodeId::string(2, "REAL");
+    int completions = 0;
+    WriteCallback counted = [&](Client&, void*, std::uint32_t, const WriteResponse& response) {
+        EXPECT_EQ(response.responseHeader.serviceResult, status::Good);
+        ++completions;
+    };
+    ASSERT_EQ(a->writeValueAttributeAsync(real, Variant::scalar<TypeId::Double>(2.5), counted, nullptr, nullptr), status::Good);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(a->runAsync(20000), status::Good);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(a->asyncPending());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+    for (Client* c : {a.get(), b.get(), b.get()})
+        ASSERT_EQ(c->writeValueAttributeAsync(real, Variant::scalar<TypeId::Double>(3.5), counted, nullptr, nullptr),
+                  status::Good);
+    start = std::chrono::steady_clock::now();
+    Client::runAsync({a.get(), nullptr, b.get()}, 20000);
+    EXPECT_EQ(completions, 4);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    Variant v;
+    ASSERT_EQ(a->readValueAttribute(real, v), status::Good);
+    EXPECT_EQ(*v.scalarValue<TypeId::Double>(), 3.5);
 }
 
 TEST(ServerRobustness, BadMessagesCloseOnlyTheirConnection)
@@ -914,39 +775,64 @@ TEST(ServerRobustness, BoundedResourcesUnderAnAddressSpaceLimit)
          }},
         {"sessions never activated",
          [](const std::string& url) {
-             // One channel holds four sessions not yet activated; channels that fill the table
-             // lock a login out only until the activation deadline drops their sessions.
+             // A channel holds four sessions not yet activated, and all channels together half
+             // the table of 16, the oldest giving way to a new session: channels that never log
+             // in keep no login out, and go at the activation deadline.
              std::vector<std::unique_ptr<RawConnection>> channels;
              std::vector<std::vector<StatusCode>> created;
              for (int c = 0; c < 4; ++c) {
                  channels.push_back(std::make_unique<RawConnection>(url));
                  RawConnection& raw = *channels.back();
-                 raw.hello();
-                 ASSERT_EQ(raw.next().type, "ACK");
-                 raw.open();
-                 ASSERT_EQ(raw.next().type, "OPN");
+                 ASSERT_TRUE(raw.openChannel());
                  created.emplace_back();
                  for (int n = 0; n < (c == 0 ? 5 : 4); ++n) {
-                     std::uint32_t type = 0;
-                     CreateSessionRequest create;
-                     create.requestedSessionTimeout = 600000;
-                     created.back().push_back(raw.request(id::CreateSessionRequest_Encoding, create, type));
+                     created.back().push_back(raw.createSession());
                      if (created.back().back() != status::Good) break;
                  }
              }
-             // With the logged-in client's session the fourth channel fills the table of 16.
              const StatusCode G = status::Good, refused = status::BadTooManySessions;
              EXPECT_EQ(created, (std::vector<std::vector<StatusCode>>{
-                                    {G, G, G, G, refused}, {G, G, G, G}, {G, G, G, G}, {G, G, G, refused}}));
+                                    {G, G, G, G, refused}, {G, G, G, G}, {G, G, G, G}, {G, G, G, G}}));
              auto late = quietClient();
-             EXPECT_EQ(late->connectUsername(url, "user1", "quimbelt"), refused);
-             StatusCode rc = refused;
-             auto start = std::chrono::steady_clock::now();
-             while (rc == refused && std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
-                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                 rc = late->connectUsername(url, "user1", "quimbelt");
+             EXPECT_EQ(late->connectUsername(url, "user1", "quimbelt"), G) << late->lastError();
+             // The first channel's sessions gave way first: activating one fails.
+             std::uint32_t type = 0;
+             channels[0]->sendLogin("user1", "quimbelt");
+             EXPECT_EQ(channels[0]->answer(type), status::BadSessionIdInvalid);
+             for (auto& raw : channels) EXPECT_EQ(raw->errorThenClose(6000), status::BadTimeout);
+         }},
+        {"channels without an activated session",
+         [](const std::string& url) {
+             // Fourteen channels that never create a session and one whose session was closed,
+             // their tokens renewed every 300 ms, take the connection places beside the logged-in
+             // client until the activation deadline (3 s here) closes them; the renewals do not
+             // extend it.
+             std::vector<std::unique_ptr<RawConnection>> channels;
+             for (int c = 0; c < 15; ++c) {
+                 channels.push_back(std::make_unique<RawConnection>(url));
+                 ASSERT_TRUE(channels.back()->openChannel(1000));
              }
-             EXPECT_EQ(rc, status::Good);
+             RawConnection& former = *channels.back();
+             std::uint32_t type = 0;
+             ASSERT_EQ(former.createSession(), status::Good);
+             former.sendLogin("user1", "quimbelt");
+             ASSERT_EQ(former.answer(type), status::Good);
+             ASSERT_EQ(former.request(id::CloseSessionRequest_Encoding, CloseSessionRequest(), type), status::Good);
+             auto late = quietClient();
+             EXPECT_NE(late->connectUsername(url, "user1", "quimbelt"), status::Good);  // no place left
+             std::vector<StatusCode> codes(channels.size(), status::Good);
+             std::vector<bool> ended(channels.size(), false);
+             auto start = std::chrono::steady_clock::now();
+             while (std::count(ended.begin(), ended.end(), false) > 0 &&
+                    std::chrono::steady_clock::now() - start < std::chrono::seconds(6)) {
+                 for (std::size_t i = 0; i < channels.size(); ++i) {
+                     if (!ended[i]) ended[i] = channels[i]->ended(codes[i]);
+                     if (!ended[i]) channels[i]->open(1000, true);
+                 }
+                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
+             }
+             EXPECT_EQ(codes, std::vector<StatusCode>(channels.size(), status::BadTimeout));
+             EXPECT_EQ(late->connectUsername(url, "user1", "quimbelt"), status::Good) << late->lastError();
          }},
         {"index ranges on read and write",
          [](const std::string& url) {

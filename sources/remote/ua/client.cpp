@@ -412,8 +412,14 @@ void Client::pump(int waitMs)
     entries[0].wantWrite = transport_->hasPendingOutput();
     platform::SocketError err;
     platform::pollSockets(entries, waitMs, err);
-    if (entries[0].writable) transport_->flush();
-    if (entries[0].readable || entries[0].failed) {
+    serveReady(entries[0].writable, entries[0].readable || entries[0].failed);
+}
+
+void Client::serveReady(bool writable, bool readable)
+{
+    if (!transport_) return;
+    if (writable) transport_->flush();
+    if (readable) {
         try {
             bool alive = transport_->receive();
             ReceivedMessage m;
@@ -578,13 +584,61 @@ StatusCode Client::runAsync(std::uint16_t timeoutMs)
         expireRequests();
         return status::BadNotConnected;
     }
-    renewIfDue();
-    std::int64_t deadline = nowMs() + timeoutMs;
-    do {
-        std::int64_t left = std::max<std::int64_t>(0, deadline - nowMs());
-        pump(static_cast<int>(std::min<std::int64_t>(left, 50)));
-    } while (transport_ && nowMs() < deadline);
+    try {
+        runAsync(std::vector<Client*>{this}, timeoutMs);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
     return transport_ ? status::Good : status::BadConnectionClosed;
+}
+
+bool Client::asyncPending() const
+{
+    for (const auto& entry : pending_)
+        if (entry.second.completion) return true;
+    return false;
+}
+
+void Client::runAsync(const std::vector<Client*>& clients, std::uint16_t timeoutMs)
+{
+    const auto anyPending = [&] {
+        for (Client* c : clients)
+            if (c != nullptr && c->transport_ && c->asyncPending()) return true;
+        return false;
+    };
+    for (Client* c : clients) {
+        if (c == nullptr) continue;
+        if (c->transport_) c->renewIfDue();
+        else c->expireRequests();
+    }
+    const bool idle = !anyPending();
+    const std::int64_t deadline = nowMs() + timeoutMs;
+    std::vector<platform::PollEntry> entries;
+    std::vector<Client*> watched;
+    try {
+        entries.reserve(clients.size());
+        watched.reserve(clients.size());
+    } catch (const std::bad_alloc&) {
+        return;  // nothing is served this time
+    }
+    do {
+        entries.clear();
+        watched.clear();
+        for (Client* c : clients) {
+            if (c == nullptr || !c->transport_) continue;
+            platform::PollEntry e;
+            e.socket = c->transport_->socket();
+            e.wantWrite = c->transport_->hasPendingOutput();
+            entries.push_back(e);
+            watched.push_back(c);
+        }
+        if (entries.empty()) return;
+        const std::int64_t left = std::max<std::int64_t>(0, deadline - nowMs());
+        platform::SocketError err;
+        platform::pollSockets(entries, static_cast<int>(std::min<std::int64_t>(left, 50)), err);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            watched[i]->serveReady(entries[i].writable, entries[i].readable || entries[i].failed);
+    } while (nowMs() < deadline && (idle || anyPending()));
 }
 
 StatusCode Client::namespaceGetIndex(const std::string& namespaceUri, std::uint16_t& index)

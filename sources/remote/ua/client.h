@@ -102,9 +102,17 @@ public:
     StatusCode writeValueAttributeAsync(const NodeId& nodeId, const Variant& value, WriteCallback callback,
                                         void* userdata, std::uint32_t* requestId);
 
-    // Receives what arrives within timeoutMs, runs the completions of finished and timed-out
-    // requests and renews the channel when due. Good while connected.
+    // Receives what arrives, runs the completions of finished and timed-out requests and renews
+    // the channel when due. With asynchronous writes pending it returns as soon as the last of
+    // them has completed, at the latest after timeoutMs; with none pending it takes what arrives
+    // for timeoutMs. Good while connected.
     StatusCode runAsync(std::uint16_t timeoutMs);
+    // The same for several clients (null entries are skipped) with one wait on all their sockets:
+    // returns as soon as none of them has an asynchronous write pending, at the latest after
+    // timeoutMs.
+    static void runAsync(const std::vector<Client*>& clients, std::uint16_t timeoutMs);
+    // An asynchronous write waits for its completion.
+    bool asyncPending() const;
 
     // The services in full, for callers that need more than one value.
     StatusCode service(const ReadRequest& request, ReadResponse& response);
@@ -128,6 +136,8 @@ private:
     StatusCode transact(std::uint32_t requestEncoding, std::uint32_t responseEncoding, const Req& request, Resp& response);
     StatusCode waitFor(std::uint32_t requestId, Pending& result);
     void pump(int waitMs);
+    // What pump does once the socket's state is known.
+    void serveReady(bool writable, bool readable);
     void handleMessage(const ReceivedMessage& m);
     void expireRequests();
     void renewIfDue();

@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t maxHelloUrlLength = 4096;
 constexpr std::size_t backpressureBytes = 1u << 20;
 constexpr std::size_t maxUnactivatedSessionsPerChannel = 4;
+constexpr int firstLoginDelayMs = 100;
+constexpr int lastLoginDelayMs = 2000;
 
 std::int64_t nowMs() { return platform::steadyClockNanoseconds() / 1000000; }
 
@@ -306,7 +308,7 @@ void Server::runIterate(int waitMs)
         for (auto& c : s.connections) {
             platform::PollEntry e;
             e.socket = c->transport->socket();
-            e.wantRead = c->transport->pendingBytes() < backpressureBytes;
+            e.wantRead = !c->holdsDeferred && c->transport->pendingBytes() < backpressureBytes;
             e.wantWrite = c->transport->hasPendingOutput();
             entries.push_back(e);
         }
@@ -314,7 +316,7 @@ void Server::runIterate(int waitMs)
         return;  // nothing is served this time; the next iteration tries again
     }
     platform::SocketError err;
-    int timeout = std::max(0, std::min(waitMs, 50));
+    int timeout = s.untilDeferredDue(std::max(0, std::min(waitMs, 50)));
     platform::pollSockets(entries, timeout, err);
     std::size_t i = 0;
     for (; i < s.listeners.size(); ++i)
@@ -328,7 +330,30 @@ void Server::runIterate(int waitMs)
             if (e.readable || e.failed) s.serveConnection(c);
         });
     }
+    const std::int64_t now = platform::steadyClockNanoseconds();
+    for (auto& c : s.connections)
+        if (c->holdsDeferred && !c->closed && now >= c->loginAllowedAtNs) s.guarded(*c, [&] { s.answerDeferred(*c); });
     s.housekeeping();
+}
+
+int Server::Impl::untilDeferredDue(int waitMs) const
+{
+    const std::int64_t now = platform::steadyClockNanoseconds();
+    std::int64_t wait = waitMs;
+    for (const auto& c : connections)
+        if (c->holdsDeferred && !c->closed)
+            wait = std::min(wait, std::max<std::int64_t>(0, (c->loginAllowedAtNs - now + 999999) / 1000000));
+    return static_cast<int>(wait);
+}
+
+void Server::Impl::answerDeferred(Connection& c)
+{
+    ReceivedMessage m = std::move(c.deferred);
+    c.deferred = ReceivedMessage();
+    c.holdsDeferred = false;
+    handleMessage(c, m);
+    wipe(m.body);  // it carries a login
+    takeMessages(c, !c.transport->peerClosed());
 }
 
 // ---- connections ----
@@ -349,6 +374,7 @@ void Server::Impl::acceptConnections(int listener)
             c->transport = std::move(transport);
             c->transport->setReceiveBudget(&unfinished);
             c->helloDeadlineMs = nowMs() + config.helloTimeoutMs;
+            c->peerAddress = platform::socketPeerAddress(fd);
             if (connections.size() >= config.maxConnections) {
                 log(LogLevel::Warning, LogCategory::Network, "Connection refused: %zu connections open",
                     connections.size());
@@ -365,10 +391,15 @@ void Server::Impl::acceptConnections(int listener)
 void Server::Impl::serveConnection(Connection& c)
 {
     if (c.closed) return;
+    bool alive = c.transport->receive();
+    takeMessages(c, alive);
+}
+
+void Server::Impl::takeMessages(Connection& c, bool alive)
+{
     Transport& t = *c.transport;
-    bool alive = t.receive();
     ReceivedMessage m;
-    while (!c.closed && t.nextMessage(m)) {
+    while (!c.closed && !c.holdsDeferred && t.nextMessage(m)) {
         if (m.type == "HEL") handleHello(c, m);
         else if (!c.helloDone) t.fail(status::BadTcpMessageTypeInvalid, "expected HEL");
         else if (m.type == "OPN") handleOpen(c, m);
@@ -389,11 +420,12 @@ void Server::Impl::serveConnection(Connection& c)
     if (!c.closed) trackPartialChunk(c);
 }
 
-// A chunk's deadline runs from the receive that brought its first byte.
+// A chunk's deadline runs from the receive that brought its first byte, or from the answer to a
+// kept ActivateSession: what waits behind that one is not the peer's delay.
 void Server::Impl::trackPartialChunk(Connection& c)
 {
     const Transport& t = *c.transport;
-    if (!t.holdsPartialChunk()) c.chunkDeadlineMs = 0;
+    if (c.holdsDeferred || !t.holdsPartialChunk()) c.chunkDeadlineMs = 0;
     else if (c.chunkDeadlineMs == 0 || t.chunksTaken() != c.chunksSeen) c.chunkDeadlineMs = nowMs() + config.chunkTimeoutMs;
     c.chunksSeen = t.chunksTaken();
 }
@@ -423,6 +455,7 @@ void Server::Impl::closeConnection(Connection& c)
 {
     if (c.closed) return;
     c.closed = true;
+    wipe(c.deferred.body);
     c.transport->flush();
     if (c.channelOpen) {
         // Sessions live with their channel.
@@ -435,6 +468,14 @@ void Server::Impl::closeConnection(Connection& c)
 void Server::Impl::housekeeping()
 {
     std::int64_t now = nowMs();
+    std::vector<std::uint32_t> withSession;
+    for (const auto& s : sessions)
+        if (s->activated) withSession.push_back(s->channelId);
+    std::sort(withSession.begin(), withSession.end());
+    for (auto& c : connections) {
+        if (c->channelOpen && std::binary_search(withSession.begin(), withSession.end(), c->channelId))
+            c->withoutSessionSinceMs = now;
+    }
     for (auto& c : connections) {
         if (c->closed) continue;
         guarded(*c, [&] {
@@ -447,6 +488,11 @@ void Server::Impl::housekeeping()
             } else if (c->channelOpen && now > c->tokenExpiresMs) {
                 log(LogLevel::Info, LogCategory::SecureChannel, "Secure channel %u expired", c->channelId);
                 closeWithError(*c, status::BadSecureChannelClosed, "security token expired");
+            } else if (c->channelOpen &&
+                       static_cast<double>(now - c->withoutSessionSinceMs) > config.activationTimeoutMs) {
+                log(LogLevel::Info, LogCategory::SecureChannel, "Secure channel %u closed: no activated session",
+                    c->channelId);
+                closeWithError(*c, status::BadTimeout, "no activated session within the time limit");
             }
         });
     }
@@ -551,6 +597,7 @@ void Server::Impl::handleOpen(Connection& c, const ReceivedMessage& m)
     if (!renew) {
         c.channelId = nextChannelId++;
         c.channelOpen = true;
+        c.withoutSessionSinceMs = nowMs();
     }
     c.tokenId = nextTokenId++;
     c.tokenExpiresMs = nowMs() + static_cast<std::int64_t>(lifetime) * 5 / 4;
@@ -742,6 +789,12 @@ void Server::Impl::handleMessage(Connection& c, const ReceivedMessage& m)
         return createSession(c, m, request);
     }
     case id::ActivateSessionRequest_Encoding: {
+        if (platform::steadyClockNanoseconds() < c.loginAllowedAtNs) {
+            // Answered when the delay after the last refusal has passed; the loop goes on.
+            c.deferred = m;
+            c.holdsDeferred = true;
+            return;
+        }
         ActivateSessionRequest request;
         if (!decodeRequest(d, request)) return malformed();
         activateSession(c, m, request);
@@ -837,12 +890,12 @@ void Server::Impl::handleMessage(Connection& c, const ReceivedMessage& m)
 void Server::Impl::createSession(Connection& c, const ReceivedMessage& m, CreateSessionRequest& request)
 {
     std::uint32_t handle = request.requestHeader.requestHandle;
-    if (sessions.size() >= config.maxSessions) return respondFault(c, m, handle, status::BadTooManySessions);
     std::size_t waiting = static_cast<std::size_t>(
         std::count_if(sessions.begin(), sessions.end(), [&](const std::unique_ptr<Session>& s) {
             return s->channelId == c.channelId && !s->activated;
         }));
     if (waiting >= maxUnactivatedSessionsPerChannel) return respondFault(c, m, handle, status::BadTooManySessions);
+    if (!makeRoomForSession()) return respondFault(c, m, handle, status::BadTooManySessions);
     auto session = std::make_unique<Session>();
     session->sessionId = NodeId::numeric(1, nextSessionNumber++);
     session->authenticationToken = NodeId::opaque(1, randomBytes(32));
@@ -863,6 +916,27 @@ void Server::Impl::createSession(Connection& c, const ReceivedMessage& m, Create
     log(LogLevel::Info, LogCategory::Session, "Session %s created", session->sessionId.toString().c_str());
     sessions.push_back(std::move(session));
     respond(c, m, id::CreateSessionResponse_Encoding, response);
+}
+
+// Sessions not yet activated hold half the table at most, and the oldest of them gives way to a
+// new one when that half or the whole table is full: peers that never log in cannot keep a client
+// that logs in at once from getting a session.
+bool Server::Impl::makeRoomForSession()
+{
+    const std::size_t unactivatedCap = std::max<std::size_t>(1, config.maxSessions / 2);
+    auto oldest = sessions.end();
+    std::size_t unactivated = 0;
+    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+        if ((*it)->activated) continue;
+        if (oldest == sessions.end()) oldest = it;  // the list is in the order of creation
+        ++unactivated;
+    }
+    if (sessions.size() < config.maxSessions && unactivated < unactivatedCap) return true;
+    if (oldest == sessions.end()) return false;
+    log(LogLevel::Info, LogCategory::Session, "Session %s dropped: not activated, its place goes to a new session",
+        (*oldest)->sessionId.toString().c_str());
+    sessions.erase(oldest);
+    return sessions.size() < config.maxSessions;
 }
 
 StatusCode Server::Impl::checkIdentity(const ExtensionObject& token)
@@ -894,14 +968,18 @@ void Server::Impl::activateSession(Connection& c, const ReceivedMessage& m, Acti
 {
     std::uint32_t handle = request.requestHeader.requestHandle;
     Session* session = findSession(request.requestHeader.authenticationToken);
-    if (session == nullptr || session->channelId != c.channelId)
-        return respondFault(c, m, handle, status::BadSessionIdInvalid);
-    StatusCode rc = checkIdentity(request.userIdentityToken);
+    StatusCode rc = session == nullptr || session->channelId != c.channelId ? status::BadSessionIdInvalid
+                                                                            : checkIdentity(request.userIdentityToken);
     if (rc != status::Good) {
-        log(LogLevel::Info, LogCategory::Session, "Session %s: login refused (%s)",
-            session->sessionId.toString().c_str(), statusCodeName(rc).c_str());
+        c.loginDelayMs = c.loginDelayMs == 0 ? firstLoginDelayMs : std::min(2 * c.loginDelayMs, lastLoginDelayMs);
+        c.loginAllowedAtNs = platform::steadyClockNanoseconds() + static_cast<std::int64_t>(c.loginDelayMs) * 1000000;
+        log(LogLevel::Warning, LogCategory::Session, "Login refused (%s) for session %s from %s; the next in %d ms",
+            statusCodeName(rc).c_str(), session != nullptr ? session->sessionId.toString().c_str() : "unknown",
+            c.peerAddress.empty() ? "an unknown address" : c.peerAddress.c_str(), c.loginDelayMs);
         return respondFault(c, m, handle, rc);
     }
+    c.loginDelayMs = 0;
+    c.loginAllowedAtNs = 0;
     session->activated = true;
     session->lastActivityMs = nowMs();
     ActivateSessionResponse response;

@@ -9,7 +9,9 @@
 // - Logins: a session is activated only with a user name and password of config.logins, or
 //   anonymously when config.allowAnonymous is set (BadUserAccessDenied for a wrong login,
 //   BadIdentityTokenRejected for a refused anonymous session). Passwords are compared and
-//   dropped, never logged.
+//   dropped, never logged. A refused ActivateSession is logged with the peer's address and
+//   delays the channel's next ActivateSession by 100 ms, doubling with each refusal up to 2 s
+//   (none again after a success); the answer waits, the server goes on serving the others.
 // - Variables with a data source call their read callback for every Read of the Value and their
 //   write callback for every Write. A Write reaches the callback only when the node's access
 //   level has the write bit (else BadNotWritable) and the value's type is one of the node's
@@ -21,9 +23,13 @@
 //   (else ERR BadTimeout). The messages a connection still receives in chunks hold at most
 //   maxMessageSize bytes together, and those of all connections at most maxUnfinishedBytes (else
 //   ERR BadTcpNotEnoughResources). A session not activated within activationTimeoutMs (or its
-//   timeout, when shorter) is dropped, and a channel holds at most four sessions not yet activated
-//   (BadTooManySessions). A response is built only as far as the peer's maximum message size and
-//   maxMessageSize allow (BadResponseTooLarge past them).
+//   timeout, when shorter) is dropped, and so is a secure channel that carries no activated
+//   session for activationTimeoutMs, from its opening on (ERR BadTimeout; renewing its token does
+//   not extend that). A channel holds at most four sessions not yet activated
+//   (BadTooManySessions); all channels together hold at most half of maxSessions, and the oldest
+//   of them gives way to a new session when that half or the whole table is full, so that only
+//   activated sessions can refuse a new one. A response is built only as far as the peer's
+//   maximum message size and maxMessageSize allow (BadResponseTooLarge past them).
 // - A malformed message or an allocation failure closes only its own connection (with ERR); the
 //   server goes on serving the others.
 // - The loop polls at most 50 ms at a time, so a cleared running flag ends it within 50 ms.

@@ -42,6 +42,17 @@ struct Connection {
     std::uint32_t channelId = 0;
     std::uint32_t tokenId = 0;
     std::int64_t tokenExpiresMs = 0;  // with the grace the protocol gives (125 %)
+    // Since when the open channel has carried no activated session: its opening, then the last
+    // housekeeping that saw one. Past activationTimeoutMs the channel is closed.
+    std::int64_t withoutSessionSinceMs = 0;
+    std::string peerAddress;  // "a.b.c.d:port", for the log
+    // After a refused ActivateSession the channel's next one waits loginDelayMs (doubling up to a
+    // limit, 0 again after a success). One that comes early is kept here and answered when its
+    // time comes; the messages behind it wait in the transport, which is not read meanwhile.
+    int loginDelayMs = 0;
+    std::int64_t loginAllowedAtNs = 0;
+    bool holdsDeferred = false;
+    ReceivedMessage deferred;
     bool closed = false;
 };
 
@@ -97,6 +108,13 @@ struct Server::Impl {
     // Connection handling (server.cpp).
     void acceptConnections(int listener);
     void serveConnection(Connection& c);
+    // Handles what has arrived, up to a message that must wait; then closes a failed or ended
+    // connection.
+    void takeMessages(Connection& c, bool alive);
+    // Answers the kept ActivateSession whose time has come, then what came behind it.
+    void answerDeferred(Connection& c);
+    // The time until the first kept ActivateSession is due (waitMs when none is sooner).
+    int untilDeferredDue(int waitMs) const;
     void handleHello(Connection& c, const ReceivedMessage& m);
     void handleOpen(Connection& c, const ReceivedMessage& m);
     void handleMessage(Connection& c, const ReceivedMessage& m);
@@ -120,6 +138,8 @@ struct Server::Impl {
     void createSession(Connection& c, const ReceivedMessage& m, CreateSessionRequest& request);
     void activateSession(Connection& c, const ReceivedMessage& m, ActivateSessionRequest& request);
     void closeSession(Connection& c, const ReceivedMessage& m, CloseSessionRequest& request);
+    // False when the table is full of activated sessions.
+    bool makeRoomForSession();
     StatusCode checkIdentity(const ExtensionObject& token);
 
     // Services on an activated session (serverServices.cpp): one result per operation into the
