@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -23,6 +24,15 @@
 
 #include "FMU_master.h"
 #include "test_support.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FMU_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef FMU_TEST_ADDRESS_SANITIZER
+#define FMU_TEST_ADDRESS_SANITIZER 0
+#endif
 
 namespace {
 
@@ -676,8 +686,13 @@ TEST(Tj1Fmu, FmuStateCallsAsOneTable)
         statm >> size >> resident;
         return resident * pageKb;
     };
-    // Generous: what 10^5 states of 17.5 kB each would leave is a hundred times more.
+    // Generous: what 10^5 states of 17.5 kB each would leave is a hundred times more. Under
+    // AddressSanitizer freed memory waits in its quarantine, so the resident size tells nothing.
+#if defined(__SANITIZE_ADDRESS__) || FMU_TEST_ADDRESS_SANITIZER
+    const long boundKb = std::numeric_limits<long>::max() / 2;
+#else
     const long boundKb = 16 * 1024;
+#endif
     // The first rounds settle the allocator's pools.
     for (int k = 0; k < 200; ++k) rows[0].calls();
     const long startKb = residentKb();
