@@ -104,8 +104,10 @@ Store::Store(const char* path, bool writing) : m_path(orEmpty(path)), m_writing(
         return;
     }
     if (writing) {
-        m_file = Handle(H5Fcreate(m_path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT));
-        if (!m_file.valid()) m_error = "Unable to create the HDF5 file " + m_path;
+        Handle access = guardedFileAccess(&m_guard);
+        if (access.valid())
+            m_file = Handle(H5Fcreate(m_path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, access.get()));
+        if (!m_file.valid()) fail("Unable to create the HDF5 file " + m_path);
     } else {
         if (H5Fis_hdf5(m_path.c_str()) <= 0) {
             m_error = "The file " + m_path + " does not exist or is not an HDF5 file";
@@ -122,21 +124,37 @@ Store::~Store()
     for (Enumeration* enumeration : m_enums) enumeration->release();
 }
 
-void Store::release()
+bool Store::release()
 {
-    if (m_writing && m_file.valid()) {
-        if (!m_symbolsWritten) writeSymbolTable();
-        closePeriod();
+    bool complete = true;
+    if (m_writing && m_file.valid() && m_guard.failure == 0) {
+        if (!m_symbolsWritten) complete = writeSymbolTable();
+        complete = closePeriod() && complete;
     }
+    m_columns.clear();
+    m_timeSet.close();
+    m_rowSet.close();
+    m_group.close();
     m_values = PeriodValues();
-    m_file.close();
+    m_guard.closing = true;
+    complete = m_file.close() && complete;
+    complete = complete && m_guard.failure == 0;
+    const bool result = !m_writing || complete;
     delete this;
+    return result;
 }
 
 bool Store::fail(const std::string& reason)
 {
     m_error = reason;
+    if (m_guard.failure != 0) m_error += ": " + m_guard.reason();
     return false;
+}
+
+bool Store::written(bool done)
+{
+    if (m_guard.failure != 0) return fail("Unable to write the HDF5 file " + m_path);
+    return done;
 }
 
 bool Store::requireFile(bool writing)
@@ -145,6 +163,8 @@ bool Store::requireFile(bool writing)
     if (writing != m_writing)
         return fail(writing ? "The HDF5 file " + m_path + " is open for reading only"
                             : "The HDF5 file " + m_path + " is being written");
+    // A file that refused a write is incomplete: nothing more is written to it.
+    if (writing && m_guard.failure != 0) return written(false);
     return true;
 }
 
@@ -174,7 +194,7 @@ bool Store::writeHeader(const ZH5::ZH5_headerRecord* header)
         if (!writeTextAttribute(root, kRootAttributes[i], orEmpty(texts[i])))
             return fail("Unable to write the header attribute " + std::string(kRootAttributes[i]));
     }
-    return true;
+    return written(true);
 }
 
 void Store::setSymbolCount(std::int32_t* count)
@@ -235,7 +255,7 @@ bool Store::commitEnumerations()
             (count > 0 && H5Dwrite(set.get(), type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, elements.data()) < 0))
             return fail("Unable to write the enumeration type " + name);
     }
-    return true;
+    return written(true);
 }
 
 bool Store::writeSymbolTable()
@@ -265,7 +285,7 @@ bool Store::writeSymbolTable()
     if (!set.valid() ||
         (count > 0 && H5Dwrite(set.get(), type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, rows.data()) < 0))
         return fail("Unable to write the symbols of " + m_path);
-    return true;
+    return written(true);
 }
 
 bool Store::flush(bool* full)
@@ -277,7 +297,7 @@ bool Store::flush(bool* full)
         if (!writePending()) return false;
     }
     if (all && H5Fflush(m_file.get(), H5F_SCOPE_GLOBAL) < 0) return fail("Unable to flush " + m_path);
-    return true;
+    return written(true);
 }
 
 bool Store::beginCalculation(const ZH5::ZH5_calculationRecord* record)
@@ -316,7 +336,7 @@ bool Store::beginCalculation(const ZH5::ZH5_calculationRecord* record)
             return fail("Unable to create the values of " + std::string(column.symbol->name()) + " in " + path);
     }
     m_openPeriod = m_period;
-    return true;
+    return written(true);
 }
 
 void Store::takeValue(Column& column)
@@ -409,19 +429,23 @@ bool Store::writePending()
     m_pendingRows.clear();
     m_pendingTimes.clear();
     for (Column& column : m_columns) ok = writeColumn(column) && ok;
-    return ok ? true : fail("Unable to write the rows of the period " + path);
+    return ok ? written(true) : fail("Unable to write the rows of the period " + path);
 }
 
 bool Store::closePeriod()
 {
     if (m_openPeriod < 0) return true;
+    const std::string path = periodPath(m_openPeriod);
     const bool ok = writePending();
+    bool closed = true;
+    for (Column& column : m_columns) closed = column.dataset.close() && closed;
     m_columns.clear();
-    m_timeSet.close();
-    m_rowSet.close();
-    m_group.close();
+    closed = m_timeSet.close() && closed;
+    closed = m_rowSet.close() && closed;
+    closed = m_group.close() && closed;
     m_openPeriod = -1;
-    return ok;
+    if (!ok) return false;
+    return closed ? written(true) : fail("Unable to close the period " + path);
 }
 
 bool Store::writeCounters(const std::int32_t* counters)
@@ -432,7 +456,7 @@ bool Store::writeCounters(const std::int32_t* counters)
     for (int i = 0; i < ZH5::ZH5_counterCount; ++i) values[i] = counters[i];
     if (!writeIntArrayAttribute(m_file.get(), "counters", values, ZH5::ZH5_counterCount))
         return fail("Unable to write the counters of " + m_path);
-    return true;
+    return written(true);
 }
 
 }  // namespace zelhdf

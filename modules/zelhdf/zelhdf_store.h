@@ -5,14 +5,18 @@
 // Writing buffers: the symbols until the first flush(true) (or the first period), when they are
 // written in the byte order of their names (a name given twice is kept once); the rows of
 // the open period until 1,024 are pending, flush(true), the next period or release; a failed
-// write leaves its reason in lastError. Reading loads a whole period's values when its first
-// row is read. One thread at a time; addSymbol is called under the runtime's mutex.
+// write leaves its reason in lastError (with the system's reason when the file refused it).
+// After a write to the file failed, every later writing call fails, nothing more reaches the
+// file, and release answers false; the file is then incomplete (zelhdf_guard.h). Reading loads
+// a whole period's values when its first row is read. One thread at a time; addSymbol is
+// called under the runtime's mutex.
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/ZH5_interface.h"
+#include "zelhdf_guard.h"
 #include "zelhdf_h5.h"
 #include "zelhdf_objects.h"
 
@@ -95,13 +99,16 @@ public:
     bool symbolInformation(std::int32_t* index, ZH5::ZH5_symbolInformation** symbol) override;
     std::int32_t symbolCount() override { return static_cast<std::int32_t>(m_symbols.size()); }
     std::int32_t enumerationTypeCount() override { return static_cast<std::int32_t>(m_enums.size()); }
-    void release() override;
+    bool release() override;
     bool periodZeroHoldsRows() override;
 
 private:
     ~Store();
+    // lastError := the reason, followed by the system's when a write to the file failed.
     bool fail(const std::string& reason);
     bool requireFile(bool writing);
+    // `done`, unless a write to the file has failed (the library's calls do not fail then).
+    bool written(bool done);
 
     // --- writing (zelhdf_store.cpp) ---
     // The pending values of one symbol in the open period.
@@ -141,6 +148,8 @@ private:
     std::string m_path;
     bool m_writing;
     std::string m_error;
+    // Declared before the file, which needs it until it is closed.
+    WriteGuard m_guard;
     Handle m_file;
     std::int32_t m_period = 0;
     std::int32_t m_row = 0;

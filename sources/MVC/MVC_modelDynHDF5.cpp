@@ -108,8 +108,9 @@ void MVC_modelDyn::saveVarsHDF5(const std::string& name, const std::string& vari
     if (solver == nullptr) return;
     std::unique_ptr<RPT_dumpH5> view(new RPT_dumpH5(solver, path.c_str(), variableList.c_str(), true, true));
     const int count = view->storedVariableCount();
+    const bool stored = view->complete();
     view.reset();
-    owner->logLine(kLogTag, stateSavedHdf5Text(path, count));
+    if (stored) owner->logLine(kLogTag, stateSavedHdf5Text(path, count));
 }
 
 bool MVC_modelDyn::readVarsHDF5(const std::string& name, const std::string& path,

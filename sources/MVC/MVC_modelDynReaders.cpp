@@ -76,23 +76,55 @@ std::string partitionOf(INTEG_simula& owner)
     return name != nullptr ? name : "";
 }
 
-// Opens the source of a text or CSV file (see the file comment); a source that cannot be opened
-// is the fatal 251. False then, and nothing was read.
+// True when the last line of the stream has no line end; then its number and text. The stream
+// is back at its start.
+bool lastLineIsCut(std::istream& in, std::size_t& number, std::string& text)
+{
+    std::string line;
+    std::size_t count = 0;
+    bool ended = true;
+    while (std::getline(in, line)) {
+        ++count;
+        ended = !in.eof();
+    }
+    in.clear();
+    in.seekg(0);
+    if (ended) return false;
+    number = count;
+    text = line;
+    return true;
+}
+
+// Opens a file of a text or CSV read: one that cannot be opened, or whose last line has no line
+// end (the writers end every line, so the file was cut off), is the fatal 251. False then, and
+// nothing was read.
+bool openVariableFile(INTEG_simula& owner, const std::string& path, t_variableSource& source)
+{
+    if (!source.openFile(path)) {
+        owner.runErrReport(stateReadError, stateReadErrorKind, path.c_str(), stateFileCannotBeOpened);
+        return false;
+    }
+    std::size_t line = 0;
+    std::string text;
+    if (!lastLineIsCut(source.stream(), line, text)) return true;
+    owner.runErrReport(stateReadError, stateReadErrorKind, path.c_str(), stateCutFileText(line, text).c_str());
+    return false;
+}
+
+// Opens the source of a text or CSV file (see the file comment); a source that cannot be used is
+// the fatal 251. False then, and nothing was read. Cardpack texts were packed whole and are
+// taken as they are.
 bool openVariableSource(INTEG_simula& owner, const std::string& name, const std::string& path,
                         int format, t_variableSource& source)
 {
     if (!mainOf(owner).deck) {
         owner.logLine(kLogTag, stateReadingFileText(path, format));
-        if (source.openFile(path)) return true;
-        owner.runErrReport(stateReadError, stateReadErrorKind, path.c_str(), stateFileCannotBeOpened);
-        return false;
+        return openVariableFile(owner, path, source);
     }
     std::string file;
     if (owner.deckDirectoryStateFile(name, path, file)) {
         owner.logLine(kLogTag, stateReadingDeckDirectoryText(file, format));
-        if (source.openFile(file)) return true;
-        owner.runErrReport(stateReadError, stateReadErrorKind, file.c_str(), stateFileCannotBeOpened);
-        return false;
+        return openVariableFile(owner, file, source);
     }
     std::string content;
     std::string reason;

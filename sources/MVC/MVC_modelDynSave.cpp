@@ -48,22 +48,31 @@ private:
     int m_saved;
 };
 
-// The file the writer opened as the manager's current output: closed when the writer leaves
-// it, also by an exception; only a finished writer may leave it open for its caller.
+// The file the writer opened as the manager's current output: a file the writer leaves
+// unfinished (an exception on the way) is abandoned and keeps its old content; only a finished
+// writer completes it, or leaves it open for its caller to complete.
 class t_currentFile {
 public:
     explicit t_currentFile(TKI_manager& manager) : m_manager(manager) {}
     ~t_currentFile()
     {
-        if (!m_keep) m_manager.errors_closeCout();
+        if (m_open) m_manager.errors_abandonCout();
     }
     t_currentFile(const t_currentFile&) = delete;
     t_currentFile& operator=(const t_currentFile&) = delete;
-    void keepOpen() { m_keep = true; }
+    void keepOpen() { m_open = false; }
+    // Puts the file in place; false with the reason when it could not be written whole.
+    bool complete(std::string& reason)
+    {
+        m_open = false;
+        if (m_manager.errors_closeCout()) return true;
+        reason = m_manager.errors_closeError();
+        return false;
+    }
 
 private:
     TKI_manager& m_manager;
-    bool m_keep = false;
+    bool m_open = true;
 };
 
 bool isTextType(int type)
@@ -195,13 +204,16 @@ void MVC_modelDyn::saveDump(const std::string& name)
     normalizePathSeparators(path, true);
     if (stateFileExtension(path).empty()) path += docuModeDefaultExtension(T_TEXT);
     TKI_manager* manager = owner->manager();
-    if (manager == nullptr || !manager->errors_initCout(path.c_str(), true)) {
+    if (manager == nullptr || !manager->errors_initCoutReplacing(path.c_str())) {
         owner->runErrReport(stateOpenError, path.c_str());
         return;
     }
-    {
-        t_currentFile file(*manager);
-        writeStateLine(manager, text.str());
+    t_currentFile file(*manager);
+    writeStateLine(manager, text.str());
+    std::string reason;
+    if (!file.complete(reason)) {
+        owner->runErrReport(stateWriteError, stateWriteErrorKind, path.c_str(), reason.c_str());
+        return;
     }
     owner->logLine(kLogTag, dumpSavedText(path, count));
 }
@@ -233,7 +245,7 @@ void MVC_modelDyn::writeVars(const std::string& name, const std::set<std::string
     if (!hasLayout)
         owner->runErrReport(stateWarning, stateFormatWithoutLayoutText(format, path).c_str());
     TKI_manager* manager = owner->manager();
-    if (manager == nullptr || !manager->errors_initCout(path.c_str(), true)) {
+    if (manager == nullptr || !manager->errors_initCoutReplacing(path.c_str())) {
         digits.restore();
         owner->runErrReport(stateOpenError, path.c_str());
         return;
@@ -269,8 +281,16 @@ void MVC_modelDyn::writeVars(const std::string& name, const std::set<std::string
     }
     if (format == T_XML) writeStateLine(manager, xmlEndTag(stateXmlRoot) + "\n");
     if (format == T_HTML) writeStateLine(manager, kHtmlFooter);
-    if (keepOpen) file.keepOpen();
     digits.restore();
+    if (keepOpen) {
+        file.keepOpen();
+    } else {
+        std::string reason;
+        if (!file.complete(reason)) {
+            owner->runErrReport(stateWriteError, stateWriteErrorKind, path.c_str(), reason.c_str());
+            return;
+        }
+    }
     owner->logLine(kLogTag, stateSavedText(path, count, format));
 }
 

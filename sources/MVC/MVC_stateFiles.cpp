@@ -181,3 +181,8 @@ std::string stateNotInCardpackText(const std::string& path)
 {
     return "File " + path + " not found in deck cardpack";
 }
+
+std::string stateCutFileText(std::size_t line, const std::string& text)
+{
+    return "The file is cut off: its line " + std::to_string(line) + " (\"" + text + "\") has no line end";
+}

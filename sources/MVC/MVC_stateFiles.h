@@ -12,6 +12,7 @@
 // - Every number in these files is written in its shortest exact form (formatRealShortest), so
 //   that a restored state is bit for bit the saved one; the readers take any form parseReal
 //   reads, the 17-digit and the tidy 15-digit ones included.
+#include <cstddef>
 #include <string>
 
 enum t_docuMode : int {
@@ -50,11 +51,15 @@ constexpr int stateOpenError = 2;
 constexpr int stateLineError = 227;
 constexpr int stateWarning = 241;
 constexpr int stateFatal = 244;
+// "Error in %s file \"%s\":\n%s": a file that was opened but could not be written whole, with
+// stateWriteErrorKind, the file name and the system's reason.
+constexpr int stateWriteError = 250;
 constexpr int stateReadError = 251;
 // The first arguments of entry 251.
 constexpr const char* stateReadErrorKind = "RESTORE_STATE";
 constexpr const char* stateCardpackErrorKind = "TABLE";
 constexpr const char* stateXmlErrorKind = "VARIABLES";
+constexpr const char* stateWriteErrorKind = "SAVE_STATE";
 constexpr const char* stateFileCannotBeOpened = "File cannot be opened";
 constexpr const char* stateXmlRootMissing = "tag table not found";
 
@@ -137,3 +142,6 @@ std::string stateHtmlRestoreText(const std::string& name);
 std::string stateXmlLoadFailedText(const std::string& path, const std::string& error);
 std::string stateXmlParseFailedText(const std::string& name, const std::string& error);
 std::string stateNotInCardpackText(const std::string& path);
+// The reason of entry 251 for a text or CSV file whose last line has no line end: every writer
+// ends its lines, so such a file was cut off while it was written.
+std::string stateCutFileText(std::size_t line, const std::string& text);

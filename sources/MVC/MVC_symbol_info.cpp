@@ -34,11 +34,13 @@ const int kUnlimited = 2147483647;
 const char* kSourceFile = "sources/MVC/MVC_symbol_info";
 const int kCheckRangesLine = 728;
 
-// The process-wide pool behind internText.
+// The process-wide pool behind internText. It is never destroyed: a model in static storage is
+// destroyed after every function-local static made later, and its entries' destructors still
+// empty the pool.
 std::set<std::string>& textPool()
 {
-    static std::set<std::string> pool;
-    return pool;
+    static std::set<std::string>* const pool = new std::set<std::string>();
+    return *pool;
 }
 
 const char* textOrEmpty(const char* text) { return text != nullptr ? text : ""; }

@@ -8,6 +8,7 @@
 #include "core/TKI_output.h"
 #include "core/TKI_pathText.h"
 #include "core/TKI_productIdentity.h"
+#include "core/TKI_replacingFile.h"
 
 std::string currentCalcLogName;
 
@@ -19,6 +20,8 @@ int unnamedStreamCounter = 0;
 int calcPageCounter = 0;
 
 const char* const textLogFileName = "simulation.log.txt";
+// The reason of a file that failed without a system error of its own.
+const char* const kIncompleteFile = "The file could not be written completely";
 
 std::string textOf(const char* text)
 {
@@ -244,6 +247,22 @@ void TKI_error_handler::pushCurrentName()
         m_streamStack.push_back(name);
 }
 
+std::string TKI_error_handler::registeredPath(const std::string& name) const
+{
+    return isAbsolutePath(name) ? name : m_destinationPath + name;
+}
+
+void TKI_error_handler::makeCurrent(const std::string& name, std::unique_ptr<TKI_ofstream> stream)
+{
+    auto found = m_files->find(name);
+    if (found == m_files->end()) found = m_files->emplace(name, std::move(stream)).first;
+    pushCurrentName();
+    m_currentFile = found->second.get();
+    m_currentFileName = name;
+    m_currentStringStream = nullptr;
+    m_currentStringStreamName.clear();
+}
+
 bool TKI_error_handler::initCout(const char* name, bool truncate)
 {
     const std::string fileName = textOf(name);
@@ -251,20 +270,32 @@ bool TKI_error_handler::initCout(const char* name, bool truncate)
         return true;
     if (!m_files)
         m_files = std::make_unique<t_fileMap>();
-    auto found = m_files->find(fileName);
-    if (found == m_files->end()) {
-        const std::string path = isAbsolutePath(fileName) ? fileName : m_destinationPath + fileName;
-        auto stream = std::make_unique<TKI_ofstream>(
-            path, TKI_modeOut | (truncate ? TKI_modeTrunc : TKI_modeApp));
+    std::unique_ptr<TKI_ofstream> stream;
+    if (m_files->count(fileName) == 0) {
+        stream = std::make_unique<TKI_ofstream>(
+            registeredPath(fileName), TKI_modeOut | (truncate ? TKI_modeTrunc : TKI_modeApp));
         if (stream->fail())
             return false;
-        found = m_files->emplace(fileName, std::move(stream)).first;
     }
-    pushCurrentName();
-    m_currentFile = found->second.get();
-    m_currentFileName = fileName;
-    m_currentStringStream = nullptr;
-    m_currentStringStreamName.clear();
+    makeCurrent(fileName, std::move(stream));
+    return true;
+}
+
+bool TKI_error_handler::initCoutReplacing(const char* name)
+{
+    const std::string fileName = textOf(name);
+    if (fileName == m_currentFileName)
+        return true;
+    if (!m_files)
+        m_files = std::make_unique<t_fileMap>();
+    std::unique_ptr<TKI_replacingFile> stream;
+    if (m_files->count(fileName) == 0) {
+        stream = std::make_unique<TKI_replacingFile>();
+        m_closeError.clear();
+        if (!stream->begin(registeredPath(fileName), m_closeError))
+            return false;
+    }
+    makeCurrent(fileName, std::move(stream));
     return true;
 }
 
@@ -290,16 +321,48 @@ void TKI_error_handler::initCoutStream(const char* name)
     m_currentFileName.clear();
 }
 
-void TKI_error_handler::closeCout()
+bool TKI_error_handler::finishFile(TKI_ofstream& file, bool complete)
 {
-    if (m_currentFile == nullptr)
-        return;
-    m_currentFile->flush();
-    m_currentFile->close();
+    m_closeError.clear();
+    if (auto* replacing = dynamic_cast<TKI_replacingFile*>(&file)) {
+        if (complete)
+            return replacing->commit(m_closeError);
+        replacing->abandon();
+        return true;
+    }
+    file.flush();
+    file.close();
+    if (!file.fail())
+        return true;
+    m_closeError = file.failureReason();
+    if (m_closeError.empty())
+        m_closeError = kIncompleteFile;
+    return false;
+}
+
+void TKI_error_handler::dropCurrentFile()
+{
     m_files->erase(m_currentFileName);
     m_currentFile = nullptr;
     m_currentFileName.clear();
     restart();
+}
+
+bool TKI_error_handler::closeCout()
+{
+    if (m_currentFile == nullptr)
+        return true;
+    const bool written = finishFile(*m_currentFile, true);
+    dropCurrentFile();
+    return written;
+}
+
+void TKI_error_handler::abandonCout()
+{
+    if (m_currentFile == nullptr)
+        return;
+    finishFile(*m_currentFile, false);
+    dropCurrentFile();
 }
 
 bool TKI_error_handler::closeFile(const std::string& name)
@@ -314,8 +377,7 @@ bool TKI_error_handler::closeFile(const std::string& name)
         m_currentFile = nullptr;
         m_currentFileName.clear();
     }
-    found->second->flush();
-    found->second->close();
+    finishFile(*found->second, true);
     m_files->erase(found);
     return true;
 }
@@ -420,10 +482,9 @@ void TKI_error_handler::close()
     }
     m_stringStreams.reset();
     if (m_files) {
-        for (auto& entry : *m_files) {
-            entry.second->flush();
-            entry.second->close();
-        }
+        // A replacing file nobody completed keeps the file's old content.
+        for (auto& entry : *m_files)
+            finishFile(*entry.second, false);
         m_files.reset();
     }
     m_currentFile = nullptr;

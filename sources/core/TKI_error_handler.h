@@ -76,12 +76,24 @@ public:
     // Makes the named string stream current, creating it on first use; an empty name names a
     // new "_def_stream_<n>".
     virtual void initCoutStream(const char* name);
-    // Closes the current file and returns to the stream before it.
-    virtual void closeCout();
+    // Closes the current file and returns to the stream before it. False when the file could not
+    // be written whole (or, for a replacing file, not be put in place), with the reason in
+    // closeError; a replacing file then keeps its old content.
+    virtual bool closeCout();
     // Closes a named file; afterwards no file is current. True when no file was ever opened.
     virtual bool closeFile(const std::string& name);
     // Whether the named file is in the table of open files.
     bool isFileOpen(const std::string& name) const;
+    // As initCout(name, true) for a file whose text replaces the file only once closeCout
+    // completes it (TKI_replacingFile.h): until then, and when that fails, the file keeps its old
+    // content. A name open already is used as it is. False, with nothing changed, when the file
+    // cannot be written; the reason is in closeError.
+    bool initCoutReplacing(const char* name);
+    // Closes the current file without completing it: a replacing file keeps its old content, and
+    // nothing of the new text is left anywhere. Then returns to the stream before it.
+    void abandonCout();
+    // The reason of the last failed closeCout or initCoutReplacing.
+    const std::string& closeError() const { return m_closeError; }
     // The current stream; a stream that writes nowhere when none is current.
     virtual std::ostream& handleCout();
     virtual bool hasNoCurrentStream() const;
@@ -123,6 +135,15 @@ public:
 private:
     // The manager's fatal action; without a manager the process aborts.
     void applyFatalAction();
+    // The path of a registered name: relative names go to the destination path.
+    std::string registeredPath(const std::string& name) const;
+    // Enters an opened file under its name and makes it the current stream.
+    void makeCurrent(const std::string& name, std::unique_ptr<TKI_ofstream> stream);
+    // Flushes and closes a file (a replacing one is completed, or abandoned when `complete` is
+    // false); false with the reason in m_closeError when it could not be written whole.
+    bool finishFile(TKI_ofstream& file, bool complete);
+    // Takes the current file out of the table, then returns to the stream before it.
+    void dropCurrentFile();
     std::string currentStreamName() const;
     void pushCurrentName();
     // A name placed in the log folder.
@@ -153,6 +174,7 @@ private:
     std::string m_currentStringStreamName;
     std::list<std::string> m_streamStack;
     std::string m_destinationPath;
+    std::string m_closeError;
     std::string m_splitTexts[5];
     int m_splitLineLimit = 0;
     int m_splitLineCount = 0;

@@ -1,15 +1,63 @@
 #include "core/TKI_fstream.h"
 
 #include <ext/stdio_filebuf.h>
+
+#include <cerrno>
 #include <new>
 
 #include "core/TKI_systemPath.h"
 #include "core/TKI_utf8.h"
 #include "platform/files.h"
+#include "platform/system.h"
 
 namespace {
 
-using FileBuffer = __gnu_cxx::stdio_filebuf<char>;
+// The standard buffer over the stdio handle, keeping the system's code of its first failed write
+// (read at once: by the time a caller sees the stream fail, errno may tell of something else).
+// After that failure nothing more is written: the standard buffer would write its pending bytes
+// again at the next flush, repeating those that had reached the file.
+class FileBuffer : public __gnu_cxx::stdio_filebuf<char> {
+public:
+    using stdio_filebuf::stdio_filebuf;
+    int failure() const { return m_failure; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (m_failure != 0) return traits_type::eof();
+        const int_type result = stdio_filebuf::overflow(c);
+        if (traits_type::eq_int_type(result, traits_type::eof())) note();
+        return result;
+    }
+    std::streamsize xsputn(const char_type* text, std::streamsize count) override
+    {
+        if (m_failure != 0) return 0;
+        const std::streamsize written = stdio_filebuf::xsputn(text, count);
+        if (written < count) note();
+        return written;
+    }
+    int sync() override
+    {
+        if (m_failure != 0) return -1;
+        const int result = stdio_filebuf::sync();
+        if (result != 0) note();
+        return result;
+    }
+
+private:
+    void note()
+    {
+        if (m_failure == 0) m_failure = errno != 0 ? errno : EIO;
+    }
+
+    int m_failure = 0;
+};
+
+int failureOf(std::filebuf* buffer)
+{
+    auto* own = dynamic_cast<FileBuffer*>(buffer);
+    return own != nullptr ? own->failure() : 0;
+}
 
 // The standard open mode that tells the file buffer which directions the handle allows.
 std::ios_base::openmode bufferMode(int mode)
@@ -108,6 +156,7 @@ void TKI_fstream::open(const std::string& path, int mode)
     std::filebuf* old = buffer_;
     file_ = file;
     buffer_ = fresh;
+    failure_ = 0;
     rdbuf(fresh);
     delete old;
     if (file_ == nullptr) setstate(std::ios_base::failbit);
@@ -122,10 +171,19 @@ void TKI_fstream::close()
     // The buffer does not own the handle: closing it writes what is pending, fclose then
     // closes the file.
     const bool flushed = old->close() != nullptr;
+    failure_ = failureOf(old);
     delete old;
     const bool closed = std::fclose(file_) == 0;
+    if (!closed && failure_ == 0) failure_ = errno != 0 ? errno : EIO;
     file_ = nullptr;
-    if (!flushed || !closed) setstate(std::ios_base::failbit);
+    // Installing the new buffer cleared the state of a write that failed before.
+    if (!flushed || !closed || failure_ != 0) setstate(std::ios_base::failbit);
+}
+
+std::string TKI_fstream::failureReason() const
+{
+    const int code = file_ != nullptr ? failureOf(buffer_) : failure_;
+    return code != 0 ? platform::errorCodeText(code) : std::string();
 }
 
 bool TKI_fstream::is_open() const

@@ -58,14 +58,19 @@ public:
     void open(const std::string& path, std::ios_base::openmode) = delete;
 
     // Flushes and closes the file (once) and leaves an empty buffer; the state becomes good, or
-    // fail when the pending output could not be written or the file not closed. A stream
-    // without a file is left unchanged.
+    // fail when a write to the file failed (the pending output or an earlier one) or the file
+    // could not be closed. A stream without a file is left unchanged.
     void close();
     bool is_open() const;
+    // The system's text of the first write to the file that failed ("No space left on device"),
+    // also after close; empty while every write succeeded. After that failure nothing more
+    // reaches the file. A new open forgets it.
+    std::string failureReason() const;
 
 private:
     std::FILE* file_ = nullptr;
     std::filebuf* buffer_ = nullptr;
+    int failure_ = 0;
 };
 
 // Reading stream: built with a path it opens in + binary ("rb"); open adds in to the mode.

@@ -310,6 +310,11 @@ bool TKI_manager::errors_initCout(const char* file, bool truncate)
     return m_errors->initCout(file, truncate);
 }
 
+bool TKI_manager::errors_initCoutReplacing(const char* file)
+{
+    return m_errors->initCoutReplacing(file);
+}
+
 bool TKI_manager::errors_initCoutStream(const char* name)
 {
     m_errors->initCoutStream(name);
@@ -318,8 +323,17 @@ bool TKI_manager::errors_initCoutStream(const char* name)
 
 bool TKI_manager::errors_closeCout()
 {
-    m_errors->closeCout();
-    return true;
+    return m_errors->closeCout();
+}
+
+void TKI_manager::errors_abandonCout()
+{
+    m_errors->abandonCout();
+}
+
+std::string TKI_manager::errors_closeError()
+{
+    return m_errors->closeError();
 }
 
 bool TKI_manager::errors_closeFile(const std::string& name)

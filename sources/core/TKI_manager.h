@@ -107,8 +107,16 @@ public:
     bool errors_setDestinationPath(const char* path);
     std::string destinationPath();
     bool errors_initCout(const char* file, bool truncate);
+    // A file whose text replaces the file only once errors_closeCout completes it (the error
+    // handler's initCoutReplacing); false when the file cannot be written.
+    bool errors_initCoutReplacing(const char* file);
     bool errors_initCoutStream(const char* name);
+    // False when the closed file could not be written whole; the reason is errors_closeError.
     bool errors_closeCout();
+    // Closes the current file without completing it: a replacing file keeps its old content.
+    void errors_abandonCout();
+    // The reason of the last failed errors_closeCout or errors_initCoutReplacing.
+    std::string errors_closeError();
     bool errors_closeFile(const std::string& name);
     bool errors_isFileOpen(const std::string& name);
     std::ostream& errors_handleCout();

@@ -236,12 +236,17 @@ std::string formatReal(double value, int digits, double zeroThreshold, bool fixN
     return text;
 }
 
-std::string formatRealShortest(double value)
+std::string formatRealShortestPlain(double value)
 {
     // The longest shortest form, "-2.2250738585072014e-308", has 24 characters.
     char buffer[32];
     const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, r.ptr);
+    return std::string(buffer, r.ptr);
+}
+
+std::string formatRealShortest(double value)
+{
+    std::string text = formatRealShortestPlain(value);
     appendIntegralMark(value, text);
     return text;
 }

@@ -42,6 +42,9 @@ std::string formatReal(double value, int digits = 17, double zeroThreshold = -1.
 // integral mark: a finite value above 2^29 whose text is a plain integer gets a trailing '.'.
 // NaN and infinities give "nan", "-nan", "inf" and "-inf".
 std::string formatRealShortest(double value);
+// The same without the integral mark ("1073741824", "1e+21", "-0"): for formats read by outside
+// parsers (JSON), where "1073741824." is no number.
+std::string formatRealShortestPlain(double value);
 
 // "TRUE" or "FALSE".
 std::string formatBool(bool value);

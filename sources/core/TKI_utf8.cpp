@@ -90,6 +90,30 @@ bool isValidUtf8(const std::string& text)
     return utf8::find_invalid(text.begin(), text.end()) == text.end();
 }
 
+const char* const utf8ReplacementCharacter = "\xEF\xBF\xBD";
+
+std::string repairedUtf8(const std::string& text)
+{
+    auto bad = utf8::find_invalid(text.begin(), text.end());
+    if (bad == text.end())
+        return text;
+    std::string out(text.begin(), bad);
+    out.reserve(text.size() + 8);
+    const char* it = text.data() + (bad - text.begin());
+    const char* const end = text.data() + text.size();
+    while (it != end) {
+        const char* start = it;
+        std::uint32_t cp;
+        if (decodeNext(it, end, cp)) {
+            out.append(start, it);
+        } else {
+            out += utf8ReplacementCharacter;
+            it = start + 1;
+        }
+    }
+    return out;
+}
+
 std::u16string utf8ToWide(const std::string& text)
 {
     std::u16string out;

@@ -22,6 +22,14 @@ bool utf32ToUtf8(const std::u32string& text, std::string& result);
 // True when the whole text is valid UTF-8 (the empty text is).
 bool isValidUtf8(const std::string& text);
 
+// U+FFFD REPLACEMENT CHARACTER in UTF-8: what the writers of outside formats (XML, JSON) put
+// where a text holds something that the format cannot carry.
+extern const char* const utf8ReplacementCharacter;
+// The text with each byte that is not part of a valid UTF-8 sequence (a stray or missing
+// continuation byte, an overlong form, a surrogate, a value above U+10FFFF) replaced by U+FFFD,
+// one replacement per byte; valid text comes back unchanged.
+std::string repairedUtf8(const std::string& text);
+
 // Number of code points; 0 when the text is not valid UTF-8.
 std::size_t utf8Length(const std::string& text);
 // Number of code points in [first, last); 0 when either pointer is null or the range is not

@@ -318,8 +318,9 @@ public:
     // The symbols the store holds (given, or read).
     /* 26 */ virtual std::int32_t symbolCount() = 0;
     /* 27 */ virtual std::int32_t enumerationTypeCount() = 0;
-    // Writes what is pending, closes the file and frees the manager.
-    /* 28 */ virtual void release() = 0;
+    // Writes what is pending, closes the file and frees the manager. Writing: false when the
+    // file could not be written whole (it is then incomplete); reading: true.
+    /* 28 */ virtual bool release() = 0;
     /* 29 */ virtual bool periodZeroHoldsRows() = 0;
 
 protected:

@@ -415,8 +415,10 @@ fmi2Status INTEG_SlimSimulaHelper::restoreText(const t_fmuState& record)
         log(fmi2Error, fmitext::kError, fmitext::kCannotWriteState, path.c_str());
         return fmi2Error;
     }
-    const bool written = std::fwrite(record.restoreText.data(), 1, record.restoreText.size(), file) ==
-                         record.restoreText.size();
+    // The state reader takes only files whose last line is ended, as its writers end them.
+    const std::string& text = record.restoreText;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+                         (text.back() == '\n' || std::fputc('\n', file) != EOF);
     if (std::fclose(file) != 0 || !written) {
         removeFile(path);
         log(fmi2Error, fmitext::kError, fmitext::kCannotWriteState, path.c_str());

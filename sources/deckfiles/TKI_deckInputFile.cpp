@@ -1,5 +1,7 @@
 #include "deckfiles/TKI_deckInputFile.h"
 
+#include <vector>
+
 #include "core/TKI_fstream.h"
 #include "core/TKI_utf8.h"
 #include "core/TKI_xmlFragments.h"
@@ -91,6 +93,42 @@ void writeCase(std::string& out, const TKI_deckCase& c, const char* element)
     out += indent(2) + xmlEndTag(element) + "\n";
 }
 
+void addTexts(std::vector<const std::string*>& texts, const std::vector<TKI_deckInputItem>& items)
+{
+    for (const TKI_deckInputItem& item : items) {
+        texts.push_back(&item.id);
+        texts.push_back(&item.value);
+    }
+}
+
+// True when every text that the document would hold is UTF-8. The writer puts U+FFFD where a
+// text is not, so the record is checked before it is written.
+bool textsAreUtf8(const TKI_deckCustomerFile& file)
+{
+    std::vector<const std::string*> texts = {&file.id, &file.description, &file.outputs.title};
+    for (const TKI_deckOutputItem& item : file.outputs.items) texts.push_back(&item.id);
+    for (const TKI_deckCase& c : file.cases) {
+        if (caseElement(c.type) == nullptr) continue;
+        texts.push_back(&c.id);
+        texts.push_back(&c.description);
+        addTexts(texts, c.inputs);
+        if (c.type == TKI_deckCaseTransient) addTexts(texts, c.general);
+        if (c.type != TKI_deckCaseParametric) continue;
+        for (const TKI_deckParameterItem& p : c.parameters) {
+            texts.push_back(&p.id);
+            texts.push_back(&p.mode);
+            texts.push_back(&p.submode);
+            for (const TKI_deckParameterFeature& f : p.features) {
+                texts.push_back(&f.id);
+                texts.push_back(&f.value);
+            }
+        }
+    }
+    for (const std::string* text : texts)
+        if (!isValidUtf8(*text)) return false;
+    return true;
+}
+
 // The whole document; false with the message when the record cannot be written.
 bool documentText(const TKI_deckCustomerFile& file, std::string& out, std::string& errors)
 {
@@ -100,6 +138,10 @@ bool documentText(const TKI_deckCustomerFile& file, std::string& out, std::strin
     }
     if (file.outputs.frequency < 0 || file.outputs.frequency > 1) {
         errors = "Output frecuency not valid";
+        return false;
+    }
+    if (!textsAreUtf8(file)) {
+        errors = "Text not valid UTF-8";
         return false;
     }
     out = xmlDeclaration();
@@ -116,11 +158,6 @@ bool documentText(const TKI_deckCustomerFile& file, std::string& out, std::strin
         if (const char* element = caseElement(c.type)) writeCase(out, c, element);
     }
     out += xmlEndTag(kRootName) + "\n";
-    // Concatenated between ASCII markup, the document is UTF-8 exactly when every text is.
-    if (!isValidUtf8(out)) {
-        errors = "Text not valid UTF-8";
-        return false;
-    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -86,6 +87,14 @@ bool toLocalTime(std::int64_t secondsSinceEpoch, std::tm& local)
 {
     std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
     return ::localtime_r(&t, &local) != nullptr;
+}
+
+std::string errorCodeText(int code)
+{
+    char buffer[256];
+    // The GNU strerror_r returns its text, which need not be in the buffer.
+    const char* message = ::strerror_r(code, buffer, sizeof buffer);
+    return message != nullptr ? std::string(message) : std::string();
 }
 
 }  // namespace platform

@@ -36,4 +36,7 @@ std::int64_t wallClockSeconds();
 // Breaks a wall-clock time down into local time; false when the system cannot.
 bool toLocalTime(std::int64_t secondsSinceEpoch, std::tm& local);
 
+// The system's text of an error code (errno), such as "No space left on device".
+std::string errorCodeText(int code);
+
 }  // namespace platform

@@ -1,16 +1,21 @@
 #include "remote/EDeckWebOutput.h"
 
+#include <cmath>
 #include <cstdio>
+
+#include "core/TKI_numberText.h"
+#include "core/TKI_utf8.h"
 
 namespace {
 
 // The label as the inside of a JSON string: a quote, a backslash or a control character in a
-// label would otherwise end the string or break the document.
+// label would otherwise end the string or break the document, and a byte that is not UTF-8
+// (U+FFFD instead) would make parsers refuse it.
 std::string jsonStringContent(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
-    for (unsigned char c : text) {
+    for (unsigned char c : repairedUtf8(text)) {
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -30,6 +35,15 @@ std::string jsonStringContent(const std::string& text)
         }
     }
     return out;
+}
+
+// The shortest text that reads back to the value; JSON has no NaN or infinity: null. Parsers
+// read "-0" as the integer 0, so negative zero keeps a fraction.
+std::string jsonNumber(double value)
+{
+    if (!std::isfinite(value)) return "null";
+    if (value == 0.0 && std::signbit(value)) return "-0.0";
+    return formatRealShortestPlain(value);
 }
 
 // {"label":"<label>","data":[<element 1>,...]} appended to out; element(i) gives the text of
@@ -78,7 +92,5 @@ bool EDeckWebOutput::writeJsonVarReal(int count, std::string label, EVectorReal*
                                       std::string* out)
 {
     if (!out || !values) return false;
-    return appendLabelledArray(count, label, out, [values](int i) {
-        return INTEG_functions::realToString(nullptr, values->at(i), 15);
-    });
+    return appendLabelledArray(count, label, out, [values](int i) { return jsonNumber(values->at(i)); });
 }

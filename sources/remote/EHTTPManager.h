@@ -19,8 +19,11 @@ public:
     // "gethostbyname failed\n"). Otherwise each failing socket step writes its message on
     // standard output and gives false; a reply without '{' gives false too. On success head
     // receives the reply before its first '{' and json the rest through its last '}'; on failure
-    // both are left as they were. A connection must be made within 5 s, and a reply that brings
-    // no byte for 30 s fails with the receive message. At most 99,999 bytes of a reply are read.
+    // both are left as they were. The reply is read until it has ended (its Content-Length bytes
+    // or its last chunk are in, or the server closes); one that ends short of its length fails
+    // with the receive message. A connection must be made within 5 s, a reply that brings no byte
+    // for 30 s fails with the receive message, and so does an exchange still going after 60 s. At
+    // most 99,999 bytes of a reply are read.
     bool sendRequestToDeck(std::string host, std::string port, std::string third, std::string body,
                            std::string* head, std::string* json);
 };

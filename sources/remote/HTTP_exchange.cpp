@@ -1,5 +1,6 @@
 #include "remote/HTTP_exchange.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "platform/sockets.h"
 #include "platform/system.h"
+#include "remote/HTTP_replyReader.h"
 
 namespace http {
 
@@ -32,11 +34,31 @@ private:
     int socket_;
 };
 
-// Waits until the socket can be read (or written), at most idleMs in all, however often a signal
-// cuts the wait short. False with err set on failure, with ETIMEDOUT when the time ran out.
-bool waitReady(int socket, bool forWrite, int idleMs, platform::SocketError& err)
+// The times that bound one exchange: each wait at most idleMs, and all of it up to `end`.
+struct Deadlines {
+    int idleMs;
+    std::int64_t end;  // steady clock, nanoseconds
+
+    explicit Deadlines(const Timeouts& timeouts)
+        : idleMs(timeouts.idleMs),
+          end(platform::steadyClockNanoseconds() + std::int64_t(timeouts.totalMs) * 1000000)
+    {
+    }
+    // What is left of the whole exchange, in milliseconds rounded up (0 once it is over).
+    int leftMs() const
+    {
+        const std::int64_t left = end - platform::steadyClockNanoseconds();
+        return left <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>((left + 999999) / 1000000, INT32_MAX));
+    }
+};
+
+// Waits until the socket can be read (or written), at most the idle time and never past the end
+// of the exchange, however often a signal cuts the wait short. False with err set on failure,
+// with ETIMEDOUT when the time ran out.
+bool waitReady(int socket, bool forWrite, const Deadlines& deadlines, platform::SocketError& err)
 {
-    const std::int64_t deadline = platform::steadyClockNanoseconds() + std::int64_t(idleMs) * 1000000;
+    const std::int64_t deadline =
+        std::min(deadlines.end, platform::steadyClockNanoseconds() + std::int64_t(deadlines.idleMs) * 1000000);
     std::vector<platform::PollEntry> entries(1);
     entries[0].socket = socket;
     entries[0].wantRead = !forWrite;
@@ -54,7 +76,7 @@ bool waitReady(int socket, bool forWrite, int idleMs, platform::SocketError& err
     }
 }
 
-bool sendAll(int socket, const std::string& request, int idleMs)
+bool sendAll(int socket, const std::string& request, const Deadlines& deadlines)
 {
     std::size_t sent = 0;
     platform::SocketError err;
@@ -64,7 +86,7 @@ bool sendAll(int socket, const std::string& request, int idleMs)
             sent += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 || !waitReady(socket, true, idleMs, err)) {
+        if (n < 0 || !waitReady(socket, true, deadlines, err)) {
             std::cout << sendFailed << err.error;
             return false;
         }
@@ -72,32 +94,45 @@ bool sendAll(int socket, const std::string& request, int idleMs)
     return true;
 }
 
-// Reads until the server closes the connection or replyLimit bytes have come; the reply ends at
-// its first NUL.
-bool receiveAll(int socket, int idleMs, std::string& reply)
+// Reads until the reply has ended (HTTP_replyReader.h), the server closes the connection, or
+// replyLimit bytes have come; the reply ends at its first NUL. A reply that breaks its own framing
+// fails with EPROTO as its error code.
+bool receiveAll(int socket, const Deadlines& deadlines, std::string& reply)
 {
-    std::vector<char> buffer(replyLimit + 1, '\0');
+    std::vector<char> buffer(16384);
     std::size_t got = 0;
+    ReplyReader reader;
     platform::SocketError err;
-    while (got < replyLimit) {
-        const long n = platform::socketReceive(socket, buffer.data() + got, replyLimit - got, err);
+    while (reader.state() == ReplyState::incomplete && got < replyLimit) {
+        const std::size_t room = std::min(buffer.size(), replyLimit - got);
+        const long n = platform::socketReceive(socket, buffer.data(), room, err);
         if (n > 0) {
             got += static_cast<std::size_t>(n);
+            reader.add(buffer.data(), static_cast<std::size_t>(n));
             continue;
         }
-        if (n < 0 && err.ok()) break;  // closed by the server
-        if (n < 0 || !waitReady(socket, false, idleMs, err)) {
+        if (n < 0 && err.ok()) {  // closed by the server
+            reader.close();
+            break;
+        }
+        if (n < 0 || !waitReady(socket, false, deadlines, err)) {
             std::cout << receiveFailed << err.error;
             return false;
         }
     }
-    reply.assign(buffer.data(), ::strnlen(buffer.data(), got));
+    if (reader.state() == ReplyState::malformed) {
+        std::cout << receiveFailed << EPROTO;
+        return false;
+    }
+    const std::string& text = reader.text();
+    reply.assign(text.data(), ::strnlen(text.data(), text.size()));
     return true;
 }
 
 bool exchange(const std::string& host, unsigned short port, const std::string& request,
               const Timeouts& timeouts, std::string& reply)
 {
+    const Deadlines deadlines(timeouts);
     platform::SocketError err;
     const int socket = platform::tcpSocket(err);
     // Without a socket the connection step below fails and reports it.
@@ -109,11 +144,13 @@ bool exchange(const std::string& host, unsigned short port, const std::string& r
         std::cout << hostLookupFailed;
         return false;
     }
-    if (!platform::tcpConnectSocket(socket, address, port, timeouts.connectMs, err)) {
+    const int connectMs = std::min(timeouts.connectMs, deadlines.leftMs());
+    if (connectMs <= 0) err.error = ETIMEDOUT;
+    if (connectMs <= 0 || !platform::tcpConnectSocket(socket, address, port, connectMs, err)) {
         std::cout << connectFailed << err.error;
         return false;
     }
-    return sendAll(socket, request, timeouts.idleMs) && receiveAll(socket, timeouts.idleMs, reply);
+    return sendAll(socket, request, deadlines) && receiveAll(socket, deadlines, reply);
 }
 
 }  // namespace

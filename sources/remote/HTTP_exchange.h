@@ -1,12 +1,16 @@
 #pragma once
 // The HTTP/1.0 exchange behind EHTTPManager::sendRequestToDeck: the request written byte for
-// byte, sent whole over one TCP connection, the reply read until the server closes or the reply
-// limit is reached, and split at its first '{'. Each failing socket step writes its message on
-// standard output (without a line end, except for the host look-up) and gives false.
+// byte, sent whole over one TCP connection, the reply read until it has ended (its head and
+// Content-Length bytes, or its last chunk, are in: HTTP_replyReader.h; else when the server
+// closes) or the reply limit is reached, and split at its first '{'. Each failing socket step
+// writes its message on standard output (without a line end, except for the host look-up) and
+// gives false; a reply that ends short of its length or breaks its framing fails with the
+// receive message and EPROTO as its error code.
 //
-// Waiting is bounded: the connection must be made within `connectMs`, and while sending or
-// receiving no more than `idleMs` may pass without a byte moving; past either the exchange fails
-// with ETIMEDOUT as its error code.
+// Waiting is bounded: the connection must be made within `connectMs`, while sending or receiving
+// no more than `idleMs` may pass without a byte moving, and the whole exchange (from the host
+// look-up on) may take no more than `totalMs`; past any of them the step at hand fails with
+// ETIMEDOUT as its error code.
 #include <cstddef>
 #include <string>
 
@@ -15,6 +19,7 @@ namespace http {
 struct Timeouts {
     int connectMs = 5000;
     int idleMs = 30000;
+    int totalMs = 60000;
 };
 
 // The most bytes of a reply that are read; the rest is left unread.

@@ -19,6 +19,10 @@ namespace {
 // "RUV:99:211:03:98 Cannot open file %s (maybe either it does not exist or it has no write
 // permission)\n"
 const int kCannotOpen = 211;
+// "RUV:99:250:01:98 Error in %s file \"%s\":\n%s \n"
+const int kWriteError = 250;
+const char* const kWriteErrorKind = "REPORT";
+const char* const kIncompleteReport = "The file could not be written completely";
 
 const char* const kDefaultExtension = ".rpt";
 const char* const kSeparatorSetting = "DEFAULT_REPORT_SEPARATOR";
@@ -115,6 +119,11 @@ MVC_reportingFormats::~MVC_reportingFormats()
     if (m_format == FORMAT_HTML) m_stream << kHtmlTail;
     else if (m_format == FORMAT_XML) m_stream << kXmlTail;
     m_stream.close();
+    try {
+        checkWritten();
+    } catch (...) {
+        // A fatal report is in the model's error list already; a destructor cannot pass it on.
+    }
 }
 
 bool MVC_reportingFormats::isOk() const
@@ -134,6 +143,7 @@ bool MVC_reportingFormats::openReport(const std::string& path, const std::string
         if (INTEG_topClass* top = topClass()) top->runErrReport(kCannotOpen, m_filePath.c_str());
         return false;
     }
+    m_opened = true;
 
     if (m_filePath.find(".htm") != std::string::npos) m_format = FORMAT_HTML;
     else if (m_filePath.find(".xml") != std::string::npos) m_format = FORMAT_XML;
@@ -374,6 +384,17 @@ void MVC_reportingFormats::lineBreak()
 {
     m_stream << '\n';
     m_stream.flush();
+    checkWritten();
+}
+
+void MVC_reportingFormats::checkWritten()
+{
+    if (!m_opened || m_writeReported || !m_stream.fail()) return;
+    m_writeReported = true;
+    std::string reason = m_stream.failureReason();
+    if (reason.empty()) reason = kIncompleteReport;
+    if (INTEG_topClass* top = topClass())
+        top->runErrReport(kWriteError, kWriteErrorKind, m_filePath.c_str(), reason.c_str());
 }
 
 void MVC_reportingFormats::fieldSeparator()

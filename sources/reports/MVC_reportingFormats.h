@@ -20,6 +20,10 @@
 // - A file that cannot be opened is reported (211, fatal: the report may throw) and leaves a view
 //   whose writers write nothing and whose isOk is false. A view whose name the model holds
 //   already is not attached and leaves the file alone (isOk false); its creator deletes it.
+// - The file is written in place as the run goes (a reader sees every finished line). The first
+//   write that fails (a full disk, a file size limit) is reported once, as 250 with "REPORT", the
+//   file name and the system's reason (fatal: the report may throw, except from the destructor,
+//   where it is only recorded); nothing more is written to the file then, and isOk is false.
 // - The version block (the model's version report) is left out while the environment variable
 //   "RUNTESTS" is set, even to an empty value.
 #include <string>
@@ -91,8 +95,10 @@ public:
 protected:
     // The precision of the next row or block: digits, or the model's RDIGITS for -1.
     void setRowPrecision();
-    // A line feed, then the file flushed.
+    // A line feed, then the file flushed and checked.
     void lineBreak();
+    // Reports the first failed write of the file, once (see above).
+    void checkWritten();
     bool textFormat() const { return m_format == FORMAT_TEXT || m_format == FORMAT_CSV; }
     // The separator unless the line has no field yet.
     void fieldSeparator();
@@ -120,6 +126,8 @@ protected:
     bool m_rowStart = true;
     std::vector<std::string> m_columnUnits;
     std::string m_defaultSeparator = "\t";
+    bool m_opened = false;
+    bool m_writeReported = false;
 };
 
 // "<th><b>" + text + "</b></th>".

@@ -13,11 +13,14 @@
 #include "core/TKI_manager.h"
 #include "core/TKI_pathResolution.h"
 #include "core/TKI_pathText.h"
+#include "core/TKI_stringUtils.h"
+#include "core/TKI_systemPath.h"
 #include "core/TKI_utf8.h"
 #include "kernel/INTEG_calculation_stamp.h"
 #include "kernel/INTEG_functions.h"
 #include "kernel/INTEG_simula.h"
 #include "kernel/INTEG_statistics.h"
+#include "platform/fileReplacement.h"
 #include "solver/INTEG_solver.h"
 
 namespace {
@@ -34,6 +37,9 @@ const char* const kExtension = ".h5";
 const char* const kInitialValues = "Initial values";
 const char* const kNoMutex = "Unable to create a valid mutex";
 const char* const kNoManager = "Unable to create manager.";
+const char* const kNotClosed = "Unable to close the HDF5 file ";
+const char* const kNotCreated = "Unable to create the HDF5 file ";
+const char* const kInvalidPath = "The file name is not valid UTF-8";
 const char* const kPartitionLinks = "_PARTITION_LINKS";
 const char* const kNoVisibility = "NO";
 
@@ -43,6 +49,14 @@ static_assert(sizeof(INTEG_statistics) == ZH5::ZH5_counterCount * sizeof(std::in
 std::string text(const char* value)
 {
     return value != nullptr ? value : "";
+}
+
+// The reason of a file the store cannot replace.
+std::string lockedText(const std::string& path)
+{
+    return "Other process has the file " + path +
+           " locked.\nPlease, check that you are not trying to run the same simulation twice e.g:\n"
+           "Two monitors open with the same model or a batch simulation and a monitor with the same model.";
 }
 
 bool internalCalculation(const INTEG_calculation_stamp& stamp)
@@ -159,36 +173,30 @@ RPT_dumpH5::RPT_dumpH5(INTEG_solver* model, const char* name, const char* variab
     m_deck = main->deck;
     m_path = storePath(model, m_name);
     try {
-        if (fileExists(m_path) && !removeFile(m_path)) {
-            const std::string locked =
-                "Other process has the file " + m_path +
-                " locked.\nPlease, check that you are not trying to run the same simulation twice e.g:\n"
-                "Two monitors open with the same model or a batch simulation and a monitor with the same "
-                "model.";
-            reportStoreError(locked.c_str());
-            return;
-        }
         std::string reason;
         m_module = TKI_ZH5Helper::TKI_ZH5Loader::load(reason, model->owner);
         if (m_module == nullptr) {
             model->owner->runErrReport(kModuleMissing, reason.c_str(), m_path.c_str());
             return;
         }
+        if (!beginStoreFile()) return;
         bool first = true;
         bool second = true;
         try {
-            m_manager = m_module->createManager(m_path.c_str(), &first, &second);
+            m_manager = m_module->createManager(m_writePath.c_str(), &first, &second);
         } catch (const std::exception& error) {
+            abandonStore();
             reportStoreError(error.what());
             return;
         }
         if (m_manager == nullptr) {
+            abandonStore();
             reportStoreError(kNoManager);
             return;
         }
         if (!m_manager->isOpen()) {
             const std::string reasonText = text(m_manager->lastError());
-            releaseStore();
+            abandonStore();
             reportStoreError(reasonText.c_str());
             return;
         }
@@ -197,15 +205,47 @@ RPT_dumpH5::RPT_dumpH5(INTEG_solver* model, const char* name, const char* variab
         writeEnumerations();
         writeFirstRecord(model, writeNow);
     } catch (...) {
-        // A report that stops the run leaves no store behind.
-        releaseStore();
+        // A report that stops the run leaves no store behind, and the old file as it was.
+        abandonStore();
         throw;
     }
 }
 
 RPT_dumpH5::~RPT_dumpH5()
 {
-    releaseStore();
+    std::string reason;
+    if (releaseStore(true, reason) || reason.empty()) return;
+    try {
+        reportStoreError(reason.c_str());
+    } catch (...) {
+        // A fatal report is in the model's error list already; a destructor cannot pass it on.
+    }
+}
+
+bool RPT_dumpH5::beginStoreFile()
+{
+    std::string systemPath;
+    std::string reason = kInvalidPath;
+    m_replacement = std::make_unique<platform::FileReplacement>();
+    if (toSystemPath(m_path, systemPath) && m_replacement->beginByName(systemPath, m_writePath, reason))
+        return true;
+    m_replacement.reset();
+    reportStoreError(fileExists(m_path) ? lockedText(m_path).c_str() : (kNotCreated + m_path + ": " + reason).c_str());
+    return false;
+}
+
+void RPT_dumpH5::abandonStore()
+{
+    std::string ignored;
+    releaseStore(false, ignored);
+}
+
+bool RPT_dumpH5::complete()
+{
+    std::string reason;
+    if (releaseStore(true, reason)) return true;
+    if (!reason.empty()) reportStoreError(reason.c_str());
+    return false;
 }
 
 std::string RPT_dumpH5::storePath(INTEG_solver* model, const std::string& name)
@@ -223,17 +263,22 @@ std::string RPT_dumpH5::storePath(INTEG_solver* model, const std::string& name)
 
 bool RPT_dumpH5::hasStore()
 {
-    return m_manager != nullptr && m_manager->isOpen();
+    return !m_failed && m_manager != nullptr && m_manager->isOpen();
 }
 
 void RPT_dumpH5::reportStoreError(const char* reason)
 {
-    const std::string shown = reason != nullptr ? reason : m_manager != nullptr ? text(m_manager->lastError()) : "";
+    std::string shown = reason != nullptr ? reason : m_manager != nullptr ? text(m_manager->lastError()) : "";
+    // The store's texts name the file it writes: the user knows it by the path.
+    if (!m_writePath.empty() && m_writePath != m_path) shown = replaceAllSubstrings(shown, m_writePath, m_path);
+    if (m_failed) return;
+    m_failed = true;
     if (INTEG_topClass* target = topClass()) target->runErrReport(kStoreError, shown.c_str());
 }
 
 void RPT_dumpH5::writeHeader(INTEG_solver* model)
 {
+    if (!hasStore()) return;
     INTEG_simula* owner = model->owner;
     std::string date;
     currentDateTimeStamp(date);
@@ -280,6 +325,7 @@ std::size_t RPT_dumpH5::entryCount() const
 
 void RPT_dumpH5::writeSymbols()
 {
+    if (!hasStore()) return;
     std::int32_t period = 0;
     std::int32_t row = 0;
     m_manager->setPosition(&period, &row);
@@ -423,7 +469,7 @@ void RPT_dumpH5::processEntry(std::int32_t* task)
 
 void RPT_dumpH5::writeEnumerations()
 {
-    if (m_manager == nullptr) return;
+    if (!hasStore()) return;
     for (std::size_t index = 0; index < m_enumTypes.size(); ++index) {
         MVC_symbol_info* type = m_enumTypes[index];
         ZH5::ZH5_enum* enumeration = m_module->createEnum();
@@ -517,12 +563,26 @@ int RPT_dumpH5::storedVariableCount()
     return m_manager != nullptr ? m_manager->symbolCount() : 0;
 }
 
-void RPT_dumpH5::releaseStore()
+bool RPT_dumpH5::releaseStore(bool keep, std::string& reason)
 {
-    if (m_manager != nullptr) m_manager->release();
-    m_manager = nullptr;
+    keep = keep && !m_failed && m_manager != nullptr;
+    if (m_manager != nullptr) {
+        bool full = true;
+        const bool flushed = keep && m_manager->flush(&full);
+        if (keep && !flushed) reason = text(m_manager->lastError());
+        const bool closed = m_manager->release();
+        if (flushed && !closed) reason = kNotClosed + m_writePath;
+        keep = flushed && closed;
+        m_manager = nullptr;
+    }
     if (m_mutex != nullptr) m_mutex->release();
     m_mutex = nullptr;
     m_iterators.clear();
     m_enumTypes.clear();
+    if (m_replacement == nullptr) return false;
+    std::string renameReason;
+    const bool placed = keep && m_replacement->putInPlace(renameReason);
+    if (keep && !placed) reason = fileExists(m_path) ? lockedText(m_path) : m_path + ": " + renameReason;
+    m_replacement.reset();
+    return placed;
 }

@@ -16,8 +16,13 @@
 // - processEntry runs in the module's threads: it touches the enumeration list and the store's
 //   symbol registration only under the module's mutex and reads nothing that a task writes.
 // - "steady-internal" and "alg-internal" calculations write nothing.
-// - Destroying the view releases the store (which writes what is pending and closes the file)
-//   and takes the view out of its model.
+// - The store is written as a new file beside the file of the path (links followed, permission
+//   bits kept, platform/fileReplacement.h) and renamed over it once it is complete (complete, or
+//   the destructor): until then, and whenever the store cannot be written whole, the old file
+//   stays as it was and the new one is removed. After its first failure the view writes nothing
+//   more and reports nothing more.
+// - Destroying the view completes the store (a failure then only goes into the model's error
+//   list) and takes the view out of its model.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -34,6 +39,9 @@
 class INTEG_solver;
 class MVC_symbol_info;
 class TKI_ZH5Helper;
+namespace platform {
+class FileReplacement;
+}
 
 namespace ZH5 {
 
@@ -70,8 +78,9 @@ class ZELINT_API RPT_dumpH5 : public MVC_view, public ZH5::ZH5_IParallelTasker {
 public:
     // The view name "#POST_PROCESS_HDF5_VIEW" stores in the file named after the experiment (or
     // the model) in the destination folder; any other name is the file's path. An existing file
-    // that cannot be deleted is reported (280) and kept. With writeNow the first row is the
-    // model's current calculation at TIME; otherwise an "Initial values" row at time 0.
+    // that cannot be replaced (no new store can be made beside it, or none renamed over it) is
+    // reported (280) and kept. With writeNow the first row is the model's current calculation at
+    // TIME; otherwise an "Initial values" row at time 0.
     RPT_dumpH5(INTEG_solver* model, const char* name, const char* variableList, bool writeNow,
                bool allSymbols);
     ~RPT_dumpH5() override;
@@ -84,6 +93,10 @@ public:
     void storeCounters(const INTEG_statistics& counters) override;
     // The number of symbols the store holds; 0 without a store.
     virtual int storedVariableCount();
+    // Writes what is pending, closes the store and puts it in place; false, after 280 (unless an
+    // earlier failure was reported already), when it could not be written whole: the old file is
+    // then kept. Afterwards the view has no store.
+    bool complete();
 
     // The parallel tasks of the symbol information (called by the module).
     void prepareTasks(std::int32_t* taskCount) override;
@@ -111,8 +124,15 @@ public:
 private:
     void writeSymbols();
     void writeEnumerations();
-    void releaseStore();
-    // 280 with the text (the store's last error when null).
+    // Makes the new file of the store; false after 280 when it cannot be made.
+    bool beginStoreFile();
+    // Releases the store and removes its new file (no report).
+    void abandonStore();
+    // Releases the store; with `keep` a store written whole is put in place (true), otherwise the
+    // new file is removed and `reason` tells why when the failure had not been reported yet.
+    bool releaseStore(bool keep, std::string& reason);
+    // 280 with the text (the store's last error when null), the new file's name shown as the
+    // path's; the view writes nothing more afterwards.
     void reportStoreError(const char* text = nullptr);
     std::string storePath(INTEG_solver* model, const std::string& name);
     void writeHeader(INTEG_solver* model);
@@ -134,4 +154,9 @@ private:
     INTEG_solver* m_solver;
     // The deck variables when the main model is a deck (null otherwise).
     bool m_deck = false;
+    // The new file the store is written to until it is put in place at the path.
+    std::unique_ptr<platform::FileReplacement> m_replacement;
+    std::string m_writePath;
+    // Set at the first failure reported.
+    bool m_failed = false;
 };

@@ -28,6 +28,7 @@ RPT_stationary::RPT_stationary(MVC_model* model, const char* name, const char* v
     writeHeaderEnd();
     if (m_format == FORMAT_CSV) lineBreak();
     m_stream.flush();
+    checkWritten();
 }
 
 RPT_stationary::~RPT_stationary() = default;
@@ -69,6 +70,7 @@ void RPT_stationary::update(double time, INTEG_calculation_stamp* stamp)
     if (m_format == FORMAT_XML) m_stream << "</timeStamp>\n";
     m_rowStart = true;
     m_stream.flush();
+    checkWritten();
 }
 
 MVC_view* createStationaryView(const char* className, INTEG_solver* model, const char* fileName,

@@ -60,6 +60,7 @@ RPT_table::RPT_table(MVC_model* model, const char* name, const char* variableLis
         }
     }
     m_stream.flush();
+    checkWritten();
 }
 
 RPT_table::~RPT_table() = default;
@@ -74,7 +75,7 @@ bool RPT_table::listed(const std::string& name)
 
 void RPT_table::update(double time, INTEG_calculation_stamp* stamp)
 {
-    if (!m_stream.is_open()) return;
+    if (!isOk()) return;
     if (stamp != nullptr && stamp->kind == "steady-internal") return;
     ++m_rowCounter;
     setRowPrecision();
@@ -106,6 +107,7 @@ void RPT_table::update(double time, INTEG_calculation_stamp* stamp)
     }
     endRow(true);
     m_stream.flush();
+    checkWritten();
 }
 
 MVC_view* createTableView(const char* className, INTEG_solver* model, const char* fileName,

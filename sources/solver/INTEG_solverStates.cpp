@@ -32,9 +32,15 @@ void INTEG_solver::saveState(const std::string& file, int format, bool events, b
         if (eventHandler != nullptr) whens = eventHandler->saveWhensToFile();
         if (timedAssigns != nullptr) timeEvents = timedAssigns->saveEventsToFile(this);
     } catch (...) {
-        output->errors_closeCout();
+        // An unfinished state file keeps the old content of the file.
+        output->errors_abandonCout();
         throw;
     }
+    const std::string name = output->errors_currentOfstreamFileName();
+    if (!output->errors_closeCout()) {
+        const std::string reason = output->errors_closeError();
+        owner->runErrReport(stateWriteError, stateWriteErrorKind, name.c_str(), reason.c_str());
+        return;
+    }
     owner->logLine("DBG1", stateSavedEventsText(file, whens, timeEvents));
-    output->errors_closeCout();
 }

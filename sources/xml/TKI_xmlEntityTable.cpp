@@ -163,20 +163,86 @@ std::string encodeXmlEntities(const std::string& text,
     return out;
 }
 
+namespace {
+
+// The entity of a markup character, or null.
+const char* markupEntity(char c)
+{
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    default: return nullptr;
+    }
+}
+
+// A control character that XML 1.0 admits neither as such nor as a reference.
+bool isForbiddenControl(unsigned char c)
+{
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+// True when the text can be written as it is: printable ASCII, tab and line ends only, and no
+// markup character (the common case, checked before anything is copied).
+bool needsNoEscaping(const std::string& text)
+{
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || isForbiddenControl(u) || markupEntity(c) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string escapeXmlMarkup(const std::string& text)
 {
-    if (text.find_first_of("&<>\"") == std::string::npos) {
+    if (needsNoEscaping(text)) {
         return text;
     }
+    const std::string valid = repairedUtf8(text);
+    std::string out;
+    out.reserve(valid.size() + 16);
+    const char* it = valid.data();
+    const char* const end = it + valid.size();
+    while (it != end) {
+        const unsigned char c = static_cast<unsigned char>(*it);
+        if (c < 0x80) {
+            if (const char* entity = markupEntity(*it)) {
+                out += entity;
+            } else if (isForbiddenControl(c)) {
+                out += utf8ReplacementCharacter;
+            } else {
+                out.push_back(*it);
+            }
+            ++it;
+            continue;
+        }
+        const char* start = it;
+        const std::int32_t codePoint = nextCodePoint(it, end);  // valid: repaired above
+        if (codePoint == 0xFFFE || codePoint == 0xFFFF) {
+            out += utf8ReplacementCharacter;
+        } else {
+            out.append(start, it);
+        }
+    }
+    return out;
+}
+
+std::string escapeXmlMarkupLatin1(const std::string& text)
+{
     std::string out;
     out.reserve(text.size() + 16);
     for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(c); break;
+        if (const char* entity = markupEntity(c)) {
+            out += entity;
+        } else if (isForbiddenControl(static_cast<unsigned char>(c))) {
+            out += "&#xFFFD;";
+        } else {
+            out.push_back(c);
         }
     }
     return out;

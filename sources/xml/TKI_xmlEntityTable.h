@@ -35,7 +35,14 @@ std::string decodeXmlEntities(const std::string& text,
 std::string encodeXmlEntities(const std::string& text,
                               const std::vector<TKI_xmlSpecialCharacters>& table);
 
-// The text with '&', '<', '>' and '"' written as "&amp;", "&lt;", "&gt;" and "&quot;" (one
-// pass), so that it can stand in an attribute value or a CDATA section of a well-formed file
-// and decodes back to itself.
+// The text as it can stand in an attribute value or element content of a well-formed UTF-8
+// file, in one pass: '&', '<', '>' and '"' become "&amp;", "&lt;", "&gt;" and "&quot;", and
+// U+FFFD stands for every character that XML 1.0 cannot carry (the control characters other than
+// tab, line feed and carriage return, U+FFFE, U+FFFF) and for every byte that is not part of valid
+// UTF-8 (one U+FFFD per byte). Any other text decodes back to itself.
 std::string escapeXmlMarkup(const std::string& text);
+
+// The same for a file declared ISO-8859-1, where every byte is a character of its own: the
+// markup characters as entities, and the reference "&#xFFFD;" for each control character that
+// XML 1.0 cannot carry.
+std::string escapeXmlMarkupLatin1(const std::string& text);

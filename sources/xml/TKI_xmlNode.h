@@ -158,10 +158,13 @@ private:
 
     static void addSpecialCharacters();
     // The writer's steps (TKI_xmlWriter.cpp). Each fails, with its message in errors, on a name
-    // that cannot be written; the depth of this node is `depth`.
-    bool writeSubtree(std::ostream& stream, int depth, std::string& errors);
-    bool writeStartTag(std::ostream& stream, int depth, std::string& errors);
-    bool writeAttributes(std::ostream& stream, int depth, std::string& errors);
+    // that cannot be written; the depth of this node is `depth`, and `utf8` tells the encoding
+    // of the file being written (false: ISO-8859-1).
+    bool writeSubtree(std::ostream& stream, int depth, bool utf8, std::string& errors);
+    bool writeStartTag(std::ostream& stream, int depth, bool utf8, std::string& errors);
+    bool writeAttributes(std::ostream& stream, int depth, bool utf8, std::string& errors);
+    // The encoding of this node's document (UTF-8 without one).
+    bool writesUtf8() const;
     bool isSharedEmptyNode() const { return this == &s_nullPointer; }
     TKI_xmlAttributeNode* appendAttribute(const std::string& name, const std::string& value);
     // The attribute at the cursor, or null.

@@ -48,9 +48,9 @@ std::string xmlWriterHeader(bool utf8)
            (utf8 ? "UTF-8\" standalone=\"no\"" : "ISO-8859-1\" ") + "?>\n";
 }
 
-std::string xmlAttributeValueText(const std::string& value)
+std::string xmlAttributeValueText(const std::string& value, bool utf8)
 {
-    std::string text = escapeXmlMarkup(value);
+    std::string text = utf8 ? escapeXmlMarkup(value) : escapeXmlMarkupLatin1(value);
     if (text.find('\n') != std::string::npos) {
         std::string withReferences;
         withReferences.reserve(text.size() + 16);
@@ -83,7 +83,7 @@ bool TKI_xmlNode::dump(std::ostringstream* stream, int& depth)
         return false;
     }
     std::string errors;
-    return writeSubtree(*stream, depth, errors);
+    return writeSubtree(*stream, depth, writesUtf8(), errors);
 }
 
 bool TKI_xmlNode::dumpAttr(std::ostringstream* stream, int& depth)
@@ -92,10 +92,15 @@ bool TKI_xmlNode::dumpAttr(std::ostringstream* stream, int& depth)
         return false;
     }
     std::string errors;
-    return writeAttributes(*stream, depth, errors);
+    return writeAttributes(*stream, depth, writesUtf8(), errors);
 }
 
-bool TKI_xmlNode::writeSubtree(std::ostream& stream, int depth, std::string& errors)
+bool TKI_xmlNode::writesUtf8() const
+{
+    return m_document == nullptr || m_document->isUTF_8();
+}
+
+bool TKI_xmlNode::writeSubtree(std::ostream& stream, int depth, bool utf8, std::string& errors)
 {
     // A work list of open elements and the next child of each, so that no nesting depth can
     // exhaust the stack.
@@ -103,7 +108,7 @@ bool TKI_xmlNode::writeSubtree(std::ostream& stream, int depth, std::string& err
         TKI_xmlNode* node;
         std::size_t nextChild;
     };
-    if (!writeStartTag(stream, depth, errors)) {
+    if (!writeStartTag(stream, depth, utf8, errors)) {
         return false;
     }
     std::vector<OpenElement> open{{this, 0}};
@@ -113,7 +118,7 @@ bool TKI_xmlNode::writeSubtree(std::ostream& stream, int depth, std::string& err
         TKI_xmlNode* node = top.node;
         if (top.nextChild < node->m_children.size()) {
             TKI_xmlNode* child = node->m_children[top.nextChild++].get();
-            if (!child->writeStartTag(stream, level + 1, errors)) {
+            if (!child->writeStartTag(stream, level + 1, utf8, errors)) {
                 return false;
             }
             open.push_back({child, 0});
@@ -128,7 +133,7 @@ bool TKI_xmlNode::writeSubtree(std::ostream& stream, int depth, std::string& err
     return true;
 }
 
-bool TKI_xmlNode::writeStartTag(std::ostream& stream, int depth, std::string& errors)
+bool TKI_xmlNode::writeStartTag(std::ostream& stream, int depth, bool utf8, std::string& errors)
 {
     if (!isWritableXmlName(m_nodeName)) {
         errors = unwritableNodeName(m_nodeName);
@@ -139,14 +144,14 @@ bool TKI_xmlNode::writeStartTag(std::ostream& stream, int depth, std::string& er
     if (depth == 0 && m_document != nullptr && m_document->encOut()) {
         stream << " enc= \"true\" ";
     }
-    if (!writeAttributes(stream, depth, errors)) {
+    if (!writeAttributes(stream, depth, utf8, errors)) {
         return false;
     }
     if (m_isCDataNode) {
         stream << "![CDATA[";
     }
     if (!m_cDataValue.empty()) {
-        stream << escapeXmlMarkup(m_cDataValue);
+        stream << (utf8 ? escapeXmlMarkup(m_cDataValue) : escapeXmlMarkupLatin1(m_cDataValue));
     }
     if (m_isCDataNode) {
         stream << "]]>";
@@ -157,7 +162,7 @@ bool TKI_xmlNode::writeStartTag(std::ostream& stream, int depth, std::string& er
     return true;
 }
 
-bool TKI_xmlNode::writeAttributes(std::ostream& stream, int depth, std::string& errors)
+bool TKI_xmlNode::writeAttributes(std::ostream& stream, int depth, bool utf8, std::string& errors)
 {
     TKI_xmlWrapper* document = m_document;
     const bool encOut = document != nullptr && document->encOut();
@@ -180,7 +185,7 @@ bool TKI_xmlNode::writeAttributes(std::ostream& stream, int depth, std::string& 
                 text = document->encr(text);
             }
         }
-        stream << ' ' << attribute->name() << "=\"" << xmlAttributeValueText(text) << '"';
+        stream << ' ' << attribute->name() << "=\"" << xmlAttributeValueText(text, utf8) << '"';
     }
     return true;
 }
@@ -217,7 +222,7 @@ bool TKI_xmlWrapper::documentText(std::string& text, std::string& errors)
     }
     std::ostringstream stream;
     stream << xmlWriterHeader(m_utf8);
-    if (!m_root->writeSubtree(stream, 0, errors)) {
+    if (!m_root->writeSubtree(stream, 0, m_utf8, errors)) {
         return false;
     }
     text = stream.str();

@@ -187,7 +187,8 @@ TEST(TextBuffers, FmiTextReadsBackThroughTheTextReader)
     const std::string text = saved.model.getMemoryBufferFMI("st");
     ASSERT_FALSE(text.empty());
     ASSERT_EQ(text.back(), '\0');
-    testsupport::writeFile(folder.file("back.txt"), text.substr(0, text.size() - 1));
+    // A file's last line is ended (the reader refuses one cut inside a line); the text is not.
+    testsupport::writeFile(folder.file("back.txt"), text.substr(0, text.size() - 1) + "\n");
 
     StatesModel restored(folder);
     restored.model.RESTORE_STATE("back.txt", 1, -1);

@@ -195,7 +195,9 @@ TEST(VariableFiles, TextLinesAsTheReaderTakesThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir folder;
-        testsupport::writeFile(folder.file("lines.txt"), c.content);
+        // Ended as every writer ends its last line (a file cut inside one is refused).
+        const bool ended = c.content.empty() || c.content.back() == '\n';
+        testsupport::writeFile(folder.file("lines.txt"), ended ? c.content : c.content + "\n");
         StatesModel m(folder);
         m.solver->listSeparator = std::string(1, c.listSeparator);
         m.S() = "old";

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <list>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -274,6 +278,64 @@ TEST_F(ErrorHandlerStreams, CloseFinishesEveryStreamButKeepsTheStack)
     m_handler.handleCout() << "+";
     m_handler.closeCout();
     EXPECT_EQ(testsupport::readFile(a), "A+");
+}
+
+// A replacing file reaches the disk only when closeCout completes it; abandoned, or left open
+// when the handler closes, it leaves the old file as it was and nothing beside it.
+TEST_F(ErrorHandlerStreams, AReplacingFileReachesTheDiskWhenCompleted)
+{
+    const std::string a = file("a.txt");
+    const std::string state = file("state.txt");
+    testsupport::writeFile(state, "old");
+    ASSERT_TRUE(m_handler.initCout(a.c_str(), true));
+    ASSERT_TRUE(m_handler.initCoutReplacing(state.c_str()));
+    EXPECT_EQ(m_handler.currentOfstreamFileName(), state);
+    m_handler.handleCout() << "new";
+    m_handler.handleCout().flush();
+    EXPECT_EQ(testsupport::readFile(state), "old");
+    EXPECT_TRUE(m_handler.closeCout());
+    EXPECT_EQ(testsupport::readFile(state), "new");
+    EXPECT_EQ(m_handler.currentOfstreamFileName(), a) << "back to the file before";
+
+    ASSERT_TRUE(m_handler.initCoutReplacing(state.c_str()));
+    m_handler.handleCout() << "unfinished";
+    m_handler.abandonCout();
+    EXPECT_EQ(testsupport::readFile(state), "new");
+    EXPECT_EQ(m_handler.currentOfstreamFileName(), a);
+
+    ASSERT_TRUE(m_handler.initCoutReplacing(state.c_str()));
+    m_handler.handleCout() << "never completed";
+    m_handler.close();
+    EXPECT_EQ(testsupport::readFile(state), "new");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "state.txt"}));
+}
+
+// A file that could not be written whole makes closeCout false with the system's reason; a
+// replacing file that cannot be written at all is refused at once and changes nothing.
+TEST_F(ErrorHandlerStreams, AFailedWriteIsTheResultOfTheClose)
+{
+    ASSERT_TRUE(m_handler.initCout("/dev/full", true));
+    m_handler.handleCout() << std::string(100000, 'x');
+    EXPECT_FALSE(m_handler.closeCout());
+    EXPECT_EQ(m_handler.closeError(), "No space left on device");
+
+    const std::string link = file("full.txt");
+    ASSERT_EQ(::symlink("/dev/full", link.c_str()), 0);
+    ASSERT_TRUE(m_handler.initCoutReplacing(link.c_str()));
+    m_handler.handleCout() << "x";
+    EXPECT_FALSE(m_handler.closeCout());
+    EXPECT_EQ(m_handler.closeError(), "No space left on device");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+    m_handler.initCoutStream("S");
+    EXPECT_FALSE(m_handler.initCoutReplacing(file("no/such/folder/x.txt").c_str()));
+    EXPECT_EQ(m_handler.closeError(), "No such file or directory");
+    EXPECT_EQ(m_handler.currentOstrstreamName(), "S");
+    EXPECT_TRUE(m_handler.streamStack().empty());
 }
 
 TEST_F(ErrorHandlerStreams, WriteToFileLeavesTheCurrentStream)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -400,6 +401,23 @@ TEST_F(CustomerInput, RecordsThatCannotBeWrittenLeaveAnEmptyFile)
         EXPECT_FALSE(TKI_deckInputFile().saveConfiguration(file, path, errors));
         EXPECT_EQ(errors, c.message);
         EXPECT_EQ(testsupport::readFile(path), "");
+    }
+    // Wherever the document would hold it (the XML writer would put U+FFFD there instead).
+    const std::vector<std::pair<const char*, std::function<void(TKI_deckCustomerFile&)>>> places = {
+        {"output title", [](TKI_deckCustomerFile& f) { f.outputs.title = "\xFF"; }},
+        {"output item", [](TKI_deckCustomerFile& f) { f.outputs.items[1].id = "\xC0\xAF"; }},
+        {"general input", [](TKI_deckCustomerFile& f) { f.cases[0].general[0].value = "\xED\xA0\x80"; }},
+        {"parameter submode", [](TKI_deckCustomerFile& f) { f.cases[2].parameters[0].submode = "\xE2\x82"; }},
+        {"feature value", [](TKI_deckCustomerFile& f) { f.cases[2].parameters[0].features[1].value = "\x80"; }},
+    };
+    for (const auto& [label, spoil] : places) {
+        SCOPED_TRACE(label);
+        TKI_deckCustomerFile file = recordWithMarkup();
+        spoil(file);
+        const std::string path = write("refused.xml", "old content");
+        std::string errors;
+        EXPECT_FALSE(TKI_deckInputFile().saveConfiguration(file, path, errors));
+        EXPECT_EQ(errors, "Text not valid UTF-8");
     }
     const std::string unwritable = dir_.file("no/such/folder/x.xml");
     std::string errors;

@@ -22,11 +22,13 @@
 #include "core/TKI_enumNames.h"
 #include "core/TKI_files.h"
 #include "core/TKI_manager.h"
+#include "core/TKI_numberText.h"
 #include "core/TKI_pathText.h"
 #include "core/TKI_usedInputFiles.h"
 #include "core/TKI_value.h"
 #include "deck/INTEG_SlimSimula.h"
 #include "deck/INTEG_deck.h"
+#include "deck/INTEG_deckDirectoryFiles.h"
 #include "deckfiles/TKI_deckCardpack.h"
 #include "deckfiles/TKI_deckConfig.h"
 #include "deckfiles/TKI_deckFileStore.h"
@@ -870,6 +872,103 @@ TEST(DeckObject, ARestoredStateRunsBitForBitAsBefore)
     testing::internal::GetCapturedStdout();
     EXPECT_GT(first.size(), 5u);
     EXPECT_EQ(outputBits(t), first);
+}
+
+// The value texts of every variable, as the state writers show them.
+std::map<std::string, std::string> valueTexts(TurbojetDeck& t)
+{
+    std::map<std::string, std::string> texts;
+    INTEG_solver* solver = t.model.getSolver();
+    for (const std::string& name : solver->getVariablesMatching("*")) {
+        MVC_symbol_info* symbol = solver->findSymbol(name);
+        if (symbol == nullptr || symbol->type() == ENUM_DECL) continue;
+        const TKI_value value = symbol->value();
+        texts[name] = value.type() == REAL ? formatRealShortest(value.realValue()) : value.inStringFormat(0, true, true);
+    }
+    return texts;
+}
+
+// Every prefix of a committed state file of the turbojet (saved after a steady point, in text and
+// in CSV), restored into a deck at another operating point: a prefix that ends inside a line is a
+// file cut off while it was written and is refused (251 naming the file and the line) without a
+// value changed; one that ends with a line end restores its lines, each with the full file's
+// value. No prefix may set a value that is neither.
+TEST(DeckObject, EveryPrefixOfAStateFileRestoresRightOrNotAtAll)
+{
+    testsupport::TempDir folder;
+    ExecutionFolder here(folder.path());
+    TurbojetDeck t;
+    ASSERT_TRUE(t.start());
+    struct Format {
+        const char* file;
+        int code;
+    };
+    for (const Format& format : {Format{"tj1_state.txt", 1}, Format{"tj1_state.csv", 5}}) {
+        SCOPED_TRACE(format.file);
+        const std::string full = testsupport::readFile(std::string(TEST_DATA_DIR) + "/" + format.file);
+        ASSERT_EQ(full.back(), '\n');
+        const auto restore = [&](const std::string& bytes) {
+            testsupport::writeFile(format.file, bytes);
+            const t_deckDirectoryFiles permission(t.model, true);
+            try {
+                t.model.RESTORE_STATE(format.file, format.code, -1);
+            } catch (const ERROR_INFO& error) {
+                return error;
+            }
+            return ERROR_INFO();
+        };
+        // The log lines of some 4,000 restores go out of sight; what goes wrong is told after.
+        testing::internal::CaptureStdout();
+        const int fullRestore = restore(full).errorCode();
+        const auto expected = valueTexts(t);
+        // Another value for every real, restored before each prefix.
+        std::string baselineFile;
+        for (const auto& entry : expected) {
+            if (t.model.getSolver()->findSymbol(entry.first)->type() != REAL) continue;
+            baselineFile += entry.first + " = " + formatRealShortest(std::stod(entry.second) * 1.5 + 1) + "\n";
+        }
+        testsupport::writeFile("baseline.txt", baselineFile);
+        const auto resetToBaseline = [&] {
+            const t_deckDirectoryFiles permission(t.model, true);
+            t.model.RESTORE_STATE("baseline.txt", 1, -1);
+        };
+        resetToBaseline();
+        const auto baseline = valueTexts(t);
+        std::size_t differing = 0;
+        for (const auto& entry : expected) differing += baseline.at(entry.first) != entry.second ? 1 : 0;
+
+        std::vector<std::string> wrong;
+        std::vector<std::string> misjudged;
+        int refused = 0;
+        for (std::size_t length = 0; length < full.size(); ++length) {
+            const ERROR_INFO error = restore(full.substr(0, length));
+            const bool cut = length > 0 && full[length - 1] != '\n';
+            if (error.errorCode() != (cut ? 251 : 0))
+                misjudged.push_back(std::to_string(length) + " bytes: " + std::to_string(error.errorCode()));
+            refused += error.errorCode() == 251 ? 1 : 0;
+            const auto now = valueTexts(t);
+            for (const auto& entry : now) {
+                const bool right = entry.second == baseline.at(entry.first) ||
+                                   (!cut && entry.second == expected.at(entry.first));
+                if (!right) wrong.push_back(std::to_string(length) + " bytes set " + entry.first + " to " + entry.second);
+            }
+            if (now != baseline) resetToBaseline();
+        }
+        // The refusal names the file and the line it was cut in.
+        const std::size_t thirdLine = full.find('\n', full.find('\n') + 1) + 1;
+        const std::string cutInLine = restore(full.substr(0, thirdLine + 5)).msg();
+        testing::internal::GetCapturedStdout();
+
+        ASSERT_EQ(fullRestore, 0);
+        ASSERT_GT(differing, expected.size() / 2) << "the values to restore differ from those before";
+        EXPECT_EQ(wrong.size(), 0u) << "values set that are neither the old nor the file's, first: "
+                                    << (wrong.empty() ? "" : wrong.front());
+        EXPECT_EQ(misjudged.size(), 0u) << "prefixes refused that are whole, or taken that are cut, first: "
+                                        << (misjudged.empty() ? "" : misjudged.front());
+        EXPECT_GT(refused, 0);
+        EXPECT_NE(cutInLine.find(format.file), std::string::npos) << cutInLine;
+        EXPECT_NE(cutInLine.find("line 3"), std::string::npos) << cutInLine;
+    }
 }
 
 // A deck takes a state file from its execution folder, by the bare file name only, when the

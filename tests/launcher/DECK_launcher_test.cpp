@@ -1,6 +1,6 @@
 // The console launcher of the TJ1 sample deck, run as a program: its options, invalid arguments,
-// the silent run, arguments outside ASCII, and the runs that fail. The exit code is 0 whatever
-// the deck reports.
+// the silent run, arguments outside ASCII, and the runs that fail. The exit status is 0 for a run
+// whose GLOBAL-RUV is 0 (and for the help), 1 when the deck cannot start or the run failed.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -65,13 +65,13 @@ TEST(Launcher, HelpAndInvalidArguments)
     EXPECT_EQ(help.err, "");
 
     const LaunchRun three = launch(dir, DECKLAUNCH_TJ1, "a b");
-    EXPECT_EQ(three.exitCode, 0);  // the harness sees 998390298; the process ends with 0
+    EXPECT_EQ(three.exitCode, 1);  // the harness sees 998390298
     EXPECT_EQ(three.err, "Deck: Invalid parameters for program.\n");
     EXPECT_NE(three.out.find(helpOf(DECKLAUNCH_TJ1)), std::string::npos);
 
     // An argument that is no UTF-8 text cannot be converted: the deck gets no arguments at all.
     const LaunchRun invalid = launch(dir, DECKLAUNCH_TJ1, "\"$(printf '\\377')\"");
-    EXPECT_EQ(invalid.exitCode, 0);
+    EXPECT_EQ(invalid.exitCode, 1);
     EXPECT_EQ(invalid.out, "");
     EXPECT_EQ(invalid.err, "Deck: Invalid parameters for program.\n");
 }
@@ -170,8 +170,8 @@ struct FolderRun {
     std::vector<std::string> noRows;   // ... and not these
 };
 
-// Every failure of a batch run is told on the error stream and ends with a failure status
-// (the GLOBAL-RUV of the last line; the process exit code is 0 by design, never a crash), and a
+// Every failure of a batch run is told on the error stream and ends with a failure status (the
+// GLOBAL-RUV of the last line, and the exit status 1; never a crash), and a
 // run that could not start or read its cases leaves the earlier results as they were. Each row
 // runs a copy of the launcher and its library in a scratch folder, so that a "deck.dat" beside
 // the library is the deck's cardpack.
@@ -325,7 +325,8 @@ TEST(Launcher, FailedRunsSayWhyAndKeepEarlierResults)
         r.prepare(dir);
 
         const LaunchRun run = launch(dir, program, r.args, r.environment);
-        EXPECT_EQ(run.exitCode, 0);
+        // Only the control row succeeds; the silent rows print no GLOBAL-RUV but fail all the same.
+        EXPECT_EQ(run.exitCode, r.globalRuv == 0 ? 0 : 1);
         EXPECT_EQ(printedGlobalRuv(run.out), r.globalRuv) << run.out;
         EXPECT_EQ(run.err, r.err);
         for (const std::string& text : r.printed)
@@ -366,7 +367,7 @@ TEST(Launcher, UnwritableRunFolder)
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
     const LaunchRun run = launch(dir, DECKLAUNCH_TJ1, "");
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(printedGlobalRuv(run.out), 992110398) << run.out;
     EXPECT_EQ(run.err, kCannotOpenOutput);
     EXPECT_NE(run.out.find(kFatalInterruption), std::string::npos);

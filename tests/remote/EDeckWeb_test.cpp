@@ -1,17 +1,24 @@
-// The JSON writers of a web deck, checked as texts and parsed by nlohmann-json, and the flat
-// reader, also over documents that nlohmann-json writes.
+// The JSON writers of a web deck, checked as texts and parsed by nlohmann-json and Python's json
+// module, and the flat reader, also over documents that nlohmann-json writes.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/TKI_utf8.h"
 #include "remote/EDeckWebInput.h"
 #include "remote/EDeckWebOutput.h"
+#include "test_support.h"
 
 namespace {
 
@@ -56,7 +63,7 @@ TEST(DeckWebOutput, ResultObjectReplacesTheOutput)
     EXPECT_FALSE(writer.writeJsonOutput2(true, 0, "[]", nullptr));
 }
 
-TEST(DeckWebOutput, RealArraysAppendWithFifteenDigits)
+TEST(DeckWebOutput, RealArraysAppendInTheShortestExactForm)
 {
     struct Case {
         int count;
@@ -74,8 +81,12 @@ TEST(DeckWebOutput, RealArraysAppendWithFifteenDigits)
         {1, {}, "{\"label\":\"x\",\"data\":[0]}",
          "****  Error in EVector::at() method: The actual vector is empty.\n"},
         {6, {1.5e-05, 1.5e+20, 2.0, -0.000123456789012345, 123456789012345.0, 1234567890123456.0},
-         "{\"label\":\"x\",\"data\":[1.5e-05,1.5e+20,2,-0.000123456789012345,123456789012345,1.23456789012346e+15]}", ""},
-        {2, {1.0 / 3.0, -2.5e-300}, "{\"label\":\"x\",\"data\":[0.333333333333333,-2.5e-300]}", ""},
+         "{\"label\":\"x\",\"data\":[1.5e-05,1.5e+20,2,-0.000123456789012345,123456789012345,1234567890123456]}", ""},
+        {2, {1.0 / 3.0, -2.5e-300}, "{\"label\":\"x\",\"data\":[0.3333333333333333,-2.5e-300]}", ""},
+        // No integral mark: "1073741824." is no JSON number.
+        {2, {1073741824.0, 1e21}, "{\"label\":\"x\",\"data\":[1073741824,1e+21]}", ""},
+        // Parsers read "-0" as the integer 0.
+        {2, {-0.0, 0.0}, "{\"label\":\"x\",\"data\":[-0.0,0]}", ""},
     };
     EDeckWebOutput writer(nullptr);
     for (const Case& c : cases) {
@@ -93,7 +104,7 @@ TEST(DeckWebOutput, RealArraysAppendWithFifteenDigits)
         ASSERT_EQ(data.size(), static_cast<std::size_t>(c.count > 0 ? c.count : 0));
         for (int i = 0; i < c.count; ++i) {
             const double value = i < static_cast<int>(c.values.size()) ? c.values[i] : 0.0;
-            EXPECT_NEAR(data[i].get<double>(), value, std::abs(value) * 1e-14);
+            EXPECT_EQ(data[i].get<double>(), value);
         }
     }
 }
@@ -149,6 +160,95 @@ TEST(DeckWebOutput, LabelsAreEscapedIntoValidJson)
         EXPECT_EQ(nlohmann::json::parse(real).at("label"), label);
         EXPECT_EQ(nlohmann::json::parse(text).at("label"), label);
     }
+}
+
+// Bodies that strict parsers must read: NaN and infinities as null, every other double read back
+// to its very bits (DBL_MAX, subnormals, -0.0), labels with control characters, quotes and bytes
+// that are not UTF-8 (U+FFFD) as valid strings. Checked with nlohmann-json and with Python's
+// json module.
+TEST(DeckWebOutput, HostileValuesGiveBodiesThatStrictParsersRead)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> values = {std::nan(""), -std::nan(""), inf, -inf, DBL_MAX, -DBL_MAX, DBL_MIN,
+                                        5e-324, -5e-324, 2.2250738585072009e-308, -0.0, 0.0, 0.1 + 0.2,
+                                        1.0 / 3.0, 9007199254740993.0, 1e308, 123456789.0 * 1e10};
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::vector<std::pair<std::string, std::string>> labels = {
+        {"bell\x07here", "bell\x07here"},
+        {"quote \" back \\ slash / tab\t", "quote \" back \\ slash / tab\t"},
+        {"latin1 caf\xE9", "latin1 caf" + fffd},
+        {"overlong \xC0\xAF", "overlong " + fffd + fffd},
+        {"surrogate \xED\xA0\x80", "surrogate " + fffd + fffd + fffd},
+        {"above \xF4\x90\x80\x80", "above " + fffd + fffd + fffd + fffd},
+        {"cut \xE2\x82", "cut " + fffd + fffd},
+        {"\xFF\xFE", fffd + fffd},
+        {"\xE2\x80\xA8 \xF0\x9F\x98\x80 \xC3\xB1", "\xE2\x80\xA8 \xF0\x9F\x98\x80 \xC3\xB1"},
+    };
+    EDeckWebOutput writer(nullptr);
+    EVectorReal vector = reals(values);
+    std::string bodies;
+    for (const auto& [label, read] : labels) {
+        SCOPED_TRACE(read);
+        std::string body;
+        ASSERT_TRUE(writer.writeJsonVarReal(static_cast<int>(values.size()), label, &vector, &body));
+        const nlohmann::json parsed = nlohmann::json::parse(body);
+        EXPECT_EQ(parsed.at("label").get<std::string>(), read);
+        const nlohmann::json& data = parsed.at("data");
+        ASSERT_EQ(data.size(), values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (!std::isfinite(values[i])) {
+                EXPECT_TRUE(data[i].is_null());
+                continue;
+            }
+            const double back = data[i].get<double>();
+            EXPECT_EQ(std::memcmp(&back, &values[i], sizeof back), 0) << body;
+        }
+        bodies += body + "\n";
+    }
+
+    // Python's reader, strict about NaN and infinities, gives the same values: one line per body,
+    // the label's code points and the bits of each number.
+    testsupport::TempDir folder;
+    testsupport::writeFile(folder.file("bodies.txt"), bodies);
+    const char* const script = R"(
+import json, struct, sys
+def strict(name):
+    raise ValueError('not JSON: ' + name)
+for line in open(sys.argv[1], encoding='utf-8'):
+    body = json.loads(line, parse_constant=strict)
+    bits = ['null' if v is None else struct.pack('>d', v).hex() for v in body['data']]
+    print(' '.join(['%x' % ord(c) for c in body['label']] + ['|'] + bits))
+)";
+    const testsupport::CommandResult python =
+        testsupport::runCommand(std::string(testsupport::debianPython()) + " -c " + testsupport::shellQuote(script) +
+                                " " + testsupport::shellQuote(folder.file("bodies.txt")) + " 2>&1");
+    ASSERT_EQ(python.exitCode, 0) << python.output;
+    std::string expected;
+    for (const auto& entry : labels) {
+        std::string line;
+        const std::string& read = entry.second;
+        const char* it = read.data();
+        while (it != read.data() + read.size()) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%x ", static_cast<unsigned>(nextCodePoint(it, read.data() + read.size())));
+            line += hex;
+        }
+        line += "|";
+        for (double value : values) {
+            if (!std::isfinite(value)) {
+                line += " null";
+                continue;
+            }
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            char hex[24];
+            std::snprintf(hex, sizeof hex, " %016llx", static_cast<unsigned long long>(bits));
+            line += hex;
+        }
+        expected += line + "\n";
+    }
+    EXPECT_EQ(python.output, expected);
 }
 
 TEST(DeckWebOutput, NullPointersFail)

@@ -1,8 +1,10 @@
 // The HTTP client against a recording server (tests/remote/peer/http_server.js, node's own net
 // module) on 127.0.0.1: the request bytes as they arrive, replies split, cut, refused and timed
-// out.
+// out; and against a hostile server (tests/remote/peer/hostile_http_server.py) whose replies end
+// without the connection ending, never end, or end short of their length.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/sockets.h"
 #include "remote/EHTTPManager.h"
 #include "remote/HTTP_exchange.h"
+#include "test_support.h"
 
 namespace {
 
@@ -300,6 +303,80 @@ TEST(HttpReplySplit, HeadBeforeTheFirstBraceJsonThroughTheLast)
         EXPECT_EQ(head, c.head);
         EXPECT_EQ(json, c.json);
     }
+}
+
+// One hostile server, answering every connection in the mode given.
+class HostileServer {
+public:
+    explicit HostileServer(const std::vector<std::string>& args) : peer_("hostile_http_server.py", args)
+    {
+        port_ = peer_.waitForLine("PORT ", 20000);
+    }
+    bool running() const { return !port_.empty(); }
+    const std::string& port() const { return port_; }
+
+private:
+    uatest::PeerProcess peer_;
+    std::string port_;
+};
+
+// Each row is one way of framing a reply: the reply must be taken as soon as it is whole (the
+// server keeps the connection open), or fail as soon as it cannot be whole. The idle time is short,
+// so that a client that waits for the close fails the row instead of holding the test.
+TEST(HttpHostileServer, RepliesEndByTheirFramingNotByTheClose)
+{
+    if (!testsupport::haveProgram("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+    const std::string object = "{\"status\":\"true\",\"values\":[1.5,2.5]}";
+    struct Case {
+        const char* mode;
+        bool ok;
+        std::string head;    // "" when the call fails
+        std::string output;  // on standard output
+    };
+    const std::vector<Case> cases = {
+        {"keepalive", true,
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 36\r\nConnection: keep-alive\r\n\r\n", ""},
+        // Bytes after the Content-Length ones belong to no reply.
+        {"excess", true, "HTTP/1.1 200 OK\r\nContent-Length: 36\r\n\r\n", ""},
+        // The chunks' data joined, without their size lines.
+        {"chunked", true, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n", ""},
+        // The server closes after 36 of 100 bytes: no truncated success.
+        {"short", false, "", "recv failed with error code : 71"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        HostileServer server({std::string("--mode=") + c.mode});
+        ASSERT_TRUE(server.running());
+        http::Timeouts timeouts;
+        timeouts.idleMs = 3000;
+        std::string head = "old head", json = "old json";
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(http::sendRequest("127.0.0.1", server.port(), "x", "{}", &head, &json, timeouts), c.ok);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+        EXPECT_EQ(head, c.ok ? c.head : "old head");
+        EXPECT_EQ(json, c.ok ? object : "old json");
+    }
+}
+
+// A server that sends a byte now and then, never idle for long, is cut off when the whole
+// exchange has taken its time: with a limit of 1.5 s here (60 s by default).
+TEST(HttpHostileServer, TrickleEndsAtTheOverallDeadline)
+{
+    if (!testsupport::haveProgram("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+    HostileServer server({"--mode=trickle", "--interval=100"});
+    ASSERT_TRUE(server.running());
+    http::Timeouts timeouts;
+    timeouts.idleMs = 1000;
+    timeouts.totalMs = 1500;
+    std::string head = "old head", json = "old json";
+    const auto started = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(http::sendRequest("127.0.0.1", server.port(), "x", "{}", &head, &json, timeouts));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "recv failed with error code : 110");
+    // Generous: the server trickles for a minute before it gives up itself.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_EQ(head, "old head");
+    EXPECT_EQ(json, "old json");
 }
 
 }  // namespace

@@ -88,7 +88,9 @@ PeerProcess::PeerProcess(const std::string& script, const std::vector<std::strin
         return;
     }
     std::string home = peerHome();
-    std::string node = nodeProgram();
+    // The peers in Python run under Debian's interpreter, the others under node.
+    const bool python = script.size() > 3 && script.compare(script.size() - 3, 3, ".py") == 0;
+    std::string node = python ? std::string("/usr/bin/python3") : nodeProgram();
     std::string path = peerFolder() + "/" + script;
     pid_t pid = ::fork();
     if (pid == 0) {

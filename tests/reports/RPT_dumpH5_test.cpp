@@ -280,7 +280,7 @@ TEST(DumpView, FailuresAreReportedAndLeaveNoStore)
         EXPECT_EQ(reportsOf(model, 280),
                   std::vector<std::string>{
                       "Error updating/reading HDF5 postprocess file. Reason:\n"
-                      "Unable to create the HDF5 file " + path});
+                      "Unable to create the HDF5 file " + path + ": No such file or directory"});
     }
     const std::string locked = folder.file("locked.h5");
     testsupport::writeFile(locked, "held");
@@ -289,10 +289,14 @@ TEST(DumpView, FailuresAreReportedAndLeaveNoStore)
     }
     ReportModel model;
     {
+        // The store is written beside the file, which refuses to be replaced when it is complete.
         RPT_dumpH5 view(&model.solver(), locked.c_str(), "x", false, false);
-        EXPECT_FALSE(view.hasStore());
+        EXPECT_TRUE(view.hasStore());
+        EXPECT_FALSE(view.complete());
     }
     std::system(("chattr -i " + testsupport::shellQuote(locked)).c_str());
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".locked.h5.", 0), 0u) << "the new store is removed";
     EXPECT_EQ(reportsOf(model, 280),
               std::vector<std::string>{
                   "Error updating/reading HDF5 postprocess file. Reason:\n"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "report_model.h"
+#include "reports/RPT_stationary.h"
 #include "reports/RPT_table.h"
 #include "test_support.h"
 #include "xml/TKI_settings.h"
@@ -382,4 +383,89 @@ TEST(TableReport, FactoryAnswersOnlyItsClassName)
     view->update(0.0, &stamp);
     solver.deleteView(path);
     EXPECT_EQ(readFile(path), "#Group\t#Case\t#Calc\t#Point\t#Status\tRUV\tTIME\tx(m)\n1\t\"C1\"\t\"calc line\"\t\"P\"\tSTEADY_OK\t\"0\"\t0\t0");
+}
+
+namespace {
+
+// Texts that XML 1.0 cannot carry as they are, and what a parser must read instead.
+struct HostileText {
+    std::string value;
+    std::string read;
+};
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+const std::vector<HostileText> kHostileTexts = {
+    {"bell\x07here", "bell" + kReplacement + "here"},
+    {"\x02\x1b[0m", kReplacement + kReplacement + "[0m"},
+    {"latin1 caf\xE9", "latin1 caf" + kReplacement},
+    {"overlong \xC0\xBC \xE0\x80\xA6", "overlong " + kReplacement + kReplacement + " " + kReplacement +
+                                            kReplacement + kReplacement},
+    {"surrogate \xED\xA0\x80", "surrogate " + kReplacement + kReplacement + kReplacement},
+    {"above \xF4\x90\x80\x80", "above " + kReplacement + kReplacement + kReplacement + kReplacement},
+    {"cut \xE2\x82", "cut " + kReplacement + kReplacement},
+    {"nonchar \xEF\xBF\xBE", "nonchar " + kReplacement},
+    {"quotes \"'\" ]]> &lt; <a>", "quotes \"'\" ]]> &lt; <a>"},
+    {"\xC3\xB1" "and\xC3\xBA \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC3\xB1" "and\xC3\xBA \xE2\x82\xAC \xF0\x9F\x98\x80"},
+};
+
+const char* const kHostileReals[] = {"nan", "inf", "-inf", "1.7976931348623157e308", "4.9406564584124654e-324",
+                                     "-0.0", "2.2250738585072014e-308", "0.30000000000000004", "-1e-310",
+                                     "123456789012345678"};
+
+// The texts of s and of the labels, one per row (or block); the reals of x with them.
+template <class Report>
+void writeHostileRows(ReportModel& model, const std::string& path, Report* report)
+{
+    INTEG_solver& solver = model.solver();
+    ASSERT_TRUE(report->isOk());
+    for (std::size_t i = 0; i < kHostileTexts.size(); ++i) {
+        ASSERT_TRUE(solver.setValueAsString("s", kHostileTexts[i].value, false, true));
+        solver.setValueAsString("x", kHostileReals[i % (sizeof kHostileReals / sizeof *kHostileReals)], false, true);
+        INTEG_calculation_stamp stamp = steadyStamp();
+        stamp.caseName = kHostileTexts[i].value;
+        stamp.calcName = "calc\x02" + kHostileTexts[i].value;
+        report->update(static_cast<double>(i), &stamp);
+    }
+    solver.deleteView(path);
+}
+
+}  // namespace
+
+// Table and stationary reports in XML of texts with control characters, bytes that are not UTF-8
+// and markup, and of reals from NaN to the subnormals: xmllint reads every file, and Python reads
+// U+FFFD where XML cannot carry what the model held.
+TEST(XmlReports, HostileValuesGiveFilesThatXmlParsersRead)
+{
+    if (!testsupport::haveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+    const char* const script = R"(
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+names = {f.get('id'): f.get('name') for f in root.find('header')} if root.find('header') is not None else {}
+for stamp in root.findall('timeStamp'):
+    for v in stamp.findall('var'):
+        name = v.get('name') or names.get(v.get('id'))
+        if name in ('s', '#Case', '#Calc'):
+            sys.stdout.buffer.write(('%s|%s\x1e' % (name, v.get('v'))).encode('utf-8'))
+)";
+    for (const bool table : {true, false}) {
+        SCOPED_TRACE(table ? "REPORT_TABLE" : "REPORT_LIST");
+        TempDir folder;
+        ReportModel model;
+        model.setValues();
+        const std::string path = folder.file("hostile.xml");
+        if (table) {
+            writeHostileRows(model, path,
+                             new RPT_table(&model.solver(), path.c_str(), kList, false, 17, true, true, nullptr, true, true));
+        } else {
+            writeHostileRows(model, path,
+                             new RPT_stationary(&model.solver(), path.c_str(), kList, false, 17, true, true, true));
+        }
+        EXPECT_EQ(testsupport::xmllint("--noout", path), "") << readFile(path);
+
+        std::string expected;
+        for (const HostileText& text : kHostileTexts)
+            expected += "#Case|" + text.read + "\x1e#Calc|calc" + kReplacement + text.read + "\x1es|" + text.read + "\x1e";
+        EXPECT_EQ(reporttest::runPython(script, {path}).output, expected);
+    }
 }

@@ -82,19 +82,82 @@ TEST(XmlEntityTable, TheSharedTableHoldsTheBuiltInRows)
     EXPECT_EQ(TKI_xmlNode::s_xmlSpecialCharacters[56].entity, "&#219;");
 }
 
+const std::string kFffd = "\xEF\xBF\xBD";
+
+// What XML 1.0 cannot carry comes out as U+FFFD, one per byte that is not UTF-8; everything else
+// is kept or written as its entity.
+TEST(XmlEntityTable, EscapingReplacesWhatXmlCannotCarry)
+{
+    const DecodeCase cases[] = {
+        {"a<b>&\"c\"]]>'$", "a&lt;b&gt;&amp;&quot;c&quot;]]&gt;'$"},
+        {"&lt;", "&amp;lt;"},
+        {"bell\x07here", "bell" + kFffd + "here"},
+        {"label\x02", "label" + kFffd},
+        {std::string("nul\0in", 6), "nul" + kFffd + "in"},
+        {"\x01\x08\x0B\x0C\x0E\x1F", kFffd + kFffd + kFffd + kFffd + kFffd + kFffd},
+        {"tab\tlf\ncr\r del\x7F", "tab\tlf\ncr\r del\x7F"},
+        {"\xC3\xB1" "and\xC3\xBA \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC3\xB1" "and\xC3\xBA \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"\xEF\xBF\xBD kept", "\xEF\xBF\xBD kept"},
+        {"\xEF\xBF\xBE\xEF\xBF\xBF", kFffd + kFffd},          // U+FFFE, U+FFFF: no XML characters
+        {"\xEE\x80\x80\xF4\x8F\xBF\xBF", "\xEE\x80\x80\xF4\x8F\xBF\xBF"},  // U+E000, U+10FFFF
+        {"latin1 \xF1", "latin1 " + kFffd},
+        {"\xC0\xAF", kFffd + kFffd},                             // overlong '/'
+        {"\xE0\x80\xBC", kFffd + kFffd + kFffd},                  // overlong '<'
+        {"\xED\xA0\x80\xED\xBF\xBF", std::string() + kFffd + kFffd + kFffd + kFffd + kFffd + kFffd},  // surrogates
+        {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},       // above U+10FFFF
+        {"cut \xE2\x82", "cut " + kFffd + kFffd},
+        {"\x80stray\xBF", kFffd + "stray" + kFffd},
+        {"\xFE\xFF", kFffd + kFffd},
+        {"", ""},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string escaped = escapeXmlMarkup(c.text);
+        EXPECT_EQ(escaped, c.expected);
+        EXPECT_TRUE(isValidUtf8(escaped));
+    }
+}
+
+// In a file declared ISO-8859-1 every byte is a character: only the control characters go.
+TEST(XmlEntityTable, LatinOneEscapingKeepsEveryByteAboveAscii)
+{
+    const DecodeCase cases[] = {
+        {"\xF1" "and\xFA \x80\xFF", "\xF1" "and\xFA \x80\xFF"},
+        {"<&\">", "&lt;&amp;&quot;&gt;"},
+        {"bell\x07\t\n\r", "bell&#xFFFD;\t\n\r"},
+        {std::string("\0", 1), "&#xFFFD;"},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(escapeXmlMarkupLatin1(c.text), c.expected);
+    }
+}
+
+// A text that XML can carry reads back from its escaped form unchanged; the entity table's own
+// encoding still decodes back to any text.
 TEST(XmlEntityTable, EscapingAndEncodingDecodeBackToTheText)
 {
-    EXPECT_EQ(escapeXmlMarkup("a<b>&\"c\"]]>'$"), "a&lt;b&gt;&amp;&quot;c&quot;]]&gt;'$");
-    EXPECT_EQ(escapeXmlMarkup("&lt;"), "&amp;lt;");
-    // Only bytes that a row decodes back to are encoded.
-    EXPECT_EQ(NodeProbe::replaceSpecialCharacters("\"&<>$'\xB1!", false),
-              "&quot;&amp;&lt;&gt;&dol;&#39;\xB1!");
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        const std::string text = testsupport::randomBytes(200, seed) + "&amp;&lt;&#19;";
-        EXPECT_EQ(NodeProbe::replaceSpecialCharacters(escapeXmlMarkup(text), true), text);
+        const std::string bytes = testsupport::randomBytes(200, seed) + "&amp;&lt;&#19;";
         EXPECT_EQ(NodeProbe::replaceSpecialCharacters(
-                      NodeProbe::replaceSpecialCharacters(text, false), true),
-                  text);
+                      NodeProbe::replaceSpecialCharacters(bytes, false), true),
+                  bytes);
+        // The same bytes with what XML cannot carry taken out first.
+        std::string text;
+        const char* it = bytes.data();
+        const char* const end = it + bytes.size();
+        while (it != end) {
+            const char* start = it;
+            const std::int32_t cp = nextCodePoint(it, end);
+            if (cp < 0) {
+                it = start + 1;
+                continue;
+            }
+            if ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0xFFFE || cp == 0xFFFF) continue;
+            text.append(start, it);
+        }
+        EXPECT_EQ(NodeProbe::replaceSpecialCharacters(escapeXmlMarkup(text), true), text);
+        EXPECT_EQ(escapeXmlMarkup(text).find_first_of("<>\""), std::string::npos);
     }
 }
 

@@ -224,6 +224,84 @@ TEST(XmlWriterSave, AwkwardValuesStayWellFormedAndReadBack)
     EXPECT_EQ(first, second);
 }
 
+// Values that XML 1.0 cannot carry: control characters and bytes that are not UTF-8 are written
+// as U+FFFD, so that xmllint reads the file, and the reader reads back what xmllint does.
+TEST(XmlWriterSave, HostileValuesBecomeReplacementCharacters)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        std::string value;
+        std::string written;
+    } cases[] = {
+        {"bell\x07here", "bell" + fffd + "here"},
+        {"\x02label", fffd + "label"},
+        {std::string("a\0b", 3), "a" + fffd + "b"},
+        {"latin1 \xE9t\xE9", "latin1 " + fffd + "t" + fffd},
+        {"overlong \xC0\xBC", "overlong " + fffd + fffd},
+        {"surrogate \xED\xB2\x80", "surrogate " + fffd + fffd + fffd},
+        {"cut \xF0\x9F\x98", "cut " + fffd + fffd + fffd},
+        {"\xEF\xBF\xBF", fffd},
+        {"\"quoted\" <&> \xE2\x82\xAC", "\"quoted\" <&> \xE2\x82\xAC"},
+    };
+    TempDir dir;
+    TKI_xmlWrapper document;
+    document.createRootNode();
+    TKI_xmlNode* root = document.getRoot();
+    root->setNodeName("values");
+    for (const auto& c : cases) addElement(root, "item")->setAttribute("v", c.value);
+    const std::string path = dir.file("hostile.xml");
+    std::string errors;
+    ASSERT_TRUE(document.save(path, errors)) << errors;
+    EXPECT_EQ(testsupport::xmllint("--noout", path), "");
+
+    TKI_xmlWrapper back;
+    ASSERT_TRUE(back.load(path, "values", "", errors)) << errors;
+    TKI_xmlNode* item = back.getRoot()->firstChild("item");
+    int i = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        ASSERT_FALSE(item->isNull());
+        EXPECT_EQ(item->attribute("v"), c.written);
+        EXPECT_EQ(testsupport::xmllint("--xpath 'string(/values/item[" + std::to_string(i++) + "]/@v)'", path),
+                  c.written);
+        item = item->nextSiblingElement();
+    }
+}
+
+// A document read from an ISO-8859-1 file is written in that encoding: its bytes above ASCII are
+// characters and stay, only its control characters go.
+TEST(XmlWriterSave, LatinOneDocumentKeepsItsBytes)
+{
+    TKI_xmlWrapper document;
+    std::string errors;
+    ASSERT_TRUE(document.loadString("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r n=\"\xF1" "and\xFA\"/>", "", "",
+                                    errors))
+        << errors;
+    document.getRoot()->setAttribute("bell", "\xE9\x07");
+    TempDir dir;
+    const std::string path = dir.file("latin1.xml");
+    ASSERT_TRUE(document.save(path, errors)) << errors;
+    EXPECT_EQ(testsupport::xmllint("--noout", path), "");
+    EXPECT_EQ(testsupport::xmllint("--xpath 'string(/r/@n)'", path), "\xC3\xB1" "and\xC3\xBA");
+    EXPECT_EQ(testsupport::xmllint("--xpath 'string(/r/@bell)'", path), "\xC3\xA9\xEF\xBF\xBD");
+    TKI_xmlWrapper back;
+    ASSERT_TRUE(back.load(path, "r", "", errors)) << errors;
+    EXPECT_EQ(back.getRoot()->attribute("n"), "\xF1" "and\xFA");
+}
+
+// Files written before these characters were replaced hold them raw; the reader still reads them.
+TEST(XmlWriterSave, EarlierFilesWithRawControlBytesStillRead)
+{
+    TempDir dir;
+    const std::string path = dir.file("earlier.xml");
+    writeFile(path, kUtf8Header + "<r v=\"bell\x07here \xFF\" w=\"\x02\"><c/></r>\n");
+    TKI_xmlWrapper document;
+    std::string errors;
+    ASSERT_TRUE(document.load(path, "r", "", errors)) << errors;
+    EXPECT_EQ(document.getRoot()->attribute("v"), "bell\x07here \xFF");
+    EXPECT_EQ(document.getRoot()->attribute("w"), "\x02");
+}
+
 // Numeric references are read as the code points they name, so that what is read is UTF-8 and
 // what is written again is a file that any XML tool reads with the same characters.
 TEST(XmlWriterSave, NumericReferencesReadAsTheirCodePoints)
@@ -255,21 +333,23 @@ TEST(XmlWriterSave, NumericReferencesReadAsTheirCodePoints)
     ASSERT_TRUE(document.save(path, errors)) << errors;
     const std::string written = readFile(path);
     EXPECT_TRUE(isValidUtf8(written));
-    // The control characters of rows 19 and 29 are no XML characters; everything else must pass.
-    root->setAttribute("odd", "");
-    const std::string lintPath = dir.file("lint.xml");
-    ASSERT_TRUE(document.save(lintPath, errors)) << errors;
-    const auto lint = runCommand("xmllint --noout " + shellQuote(lintPath) + " 2>&1");
-    EXPECT_EQ(lint.exitCode, 0) << lint.output << readFile(lintPath);
-    EXPECT_EQ(runCommand("xmllint --xpath 'string(/r/@euro)' " + shellQuote(lintPath)).output,
+    // The control characters of rows 19 and 29 are no XML characters: written as U+FFFD, so that
+    // the file stays well-formed.
+    const auto lint = runCommand("xmllint --noout " + shellQuote(path) + " 2>&1");
+    EXPECT_EQ(lint.exitCode, 0) << lint.output << written;
+    EXPECT_EQ(runCommand("xmllint --xpath 'string(/r/@euro)' " + shellQuote(path)).output,
               "\xE2\x82\xAC\n");
-    EXPECT_EQ(runCommand("xmllint --xpath 'string(/r/@lf)' " + shellQuote(lintPath)).output,
+    EXPECT_EQ(runCommand("xmllint --xpath 'string(/r/@lf)' " + shellQuote(path)).output,
               "a\nb\n");
+    EXPECT_EQ(runCommand("xmllint --xpath 'string(/r/@odd)' " + shellQuote(path)).output,
+              "\xEF\xBF\xBD\xC3\x81\xEF\xBF\xBD\n");
 
     TKI_xmlWrapper back;
     ASSERT_TRUE(back.load(path, "r", "", errors)) << errors;
-    for (const auto& e : expected)
-        EXPECT_EQ(back.getRoot()->attribute(e.name), e.value) << e.name;
+    for (const auto& e : expected) {
+        const std::string value = std::string(e.name) == "odd" ? "\xEF\xBF\xBD\xC3\x81\xEF\xBF\xBD" : e.value;
+        EXPECT_EQ(back.getRoot()->attribute(e.name), value) << e.name;
+    }
     EXPECT_EQ(back.getRoot()->firstChild()->cDataValue(), root->firstChild()->cDataValue());
 }
 

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -384,6 +385,65 @@ TEST(Tj1ServerStartUp, RefusalsEndAtOnceWithTheDeckDestroyed)
         }
     }
     ::close(listener);
+}
+
+// The launcher's exit status tells a supervising script whether the server ran: 1 for every
+// start-up that is refused (a setting, the command line, the help, a deck that does not load, a
+// port in use), with the server mode's message as before; 0 after serving until SIGTERM.
+TEST(Tj1ServerStartUp, LauncherExitStatusTellsARefusedStartUp)
+{
+    testsupport::TempDir brokenCardpack;
+    const std::string copiedLauncher = brokenCardpack.file("decklaunch_tj1_opcua");
+    testsupport::writeFile(copiedLauncher, testsupport::readFile(DECKLAUNCH_TJ1_OPCUA));
+    ASSERT_EQ(::chmod(copiedLauncher.c_str(), 0755), 0);
+    testsupport::writeFile(brokenCardpack.file("tesk_tj1_opcua.so"), testsupport::readFile(TESK_TJ1_OPCUA_LIBRARY));
+    testsupport::writeFile(brokenCardpack.file("deck.dat"), testsupport::randomBytes(4096, 5));
+
+    const int takenPort = uatest::freeServerPort();
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr;
+    std::memset(&addr, 0, sizeof addr);
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<unsigned short>(takenPort));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+
+    struct Case {
+        const char* label;
+        std::string program;
+        std::vector<std::string> args;
+        std::vector<std::string> environment;
+        std::string message;  // on the error stream
+    };
+    const std::vector<Case> cases = {
+        {"a setting out of range", DECKLAUNCH_TJ1_OPCUA, {"-p", "{PORT}"}, {"ZELINT_OPCUA_MAX_CONNECTIONS=0"},
+         "\nError: setting ZELINT_OPCUA_MAX_CONNECTIONS is not valid. Range is [1, 65535]\n"},
+        {"an unknown option", DECKLAUNCH_TJ1_OPCUA, {"-x"}, {}, "\nError: parameters are not valid.\n\n"},
+        {"a port out of range", DECKLAUNCH_TJ1_OPCUA, {"-p", "16699"}, {},
+         "\nError: server port is not valid. Range is [16700, 17000]\n"},
+        {"the help", DECKLAUNCH_TJ1_OPCUA, {"-h"}, {}, "\nWarning: help requested.\nSyntax:\n"},
+        {"a cardpack that does not load", copiedLauncher, {"-p", "{PORT}"}, {},
+         "\nError: loading deck.\nDeck: Deck: error detected. Reason:\nUnable to initialize program."},
+        {"a taken port", DECKLAUNCH_TJ1_OPCUA, {"-v", "1", "-p", "{PORT}"}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        decktest::ServerProcess process;
+        const int port = std::string(c.label) == "a taken port" ? takenPort : uatest::freeServerPort();
+        process.runToEnd({c.program, c.args, c.environment, ""}, port, 20000);
+        EXPECT_EQ(process.exitStatus(), 1) << process.standardOutput() << process.standardError();
+        const std::string err = process.standardError();
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(process.standardOutput().find("listening on opc.tcp"), std::string::npos);
+    }
+    ::close(listener);
+
+    decktest::ServerProcess served;
+    ASSERT_TRUE(served.start({DECKLAUNCH_TJ1_OPCUA, {"-v", "1", "-p", "{PORT}"}, {}, ""}))
+        << served.standardOutput() << served.standardError();
+    ASSERT_TRUE(served.stop());
+    EXPECT_EQ(served.exitStatus(), 0) << served.standardOutput() << served.standardError();
 }
 
 // Accepted command lines serve where they say, and SIGTERM ends the run with Good after the deck

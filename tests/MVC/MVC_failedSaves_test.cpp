@@ -1,0 +1,185 @@
+// Saves whose writing fails, in every format: onto the full device /dev/full (through a link),
+// onto a small tmpfs filled to its last byte, and over a good file when the file size limit cuts
+// the write part way. Each runs in a child process, which must report the failure with the file
+// and the system's reason, keep the old file byte for byte, leave no other file behind and end
+// cleanly (the HDF5 library's exit handlers included).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "MVC/MVC_stateFiles.h"
+#include "MVC_tableModel.h"
+#include "core/EVector.h"
+#include "failing_media.h"
+#include "h5_store.h"
+
+using namespace mvctest;
+
+namespace {
+
+enum class Medium { deviceFull, fullTmpfs, sizeLimit };
+
+struct SaveCase {
+    const char* what;
+    const char* file;
+    int report;
+    std::function<void(StatesModel&)> save;
+    // The variables' line of a state saved with its events is logged before the events are added.
+    int savedLines = 0;
+};
+
+const std::vector<SaveCase>& saveCases()
+{
+    static const std::vector<SaveCase> cases = {
+        {"text", "state.txt", stateWriteError, [](StatesModel& m) { m.model.SAVE_STATE("state", T_TEXT, false); }},
+        {"xml", "state.xml", stateWriteError, [](StatesModel& m) { m.model.SAVE_STATE("state", T_XML, false); }},
+        {"csv", "state.csv", stateWriteError, [](StatesModel& m) { m.model.SAVE_VARS("state.csv", "*", T_CSV); }},
+        {"html", "state.html", stateWriteError, [](StatesModel& m) { m.model.SAVE_STATE("state", T_HTML, false); }},
+        {"text dump", "state.txt", stateWriteError, [](StatesModel& m) { m.model.SAVE_STATE("state", T_TEXT, true); }},
+        {"with events", "state.rpt", stateWriteError, [](StatesModel& m) { m.model.SAVE_STATE_EVENTS("state"); }, 1},
+        {"list", "list.txt", stateWriteError,
+         [](StatesModel& m) {
+             EVectorString names;
+             names.elements = {"X", "Y", "S", "R[1]", "R[2]", "R[3]", "R[4]", "R[5]", "R[6]", "R[7]"};
+             m.model.SAVE_VARS_VECTOR("list.txt", &names, T_TEXT);
+         }},
+        {"hdf5", "state.h5", stateHdf5Error, [](StatesModel& m) { m.model.SAVE_VARS("state.h5", "*", T_HDF5); }},
+    };
+    return cases;
+}
+
+const char* mediumName(Medium medium)
+{
+    switch (medium) {
+    case Medium::deviceFull: return "DeviceFull";
+    case Medium::fullTmpfs: return "FullTmpfs";
+    case Medium::sizeLimit: return "SizeLimit";
+    }
+    return "";
+}
+
+// A model whose values differ from one save to the next: the old file and the new text differ.
+void giveValues(StatesModel& m, double x)
+{
+    m.X() = x;
+    m.Y() = x / 3;
+    m.S() = "text of " + std::to_string(x);
+    for (int i = 1; i <= 7; ++i) m.R(i) = x * i + 0.1;
+}
+
+// What the child saw, as "key=value" lines.
+std::string entriesText(const TempDir& folder)
+{
+    std::string names;
+    for (const std::string& name : filesIn(folder)) names += (names.empty() ? "" : ",") + name;
+    return names;
+}
+
+std::string linkTarget(const std::string& path)
+{
+    char buffer[256];
+    const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
+std::string valueOf(const std::string& lines, const std::string& key)
+{
+    std::istringstream in(lines);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return "<missing " + key + ">";
+}
+
+// The save of the case in a child, on the medium; the child's findings.
+std::string failedSaveInChild(const SaveCase& c, Medium medium, const TempDir& folder)
+{
+    const std::string target = folder.file(c.file);
+    if (medium == Medium::fullTmpfs && !testsupport::mountPrivateTmpfs(folder.path(), 8 << 20))
+        return "skip=no tmpfs can be mounted here\n";
+    std::string old;
+    if (medium == Medium::deviceFull) {
+        if (::symlink("/dev/full", target.c_str()) != 0) return "setup=no link\n";
+    } else {
+        StatesModel m(folder);
+        giveValues(m, 1.25);
+        c.save(m);
+        old = testsupport::readFile(target);
+    }
+    if (medium == Medium::fullTmpfs) testsupport::fillFileSystem(folder.file("filler"));
+    if (medium == Medium::sizeLimit) testsupport::limitFileSize(old.size() / 2);
+
+    std::ostringstream seen;
+    {
+        StatesModel m(folder);
+        giveValues(m, 2.5);
+        seen << "threw=" << throwsFatal([&] { c.save(m); }) << "\n";
+        seen << "reports=" << m.reportCount(c.report) << "\n";
+        for (const auto& report : m.reports()) {
+            if (report.first == c.report) {
+                std::string message = report.second;
+                for (char& ch : message) ch = ch == '\n' ? ' ' : ch;
+                seen << "message=" << message << "\n";
+            }
+        }
+        seen << "saved=" << loggedLines("Saved variables").size() << "\n";
+        seen << "savedEvents=" << loggedLines("Saved events").size() << "\n";
+    }
+    struct stat device {};
+    if (medium == Medium::deviceFull) {
+        seen << "kept=" << (linkTarget(target) == "/dev/full" && ::stat("/dev/full", &device) == 0 &&
+                            S_ISCHR(device.st_mode))
+             << "\n";
+    } else {
+        seen << "kept=" << (testsupport::readFile(target) == old) << "\n";
+    }
+    seen << "entries=" << entriesText(folder) << "\n";
+    return seen.str();
+}
+
+class FailedSave : public testing::TestWithParam<std::tuple<std::size_t, Medium>> {};
+
+TEST_P(FailedSave, IsReportedAndKeepsTheOldFile)
+{
+    const SaveCase& c = saveCases()[std::get<0>(GetParam())];
+    const Medium medium = std::get<1>(GetParam());
+    std::unique_ptr<h5test::StoreModule> module;
+    if (c.report == stateHdf5Error) module = std::make_unique<h5test::StoreModule>();
+    TempDir folder;
+    const testsupport::ChildOutcome child = testsupport::runInChild([&] { return failedSaveInChild(c, medium, folder); });
+    ASSERT_TRUE(child.exited) << "signal " << child.signal << "\n" << child.text;
+    ASSERT_EQ(child.status, 0) << child.text;
+    if (child.text.rfind("skip=", 0) == 0) GTEST_SKIP() << valueOf(child.text, "skip");
+    const std::string& seen = child.text;
+    EXPECT_EQ(valueOf(seen, "reports"), "1") << seen;
+    const std::string message = valueOf(seen, "message");
+    EXPECT_NE(message.find(c.file), std::string::npos) << message;
+    const char* reason = medium == Medium::sizeLimit ? "File too large" : "No space left on device";
+    EXPECT_NE(message.find(reason), std::string::npos) << message;
+    EXPECT_EQ(valueOf(seen, "saved"), std::to_string(c.savedLines)) << "no line of a save for a failed one\n" << seen;
+    EXPECT_EQ(valueOf(seen, "savedEvents"), "0") << seen;
+    EXPECT_EQ(valueOf(seen, "kept"), "1") << seen;
+    const std::string entries = medium == Medium::fullTmpfs ? "filler," + std::string(c.file) : std::string(c.file);
+    EXPECT_EQ(valueOf(seen, "entries"), entries) << "no temporary file is left\n" << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, FailedSave,
+                         testing::Combine(testing::Range<std::size_t>(0, saveCases().size()),
+                                          testing::Values(Medium::deviceFull, Medium::fullTmpfs,
+                                                          Medium::sizeLimit)),
+                         [](const testing::TestParamInfo<FailedSave::ParamType>& info) {
+                             std::string name = saveCases()[std::get<0>(info.param)].what;
+                             for (char& ch : name) ch = ch == ' ' ? '_' : ch;
+                             return name + "_" + mediumName(std::get<1>(info.param));
+                         });
+
+}  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// Places where a write fails, for saves run in a child process: the device /dev/full, a small
+// tmpfs filled to its last byte (mounted in a mount namespace of the child's own, so that nobody
+// else sees it), and a limit on the size of the files the child writes (RLIMIT_FSIZE, with
+// SIGXFSZ ignored so that the write fails instead of ending the process).
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace testsupport {
+
+// How a child ended and the text it handed back.
+struct ChildOutcome {
+    bool exited = false;  // ended by exit, with `status`
+    int status = -1;
+    int signal = 0;       // the signal that ended it otherwise
+    std::string text;
+};
+
+// Runs `body` in a forked child, which hands back the text the body returns and ends with
+// exit(0): static destructors and the libraries' exit handlers run as at the end of a program.
+// An exception the body lets out ends the child with status 3.
+ChildOutcome runInChild(const std::function<std::string()>& body);
+
+// In a child: mounts a tmpfs of `bytes` bytes over the folder `folder`, in a new mount namespace;
+// false when the system refuses (no privilege for namespaces or mounts).
+bool mountPrivateTmpfs(const std::string& folder, std::size_t bytes);
+
+// Fills the file system that holds `path` with the file `path` until not one byte more fits.
+void fillFileSystem(const std::string& path);
+
+// Files of this process can grow to `bytes` bytes at most (below the hard limit, which stays); a
+// write beyond fails with EFBIG.
+void limitFileSize(std::size_t bytes);
+
+}  // namespace testsupport
