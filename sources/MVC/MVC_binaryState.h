@@ -8,6 +8,9 @@
 // little-endian, without padding and without counts: a reader takes the counts of its own model.
 // The fixed part F ends after the integer unknowns. Each state line follows as a 64-bit length L
 // and L bytes, the line and a terminating NUL; there is none when the first line is "NULL".
+// Serialised as the state of a model-exchange FMU instance, the bytes carry the instance's event
+// memory between F and the lines (deck/INTEG_SlimSimulaHelper.h, t_fmuEventMemory); the layout's
+// description "fmi_state_info.xml" lists those bytes as its items of type "event".
 //
 // Rules a caller must know:
 // - The counts used for writing, sizing and reading are always the model's current ones; a

@@ -268,12 +268,19 @@ public:
     // The binary state: its vectors copied into the model's, then its state lines applied. False
     // after the fatal 244 for an absent buffer.
     bool readVarsMemoryBin(const std::string& name);
+    // Removes the text buffer of that name, without a report; false when there is none.
+    bool deleteMemoryBuffer(const std::string& name);
     // A saved "@WHEN_INACTIVE" (when) or "@TIME_EVENT" line, split at blanks: applied when its
     // partition name is this model's, else logged as discarded at DBG1. 1 when a WHEN was
     // deactivated (or its number did not fit), 2 when a time event was added, 0 otherwise.
     int applyStateLine(const std::string& line, bool when);
     // The model's counts and value vectors as the binary states see them.
     t_binaryStateModel binaryStateModel();
+    // The items of the event memory that a model-exchange FMU state of this model carries after
+    // the fixed part (MVC_binaryState.h), from the item index and byte offset given: one byte per
+    // condition, per WHEN active and per WHEN executed, a 32-bit branch per ZONE. None for a
+    // model without events.
+    void describeEventMemory(std::string& description, std::uint64_t index, std::uint64_t offset);
 
     // --- text dump of variables (MVC_modelDynDump.cpp) ----------------------------------------
     // The model's variables in sections (inputs: INTERNAL, DISCRETE, BOUNDARIES, DATA; outputs:

@@ -1,6 +1,7 @@
 // The model's named buffers: reading a text buffer and a binary state back, their listing, FMI
 // text and bytes, the description of the binary layout, deleting a binary state, and copying
 // between buffers and between models.
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -92,6 +93,11 @@ std::string MVC_modelDyn::getMemoryBufferFMI(const std::string& name)
 {
     const auto buffer = memoryBuffers.find(name);
     return buffer != memoryBuffers.end() ? buffer->second.fmiText() : std::string();
+}
+
+bool MVC_modelDyn::deleteMemoryBuffer(const std::string& name)
+{
+    return memoryBuffers.erase(name) != 0;
 }
 
 // --- binary states --------------------------------------------------------------------------
@@ -188,10 +194,31 @@ bool MVC_modelDyn::generateFMIBinaryStateInfo(std::string& text)
         if (id == kUnknownVar || id == kVarNotFound) continue;
         description += itemLine("var", id, ndyn + 2 * nder + nunkR + m + 1, integerStart + 4 * m, 4, "int");
     }
+    describeEventMemory(description, ndyn + 2 * nder + nunkR + nunkI + 1, model.fixedSize());
     description += "</items>\n</FmiBinaryStateDebug>\n";
     text = description;
     owner->logLine(kLogTag, binaryStateInfoEndText);
     return true;
+}
+
+void MVC_modelDyn::describeEventMemory(std::string& description, std::uint64_t index, std::uint64_t offset)
+{
+    int conditions = 0, whens = 0, zones = 0, roots = 0;
+    const char** whenTexts = nullptr;
+    const char** zoneTexts = nullptr;
+    int* zoneOffsets = nullptr;
+    if (owner->initEvents(conditions, whens, zones, roots, whenTexts, zoneTexts, zoneOffsets) == nullptr) return;
+    const auto flags = [&](const char* name, int count) {
+        for (int k = 1; k <= count; ++k)
+            description += itemLine("event", name + ("[" + std::to_string(k) + "]"), index++, offset++, 1, "bool");
+    };
+    flags("condition", conditions);
+    flags("whenActive", whens);
+    flags("whenExecuted", whens);
+    for (int k = 1; k <= std::min(zones, owner->nZones); ++k) {
+        description += itemLine("event", "zoneBranch[" + std::to_string(k) + "]", index++, offset, 4, "int");
+        offset += 4;
+    }
 }
 
 // --- copying --------------------------------------------------------------------------------

@@ -48,9 +48,11 @@ enum t_fmiState : std::int32_t {
 };
 
 // Where the running integration stood when a state was taken: TIME, the solver's marks of the
-// integration in progress and the zero-crossing values kept for the next step. Setting a state
-// taken in the same instance puts them back, so that the steps after it repeat those after the
-// snapshot exactly; a deserialised state has none and starts the integration afresh.
+// integration in progress, the zero-crossing values kept for the next step, the integration
+// method's memory (a variable step's size), the event handler's memory and the ZONE branches.
+// Setting a state taken in the same instance puts them back, so that the steps after it repeat
+// those after the snapshot exactly; a deserialised state has none and starts the integration
+// afresh from its values.
 struct t_fmuContinuation {
     bool held = false;
     double time = 0.0;
@@ -60,6 +62,32 @@ struct t_fmuContinuation {
     double stepTarget = 0.0;
     bool newIntegration = true;
     std::vector<double> rootValues;
+    // INTEG_method::stepMemory of the method of IMETHOD `method`; -1 while there was none.
+    int method = -1;
+    std::vector<double> methodMemory;
+    // Per condition its truth and the state the model's hooks see, per root function whether
+    // it is watched, per WHEN whether it is armed; per ZONE the model's branch.
+    std::vector<std::uint8_t> conditionsTrue;
+    std::vector<std::uint8_t> conditionStates;
+    std::vector<std::uint8_t> rootsEnabled;
+    std::vector<std::uint8_t> whensArmed;
+    std::vector<std::int32_t> zoneBranches;
+};
+
+// Model exchange: the event memory of the instance when a state was taken, which decides
+// whether a WHEN fires at the next event: the truth of each condition, whether each WHEN was
+// active and executed, and each ZONE's branch. A serialised state carries it: in binary form
+// right after the model's fixed part, as one byte (0 or 1) per condition, per WHEN active and
+// per WHEN executed, then a 32-bit branch per ZONE (the items of type "event" of
+// "fmi_state_info.xml"); in textual form as its last line, "@FMI_EVENT_STATE" and the four
+// lists. A state without it (of the earlier form, or taken in co-simulation) leaves the
+// instance's memory as it is.
+struct t_fmuEventMemory {
+    bool held = false;
+    std::vector<std::uint8_t> conditions;
+    std::vector<std::uint8_t> whenActive;
+    std::vector<std::uint8_t> whenExecuted;
+    std::vector<std::int32_t> zoneBranches;
 };
 
 // One FMU state: its identifier and the texts of its serialisation. The model keeps the
@@ -72,6 +100,7 @@ struct t_fmuState {
     std::string restoreText;
     bool binary = false;
     t_fmuContinuation continuation;
+    t_fmuEventMemory events;
 };
 
 class INTEG_SlimSimulaHelper : public INTEG_SlimSimula {
@@ -375,6 +404,18 @@ private:
     t_fmuState& newRecord();
     // Restores a deserialised textual state through a private file of the execution folder.
     fmi2Status restoreText(const t_fmuState& record);
+    // The continuation of the running integration (t_fmuContinuation), and back into the solver.
+    t_fmuContinuation takeContinuation();
+    void putContinuation(const t_fmuContinuation& point);
+    // The event memory of model exchange (none in co-simulation), and back into the tables.
+    t_fmuEventMemory takeEventMemory();
+    void putEventMemory(const t_fmuEventMemory& memory);
+    // Its bytes in a binary state: 0 in co-simulation.
+    std::size_t eventMemoryBytes() const;
+    // A record's state as it is serialised (see t_fmuEventMemory): the binary bytes, and the
+    // text before its Base64 encoding (empty when the model has no text buffer for it).
+    std::string binaryStateBytes(const t_fmuState& record);
+    std::string textualStateText(const t_fmuState& record);
 
     // --- model-exchange helpers (INTEG_slimSimulaExchange.cpp) ---
     // The event tables and the state names from the model.

@@ -80,6 +80,12 @@ constexpr const char* kRestoreFileStem = "deserializedState_";
 constexpr const char* kRestoreFileExtension = ".txt";
 // The model's buffers of FMU states: "state" and the identifier.
 constexpr const char* kStateKeyPrefix = "state";
+// The last line of a textual model-exchange state: the keyword, then the conditions' truth, the
+// WHENs' active and executed flags (each a word of digits 0 and 1) and the ZONE branches (numbers
+// separated by commas), "-" for an empty list.
+constexpr const char* kEventStateKeyword = "@FMI_EVENT_STATE";
+constexpr const char* kEventStateMismatch =
+    "Impossible to deserialize FMU state: its event memory does not fit this model.";
 
 // Model exchange: the logger's messages.
 constexpr const char* kFatalOccurred = "A fatal error occurred.";

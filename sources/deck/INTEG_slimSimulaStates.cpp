@@ -1,12 +1,17 @@
 // FMU states of the FMI instance: snapshots kept by the model as named memory buffers, textual
 // (the model's state text, serialised as Base64 and a zero byte) or binary (the model layer's
 // FMI byte layout, serialised as it is), chosen by the model's FMI_FORCE_BINARY_STATE.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "MVC/MVC_stateFiles.h"
 #include "core/TKI_base64.h"
+#include "core/TKI_numberText.h"
+#include "core/TKI_stringUtils.h"
 #include "core/TKI_files.h"
 #include "core/TKI_fstream.h"
 #include "core/TKI_pathText.h"
@@ -14,6 +19,9 @@
 #include "deck/INTEG_deckDirectoryFiles.h"
 #include "deck/INTEG_fmiTexts.h"
 #include "platform/files.h"
+#include "integrators/INTEG_event_handler.h"
+#include "integrators/INTEG_method.h"
+#include "integrators/INTEG_timed_assign_controller.h"
 #include "solver/INTEG_solver.h"
 
 namespace {
@@ -38,6 +46,110 @@ bool isBinaryStateSize(const fmi2Byte* bytes, size_t size, std::uint64_t fixedPa
         if (length == 0 || length > size - at) return false;
         at += length;
     }
+    return true;
+}
+
+// The event memory in its binary form (see t_fmuEventMemory).
+std::string eventMemoryToBytes(const t_fmuEventMemory& memory)
+{
+    std::string bytes;
+    for (const std::vector<std::uint8_t>* flags : {&memory.conditions, &memory.whenActive, &memory.whenExecuted})
+        for (const std::uint8_t flag : *flags) bytes += static_cast<char>(flag);
+    for (const std::int32_t branch : memory.zoneBranches) {
+        char word[sizeof branch];
+        std::memcpy(word, &branch, sizeof branch);
+        bytes.append(word, sizeof branch);
+    }
+    return bytes;
+}
+
+// The event memory of `layout`'s counts from its binary form; false, `memory` unchanged, for a
+// flag that is neither 0 nor 1 or a branch below -1.
+bool eventMemoryFromBytes(const fmi2Byte* bytes, const t_fmuEventMemory& layout, t_fmuEventMemory& memory)
+{
+    t_fmuEventMemory read;
+    const auto flags = [&bytes](std::vector<std::uint8_t>& to, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto flag = static_cast<std::uint8_t>(*bytes++);
+            if (flag > 1) return false;
+            to.push_back(flag);
+        }
+        return true;
+    };
+    if (!flags(read.conditions, layout.conditions.size()) || !flags(read.whenActive, layout.whenActive.size()) ||
+        !flags(read.whenExecuted, layout.whenExecuted.size()))
+        return false;
+    for (std::size_t zone = 0; zone < layout.zoneBranches.size(); ++zone) {
+        std::int32_t branch = 0;
+        std::memcpy(&branch, bytes, sizeof branch);
+        bytes += sizeof branch;
+        if (branch < -1) return false;
+        read.zoneBranches.push_back(branch);
+    }
+    read.held = true;
+    memory = std::move(read);
+    return true;
+}
+
+std::string eventMemoryLine(const t_fmuEventMemory& memory)
+{
+    const auto digits = [](const std::vector<std::uint8_t>& flags) {
+        std::string word;
+        for (const std::uint8_t flag : flags) word += flag != 0 ? '1' : '0';
+        return word.empty() ? std::string("-") : word;
+    };
+    std::string zones;
+    for (const std::int32_t branch : memory.zoneBranches) zones += (zones.empty() ? "" : ",") + std::to_string(branch);
+    return std::string(fmitext::kEventStateKeyword) + " " + digits(memory.conditions) + " " +
+           digits(memory.whenActive) + " " + digits(memory.whenExecuted) + " " + (zones.empty() ? "-" : zones);
+}
+
+// The event memory of `layout`'s counts from its line; false, `memory` unchanged, for a line
+// of other counts or with a word that does not read.
+bool eventMemoryFromLine(const std::string& line, const t_fmuEventMemory& layout, t_fmuEventMemory& memory)
+{
+    const std::vector<std::string> words = splitString(line, ' ', false, false);
+    if (words.size() != 5 || words[0] != fmitext::kEventStateKeyword) return false;
+    t_fmuEventMemory read;
+    const auto flags = [](const std::string& word, std::size_t count, std::vector<std::uint8_t>& to) {
+        if (word == "-") return count == 0;
+        if (word.size() != count) return false;
+        for (const char digit : word) {
+            if (digit != '0' && digit != '1') return false;
+            to.push_back(digit == '1' ? 1 : 0);
+        }
+        return true;
+    };
+    if (!flags(words[1], layout.conditions.size(), read.conditions) ||
+        !flags(words[2], layout.whenActive.size(), read.whenActive) ||
+        !flags(words[3], layout.whenExecuted.size(), read.whenExecuted))
+        return false;
+    if (words[4] != "-") {
+        for (const std::string& text : splitString(words[4], ',', false, false)) {
+            int branch = 0;
+            if (!parseInt(text.c_str(), branch) || branch < -1) return false;
+            read.zoneBranches.push_back(branch);
+        }
+    }
+    if (read.zoneBranches.size() != layout.zoneBranches.size()) return false;
+    read.held = true;
+    memory = std::move(read);
+    return true;
+}
+
+// Takes the event memory's line off the end of a textual state (its closing NUL stays). False
+// when the line does not fit a model-exchange `layout`; an instance without one ignores it.
+bool takeEventLine(std::string& text, const t_fmuEventMemory& layout, t_fmuEventMemory& memory)
+{
+    const std::string keyword = std::string(fmitext::kEventStateKeyword) + " ";
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == '\0') --end;
+    std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    if (text.compare(start, keyword.size(), keyword) != 0) return true;
+    const std::string line = text.substr(start, end - start);
+    if (layout.held && !eventMemoryFromLine(line, layout, memory)) return false;
+    text.erase(start > 0 ? start - 1 : 0, end - (start > 0 ? start - 1 : 0));
     return true;
 }
 
@@ -87,17 +199,17 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2GetFMUstate(fmi2FMUstate* FMUstate)
     if (FMUstate == nullptr) return fmi2Error;
     t_fmuState& record = existing != nullptr ? *existing : newRecord();
     *FMUstate = &record;
-    model->SAVE_STATE(keyOf(record.id), binaryStates ? T_MEMORY_BIN : T_MEMORY, false);
-    t_fmuContinuation& point = record.continuation;
-    const INTEG_solver* solver = model->getSolver();
-    point.held = true;
-    point.time = model->TIME;
-    point.lastIntegratedTime = solver->lastIntegratedTime;
-    point.lastReachedTime = solver->lastReachedTime;
-    point.periodEnd = solver->periodEnd;
-    point.stepTarget = solver->stepTarget;
-    point.newIntegration = solver->newIntegration;
-    point.rootValues = savedRootValues;
+    INTEG_solver* solver = model->getSolver();
+    if (binaryStates) {
+        // As the text form does, the binary form keeps the spent WHENs and the pending time
+        // events among its state lines: without them a restored run fires a spent WHEN again.
+        solver->saveVars(keyOf(record.id), "*", solver->eventHandler->saveWhens(),
+                         solver->timedAssigns->saveEvents(solver), T_MEMORY_BIN, false, false);
+    } else {
+        model->SAVE_STATE(keyOf(record.id), T_MEMORY, false);
+    }
+    record.continuation = takeContinuation();
+    record.events = takeEventMemory();
     return fmi2OK;
 }
 
@@ -129,24 +241,158 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2SetFMUstate(fmi2FMUstate FMUstate)
     } else {
         result = restoreText(*record);
     }
-    const t_fmuContinuation& point = record->continuation;
-    if (point.held && record->restoreText.size() < 2) {
-        INTEG_solver* solver = model->getSolver();
-        model->TIME = point.time;
-        solver->lastIntegratedTime = point.lastIntegratedTime;
-        solver->lastReachedTime = point.lastReachedTime;
-        solver->periodEnd = point.periodEnd;
-        solver->stepTarget = point.stepTarget;
-        solver->newIntegration = point.newIntegration;
-        savedRootValues = point.rootValues;
+    if (record->continuation.held && record->restoreText.size() < 2) {
+        putContinuation(record->continuation);
         timeFromNextStep = false;
     } else {
         // The zero-crossing values kept from the last step belong to the state left behind.
         savedRootValues.clear();
         timeFromNextStep = true;
     }
+    if (result == fmi2OK) putEventMemory(record->events);
     evaluated = false;
     return result;
+}
+
+namespace {
+
+template <typename Flag>
+std::vector<std::uint8_t> flagsOf(const Flag* flags, int count)
+{
+    std::vector<std::uint8_t> copy;
+    for (int i = 0; i < count && flags != nullptr; ++i) copy.push_back(flags[i] ? 1 : 0);
+    return copy;
+}
+
+// The flags back, only when they are as many as the table holds.
+void putFlags(const std::vector<std::uint8_t>& flags, bool* table, int count)
+{
+    if (table == nullptr || flags.size() != static_cast<std::size_t>(std::max(count, 0))) return;
+    for (int i = 0; i < count; ++i) table[i] = flags[static_cast<std::size_t>(i)] != 0;
+}
+
+}  // namespace
+
+t_fmuContinuation INTEG_SlimSimulaHelper::takeContinuation()
+{
+    t_fmuContinuation point;
+    const INTEG_solver* solver = model->getSolver();
+    point.held = true;
+    point.time = model->TIME;
+    point.lastIntegratedTime = solver->lastIntegratedTime;
+    point.lastReachedTime = solver->lastReachedTime;
+    point.periodEnd = solver->periodEnd;
+    point.stepTarget = solver->stepTarget;
+    point.newIntegration = solver->newIntegration;
+    point.rootValues = savedRootValues;
+    if (const INTEG_method* method = solver->currentMethod) {
+        point.method = method->methodIndex;
+        point.methodMemory = method->stepMemory();
+    }
+    if (const INTEG_event_handler* events = solver->eventHandler) {
+        for (int i = 0; i < events->nConditions; ++i)
+            point.conditionsTrue.push_back(events->conditions[static_cast<std::size_t>(i)].isTrue ? 1 : 0);
+        point.conditionStates = flagsOf(events->conditionState.get(), events->nConditions);
+        point.rootsEnabled = flagsOf(events->rootEnabled.get(), events->nRoots);
+        point.whensArmed = flagsOf(events->whenArmed.get(), events->nWhens);
+    }
+    for (int zone = 0; zone < model->nZones && model->zoneBranches != nullptr; ++zone)
+        point.zoneBranches.push_back(model->zoneBranches[zone]);
+    return point;
+}
+
+void INTEG_SlimSimulaHelper::putContinuation(const t_fmuContinuation& point)
+{
+    INTEG_solver* solver = model->getSolver();
+    model->TIME = point.time;
+    solver->lastIntegratedTime = point.lastIntegratedTime;
+    solver->lastReachedTime = point.lastReachedTime;
+    solver->periodEnd = point.periodEnd;
+    solver->stepTarget = point.stepTarget;
+    solver->newIntegration = point.newIntegration;
+    // The integration goes on as it went on from the snapshot, not as from restored values.
+    solver->restoredPoint = false;
+    savedRootValues = point.rootValues;
+    if (INTEG_method* method = solver->currentMethod) {
+        // A method made after the state was taken starts as it would have then: afresh.
+        if (method->methodIndex == point.method) method->setStepMemory(point.methodMemory);
+        else method->reset();
+    }
+    if (INTEG_event_handler* events = solver->eventHandler) {
+        const auto conditions = static_cast<std::size_t>(std::max(events->nConditions, 0));
+        if (point.conditionsTrue.size() == conditions) {
+            for (std::size_t i = 0; i < conditions; ++i) events->conditions[i].isTrue = point.conditionsTrue[i] != 0;
+        }
+        putFlags(point.conditionStates, events->conditionState.get(), events->nConditions);
+        putFlags(point.rootsEnabled, events->rootEnabled.get(), events->nRoots);
+        putFlags(point.whensArmed, events->whenArmed.get(), events->nWhens);
+    }
+    const auto zones = static_cast<std::size_t>(std::max(model->nZones, 0));
+    if (model->zoneBranches != nullptr && point.zoneBranches.size() == zones)
+        std::copy(point.zoneBranches.begin(), point.zoneBranches.end(), model->zoneBranches);
+}
+
+t_fmuEventMemory INTEG_SlimSimulaHelper::takeEventMemory()
+{
+    t_fmuEventMemory memory;
+    if (fmuType != fmi2ModelExchange) return memory;
+    memory.held = true;
+    for (int i = 0; i < constraintCount; ++i) memory.conditions.push_back(constraintConditions[i] ? 1 : 0);
+    for (int w = 0; w < whenCount; ++w) {
+        memory.whenActive.push_back(whenActive[w] ? 1 : 0);
+        memory.whenExecuted.push_back(whenExecuted[w] ? 1 : 0);
+    }
+    for (int zone = 0; zone < zoneCount; ++zone) memory.zoneBranches.push_back(model->zoneBranches[zone]);
+    return memory;
+}
+
+void INTEG_SlimSimulaHelper::putEventMemory(const t_fmuEventMemory& memory)
+{
+    const t_fmuEventMemory layout = takeEventMemory();
+    if (!memory.held || !layout.held || memory.conditions.size() != layout.conditions.size() ||
+        memory.whenActive.size() != layout.whenActive.size() ||
+        memory.whenExecuted.size() != layout.whenExecuted.size() ||
+        memory.zoneBranches.size() != layout.zoneBranches.size())
+        return;
+    for (int i = 0; i < constraintCount; ++i) {
+        constraintConditions[i] = memory.conditions[i] != 0;
+        eventIndicators[i] = constraintConditions[i] ? 1.0 : -1.0;
+    }
+    for (int w = 0; w < whenCount; ++w) {
+        whenActive[w] = memory.whenActive[w] != 0;
+        whenExecuted[w] = memory.whenExecuted[w] != 0;
+    }
+    for (int zone = 0; zone < zoneCount; ++zone) model->zoneBranches[zone] = memory.zoneBranches[zone];
+}
+
+std::size_t INTEG_SlimSimulaHelper::eventMemoryBytes() const
+{
+    if (fmuType != fmi2ModelExchange) return 0;
+    return static_cast<std::size_t>(constraintCount) + 2 * static_cast<std::size_t>(whenCount) +
+           sizeof(std::int32_t) * static_cast<std::size_t>(zoneCount);
+}
+
+std::string INTEG_SlimSimulaHelper::binaryStateBytes(const t_fmuState& record)
+{
+    const std::string key = keyOf(record.id);
+    std::string bytes(static_cast<std::size_t>(model->getMemoryBufferFMIBinSize(key)), '\0');
+    if (!bytes.empty()) model->getMemoryBufferFMIBin(key, &bytes[0]);
+    if (!record.events.held) return bytes;
+    const auto fixed = static_cast<std::size_t>(model->getMemoryBufferFMIBinSize(std::string()));
+    bytes.insert(std::min(fixed, bytes.size()), eventMemoryToBytes(record.events));
+    return bytes;
+}
+
+std::string INTEG_SlimSimulaHelper::textualStateText(const t_fmuState& record)
+{
+    std::string text = model->getMemoryBufferFMI(keyOf(record.id));
+    if (text.empty() || !record.events.held) return text;
+    // The model's text ends with a NUL that its length counts; the line goes before it.
+    const bool closed = text.back() == '\0';
+    if (closed) text.pop_back();
+    text += '\n' + eventMemoryLine(record.events);
+    if (closed) text += '\0';
+    return text;
 }
 
 fmi2Status INTEG_SlimSimulaHelper::restoreText(const t_fmuState& record)
@@ -204,7 +450,10 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2FreeFMUstate(fmi2FMUstate* FMUstate)
         const std::string key = keyOf(record->id);
         const bool binary = record->binary;
         fmuStates.erase(key);
+        // The snapshot goes with its record: a binary one as the model's binary buffer, a
+        // textual one as its text buffer (a deserialised textual state has none).
         if (binary) model->DELETE_STATE_BIN(key);
+        else model->deleteMemoryBuffer(key);
     } catch (...) {
         log(fmi2Warning, fmitext::kErrorCapital, fmitext::kFreeException);
         return fmi2Error;
@@ -231,12 +480,11 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2SerializedFMUstateSize(fmi2FMUstate FMUst
         log(fmi2Warning, fmitext::kWarning, fmitext::kSizeInvalidState);
         return fmi2Warning;
     }
-    const std::string key = keyOf(record->id);
     if (binaryStates) {
-        *size = static_cast<size_t>(model->getMemoryBufferFMIBinSize(key));
+        *size = binaryStateBytes(*record).size();
         return fmi2OK;
     }
-    const std::string text = model->getMemoryBufferFMI(key);
+    const std::string text = textualStateText(*record);
     if (text.empty()) {
         log(fmi2Warning, fmitext::kWarning, fmitext::kSizeNoState);
         return fmi2Warning;
@@ -260,14 +508,15 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2SerializeFMUstate(fmi2FMUstate FMUstate, 
         log(fmi2Warning, fmitext::kWarning, fmitext::kSerializeInvalidState);
         return fmi2Warning;
     }
-    const std::string key = keyOf(record->id);
     std::uint64_t needed = 0;
+    std::string bytes;
     if (binaryStates) {
-        needed = model->getMemoryBufferFMIBinSize(key);
+        bytes = binaryStateBytes(*record);
+        needed = bytes.size();
     } else {
         // Without a size query just before, the text is prepared here.
         if (record->serializedText.empty()) {
-            const std::string text = model->getMemoryBufferFMI(key);
+            const std::string text = textualStateText(*record);
             if (!text.empty()) record->serializedText = base64EncodeText(text);
         }
         needed = record->serializedText.empty() ? 0 : record->serializedText.size() + 1;
@@ -278,7 +527,7 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2SerializeFMUstate(fmi2FMUstate FMUstate, 
         return fmi2Error;
     }
     if (binaryStates) {
-        model->getMemoryBufferFMIBin(key, serializedState);
+        std::memcpy(serializedState, bytes.data(), bytes.size());
     } else if (needed > 0) {
         std::memcpy(serializedState, record->serializedText.data(), record->serializedText.size());
         serializedState[record->serializedText.size()] = '\0';
@@ -300,31 +549,48 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2DeSerializeFMUstate(const fmi2Byte serial
     if (FMUstate == nullptr) return fmi2Error;
     try {
         const std::uint64_t expected = model->getMemoryBufferFMIBinSize(std::string());
-        const bool binarySized = isBinaryStateSize(serializedState, size, expected);
-        if (binaryStates && !binarySized) {
-            log(fmi2Warning, fmitext::kWarning, fmitext::kNotBinarySize);
-            return fmi2Warning;
-        }
-        if (!binaryStates && size == expected) {
-            log(fmi2Warning, fmitext::kWarning, fmitext::kBinarySizedText);
-            return fmi2Warning;
-        }
+        const t_fmuEventMemory layout = takeEventMemory();
+        t_fmuEventMemory events;
+        std::string modelBytes;
         std::string text;
-        if (!binaryStates) {
+        if (binaryStates) {
+            // The event memory after the fixed part, or (a state of the earlier form) none.
+            const std::size_t memoryBytes = eventMemoryBytes();
+            if (memoryBytes > 0 && size >= expected + memoryBytes &&
+                eventMemoryFromBytes(serializedState + expected, layout, events)) {
+                modelBytes.assign(serializedState, static_cast<std::size_t>(expected));
+                modelBytes.append(serializedState + expected + memoryBytes, size - expected - memoryBytes);
+                if (!isBinaryStateSize(modelBytes.data(), modelBytes.size(), expected)) events = t_fmuEventMemory();
+            }
+            if (!events.held) modelBytes.assign(serializedState, size);
+            if (!isBinaryStateSize(modelBytes.data(), modelBytes.size(), expected)) {
+                log(fmi2Warning, fmitext::kWarning, fmitext::kNotBinarySize);
+                return fmi2Warning;
+            }
+        } else {
+            if (size == expected) {
+                log(fmi2Warning, fmitext::kWarning, fmitext::kBinarySizedText);
+                return fmi2Warning;
+            }
             // Up to the zero byte, never beyond the bytes given.
             const void* zero = std::memchr(serializedState, '\0', size);
             const size_t length = zero != nullptr ? static_cast<const fmi2Byte*>(zero) - serializedState : size;
             text = base64DecodeText(std::string(serializedState, length));
+            if (!takeEventLine(text, layout, events)) {
+                log(fmi2Warning, fmitext::kWarning, fmitext::kEventStateMismatch);
+                return fmi2Warning;
+            }
         }
         t_fmuState* existing = findRecord(*FMUstate);
         t_fmuState& record = existing != nullptr ? *existing : newRecord();
         if (binaryStates) {
-            model->setMemoryBufferFMIBin(keyOf(record.id), serializedState, size);
+            model->setMemoryBufferFMIBin(keyOf(record.id), modelBytes.data(), modelBytes.size());
             record.restoreText.clear();
         } else {
             record.restoreText = text;
         }
         record.continuation = t_fmuContinuation();
+        record.events = events;
         *FMUstate = &record;
     } catch (...) {
         return fmi2Warning;

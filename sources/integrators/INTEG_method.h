@@ -22,6 +22,7 @@
 //   model.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/ZELINT_export.h"
 
@@ -104,6 +105,12 @@ public:
     // On the base exemplar: the factory (see the header's opening). A concrete class answers a
     // new method for its own indices and null otherwise.
     virtual INTEG_method* create(int index, INTEG_solver* solver, INTEG_simula* model);
+    // What the next step takes from the steps before it beyond the model's values (a variable
+    // step's size, the ends of the last step), as numbers, and that memory given back: the FMU
+    // state of a running co-simulation keeps it, so that the steps after the state is set are
+    // those after it was taken. Here none; a memory the method cannot take changes nothing.
+    virtual std::vector<double> stepMemory() const { return {}; }
+    virtual void setStepMemory(const std::vector<double>& /*memory*/) {}
 
     // After a successful step: when the model asks for an extra residue evaluation after each
     // converged solve (and setDebugLevel(9998) has not switched it off), evaluates the residues

@@ -70,6 +70,51 @@ void INTEG_rk45::reset()
     endDerivativesCurrent = false;
 }
 
+std::vector<double> INTEG_rk45::stepMemory() const
+{
+    std::vector<double> memory = {startTime, endTime, nextStep, safetyFactor, endDerivativesCurrent ? 1.0 : 0.0};
+    for (const std::vector<double>* values : {&startState, &startDerivatives, &endState, &endDerivatives}) {
+        memory.push_back(static_cast<double>(values->size()));
+        memory.insert(memory.end(), values->begin(), values->end());
+    }
+    return memory;
+}
+
+void INTEG_rk45::setStepMemory(const std::vector<double>& memory)
+{
+    const std::size_t marks = 5;
+    std::vector<std::vector<double>> ends;
+    std::size_t at = marks;
+    for (int k = 0; k < 4; ++k) {
+        if (at >= memory.size()) return;
+        const double count = memory[at++];
+        if (!(count >= 0.0) || count > static_cast<double>(memory.size() - at)) return;
+        const auto n = static_cast<std::size_t>(count);
+        ends.emplace_back(memory.begin() + static_cast<std::ptrdiff_t>(at),
+                          memory.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    }
+    // Ends of another size belong to another model.
+    const std::size_t m = atLeastOne(nDerivatives);
+    const std::size_t n = atLeastOne(nStates);
+    if (at != memory.size() || ends[0].size() != n || ends[1].size() != m || ends[2].size() != n ||
+        ends[3].size() != m)
+        return;
+    // The work arrays sized as init sizes them, so that the next step takes the memory as it is.
+    for (std::vector<double>& k : slopes) k.assign(m, 0.0);
+    errorWeights.assign(m, 0.0);
+    maxAttempts = kMaxAttempts;
+    startTime = memory[0];
+    endTime = memory[1];
+    nextStep = memory[2];
+    safetyFactor = memory[3];
+    endDerivativesCurrent = memory[4] != 0.0;
+    startState = ends[0];
+    startDerivatives = ends[1];
+    endState = ends[2];
+    endDerivatives = ends[3];
+}
+
 void INTEG_rk45::restart(double t)
 {
     startTime = endTime = t;

@@ -43,6 +43,9 @@ public:
     void init() override;
     // A new INTEG_rk45 for 20 with a solver and a model, null otherwise.
     INTEG_method* create(int index, INTEG_solver* solver, INTEG_simula* model) override;
+    // The next step's size and the ends of the last accepted step, with its time marks.
+    std::vector<double> stepMemory() const override;
+    void setStepMemory(const std::vector<double>& memory) override;
 
     // The step the next attempt takes after one of step h and error norm `error` (attempt
     // counted from 1): safetyFactor h (1 / error)^(1/4), 1.5 h for a norm of 0; a norm that is

@@ -631,6 +631,8 @@ public:
     // The named buffers of the model layer (MVC_modelDyn). The bytes of setMemoryBufferFMIBin
     // come from outside (an FMI importer): their count is checked before they are read.
     void DELETE_STATE_BIN(const std::string& name);
+    // Removes the text buffer of that name, silently; false when there is none.
+    bool deleteMemoryBuffer(const std::string& name);
     std::string getMemoryBuffer(const std::string& name);
     std::string getMemoryBufferFMI(const std::string& name);
     std::uint64_t getMemoryBufferFMIBinSize(const std::string& name);

@@ -35,7 +35,10 @@ void INTEG_simula::RESET_VARIABLES()
 {
     logLine(kTag1, "[INITIAL] Resetting variables to the initial values...");
     initDefaults();
-    if (m_solver != nullptr) m_solver->resetDelayHistories();
+    if (m_solver != nullptr) {
+        m_solver->resetDelayHistories();
+        m_solver->restoredPoint = false;
+    }
     if (callAfterReset != nullptr) callAfterReset->call();
     initInternalModels(m_mainModelPtr);
 }

@@ -77,6 +77,9 @@ void INTEG_simula::RESTORE_VARS(const std::string& file, std::string pattern, in
     const std::string selection =
         format == T_MEMORY_BIN ? std::string() : solver->expandCategoryReferences(pattern);
     solver->restoreVars(file, selection, format, point - 1, false);
+    // A whole state puts the model back at a point a run had reached; a selection of variables
+    // is an input like any other.
+    if (format == T_MEMORY_BIN || pattern == "*") solver->restoredPoint = true;
 }
 
 void INTEG_simula::RESTORE_VARS_CATEGORY(const std::string& file, int code, bool value, int format,
@@ -108,6 +111,7 @@ void INTEG_simula::RESTORE_STATE_EVENTS(const std::string& file)
     const std::string path = expandFilePath(name);
     clearEventMaps();
     getSolver()->restoreVars(path, "*", T_TEXT, -2, true);
+    getSolver()->restoredPoint = true;
 }
 
 bool INTEG_simula::COPY_VARS(const std::string& source, int sourceFormat, const std::string& target,
@@ -130,6 +134,11 @@ int INTEG_simula::copyPart(INTEG_simula* other, std::string pattern)
 void INTEG_simula::DELETE_STATE_BIN(const std::string& name)
 {
     getSolver()->deleteStateBin(name);
+}
+
+bool INTEG_simula::deleteMemoryBuffer(const std::string& name)
+{
+    return getSolver()->deleteMemoryBuffer(name);
 }
 
 std::string INTEG_simula::getMemoryBuffer(const std::string& name)

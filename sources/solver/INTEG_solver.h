@@ -250,10 +250,18 @@ public:
     void execEvents(double t);
     // Detects the active WHENs again at TIME: the event handler reset, the bounds block, the
     // initial zones, one evaluation of the model, the WHENs that fire executed, the time events.
-    void resetEvents();
+    // True when a WHEN or a time event was executed or a ZONE changed.
+    bool resetEvents();
     // The INIT blocks (when active), resetEvents and execEvents at TIME; the model's INIT and
     // integration-start flags are cleared.
     void restartEvents();
+    // The restart of an integration at the values a whole-state restore put in place, which the
+    // run that saved them had settled: the INIT blocks (when active) and resetEvents as above,
+    // but execEvents, with its new solve of the algebraic boxes, only when one of them changed
+    // the model; otherwise the method restarts at TIME. A box solved again from its own solution
+    // still takes a Newton step, which would move the unknowns in their last bits away from the
+    // values the saving run went on with.
+    void restartAtRestoredPoint();
     // The hybrid method's monitor: "Iteration i, MAXIMUM ERROR: e" at DBG2.
     static void hybrdMonitor(int* iteration, double* maxError);
 
@@ -618,6 +626,10 @@ public:
     GFUN::ParserExpressions expressionParser;
     // previousRootValues were restored from a saved state.
     bool rootValuesRestored = false;
+    // A whole state was restored (INTEG_simula::RESTORE_VARS of every variable, a binary state,
+    // RESTORE_STATE_EVENTS) and no calculation has started since; a reset of the variables
+    // clears it.
+    bool restoredPoint = false;
     // Chart ids whose script is still due.
     std::vector<std::string> pendingCharts;
     // The call the residue log took last also logs its Jacobian matrix.

@@ -456,7 +456,7 @@ void INTEG_solver::execEvents(double t)
     }
 }
 
-void INTEG_solver::resetEvents()
+bool INTEG_solver::resetEvents()
 {
     logSteady("DBG2", "[INITIAL] Resetting events (detecting active WHEN's)...", false);
     const INTEG_residueCallModeScope mode(this, kEventMode);
@@ -480,19 +480,21 @@ void INTEG_solver::resetEvents()
         owner->FRES(false);
     }
 
-    executeDueTimeEvents(t);
+    bool executed = executeDueTimeEvents(t);
     eventHandler->evalRootFunctions(t, owner->dyn, owner->der, rootValues.get());
     if (eventHandler->evalWhens(t, rootValues.get())) {
         eventHandler->executeWhens(t, previousRootValues.get(), rootValues.get(), owner->dyn,
                                    owner->der);
+        executed = true;
         std::copy(rootValues.get(), rootValues.get() + roots, previousRootValues.get());
         eventHandler->evalRootFunctions(t, owner->dyn, owner->der, rootValues.get());
     }
-    eventHandler->evalZones(t, rootValues.get());
+    executed = eventHandler->evalZones(t, rootValues.get()) || executed;
 
-    executeDueTimeEvents(t);
+    executed = executeDueTimeEvents(t) || executed;
     eventHandler->evalRootFunctions(t, owner->dyn, owner->der, previousRootValues.get());
     owner->eventsInitialised = true;
+    return executed;
 }
 
 void INTEG_solver::restartEvents()
@@ -500,6 +502,24 @@ void INTEG_solver::restartEvents()
     owner->EXEC_INIT(false);
     resetEvents();
     execEvents(owner->TIME);
+    owner->initActive = false;
+    owner->integrationStart = false;
+}
+
+void INTEG_solver::restartAtRestoredPoint()
+{
+    const double t = owner->TIME;
+    const std::vector<double> states(owner->dyn, owner->dyn + std::max(owner->nUnknowns, 0));
+    const std::vector<double> derivatives(owner->der, owner->der + std::max(owner->nStates, 0));
+    owner->EXEC_INIT(false);
+    const bool initChanged = !std::equal(states.begin(), states.end(), owner->dyn) ||
+                             !std::equal(derivatives.begin(), derivatives.end(), owner->der);
+    if (resetEvents() || initChanged) {
+        execEvents(t);
+    } else {
+        checkMethodChange();
+        if (currentMethod != nullptr) currentMethod->restart(t);
+    }
     owner->initActive = false;
     owner->integrationStart = false;
 }
@@ -568,10 +588,14 @@ void INTEG_solver::prepareIntegration()
 {
     currentNewton = nullptr;
     boxBaseIndex = 0;
+    // Only the first calculation after a restore starts from the restored values as they are.
+    const bool restored = restoredPoint;
+    restoredPoint = false;
     if (owner->TIME != lastIntegratedTime || lastReachedTime == kNoReachedTime || owner->initActive) {
         bool reinitialised = false;
         if (owner->inInteg && owner->TIME != lastIntegratedTime) {
-            restartEvents();
+            if (restored) restartAtRestoredPoint();
+            else restartEvents();
             reinitialised = true;
         } else if (owner->inSteady) {
             owner->EXEC_INIT(false);

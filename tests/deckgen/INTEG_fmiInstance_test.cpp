@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "GEN_testDecks.h"
+#include "core/TKI_base64.h"
 #include "core/TKI_manager.h"
 #include "deck/INTEG_SlimSimulaHelper.h"
 #include "deck/INTEG_deck.h"
@@ -431,8 +432,9 @@ std::vector<std::vector<double>> stepsOf(INTEG_SlimSimulaHelper* instance, int k
 }  // namespace
 
 // With FMI_FORCE_BINARY_STATE the state is the model's byte layout: two gets with null handles
-// are two records, the bytes move into a fresh instance, and a size that is neither the layout's
-// nor the layout followed by whole lines is refused.
+// are two records, the bytes (with the spent fuel-step WHEN among their state lines) move into a
+// fresh instance, whose steps repeat the first instance's, and a size that is neither the
+// layout's nor the layout followed by whole lines is refused.
 TEST_F(FmiInstance, BinaryStatesMoveIntoAFreshInstance)
 {
     const auto startEngine = [&] {
@@ -482,11 +484,7 @@ TEST_F(FmiInstance, BinaryStatesMoveIntoAFreshInstance)
     ASSERT_EQ(deckFmi2HelpDeSerializeFMUstate(instance, bytes.data(), size, &moved), fmi2OK);
     ASSERT_NE(moved, nullptr);
     ASSERT_EQ(deckFmi2HelpSetFMUstate(instance, moved), fmi2OK);
-    const std::vector<std::vector<double>> next = stepsOf(instance, 6, 3);
-    ASSERT_EQ(next.size(), ahead.size());
-    for (size_t k = 0; k < next.size(); ++k)
-        for (size_t i = 0; i < next[k].size(); ++i)
-            EXPECT_NEAR(next[k][i], ahead[k][i], 1e-11 * std::max(1.0, std::fabs(ahead[k][i]))) << k << " " << i;
+    EXPECT_EQ(stepsOf(instance, 6, 3), ahead);
 }
 
 // A ZONE that takes the other branch on every evaluation: the event iteration gives up once its
@@ -656,6 +654,127 @@ TEST_F(FmiInstance, AWhenFiresOncePerRiseOfItsCondition)
         ASSERT_TRUE(event(s.time, lines, count));
         EXPECT_EQ(lines, s.lines);
         EXPECT_EQ(count, s.hits);
+    }
+}
+
+// Model exchange: an FMU state holds the event memory (the conditions' truth, the WHENs' flags,
+// the ZONE's branch), in both forms. A state taken before the fuel step's event, set back after
+// it, lets the event fire again, in the instance and in a fresh one the bytes move into; the
+// binary bytes carry the memory where the layout's description says. A state of the earlier form
+// (without it) still reads and leaves the memory alone; one whose memory does not fit is refused.
+TEST_F(FmiInstance, AModelExchangeStateHoldsTheEventMemory)
+{
+    const char* const fired = "[TIME: 1]  WHEN executed; condition: TIME >= TSTEP";
+    // The instance started with the fuel step at 1 s and the limiter out of reach, at 0.5 s in
+    // continuous-time mode.
+    const auto startEngine = [&](bool binary) {
+        if (make(fmi2ModelExchange) == nullptr) return false;
+        const double values[] = {1.0, 1e6};
+        const fmi2ValueReference references[] = {reference("TSTEP"), reference("NLIM")};
+        instance->model->FMI_FORCE_BINARY_STATE = binary;
+        fmi2EventInfo info{};
+        return deckFmi2HelpSetReal(instance, references, 2, values) == fmi2OK && start() &&
+               deckFmi2HelpNewDiscreteStates(instance, &info) == fmi2OK &&
+               deckFmi2HelpEnterContinuousTimeMode(instance) == fmi2OK && deckFmi2HelpSetTime(instance, 0.5) == fmi2OK;
+    };
+    // The event at 1 s: the WHEN lines it printed; back in continuous-time mode.
+    const auto eventAtOne = [&] {
+        testing::internal::CaptureStdout();
+        const bool entered =
+            deckFmi2HelpSetTime(instance, 1.0) == fmi2OK && deckFmi2HelpEnterEventMode(instance) == fmi2OK;
+        const std::vector<std::string> lines = whenLines(testing::internal::GetCapturedStdout());
+        fmi2EventInfo info{};
+        EXPECT_TRUE(entered && deckFmi2HelpNewDiscreteStates(instance, &info) == fmi2OK &&
+                    deckFmi2HelpEnterContinuousTimeMode(instance) == fmi2OK);
+        return lines;
+    };
+    // The binary layout's description of a TJ1 model, and the offset of an item in it.
+    std::string layout;
+    {
+        gentest::Managed<TJ1_model> plain;
+        plain.getSolver();
+        plain.FMI_FORCE_BINARY_STATE = true;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(plain.getSolver()->generateFMIBinaryStateInfo(layout));
+        testing::internal::GetCapturedStdout();
+    }
+    const auto offsetOf = [&](const std::string& id) -> std::size_t {
+        const std::size_t item = layout.find("type=\"event\" id=\"" + id + "\"");
+        EXPECT_NE(item, std::string::npos) << id << "\n" << layout;
+        const std::size_t at = layout.find("offset=\"", item) + 8;
+        return item == std::string::npos ? 0 : std::stoul(layout.substr(at));
+    };
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "textual");
+        ASSERT_TRUE(startEngine(binary));
+        fmi2FMUstate state = nullptr;
+        ASSERT_EQ(deckFmi2HelpGetFMUstate(instance, &state), fmi2OK);
+        size_t size = 0;
+        ASSERT_EQ(deckFmi2HelpSerializedFMUstateSize(instance, state, &size), fmi2OK);
+        std::vector<fmi2Byte> bytes(size);
+        ASSERT_EQ(deckFmi2HelpSerializeFMUstate(instance, state, bytes.data(), size), fmi2OK);
+        EXPECT_EQ(eventAtOne(), std::vector<std::string>{fired});
+        EXPECT_TRUE(instance->whenActive[0]);
+        const std::vector<std::string> again = eventAtOne();
+        EXPECT_TRUE(again.empty()) << again.front();
+        ASSERT_EQ(deckFmi2HelpSetFMUstate(instance, state), fmi2OK);
+        EXPECT_FALSE(instance->whenActive[0]);
+        EXPECT_EQ(eventAtOne(), std::vector<std::string>{fired});
+
+        // The forms without the memory, and with a memory of other counts.
+        std::vector<fmi2Byte> earlier = bytes, misfit = bytes;
+        const std::size_t memoryBytes = 3 + 2 * 2 + 4;
+        if (binary) {
+            const std::size_t fixed = instance->model->getMemoryBufferFMIBinSize(std::string());
+            EXPECT_EQ(size, fixed + memoryBytes);
+            EXPECT_EQ(offsetOf("condition[1]"), fixed);
+            EXPECT_EQ(bytes[offsetOf("condition[1]")], 0);
+            EXPECT_EQ(bytes[offsetOf("whenActive[1]")], 0);
+            EXPECT_EQ(bytes[offsetOf("whenExecuted[2]")], 0);
+            std::int32_t branch = -2;
+            std::memcpy(&branch, &bytes[offsetOf("zoneBranch[1]")], sizeof branch);
+            EXPECT_EQ(branch, instance->model->zoneBranches[0]);
+            earlier.erase(earlier.begin() + static_cast<std::ptrdiff_t>(fixed),
+                          earlier.begin() + static_cast<std::ptrdiff_t>(fixed + memoryBytes));
+            misfit[offsetOf("whenActive[1]")] = 2;
+        } else {
+            const std::string text = base64DecodeText(bytes.data());
+            const std::size_t line = text.rfind("\n@FMI_EVENT_STATE ");
+            ASSERT_NE(line, std::string::npos) << text;
+            // At 0.5 s the nozzle is choked (the third condition) and neither WHEN has run.
+            EXPECT_EQ(text.substr(line + 1, 27), "@FMI_EVENT_STATE 001 00 00 ");
+            const auto encoded = [](const std::string& t) {
+                const std::string b = base64EncodeText(t);
+                return std::vector<fmi2Byte>(b.c_str(), b.c_str() + b.size() + 1);
+            };
+            earlier = encoded(text.substr(0, line) + '\0');
+            misfit = encoded(text.substr(0, line) + "\n@FMI_EVENT_STATE 01 00 00 0" + '\0');
+        }
+        // Into a fresh instance: the bytes as taken fire the event again; the earlier form reads
+        // and leaves the spent WHEN spent.
+        deckFmi2HelpFreeInstance(instance);
+        instance = nullptr;
+        ASSERT_TRUE(startEngine(binary));
+        fmi2FMUstate moved = nullptr;
+        ASSERT_EQ(deckFmi2HelpDeSerializeFMUstate(instance, bytes.data(), bytes.size(), &moved), fmi2OK);
+        EXPECT_EQ(eventAtOne(), std::vector<std::string>{fired});
+        ASSERT_EQ(deckFmi2HelpSetFMUstate(instance, moved), fmi2OK);
+        EXPECT_EQ(eventAtOne(), std::vector<std::string>{fired});
+        ASSERT_EQ(deckFmi2HelpDeSerializeFMUstate(instance, earlier.data(), earlier.size(), &moved), fmi2OK);
+        ASSERT_EQ(deckFmi2HelpSetFMUstate(instance, moved), fmi2OK);
+        EXPECT_TRUE(instance->whenActive[0]);
+        EXPECT_TRUE(eventAtOne().empty());
+        s_logged.clear();
+        fmi2FMUstate refused = nullptr;
+        EXPECT_EQ(deckFmi2HelpDeSerializeFMUstate(instance, misfit.data(), misfit.size(), &refused), fmi2Warning);
+        EXPECT_EQ(refused, nullptr);
+        ASSERT_EQ(s_logged.size(), 1u);
+        EXPECT_EQ(s_logged[0].text,
+                  binary ? "The file treated as if containing a binary state is not the expected size. Maybe it is a "
+                           "textual file."
+                         : "Impossible to deserialize FMU state: its event memory does not fit this model.");
+        deckFmi2HelpFreeInstance(instance);
+        instance = nullptr;
     }
 }
 

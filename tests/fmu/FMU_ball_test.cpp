@@ -1,8 +1,8 @@
 // The bouncing-ball deck as an FMU, driven by the tests' master: co-simulation in steps of 0.01
 // against the closed form and the reference's first impact, model exchange with the master's own
-// RK4 and event location against the closed form, the model-exchange calls out of their place,
-// the end at the stop time, a reset run that repeats the first, and the timed assignment of K in
-// both forms.
+// RK4 and event location against the closed form, rollbacks by FMU states across the first
+// impact in both, the model-exchange calls out of their place, the end at the stop time, a reset
+// run that repeats the first, and the timed assignment of K in both forms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,42 @@ TEST(BallFmu, CoSimulationInStepsOfAHundredth)
     EXPECT_NEAR(impacts[1], closedFormImpact(2), 1e-6);
 }
 
+// Co-simulation in steps of 0.1 with a rollback before the first impact: a state taken at 1.0 s,
+// the steps to 2.0 s, the state set back and the same steps again. Every output after each step
+// is what it was the first time: the adaptive method goes on from the state with the step size
+// it had there.
+TEST(BallFmu, CoSimulationRollbackRepeatsTheSteps)
+{
+    const fmutest::QuietOutput quiet;
+    fmutest::Instance ball(fmu(), description(), fmi2CoSimulation);
+    const fmi2Component c = ball.component();
+    ASSERT_TRUE(ball.start(0.0, 4.0));
+    // The communication point after k steps of 0.1, added up as a master adds them.
+    std::vector<double> points = {0.0};
+    for (int k = 0; k < 20; ++k) points.push_back(points.back() + 0.1);
+    const auto steps = [&](int from, int to) {
+        std::vector<std::string> outputs;
+        for (int k = from; k < to; ++k) {
+            EXPECT_EQ(fmu().fmi2DoStep(c, points[k], 0.1, fmi2True), fmi2OK) << k;
+            std::ostringstream row;
+            row.precision(17);
+            row << ball.real("H") << " " << ball.real("V") << " " << ball.real("X") << " " << ball.integer("NBOUNCE")
+                << " " << ball.real("TLAST") << " " << ball.text("DIR");
+            outputs.push_back(row.str());
+        }
+        return outputs;
+    };
+    steps(0, 10);
+    fmi2FMUstate state = nullptr;
+    ASSERT_EQ(fmu().fmi2GetFMUstate(c, &state), fmi2OK);
+    const std::vector<std::string> ahead = steps(10, 20);
+    ASSERT_EQ(ball.integer("NBOUNCE"), 1);
+    ASSERT_EQ(fmu().fmi2SetFMUstate(c, state), fmi2OK);
+    EXPECT_EQ(steps(10, 20), ahead);
+    EXPECT_NEAR(ball.real("TLAST"), closedFormImpact(1), 1e-6);
+    EXPECT_EQ(fmu().fmi2FreeFMUstate(c, &state), fmi2OK);
+}
+
 TEST(BallFmu, ModelExchangeImpactsFollowTheClosedForm)
 {
     const fmutest::QuietOutput quiet;
@@ -118,6 +155,76 @@ TEST(BallFmu, ModelExchangeImpactsFollowTheClosedForm)
     EXPECT_GT(run.events.size(), impacts.size());
     ASSERT_FALSE(run.indicators.empty());
     for (const double z : run.indicators) ASSERT_TRUE(z == 1.0 || z == -1.0) << z;
+}
+
+// Rollbacks across the first impact (1.428 s), as a master makes them that rejects a macro step
+// over an event: a state taken at 1.0 s, the step to 1.5 s taken (the ball below the floor, the
+// impact handled there), the state set back and the run to 2.0 s; the state set back once more
+// and the same run; the state's bytes set in a fresh instance and the same run. Each run meets
+// the impact at the closed-form time, and the three are one run.
+TEST(BallFmu, ModelExchangeStateSetBackAcrossAnImpact)
+{
+    const fmutest::QuietOutput quiet;
+    Trajectory ahead, again, moved;
+    std::vector<std::vector<double>> impacts;
+    std::vector<fmi2Byte> bytes;
+    {
+        fmutest::Instance ball(fmu(), description(), fmi2ModelExchange);
+        const fmi2Component c = ball.component();
+        ASSERT_TRUE(ball.start(0.0, 6.5));
+        fmutest::runModelExchange(ball, description(), 0.0, 0.01, 1.0);
+        fmi2FMUstate state = nullptr;
+        ASSERT_EQ(fmu().fmi2GetFMUstate(c, &state), fmi2OK);
+        size_t size = 0;
+        ASSERT_EQ(fmu().fmi2SerializedFMUstateSize(c, state, &size), fmi2OK);
+        bytes.resize(size);
+        ASSERT_EQ(fmu().fmi2SerializeFMUstate(c, state, bytes.data(), size), fmi2OK);
+
+        // The rejected macro step: at 1.5 s the ball would be 1.04 m below the floor.
+        const std::vector<double> below = {10.0 - 0.5 * 9.81 * 1.5 * 1.5, -9.81 * 1.5, std::exp(-1.5)};
+        std::vector<double> indicators(2);
+        ASSERT_EQ(fmu().fmi2SetTime(c, 1.5), fmi2OK);
+        ASSERT_EQ(fmu().fmi2SetContinuousStates(c, below.data(), below.size()), fmi2OK);
+        ASSERT_EQ(fmu().fmi2GetEventIndicators(c, indicators.data(), indicators.size()), fmi2OK);
+        ASSERT_EQ(indicators[0], 1.0);
+        ASSERT_EQ(fmu().fmi2EnterEventMode(c), fmi2OK);
+        fmi2EventInfo info{};
+        ASSERT_EQ(fmu().fmi2NewDiscreteStates(c, &info), fmi2OK);
+        ASSERT_EQ(fmu().fmi2EnterContinuousTimeMode(c), fmi2OK);
+        ASSERT_EQ(ball.integer("NBOUNCE"), 1);
+
+        for (Trajectory* run : {&ahead, &again}) {
+            ASSERT_EQ(fmu().fmi2SetFMUstate(c, state), fmi2OK);
+            EXPECT_EQ(ball.integer("NBOUNCE"), 0);
+            impacts.push_back(
+                impactsOf(fmutest::runModelExchange(ball, description(), 1.0, 0.01, 2.0, &record, run, true)));
+        }
+        EXPECT_EQ(fmu().fmi2FreeFMUstate(c, &state), fmi2OK);
+    }
+    {
+        fmutest::Instance fresh(fmu(), description(), fmi2ModelExchange);
+        const fmi2Component c = fresh.component();
+        ASSERT_TRUE(fresh.start(0.0, 6.5));
+        fmi2EventInfo info{};
+        ASSERT_EQ(fmu().fmi2NewDiscreteStates(c, &info), fmi2OK);
+        ASSERT_EQ(fmu().fmi2EnterContinuousTimeMode(c), fmi2OK);
+        fmi2FMUstate state = nullptr;
+        ASSERT_EQ(fmu().fmi2DeSerializeFMUstate(c, bytes.data(), bytes.size(), &state), fmi2OK);
+        ASSERT_EQ(fmu().fmi2SetFMUstate(c, state), fmi2OK);
+        impacts.push_back(
+            impactsOf(fmutest::runModelExchange(fresh, description(), 1.0, 0.01, 2.0, &record, &moved, true)));
+    }
+    for (std::size_t run = 0; run < impacts.size(); ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(impacts[run].size(), 1u);
+        EXPECT_NEAR(impacts[run][0], closedFormImpact(1), 1e-6);
+    }
+    ASSERT_GT(ahead.times.size(), 100u);
+    EXPECT_GT(ahead.states.back()[0], 0.0);
+    EXPECT_EQ(again.times, ahead.times);
+    EXPECT_EQ(again.states, ahead.states);
+    EXPECT_EQ(moved.times, ahead.times);
+    EXPECT_EQ(moved.states, ahead.states);
 }
 
 TEST(BallFmu, AResetInstanceRepeatsItsFirstRun)

@@ -533,9 +533,9 @@ struct ExchangeDriver::State {
     {
     }
 
-    void begin()
+    void begin(bool settle)
     {
-        info = exchange.settleEvents(false);
+        info = settle ? exchange.settleEvents(false) : fmi2EventInfo{};
         x.assign(n, 0.0);
         EXPECT_EQ(fmi.fmi2GetContinuousStates(c, x.data(), n), fmi2OK);
         z = exchange.indicators(t, x, ni, run);
@@ -619,7 +619,7 @@ ExchangeDriver::~ExchangeDriver() = default;
 void ExchangeDriver::advance(double until)
 {
     State& s = *m_state;
-    if (!s.started) s.begin();
+    if (!s.started) s.begin(true);
     if (s.info.terminateSimulation) s.done = true;
     // Steps are never cut at `until`: a run in pieces is the run in one piece.
     while (!s.done && s.t < std::min(until, s.stopTime) - 1e-12) {
@@ -630,6 +630,11 @@ void ExchangeDriver::advance(double until)
         }
         s.step();
     }
+}
+
+void ExchangeDriver::resume()
+{
+    if (!m_state->started) m_state->begin(false);
 }
 
 bool ExchangeDriver::finished() const
@@ -648,9 +653,11 @@ const ExchangeRun& ExchangeDriver::run() const
 }
 
 ExchangeRun runModelExchange(Instance& instance, const Description& description, double startTime, double h,
-                             double stopTime, void (*sample)(double, const std::vector<double>&, void*), void* data)
+                             double stopTime, void (*sample)(double, const std::vector<double>&, void*), void* data,
+                             bool resume)
 {
     ExchangeDriver driver(instance, description, startTime, h, stopTime, sample, data);
+    if (resume) driver.resume();
     driver.advance(stopTime);
     return driver.run();
 }

@@ -198,7 +198,9 @@ struct Event {
 // stopTime, after the instance has left initialisation mode; a
 // step whose end changes the sign of an indicator is bisected to 1e-10 and the event is taken at
 // the first time the new sign holds. `sample` receives (time, states) after every step and event;
-// every indicator value read goes to `indicators`.
+// every indicator value read goes to `indicators`. With `resume` the run goes on from startTime
+// in continuous-time mode (where an earlier run ended, or a state set back there), without an
+// event iteration first and without a time event ahead.
 struct ExchangeRun {
     std::vector<Event> events;
     std::vector<double> indicators;
@@ -207,7 +209,7 @@ struct ExchangeRun {
 ExchangeRun runModelExchange(Instance& instance, const Description& description, double startTime, double h,
                              double stopTime,
                              void (*sample)(double time, const std::vector<double>& states, void* data) = nullptr,
-                             void* data = nullptr);
+                             void* data = nullptr, bool resume = false);
 
 // Model exchange by SUNDIALS CVODE (BDF, Newton with the dense solver and CVODE's own
 // difference-quotient Jacobian) at the scalar tolerances, from startTime (the instance's start,
@@ -234,6 +236,9 @@ public:
     ExchangeDriver(const ExchangeDriver&) = delete;
     ExchangeDriver& operator=(const ExchangeDriver&) = delete;
     void advance(double until);
+    // Before the first advance: the run goes on from the instance's continuous-time mode instead
+    // of settling the events of initialisation first.
+    void resume();
     bool finished() const;
     double time() const;
     const ExchangeRun& run() const;

@@ -2,7 +2,8 @@
 // variable steps) of the ACCEL case against the same case run as a batch through the ordinary deck
 // library's host interface (in a child program), the design point as the outputs after the
 // initialisation, an unsolved box as an error, instantiation and its refusals, the state machine's
-// refusals, FMU states taken, restored and moved into a fresh instance, and a reset.
+// refusals, FMU states taken, restored and moved into a fresh instance, the FMU-state calls of a
+// long run as one table (statuses, outputs and resident size), and a reset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,15 +11,28 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "FMU_master.h"
 #include "test_support.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FMU_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef FMU_TEST_ADDRESS_SANITIZER
+#define FMU_TEST_ADDRESS_SANITIZER 0
+#endif
 
 namespace {
 
@@ -298,8 +312,14 @@ TEST(Tj1Fmu, AStateTakenAndSetRepeatsTheSameSteps)
     {
         fmutest::Instance engine(fmu(), description(), fmi2CoSimulation);
         ASSERT_TRUE(engine.start(0.0, 3.0, kAccelInputs));
-        step(engine, 0, 6);
         const fmi2Component c = engine.component();
+        // Taken before the first step (which solves the design point first).
+        fmi2FMUstate start = nullptr;
+        ASSERT_EQ(fmu().fmi2GetFMUstate(c, &start), fmi2OK);
+        const std::vector<Sample> fromStart = step(engine, 0, 6);
+        ASSERT_EQ(fmu().fmi2SetFMUstate(c, start), fmi2OK);
+        EXPECT_EQ(step(engine, 0, 6), fromStart);
+        EXPECT_EQ(fmu().fmi2FreeFMUstate(c, &start), fmi2OK);
         fmi2FMUstate first = nullptr, second = nullptr;
         ASSERT_EQ(fmu().fmi2GetFMUstate(c, &first), fmi2OK);
         ASSERT_NE(first, nullptr);
@@ -364,12 +384,9 @@ TEST(Tj1Fmu, ASerializedStateGoesOnInAFreshInstance)
         ASSERT_EQ(fmu().fmi2DeSerializeFMUstate(fresh.component(), bytes.data(), bytes.size(), &state), fmi2OK);
         ASSERT_EQ(fmu().fmi2SetFMUstate(fresh.component(), state), fmi2OK);
         EXPECT_EQ(folderEntries("."), before);
-        // The fresh instance starts its integration at the state (the drive's own point of the
-        // first instance is no part of the bytes): its box is solved there once more, to the
-        // same point within the solver's tolerance.
-        const std::vector<Sample> next = step(fresh, 6, 3);
-        ASSERT_EQ(next.size(), ahead.size());
-        for (std::size_t k = 0; k < next.size(); ++k) expectClose(next[k], ahead[k], 1e-11);
+        // The fresh instance starts its integration at the state's values as they are, so its
+        // steps are those of the first instance.
+        EXPECT_EQ(step(fresh, 6, 3), ahead);
     }
 }
 
@@ -599,4 +616,113 @@ TEST(Tj1Fmu, TunableParametersTakeEffectBetweenSteps)
     const fmutest::QuietOutput quiet;
     fmutest::expectTunablesTakeEffect(fmu(), description(), kAccelInputs,
                                       {{"XJ", 6.0}, {"DWFSTEP", 0.05}, {"TSTEP", 0.8}, {"NLIM", 12100.0}}, 30, 0.1, 3);
+}
+
+// The FMU-state calls of an importer that keeps one rollback state per step, each row with its
+// statuses and messages, repeated as a long run repeats them: the outputs stay as they were, and
+// so does the resident size of the process (a freed state leaves nothing behind, its text
+// included).
+TEST(Tj1Fmu, FmuStateCallsAsOneTable)
+{
+    const fmutest::QuietOutput quiet;
+    fmutest::Instance engine(fmu(), description(), fmi2CoSimulation);
+    ASSERT_TRUE(engine.start(0.0, 3.0, kAccelInputs));
+    step(engine, 0, 3);
+    const fmi2Component c = engine.component();
+    const Sample outputs = outputsOf(engine);
+    const fmutest::Library& f = fmu();
+    struct Row {
+        const char* what;
+        int repetitions;
+        std::function<std::vector<fmi2Status>()> calls;
+        std::vector<fmi2Status> statuses;
+        const char* message;  // of the last call; null for none
+    };
+    const Row rows[] = {
+        {"a state taken and freed", 100000,
+         [&] {
+             fmi2FMUstate state = nullptr;
+             const fmi2Status got = f.fmi2GetFMUstate(c, &state);
+             const fmi2Status freed = f.fmi2FreeFMUstate(c, &state);
+             return std::vector<fmi2Status>{got, freed, state == nullptr ? fmi2OK : fmi2Error};
+         },
+         {fmi2OK, fmi2OK, fmi2OK}, nullptr},
+        {"a state taken, serialised and freed", 10000,
+         [&] {
+             fmi2FMUstate state = nullptr;
+             size_t size = 0;
+             const fmi2Status got = f.fmi2GetFMUstate(c, &state);
+             const fmi2Status sized = f.fmi2SerializedFMUstateSize(c, state, &size);
+             std::vector<fmi2Byte> bytes(size);
+             const fmi2Status serialised = f.fmi2SerializeFMUstate(c, state, bytes.data(), size);
+             const fmi2Status freed = f.fmi2FreeFMUstate(c, &state);
+             fmi2FMUstate moved = nullptr;
+             const fmi2Status read = f.fmi2DeSerializeFMUstate(c, bytes.data(), size, &moved);
+             const fmi2Status movedFreed = f.fmi2FreeFMUstate(c, &moved);
+             return std::vector<fmi2Status>{got, sized, serialised, freed, read, movedFreed};
+         },
+         {fmi2OK, fmi2OK, fmi2OK, fmi2OK, fmi2OK, fmi2OK}, nullptr},
+        {"no state freed", 1,
+         [&] {
+             fmi2FMUstate none = nullptr;
+             return std::vector<fmi2Status>{f.fmi2FreeFMUstate(c, &none), f.fmi2FreeFMUstate(c, nullptr)};
+         },
+         {fmi2OK, fmi2OK}, nullptr},
+        {"a freed state freed and set again", 1,
+         [&] {
+             fmi2FMUstate state = nullptr;
+             const fmi2Status got = f.fmi2GetFMUstate(c, &state);
+             fmi2FMUstate copy = state;
+             const fmi2Status freed = f.fmi2FreeFMUstate(c, &state);
+             const fmi2Status set = f.fmi2SetFMUstate(c, copy);
+             return std::vector<fmi2Status>{got, freed, set, f.fmi2FreeFMUstate(c, &copy)};
+         },
+         {fmi2OK, fmi2OK, fmi2Warning, fmi2Warning}, "Impossible to Free FMU state: invalid state"},
+    };
+    const long pageKb = ::sysconf(_SC_PAGESIZE) / 1024;
+    const auto residentKb = [&] {
+        std::ifstream statm("/proc/self/statm");
+        long size = 0, resident = 0;
+        statm >> size >> resident;
+        return resident * pageKb;
+    };
+    // Generous: what 10^5 states of 17.5 kB each would leave is a hundred times more. Under
+    // AddressSanitizer freed memory waits in its quarantine, so the resident size tells nothing.
+#if defined(__SANITIZE_ADDRESS__) || FMU_TEST_ADDRESS_SANITIZER
+    const long boundKb = std::numeric_limits<long>::max() / 2;
+#else
+    const long boundKb = 16 * 1024;
+#endif
+    // The first rounds settle the allocator's pools.
+    for (int k = 0; k < 200; ++k) rows[0].calls();
+    const long startKb = residentKb();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (int k = 0; k < row.repetitions; ++k) {
+            fmutest::messages().clear();
+            const std::vector<fmi2Status> statuses = row.calls();
+            if (statuses != row.statuses) {
+                ADD_FAILURE() << "repetition " << k;
+                EXPECT_EQ(statuses, row.statuses);
+                break;
+            }
+            if (row.message != nullptr) {
+                ASSERT_FALSE(fmutest::messages().empty());
+                EXPECT_EQ(fmutest::messages().back().text, row.message);
+            } else if (!fmutest::messages().empty()) {
+                ADD_FAILURE() << fmutest::messages().back().text;
+                break;
+            }
+            // A leak of this size is seen long before the end (and before it grows dangerous).
+            if (k % 1000 == 999 && residentKb() - startKb > boundKb) {
+                ADD_FAILURE() << "the resident size grew by " << residentKb() - startKb << " kB in " << k + 1
+                              << " repetitions";
+                break;
+            }
+        }
+        EXPECT_EQ(outputsOf(engine), outputs);
+    }
+    EXPECT_LT(residentKb() - startKb, boundKb);
+    // The run goes on from where it was.
+    EXPECT_NEAR(step(engine, 3, 1).back()[0], 11939.338065589085, 1e-6);
 }
