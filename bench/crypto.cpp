@@ -4,19 +4,24 @@
 //                      where it has them;
 //   OpenSSL software   a second copy with the AES instructions masked (bench_libcrypto.h).
 // Each of ours is a whole TKI_aesContext operation (key schedule, IV, buffer and the chaining
-// with its stolen last block), as every caller in the runtime makes it; OpenSSL's sets its key
-// on every pass too. Below them, the cost of one small value through the front end (what a map
-// does for every value it reads). The SHA-2 digests: sha2.cpp.
+// with its stolen last block), as every caller in the runtime makes it, on each block engine:
+// 0 the table form, 1 the processor's AES instructions (the one the runtime chooses where the
+// processor has them; the label says which it chose). OpenSSL's sets its key on every pass too.
+// Below them, the cost of one small value through the front end (what a map does for every value
+// it reads). The SHA-2 digests: sha2.cpp.
 // On a shared machine, compare figures of one run taken with
 //   --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+// and read the "min" rows (the least disturbed repetition; of a rate counter, the lowest rate).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_libcrypto.h"
+#include "core/TKI_aesBlock.h"
 #include "core/TKI_aesContext.h"
 #include "core/TKI_crypto_aes.h"
 
@@ -40,20 +45,36 @@ std::vector<unsigned char> payload(std::size_t n)
     return bytes;
 }
 
+double smallest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
 // Arguments: bytes, key bits.
 void sizesAndKeys(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"bytes", "bits"})->ArgsProduct({{1024, 64 * 1024, 1024 * 1024}, {128, 192, 256}});
+    b->ComputeStatistics("min", &smallest);
+}
+
+// Arguments: bytes, key bits, engine.
+void sizesKeysAndEngines(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"bytes", "bits", "engine"})->ArgsProduct({{1024, 64 * 1024, 1024 * 1024}, {128, 192, 256}, {0, 1}});
+    b->ComputeStatistics("min", &smallest);
 }
 
 void ours(benchmark::State& state, bool encrypt)
 {
     const auto plain = payload(static_cast<std::size_t>(state.range(0)));
     TKI_aesContext context;
+    const TKI_aesEngine engine = state.range(2) == 0 ? TKI_aesEngine::table : TKI_aesEngine::aesInstructions;
+    if (!context.useEngine(engine)) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
     if (context.setKey(keyText(static_cast<int>(state.range(1))).c_str()) != kAesOk) {
         state.SkipWithError("key refused");
         return;
     }
+    state.SetLabel(std::string(aesEngineName(engine)) + (engine == aesEngine() ? " (chosen)" : ""));
     std::unique_ptr<unsigned char[]> cipher;
     std::uint32_t cipherLength = 0;
     context.encrypt(plain.data(), static_cast<std::uint32_t>(plain.size()), cipher, cipherLength);
@@ -71,8 +92,8 @@ void ours(benchmark::State& state, bool encrypt)
 
 void BM_AesEncrypt(benchmark::State& state) { ours(state, true); }
 void BM_AesDecrypt(benchmark::State& state) { ours(state, false); }
-BENCHMARK(BM_AesEncrypt)->Apply(sizesAndKeys);
-BENCHMARK(BM_AesDecrypt)->Apply(sizesAndKeys);
+BENCHMARK(BM_AesEncrypt)->Apply(sizesKeysAndEngines);
+BENCHMARK(BM_AesDecrypt)->Apply(sizesKeysAndEngines);
 
 #ifdef HAVE_OPENSSL
 
