@@ -29,6 +29,7 @@
 
 #include "core/ZELINT_export.h"
 #include "deck/INTEG_deckAS4191Mappings.h"
+#include "deck/INTEG_deckFinalTable.h"
 #include "deck/INTEG_deck_intf.h"
 
 class INTEG_simula;
@@ -298,10 +299,8 @@ public:
     // 0 while there is none; the batch loop counts it as a fatal error of the case it happened in.
     std::int32_t outputFailureRuv = 0;
     bool showCalcSuffix = true;
-    bool finalTableReady = false;
-    std::vector<std::int32_t> finalColumnWidths;
-    // Each column: its name, its units, then one entry per case.
-    std::vector<std::vector<std::string>> finalColumns;
+    // The final table of the output file, one row per case (frequency final).
+    INTEG_deckFinalTable finalTable;
     // Parameter values of the current parametric trial.
     std::map<std::string, double> caseParameters;
     // SAE AS4191 mappings by deck variable name (and by table slot).

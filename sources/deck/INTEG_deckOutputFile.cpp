@@ -73,15 +73,33 @@ std::vector<INTEG_deckOutputValue> readOutputs(INTEG_deck& deck)
     return values;
 }
 
+bool openForAppending(TKI_ofstream& stream)
+{
+    if (!stream.is_open()) stream.open(kOutputFileName, TKI_modeOut | TKI_modeApp);
+    return stream.is_open();
+}
+
 // Appends and flushes, so that a full or broken file shows at once; false when the text did
 // not reach the file.
 bool append(TKI_ofstream& stream, const std::string& text)
 {
-    if (!stream.is_open()) stream.open(kOutputFileName, TKI_modeOut | TKI_modeApp);
-    if (!stream.is_open()) return false;
+    if (!openForAppending(stream)) return false;
     stream.write(text.data(), static_cast<std::streamsize>(text.size()));
     stream.flush();
     return stream.good();
+}
+
+// Appends the final table piece by piece and flushes; false when any of it did not reach the
+// file (or the table has no rows to write).
+bool appendTable(TKI_ofstream& stream, const INTEG_deckFinalTable& table)
+{
+    if (!openForAppending(stream)) return false;
+    const bool whole = table.write([&stream](const std::string& piece) {
+        stream.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        return stream.good();
+    });
+    stream.flush();
+    return whole && stream.good();
 }
 
 // Flushes and closes an open stream; false when what was pending did not reach the file.
@@ -130,9 +148,7 @@ bool INTEG_deck::deck_managed_OutputFileCreate()
     // Whether the report view reported the file it could not create.
     bool reported = false;
     try {
-        finalColumns.clear();
-        finalColumnWidths.clear();
-        finalTableReady = false;
+        finalTable.clear();
         INTEG_solver* solver = m_model != nullptr ? m_model->getSolver() : nullptr;
         if (solver == nullptr) return false;
         if (MVC_view* existing = solver->findView(kOutputFileName)) {
@@ -194,9 +210,8 @@ bool INTEG_deck::deck_managed_WriteOutputsFinal(TKI_ofstream* stream, int mode, 
 {
     if (customerFile == nullptr || stream == nullptr) return false;
     if (i == -1) {
-        std::string table;
-        if (!composeDeckFinalTable(finalColumns, finalColumnWidths, table)) return false;
-        if (!append(*stream, table)) {
+        if (!finalTable.ready()) return false;
+        if (!appendTable(*stream, finalTable)) {
             failOutput(*this, false);
             return false;
         }
@@ -205,6 +220,6 @@ bool INTEG_deck::deck_managed_WriteOutputsFinal(TKI_ofstream* stream, int mode, 
     if (i < 0 || i >= deckCustomerFileGetCasesNumber()) return false;
     std::vector<INTEG_deckOutputValue> outputs;
     if (deckOutputWritesVariables(mode)) outputs = readOutputs(*this);
-    addDeckFinalRow(finalColumns, finalColumnWidths, finalTableReady, currentLabels(*this), mode, outputs, std::cerr);
+    addDeckFinalRow(finalTable, currentLabels(*this), mode, outputs, std::cerr);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "deck/INTEG_deckOutputText.h"
 
+#include "deck/INTEG_deckFinalTable.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -107,9 +109,8 @@ std::string composeDeckCaseBlock(const INTEG_deckCaseLabels& labels, int mode, s
     return out;
 }
 
-void addDeckFinalRow(INTEG_deckFinalColumns& columns, std::vector<int>& widths, bool& ready,
-                     const INTEG_deckCaseLabels& labels, int mode, const std::vector<INTEG_deckOutputValue>& outputs,
-                     std::ostream& errors)
+void addDeckFinalRow(INTEG_deckFinalTable& table, const INTEG_deckCaseLabels& labels, int mode,
+                     const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors)
 {
     std::vector<std::pair<std::string, std::string>> heads = {
         {"DeckCase", "(-)"}, {"Case", "(-)"}, {"Calc", "(-)"}, {"Status", "(-)"}};
@@ -120,7 +121,7 @@ void addDeckFinalRow(INTEG_deckFinalColumns& columns, std::vector<int>& widths, 
     }
     if (deckOutputWritesVariables(mode)) {
         for (const INTEG_deckOutputValue& v : outputs) {
-            heads.emplace_back(v.name, deckOutputUnitsCell(v));
+            if (!table.ready()) heads.emplace_back(v.name, deckOutputUnitsCell(v));
             if (!v.readable) {
                 reportDeckVariableRestricted(errors, "output", v.name);
                 entries.emplace_back();
@@ -131,36 +132,7 @@ void addDeckFinalRow(INTEG_deckFinalColumns& columns, std::vector<int>& widths, 
             }
         }
     }
-    if (!ready) {
-        columns.clear();
-        widths.clear();
-        for (const auto& head : heads) {
-            columns.push_back({head.first, head.second});
-            widths.push_back(static_cast<int>(std::max(head.first.size(), head.second.size())));
-        }
-        ready = true;
-    }
     // The columns were fixed by the first row; a row never adds or drops one.
-    widths.resize(columns.size(), 0);
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        const std::string entry = c < entries.size() ? entries[c] : std::string();
-        widths[c] = std::max(widths[c], static_cast<int>(entry.size()));
-        columns[c].push_back(entry);
-    }
-}
-
-bool composeDeckFinalTable(const INTEG_deckFinalColumns& columns, const std::vector<int>& widths, std::string& out)
-{
-    if (columns.empty() || columns.front().empty()) return false;
-    std::string table;
-    for (std::size_t row = 0; row < columns.front().size(); ++row) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const std::size_t width = c < widths.size() && widths[c] > 0 ? static_cast<std::size_t>(widths[c]) : 0;
-            appendField(table, row < columns[c].size() ? columns[c][row] : std::string(), width);
-            table += '\t';
-        }
-        table += '\n';
-    }
-    out = table;
-    return true;
+    table.setColumns(heads);
+    table.addRow(entries);
 }

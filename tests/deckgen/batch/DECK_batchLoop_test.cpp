@@ -442,6 +442,59 @@ TEST_F(BatchLoop, OutputFileOfFrequencyCase)
     EXPECT_EQ(count(output, "DeckCase"), 3);  // the header's template and two calculations
 }
 
+// A sweep whose final table spans many of its blocks: the columns of the values grow wider as the
+// sweep goes on, and every row, the first ones included, is padded to the widest entry of the
+// whole table. (XIN from 10: the model's injections sit below it.)
+TEST_F(BatchLoop, ALongFinalTableIsPaddedOverAllItsRows)
+{
+    const int trials = 5000;
+    const std::string sweep = parameter("XIN", "INTERVAL", "By Final Value",
+                                        feature("initial", "10") + feature("final", std::to_string(trials + 9)) +
+                                            feature("step", std::to_string(trials - 1)));
+    const LoopRun r = run(customerFile(parametricCase("LONG", sweep), "vars", "final"));
+    EXPECT_EQ(r.result, 0) << r.err;
+    const std::string output = readFile(dir_.file("deck_output.txt"));
+    ASSERT_GT(output.size(), 4 * 64 * 1024u);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = output.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(output.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 3u + 2u + trials);
+    // Every line has its tabs where the names row has them.
+    auto tabs = [](const std::string& line) {
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < line.size(); ++i)
+            if (line[i] == '\t') at.push_back(i);
+        return at;
+    };
+    const std::vector<std::size_t> columns = tabs(lines[3]);
+    ASSERT_EQ(columns.size(), 6u) << lines[3];
+    for (std::size_t k = 4; k < lines.size(); ++k) {
+        if (tabs(lines[k]) != columns) {
+            ADD_FAILURE() << "line " << k << ": " << lines[k] << "\nnames: " << lines[3];
+            break;
+        }
+    }
+    // Rows in trial order with their values: XIN = k + 9 and its root, each as printf's "%.5f".
+    auto value = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.5f", v);
+        return std::string(text);
+    };
+    for (const int k : {1, 90, 91, 990, 991, 4999, trials}) {
+        const std::string& row = lines[4 + static_cast<std::size_t>(k)];
+        SCOPED_TRACE(row);
+        std::vector<std::string> cells;
+        for (std::size_t at = 0, end; (end = row.find('\t', at)) != std::string::npos; at = end + 1) {
+            const std::string cell = row.substr(at, end - at);
+            cells.push_back(cell.substr(0, cell.find_last_not_of(' ') + 1));
+        }
+        ASSERT_EQ(cells.size(), 6u);
+        EXPECT_EQ(cells[2], "\"steady-" + std::to_string(k) + "\"");
+        EXPECT_EQ(cells[4], value(k + 9));
+        EXPECT_EQ(cells[5], value(std::sqrt(static_cast<double>(k + 9))));
+    }
+}
+
 TEST_F(BatchLoop, TheSuffixSwitchOfTheSupplierConfigurationLabelsUserCalculations)
 {
     BatchDeck::calculation() = "DESIGN";
