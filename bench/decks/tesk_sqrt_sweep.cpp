@@ -125,7 +125,8 @@ bool finalTableComplete(const std::string& path, int trials)
         if (line.find("\tSTEADY_OK\t") != std::string::npos) ++converged;
         last = line;
     }
-    return converged == trials && last.find("\t" + lastValue(trials) + "\t" + lastRoot(trials) + "\t") != std::string::npos;
+    const std::string lastRow = "\t" + lastValue(trials) + "\t" + lastRoot(trials) + "\t";
+    return converged == trials && last.find(lastRow) != std::string::npos;
 }
 
 // The blocks of the last run: a converged block per trial, the last one with its root.

@@ -71,6 +71,27 @@ ZELINT_API std::string composeDeckCaseBlock(const INTEG_deckCaseLabels& labels, 
                                             std::size_t valueWidth, const std::vector<INTEG_deckOutputValue>& inputs,
                                             const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors);
 
+// What the case blocks of a run share: the mode, the widths, and the captions and variable names
+// already padded to their fields, so that a trial only formats its labels and values.
+struct ZELINT_API INTEG_deckCaseLayout {
+    int mode = 0;
+    std::size_t valueWidth = 0;
+    std::string deckCase, caseCaption, calc, status, ruv;  // the captions
+    std::vector<std::string> inputs;                        // the names of the lists, in order
+    std::vector<std::string> outputs;
+};
+
+ZELINT_API INTEG_deckCaseLayout makeDeckCaseLayout(int mode, std::size_t nameWidth, std::size_t valueWidth,
+                                                   const std::vector<std::string>& inputNames,
+                                                   const std::vector<std::string>& outputNames);
+
+// Appends the block of composeDeckCaseBlock in a layout; inputs and outputs hold one value for
+// each of its names, in the same order.
+ZELINT_API void appendDeckCaseBlock(std::string& out, const INTEG_deckCaseLayout& layout,
+                                    const INTEG_deckCaseLabels& labels,
+                                    const std::vector<INTEG_deckOutputValue>& inputs,
+                                    const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors);
+
 // The row of one case in the final table (deck/INTEG_deckFinalTable.h); the first row fixes the
 // columns: "DeckCase", "Case", "Calc", "Status", "RUV" (modes 1 and 2), then (modes 0 and 2) one
 // column per output variable, named by it, with "(units)" (or "(-)") under it. outputs are the

@@ -56,7 +56,8 @@ void fillTheOutputFilesDisk()
 }
 
 // The deck's model: one steady solve per run. XIN -1 reports a fatal error, XIN 3 an error of
-// severity 8, before the solve; XIN 7 fills the disk of the output file.
+// severity 8, before the solve; XIN 7 fills the disk of the output file; XIN 11 keeps what the
+// output file holds when its run begins.
 class BatchDeck : public TINY_model {
 public:
     using TINY_model::TINY_model;
@@ -67,6 +68,7 @@ public:
         if (xin == -1.0) runErrReport(244, "injected fatal error");
         if (xin == 3.0) runErrReport(214, "injected assertion");
         if (xin == 7.0) fillTheOutputFilesDisk();
+        if (xin == 11.0) outputSeen() = readFile("deck_output.txt");
         int code = 0;
         std::string message;
         const bool report = true;
@@ -77,6 +79,11 @@ public:
     {
         static int n = 0;
         return n;
+    }
+    static std::string& outputSeen()
+    {
+        static std::string text;
+        return text;
     }
     // The user calculation the steady solve runs in; none when empty.
     static std::string& calculation()
@@ -493,6 +500,54 @@ TEST_F(BatchLoop, ALongFinalTableIsPaddedOverAllItsRows)
         EXPECT_EQ(cells[4], value(k + 9));
         EXPECT_EQ(cells[5], value(std::sqrt(static_cast<double>(k + 9))));
     }
+}
+
+// The blocks of a case reach the file by the end of the case: the next case sees them there.
+TEST_F(BatchLoop, CaseBlocksAreInTheFileWhenTheNextCaseBegins)
+{
+    BatchDeck::outputSeen().clear();
+    const LoopRun r = run(customerFile(customCase("A", "4") + customCase("SEES", "11"), "vars", "case"));
+    EXPECT_EQ(r.result, 0) << r.err;
+    const std::string seen = BatchDeck::outputSeen();
+    EXPECT_EQ(seen.rfind("-- DECK OUTPUT FILE\n", 0), 0u) << seen;
+    EXPECT_NE(seen.find("\"A\""), std::string::npos) << seen;
+    EXPECT_NE(seen.find("XIN         4.00000        Y           2.00000        \n"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("\"SEES\""), std::string::npos) << seen;
+    EXPECT_NE(readFile(dir_.file("deck_output.txt")).find("\"SEES\""), std::string::npos);
+}
+
+// Every block of a long sweep per case, as written out by hand: the same layout trial after
+// trial, through many fillings of the file's buffer.
+TEST_F(BatchLoop, TheBlocksOfALongSweepPerCase)
+{
+    const int trials = 300;
+    const std::string sweep = parameter("XIN", "INTERVAL", "By Final Value",
+                                        feature("initial", "10") + feature("final", std::to_string(trials + 9)) +
+                                            feature("step", std::to_string(trials - 1)));
+    const LoopRun r = run(customerFile(parametricCase("LONG", sweep), "vars_and_ruv", "case"));
+    EXPECT_EQ(r.result, 0) << r.err;
+    auto pad = [](const std::string& s, std::size_t w) {
+        return s + std::string(s.size() < w ? w - s.size() : 0, ' ');
+    };
+    auto f = [&](const std::string& name, const std::string& value) { return pad(name, 12) + pad(value, 15); };
+    auto fixed = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.5f", v);
+        return std::string(text);
+    };
+    std::string expected;
+    for (int k = 1; k <= trials; ++k) {
+        const std::string xin = fixed(k + 9);
+        const std::string y = fixed(std::sqrt(static_cast<double>(k + 9)));
+        expected += f("DeckCase", "\"LONG\"") + f("Case", "\"\"") + "\n" +
+                    f("Calc", "\"steady-" + std::to_string(k) + "\"") + "\n" + f("Status", "STEADY_OK") +
+                    f("RUV", "0") + "\n" + "INPUT:\n" + f("SPACOLLECT", "0.00000e+00") + f("XIN", xin) + f("Y", y) +
+                    "\n\n" + "OUTPUT:\n" + f("XIN", xin) + f("Y", y) + "\n";
+    }
+    const std::string output = readFile(dir_.file("deck_output.txt"));
+    const std::size_t first = output.find(f("DeckCase", "\"LONG\""));
+    ASSERT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.substr(first), expected);
 }
 
 TEST_F(BatchLoop, TheSuffixSwitchOfTheSupplierConfigurationLabelsUserCalculations)
