@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/processor.h"
 
@@ -214,21 +215,17 @@ inline t_state operator^(const t_state& a, const t_state& b)
 
 inline t_state roundKey(const std::uint32_t* rk) { return {rk[0], rk[1], rk[2], rk[3]}; }
 
-// The rounds of the encryption: each column takes row r from column c + r (ShiftRows).
-inline t_state encryptRounds(const std::uint32_t* rk, int rounds, t_state s)
+// One round of the encryption: each column takes row r from column c + r (ShiftRows).
+inline t_state encryptRound(const std::uint32_t* rk, const t_state& s)
 {
-    s = s ^ roundKey(rk);
-    for (int r = 1; r < rounds; ++r) {
-        rk += 4;
-        const t_state t = {
-            kTe0[byte0(s.c0)] ^ kTe1[byte1(s.c1)] ^ kTe2[byte2(s.c2)] ^ kTe3[byte3(s.c3)] ^ rk[0],
+    return {kTe0[byte0(s.c0)] ^ kTe1[byte1(s.c1)] ^ kTe2[byte2(s.c2)] ^ kTe3[byte3(s.c3)] ^ rk[0],
             kTe0[byte0(s.c1)] ^ kTe1[byte1(s.c2)] ^ kTe2[byte2(s.c3)] ^ kTe3[byte3(s.c0)] ^ rk[1],
             kTe0[byte0(s.c2)] ^ kTe1[byte1(s.c3)] ^ kTe2[byte2(s.c0)] ^ kTe3[byte3(s.c1)] ^ rk[2],
-            kTe0[byte0(s.c3)] ^ kTe1[byte1(s.c0)] ^ kTe2[byte2(s.c1)] ^ kTe3[byte3(s.c2)] ^ rk[3],
-        };
-        s = t;
-    }
-    rk += 4;
+            kTe0[byte0(s.c3)] ^ kTe1[byte1(s.c0)] ^ kTe2[byte2(s.c1)] ^ kTe3[byte3(s.c2)] ^ rk[3]};
+}
+
+inline t_state encryptLastRound(const std::uint32_t* rk, const t_state& s)
+{
     const ByteTable& b = kSbox;
     return {word(b[byte0(s.c0)], b[byte1(s.c1)], b[byte2(s.c2)], b[byte3(s.c3)]) ^ rk[0],
             word(b[byte0(s.c1)], b[byte1(s.c2)], b[byte2(s.c3)], b[byte3(s.c0)]) ^ rk[1],
@@ -236,26 +233,95 @@ inline t_state encryptRounds(const std::uint32_t* rk, int rounds, t_state s)
             word(b[byte0(s.c3)], b[byte1(s.c0)], b[byte2(s.c1)], b[byte3(s.c2)]) ^ rk[3]};
 }
 
-// The rounds of the equivalent inverse cipher: row r from column c - r (InvShiftRows).
-inline t_state decryptRounds(const std::uint32_t* rk, int rounds, t_state s)
+// One round of the equivalent inverse cipher: row r from column c - r (InvShiftRows).
+inline t_state decryptRound(const std::uint32_t* rk, const t_state& s)
 {
-    s = s ^ roundKey(rk);
-    for (int r = 1; r < rounds; ++r) {
-        rk += 4;
-        const t_state t = {
-            kTd0[byte0(s.c0)] ^ kTd1[byte1(s.c3)] ^ kTd2[byte2(s.c2)] ^ kTd3[byte3(s.c1)] ^ rk[0],
+    return {kTd0[byte0(s.c0)] ^ kTd1[byte1(s.c3)] ^ kTd2[byte2(s.c2)] ^ kTd3[byte3(s.c1)] ^ rk[0],
             kTd0[byte0(s.c1)] ^ kTd1[byte1(s.c0)] ^ kTd2[byte2(s.c3)] ^ kTd3[byte3(s.c2)] ^ rk[1],
             kTd0[byte0(s.c2)] ^ kTd1[byte1(s.c1)] ^ kTd2[byte2(s.c0)] ^ kTd3[byte3(s.c3)] ^ rk[2],
-            kTd0[byte0(s.c3)] ^ kTd1[byte1(s.c2)] ^ kTd2[byte2(s.c1)] ^ kTd3[byte3(s.c0)] ^ rk[3],
-        };
-        s = t;
-    }
-    rk += 4;
+            kTd0[byte0(s.c3)] ^ kTd1[byte1(s.c2)] ^ kTd2[byte2(s.c1)] ^ kTd3[byte3(s.c0)] ^ rk[3]};
+}
+
+inline t_state decryptLastRound(const std::uint32_t* rk, const t_state& s)
+{
     const ByteTable& b = kInverseSbox;
     return {word(b[byte0(s.c0)], b[byte1(s.c3)], b[byte2(s.c2)], b[byte3(s.c1)]) ^ rk[0],
             word(b[byte0(s.c1)], b[byte1(s.c0)], b[byte2(s.c3)], b[byte3(s.c2)]) ^ rk[1],
             word(b[byte0(s.c2)], b[byte1(s.c1)], b[byte2(s.c0)], b[byte3(s.c3)]) ^ rk[2],
             word(b[byte0(s.c3)], b[byte1(s.c2)], b[byte2(s.c1)], b[byte3(s.c0)]) ^ rk[3]};
+}
+
+// The encryption's rounds are one chain, block after block; a loop over them runs as fast as
+// they can.
+inline t_state encryptRounds(const std::uint32_t* rk, int rounds, t_state s)
+{
+    s = s ^ roundKey(rk);
+    for (int r = 1; r < rounds; ++r) s = encryptRound(rk + 4 * r, s);
+    return encryptLastRound(rk + 4 * rounds, s);
+}
+
+// The decryption's rounds are a constant of each function below, so that the loops over them
+// unroll and two blocks' rounds can be interleaved.
+template <int Rounds>
+t_state decryptRounds(const std::uint32_t* rk, t_state s)
+{
+    s = s ^ roundKey(rk);
+#pragma GCC unroll 14
+    for (int r = 1; r < Rounds; ++r) s = decryptRound(rk + 4 * r, s);
+    return decryptLastRound(rk + 4 * Rounds, s);
+}
+
+// Two blocks at once: their rounds do not depend on each other, so the table reads of one fill
+// the waits of the other.
+template <int Rounds>
+void decryptRoundsOfTwo(const std::uint32_t* rk, t_state& a, t_state& b)
+{
+    a = a ^ roundKey(rk);
+    b = b ^ roundKey(rk);
+#pragma GCC unroll 14
+    for (int r = 1; r < Rounds; ++r) {
+        a = decryptRound(rk + 4 * r, a);
+        b = decryptRound(rk + 4 * r, b);
+    }
+    a = decryptLastRound(rk + 4 * Rounds, a);
+    b = decryptLastRound(rk + 4 * Rounds, b);
+}
+
+template <int Rounds>
+void cbcDecryptRun(const std::uint32_t* rk, unsigned char chain[16], const unsigned char* in, unsigned char* out,
+                   std::size_t count)
+{
+    // Every cipher block is read before its plain block is written: in and out may be the same
+    // buffer.
+    t_state previous = loadState(chain);
+    for (; count >= 2; count -= 2, in += 32, out += 32) {
+        const t_state c0 = loadState(in);
+        const t_state c1 = loadState(in + 16);
+        t_state p0 = c0;
+        t_state p1 = c1;
+        decryptRoundsOfTwo<Rounds>(rk, p0, p1);
+        storeState(out, p0 ^ previous);
+        storeState(out + 16, p1 ^ c0);
+        previous = c1;
+    }
+    if (count == 1) {
+        const t_state c = loadState(in);
+        storeState(out, decryptRounds<Rounds>(rk, c) ^ previous);
+        previous = c;
+    }
+    storeState(chain, previous);
+}
+
+// Calls f with the rounds as a constant (10, 12 or 14; the schedules have no other count).
+template <typename Function>
+void withRounds(int rounds, Function f)
+{
+    if (rounds == 10)
+        f(std::integral_constant<int, 10>());
+    else if (rounds == 12)
+        f(std::integral_constant<int, 12>());
+    else if (rounds == 14)
+        f(std::integral_constant<int, 14>());
 }
 
 void tableEncryptBlock(const std::uint32_t* rk, int rounds, const unsigned char in[16], unsigned char out[16])
@@ -265,7 +331,7 @@ void tableEncryptBlock(const std::uint32_t* rk, int rounds, const unsigned char 
 
 void tableDecryptBlock(const std::uint32_t* rk, int rounds, const unsigned char in[16], unsigned char out[16])
 {
-    storeState(out, decryptRounds(rk, rounds, loadState(in)));
+    withRounds(rounds, [&](auto r) { storeState(out, decryptRounds<r()>(rk, loadState(in))); });
 }
 
 void tableCbcEncrypt(const std::uint32_t* rk, int rounds, unsigned char chain[16], const unsigned char* in,
@@ -282,14 +348,7 @@ void tableCbcEncrypt(const std::uint32_t* rk, int rounds, unsigned char chain[16
 void tableCbcDecrypt(const std::uint32_t* rk, int rounds, unsigned char chain[16], const unsigned char* in,
                      unsigned char* out, std::size_t count)
 {
-    t_state previous = loadState(chain);
-    for (std::size_t i = 0; i < count; ++i, in += 16, out += 16) {
-        // Read before the write: in and out may be the same buffer.
-        const t_state c = loadState(in);
-        storeState(out, decryptRounds(rk, rounds, c) ^ previous);
-        previous = c;
-    }
-    storeState(chain, previous);
+    withRounds(rounds, [&](auto r) { cbcDecryptRun<r()>(rk, chain, in, out, count); });
 }
 
 const TKI_aesEngineFunctions kTableFunctions = {&tableEncryptBlock, &tableDecryptBlock, &tableCbcEncrypt,
