@@ -111,17 +111,17 @@ void addListed(INTEG_deck& deck, const std::string& name, MVC_symbol_info* symbo
     names.push_back(name);
 }
 
-bool caseOutputCurrent(const INTEG_deck& deck, int mode, std::size_t nameWidth, std::size_t valueWidth)
+// The deck's case output for the mode and the deck's widths, built anew when what it was built
+// for has changed.
+INTEG_deckCaseOutput& currentCaseOutput(INTEG_deck& deck, int mode)
 {
-    const INTEG_deckCaseOutput& c = deck.caseOutput;
-    return c.built && c.customerFile == deck.customerFile && c.mode == mode && c.nameWidth == nameWidth &&
-           c.valueWidth == valueWidth && c.inputCount == deck.inputVars.size() &&
-           c.outputCount == deck.outputVars.size() && c.outputItemCount == deck.customerFile->outputsById.size();
-}
-
-void buildCaseOutput(INTEG_deck& deck, int mode, std::size_t nameWidth, std::size_t valueWidth)
-{
+    const std::size_t nameWidth = deck.outputNameWidth > 0 ? static_cast<std::size_t>(deck.outputNameWidth) : 0;
+    const std::size_t valueWidth = deck.outputValueWidth > 0 ? static_cast<std::size_t>(deck.outputValueWidth) : 0;
     INTEG_deckCaseOutput& c = deck.caseOutput;
+    if (c.built && c.customerFile == deck.customerFile && c.mode == mode && c.nameWidth == nameWidth &&
+        c.valueWidth == valueWidth && c.inputCount == deck.inputVars.size() &&
+        c.outputCount == deck.outputVars.size() && c.outputItemCount == deck.customerFile->outputsById.size())
+        return c;
     c.clear();
     c.customerFile = deck.customerFile;
     c.mode = mode;
@@ -141,6 +141,7 @@ void buildCaseOutput(INTEG_deck& deck, int mode, std::size_t nameWidth, std::siz
     }
     c.layout = makeDeckCaseLayout(mode, nameWidth, valueWidth, inputNames, outputNames);
     c.built = true;
+    return c;
 }
 
 // Reads the listed values as readForOutput does; a value read straight from its entry has what
@@ -294,10 +295,7 @@ bool INTEG_deck::deck_managed_OutputFileFlush()
 bool INTEG_deck::deck_managed_WriteOutputsCase(TKI_ofstream* stream, int mode, int i)
 {
     if (customerFile == nullptr || stream == nullptr || i < 0 || i >= deckCustomerFileGetCasesNumber()) return false;
-    const std::size_t nameWidth = outputNameWidth > 0 ? static_cast<std::size_t>(outputNameWidth) : 0;
-    const std::size_t valueWidth = outputValueWidth > 0 ? static_cast<std::size_t>(outputValueWidth) : 0;
-    if (!caseOutputCurrent(*this, mode, nameWidth, valueWidth)) buildCaseOutput(*this, mode, nameWidth, valueWidth);
-    INTEG_deckCaseOutput& c = caseOutput;
+    INTEG_deckCaseOutput& c = currentCaseOutput(*this, mode);
     readListed(*this, c.inputs, c.inputVariables);
     readListed(*this, c.outputs, c.outputVariables);
     c.block.clear();
@@ -322,10 +320,8 @@ bool INTEG_deck::deck_managed_WriteOutputsFinal(TKI_ofstream* stream, int mode, 
         return true;
     }
     if (i < 0 || i >= deckCustomerFileGetCasesNumber()) return false;
-    const std::size_t nameWidth = outputNameWidth > 0 ? static_cast<std::size_t>(outputNameWidth) : 0;
-    const std::size_t valueWidth = outputValueWidth > 0 ? static_cast<std::size_t>(outputValueWidth) : 0;
-    if (!caseOutputCurrent(*this, mode, nameWidth, valueWidth)) buildCaseOutput(*this, mode, nameWidth, valueWidth);
-    readListed(*this, caseOutput.outputs, caseOutput.outputVariables);
-    addDeckFinalRow(finalTable, currentLabels(*this, deckOutputWritesRuv(mode)), mode, caseOutput.outputs, std::cerr);
+    INTEG_deckCaseOutput& c = currentCaseOutput(*this, mode);
+    readListed(*this, c.outputs, c.outputVariables);
+    addDeckFinalRow(finalTable, currentLabels(*this, deckOutputWritesRuv(mode)), mode, c.outputs, std::cerr);
     return true;
 }
