@@ -57,7 +57,8 @@ void fillTheOutputFilesDisk()
 
 // The deck's model: one steady solve per run. XIN -1 reports a fatal error, XIN 3 an error of
 // severity 8, before the solve; XIN 7 fills the disk of the output file; XIN 11 keeps what the
-// output file holds when its run begins.
+// output file holds when its run begins; XIN 17.5 reports a fatal software error, whose default
+// action aborts the process.
 class BatchDeck : public TINY_model {
 public:
     using TINY_model::TINY_model;
@@ -69,6 +70,7 @@ public:
         if (xin == 3.0) runErrReport(214, "injected assertion");
         if (xin == 7.0) fillTheOutputFilesDisk();
         if (xin == 11.0) outputSeen() = readFile("deck_output.txt");
+        if (xin == 17.5) manager()->handleSoftwareError(SW_FATAL, __FILE__, __LINE__, "injected", "runExperiment");
         int code = 0;
         std::string message;
         const bool report = true;
@@ -514,6 +516,25 @@ TEST_F(BatchLoop, CaseBlocksAreInTheFileWhenTheNextCaseBegins)
     EXPECT_NE(seen.find("XIN         4.00000        Y           2.00000        \n"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("\"SEES\""), std::string::npos) << seen;
     EXPECT_NE(readFile(dir_.file("deck_output.txt")).find("\"SEES\""), std::string::npos);
+}
+
+// A fatal software error that ends the process in the middle of a case leaves the case's earlier
+// blocks in the file: the file's buffer is flushed before the process aborts.
+TEST_F(BatchLoop, AFatalSoftwareErrorInACaseKeepsItsEarlierBlocks)
+{
+    const std::string sweep = parameter("XIN", "INTERVAL", "By Final Value",
+                                        feature("initial", "16") + feature("final", "17.5") + feature("step", "1"));
+    writeFile(dir_.file("config.customerdeck.xml"), customerFile(parametricCase("ENDS", sweep), "vars", "case"));
+    TKI_deckFileStore::clear();
+    // The death test captures the error stream itself: the loop runs uncaptured in the child.
+    const auto loop = [] {
+        std::vector<const char*> args = {"tesk_sqrt", "-s"};
+        deck_managed_mainLoop_internal(&factory, static_cast<int>(args.size()), const_cast<char**>(args.data()), 0);
+        std::exit(0);
+    };
+    EXPECT_EXIT(loop(), testing::KilledBySignal(SIGABRT), "");
+    const std::string output = readFile(dir_.file("deck_output.txt"));
+    EXPECT_NE(output.find("XIN         16.00000       Y           4.00000        \n"), std::string::npos) << output;
 }
 
 // Every block of a long sweep per case, as written out by hand: the same layout trial after
