@@ -19,11 +19,10 @@
 #include "core/TKI_sha2.h"
 #include "core/TKI_sha2Blocks.h"
 
+#include "bench_libcrypto.h"
+
 #ifdef HAVE_OPENSSL
-#include <dlfcn.h>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/opensslv.h>
 #endif
 
 namespace {
@@ -93,37 +92,16 @@ const Libcrypto& linkedLibcrypto()
     return library;
 }
 
-// The library reads OPENSSL_ia32cap once, when it is loaded; the copy in a new namespace is
-// loaded while the variable masks the SHA and AES instructions.
+// The copy whose AES, VAES and SHA instructions are masked (bench_libcrypto.h).
 const Libcrypto& softwareLibcrypto()
 {
     static const Libcrypto library = [] {
         Libcrypto l;
-        const std::string name = "libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR);
-        const char* previous = std::getenv("OPENSSL_ia32cap");
-        const std::string saved = previous != nullptr ? previous : "";
-        setenv("OPENSSL_ia32cap", "~0x200000000000000:~0x20020000000", 1);
-        void* handle = dlmopen(LM_ID_NEWLM, name.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (previous != nullptr)
-            setenv("OPENSSL_ia32cap", saved.c_str(), 1);
-        else
-            unsetenv("OPENSSL_ia32cap");
-        if (handle == nullptr) {
-            l.problem = std::string("cannot load a second ") + name + ": " + dlerror();
-            return l;
-        }
-        // The copy is never unloaded; its own clean-up at exit would run in the wrong namespace.
-        using Init = decltype(&OPENSSL_init_crypto);
-        const auto init = reinterpret_cast<Init>(dlsym(handle, "OPENSSL_init_crypto"));
-        l.digest = reinterpret_cast<decltype(&EVP_Digest)>(dlsym(handle, "EVP_Digest"));
-        l.sha256 = reinterpret_cast<decltype(&EVP_sha256)>(dlsym(handle, "EVP_sha256"));
-        l.sha384 = reinterpret_cast<decltype(&EVP_sha384)>(dlsym(handle, "EVP_sha384"));
-        l.sha512 = reinterpret_cast<decltype(&EVP_sha512)>(dlsym(handle, "EVP_sha512"));
-        if (init == nullptr || l.digest == nullptr || l.sha256 == nullptr || l.sha384 == nullptr ||
-            l.sha512 == nullptr || init(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1) {
-            l.problem = "the second " + name + " lacks an entry point";
-            l.digest = nullptr;
-        }
+        l.digest = softwareLibcryptoSymbol<decltype(&EVP_Digest)>("EVP_Digest", l.problem);
+        l.sha256 = softwareLibcryptoSymbol<decltype(&EVP_sha256)>("EVP_sha256", l.problem);
+        l.sha384 = softwareLibcryptoSymbol<decltype(&EVP_sha384)>("EVP_sha384", l.problem);
+        l.sha512 = softwareLibcryptoSymbol<decltype(&EVP_sha512)>("EVP_sha512", l.problem);
+        if (l.sha256 == nullptr || l.sha384 == nullptr || l.sha512 == nullptr) l.digest = nullptr;
         return l;
     }();
     return library;

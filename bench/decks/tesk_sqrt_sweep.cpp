@@ -1,15 +1,24 @@
-// Trials per second on the square-root deck: a 1,000-trial sweep of XIN by the batch deck beside a C host loop.
+// Trials per second on the square-root deck: sweeps of XIN by the batch deck (1,000 and 3,000
+// trials), with the deck output file written per case ("case", a block per trial) or at the end
+// ("final", a table row per trial), beside a C host loop that sets XIN and runs the deck 1,000
+// times. The host loop reports what a trial of each batch run costs in host trials (the counters
+// *_x): the time of the 3,000-trial run less that of the 1,000-trial run, over 2,000, so that the
+// deck's start-up and the fork drop out.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 
 #include "bench_run_folder.h"
 #include "deck/ZELINT_deckAPI.h"
@@ -18,32 +27,49 @@
 
 namespace {
 
-constexpr int kTrials = 1000;
+constexpr int kHostTrials = 1000;
+constexpr int kShortSweep = 1000;
+constexpr int kLongSweep = 3000;
 
-// XIN = 1, 2, ..., 1000: "By Final Value" cuts the range into `step` intervals. The final table
-// keeps one row per trial.
-const char* const kCustomerFile =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<DeckCustomerInput version=\"1.2.0\" id=\"SWEEP\" description=\"1,000 trials\">\n"
-    "  <outputs mode=\"vars\" frecuency=\"final\" title=\"sweep\">\n"
-    "    <variable id=\"Y\"/>\n    <variable id=\"XIN\"/>\n  </outputs>\n"
-    "  <CaseParametric id=\"SWEEP\" description=\"\" execute=\"true\" initialise=\"true\" reset=\"false\">\n"
-    "    <inputs/>\n    <parameters>\n"
-    "      <parameter id=\"XIN\" mode=\"INTERVAL\" submode=\"By Final Value\"><feature id=\"initial\" value=\"1\"/>"
-    "<feature id=\"final\" value=\"1000\"/><feature id=\"step\" value=\"999\"/></parameter>\n"
-    "    </parameters>\n  </CaseParametric>\n"
-    "</DeckCustomerInput>\n";
-
-// The folder of the batch runs (the customer file and the deck output file), removed at exit.
-BenchRunFolder& sweepFolder()
+// XIN = 1, 2, ..., trials: "By Final Value" cuts the range into `step` intervals. frequency is
+// "case" or "final".
+std::string customerFile(const std::string& frequency, int trials)
 {
-    static BenchRunFolder folder("tesk_sqrt_sweep");
-    static bool written = false;
-    if (!written && !folder.path().empty()) {
-        std::ofstream(folder.file("config.customerdeck.xml")) << kCustomerFile;
-        written = true;
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<DeckCustomerInput version=\"1.2.0\" id=\"SWEEP\" description=\"sweep\">\n"
+           "  <outputs mode=\"vars\" frecuency=\"" +
+           frequency +
+           "\" title=\"sweep\">\n"
+           "    <variable id=\"Y\"/>\n    <variable id=\"XIN\"/>\n  </outputs>\n"
+           "  <CaseParametric id=\"SWEEP\" description=\"\" execute=\"true\" initialise=\"true\" reset=\"false\">\n"
+           "    <inputs/>\n    <parameters>\n"
+           "      <parameter id=\"XIN\" mode=\"INTERVAL\" submode=\"By Final Value\"><feature id=\"initial\" value=\"1\"/>"
+           "<feature id=\"final\" value=\"" +
+           std::to_string(trials) + "\"/><feature id=\"step\" value=\"" + std::to_string(trials - 1) +
+           "\"/></parameter>\n"
+           "    </parameters>\n  </CaseParametric>\n"
+           "</DeckCustomerInput>\n";
+}
+
+// The folder of the batch runs of one frequency and length (the customer file and the deck
+// output file), removed at exit.
+const BenchRunFolder& sweepFolder(bool final, int trials)
+{
+    static std::map<std::pair<bool, int>, std::unique_ptr<BenchRunFolder>> folders;
+    std::unique_ptr<BenchRunFolder>& folder = folders[{final, trials}];
+    if (folder == nullptr) {
+        folder.reset(new BenchRunFolder("tesk_sqrt_sweep"));
+        if (!folder->path().empty())
+            std::ofstream(folder->file("config.customerdeck.xml")) << customerFile(final ? "final" : "case", trials);
     }
-    return folder;
+    return *folder;
+}
+
+// Seconds of the last batch run of each (final, silent, trials).
+std::map<std::tuple<bool, bool, int>, double>& batchRunSeconds()
+{
+    static std::map<std::tuple<bool, bool, int>, double> figures;
+    return figures;
 }
 
 // Set once the host loop has initialised the deck in this process.
@@ -78,8 +104,18 @@ int batchRunInChild(const std::string& folder, bool silent)
     return WEXITSTATUS(status);
 }
 
-// The final table of the last run: 1,000 converged rows, the last one XIN 1000 with its root.
-bool finalTableComplete(const std::string& path)
+// The last trial's XIN and root as the output file writes them.
+std::string lastValue(int trials) { return std::to_string(trials) + ".00000"; }
+
+std::string lastRoot(int trials)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5f", std::sqrt(static_cast<double>(trials)));
+    return text;
+}
+
+// The final table of the last run: a converged row per trial, the last one with its root.
+bool finalTableComplete(const std::string& path, int trials)
 {
     std::ifstream in(path);
     std::string line;
@@ -89,13 +125,33 @@ bool finalTableComplete(const std::string& path)
         if (line.find("\tSTEADY_OK\t") != std::string::npos) ++converged;
         last = line;
     }
-    return converged == kTrials && last.find("\t1000.00000\t31.62278\t") != std::string::npos;
+    const std::string lastRow = "\t" + lastValue(trials) + "\t" + lastRoot(trials) + "\t";
+    return converged == trials && last.find(lastRow) != std::string::npos;
 }
 
-// argument 0: the deck's messages written (to /dev/null); 1: the deck run with "-s".
+// The blocks of the last run: a converged block per trial, the last one with its root.
+bool caseBlocksComplete(const std::string& path, int trials)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::string lastOutputs;
+    int converged = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("Status", 0) == 0 && line.find(" STEADY_OK") != std::string::npos) ++converged;
+        if (line.rfind("XIN ", 0) == 0) lastOutputs = line;
+    }
+    return converged == trials && lastOutputs.find(" " + lastValue(trials) + " ") != std::string::npos &&
+           lastOutputs.find(" " + lastRoot(trials) + " ") != std::string::npos;
+}
+
+// final 0: the output file per case, 1: the final table; silent 0: the deck's messages written
+// (to /dev/null), 1: the deck run with "-s"; trials: the sweep's length.
 void BM_batchSweep(benchmark::State& state)
 {
-    const BenchRunFolder& folder = sweepFolder();
+    const bool final = state.range(0) != 0;
+    const bool silent = state.range(1) != 0;
+    const int trials = static_cast<int>(state.range(2));
+    const BenchRunFolder& folder = sweepFolder(final, trials);
     if (folder.path().empty()) {
         state.SkipWithError("no temporary folder");
         return;
@@ -104,22 +160,29 @@ void BM_batchSweep(benchmark::State& state)
         state.SkipWithError("the host loop has loaded the deck in this process first");
         return;
     }
-    const bool silent = state.range(0) != 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (batchRunInChild(folder.path(), silent) != 0) {
             state.SkipWithError("the batch run failed");
             return;
         }
     }
-    if (!finalTableComplete(folder.file("deck_output.txt"))) {
-        state.SkipWithError("the deck output file does not hold the 1,000 trials");
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const std::string output = folder.file("deck_output.txt");
+    if (!(final ? finalTableComplete(output, trials) : caseBlocksComplete(output, trials))) {
+        state.SkipWithError("the deck output file does not hold every trial");
         return;
     }
-    state.counters["trials/s"] = benchmark::Counter(kTrials, benchmark::Counter::kIsIterationInvariantRate);
+    batchRunSeconds()[{final, silent, trials}] = elapsed.count() / static_cast<double>(state.iterations());
+    state.counters["trials/s"] = benchmark::Counter(trials, benchmark::Counter::kIsIterationInvariantRate);
 }
 // Registered first: the batch runs must be forked before the host loop loads the deck here.
 // Wall-clock time: the work is done in the child, outside this process's processor time.
-BENCHMARK(BM_batchSweep)->ArgName("silent")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_batchSweep)
+    ->ArgNames({"final", "silent", "trials"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {kShortSweep, kLongSweep}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // What a fork of this process and the wait for its child cost alone.
 void BM_forkAndWait(benchmark::State& state)
@@ -156,8 +219,8 @@ bool initialiseQuietly()
     return ready;
 }
 
-// The same 1,000 values set and run one by one through the host interface, the deck
-// initialised once.
+// 1,000 values of XIN set and run one by one through the host interface, the deck initialised
+// once.
 void BM_hostLoop(benchmark::State& state)
 {
     static const bool ready = initialiseQuietly();
@@ -166,8 +229,9 @@ void BM_hostLoop(benchmark::State& state)
         state.SkipWithError("the deck did not initialise");
         return;
     }
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        for (int i = 1; i <= kTrials; ++i) {
+        for (int i = 1; i <= kHostTrials; ++i) {
             if (deck_API_SAEARP4868_c4868setD("XIN", static_cast<double>(i)) != 0 ||
                 deck_API_SAEARP4868_c4868run() != 0) {
                 state.SkipWithError("a host run failed");
@@ -180,7 +244,22 @@ void BM_hostLoop(benchmark::State& state)
         state.SkipWithError("the last run did not give the root of 1000");
         return;
     }
-    state.counters["trials/s"] = benchmark::Counter(kTrials, benchmark::Counter::kIsIterationInvariantRate);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double hostSecondsPerTrial =
+        elapsed.count() / static_cast<double>(state.iterations()) / static_cast<double>(kHostTrials);
+    state.counters["trials/s"] = benchmark::Counter(kHostTrials, benchmark::Counter::kIsIterationInvariantRate);
+    // A trial of each batch run in host trials, from the two lengths of its sweep.
+    const auto& runs = batchRunSeconds();
+    for (const bool final : {false, true}) {
+        for (const bool silent : {false, true}) {
+            const auto shortRun = runs.find({final, silent, kShortSweep});
+            const auto longRun = runs.find({final, silent, kLongSweep});
+            if (shortRun == runs.end() || longRun == runs.end()) continue;
+            const double perTrial = (longRun->second - shortRun->second) / (kLongSweep - kShortSweep);
+            state.counters[std::string(final ? "final" : "case") + (silent ? "_silent" : "") + "_x"] =
+                perTrial / hostSecondsPerTrial;
+        }
+    }
 }
 BENCHMARK(BM_hostLoop)->UseRealTime()->Unit(benchmark::kMillisecond);
 

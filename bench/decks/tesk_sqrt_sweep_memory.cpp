@@ -1,6 +1,8 @@
 // Peak resident size of a long sweep on the square-root deck: 10^5 and 10^6 trials of XIN by the
-// batch deck, each run in a child process whose peak the benchmark reports. A run that keeps
-// nothing per trial has the same peak for both lengths.
+// batch deck, with the deck output file written per case (a block per trial) and as the final
+// table (a row per trial, written at the end), each run in a child process whose peak the
+// benchmark reports. A run that keeps nothing per trial in memory has the same peak for both
+// lengths.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -18,13 +20,14 @@
 
 namespace {
 
-// XIN from 1 to 1000 in `trials` values. Each trial's block is written to the deck output file
-// as it ends ("case"), so the output file keeps nothing in memory either.
-std::string customerFile(long trials)
+// XIN from 1 to 1000 in `trials` values; frequency "case" or "final".
+std::string customerFile(long trials, const std::string& frequency)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<DeckCustomerInput version=\"1.2.0\" id=\"SWEEP\" description=\"long sweep\">\n"
-           "  <outputs mode=\"vars\" frecuency=\"case\" title=\"sweep\">\n"
+           "  <outputs mode=\"vars\" frecuency=\"" +
+           frequency +
+           "\" title=\"sweep\">\n"
            "    <variable id=\"Y\"/>\n  </outputs>\n"
            "  <CaseParametric id=\"SWEEP\" description=\"\" execute=\"true\" initialise=\"true\" reset=\"false\">\n"
            "    <inputs/>\n    <parameters>\n"
@@ -60,23 +63,30 @@ bool batchRunInChild(const std::string& folder, long& peakKilobytes)
     return WEXITSTATUS(status) == 0;
 }
 
-// Every trial converged and the last one is the root of 1000.
-bool outputComplete(const std::string& path, long trials)
+// Every trial converged and the last one is the root of 1000: its block's output line, or the
+// last row of the table.
+bool outputComplete(const std::string& path, long trials, bool final)
 {
     std::ifstream in(path);
     std::string line;
     std::string lastOutput;
     long converged = 0;
     while (std::getline(in, line)) {
-        if (line.rfind("Status      STEADY_OK", 0) == 0) ++converged;
-        if (line.rfind("Y ", 0) == 0) lastOutput = line;
+        if (final) {
+            if (line.find("\tSTEADY_OK\t") != std::string::npos) ++converged;
+            lastOutput = line;
+        } else {
+            if (line.rfind("Status      STEADY_OK", 0) == 0) ++converged;
+            if (line.rfind("Y ", 0) == 0) lastOutput = line;
+        }
     }
-    return converged == trials && lastOutput.find(" 31.62278 ") != std::string::npos;
+    return converged == trials && lastOutput.find(final ? "\t31.62278\t" : " 31.62278 ") != std::string::npos;
 }
 
 void BM_sweepPeakResidentSize(benchmark::State& state)
 {
     const long trials = static_cast<long>(state.range(0));
+    const bool final = state.range(1) != 0;
     long peak = 0;
     for (auto _ : state) {
         BenchRunFolder folder("tesk_sqrt_memory");
@@ -84,25 +94,25 @@ void BM_sweepPeakResidentSize(benchmark::State& state)
             state.SkipWithError("no temporary folder");
             return;
         }
-        std::ofstream(folder.file("config.customerdeck.xml")) << customerFile(trials);
+        std::ofstream(folder.file("config.customerdeck.xml")) << customerFile(trials, final ? "final" : "case");
         if (!batchRunInChild(folder.path(), peak)) {
             state.SkipWithError("the batch run failed");
             return;
         }
-        if (!outputComplete(folder.file("deck_output.txt"), trials)) {
+        if (!outputComplete(folder.file("deck_output.txt"), trials, final)) {
             state.SkipWithError("the deck output file does not hold every trial");
             return;
         }
     }
     state.counters["peak_RSS_MiB"] = static_cast<double>(peak) / 1024.0;
     state.counters["trials/s"] = benchmark::Counter(static_cast<double>(trials), benchmark::Counter::kIsIterationInvariantRate);
-    std::cout << "tesk_sqrt sweep of " << trials << " trials: peak resident size " << peak << " KiB" << std::endl;
+    std::cout << "tesk_sqrt sweep of " << trials << " trials, output " << (final ? "final" : "per case")
+              << ": peak resident size " << peak << " KiB" << std::endl;
 }
 // Wall-clock time: the work is done in the child, outside this process's processor time.
 BENCHMARK(BM_sweepPeakResidentSize)
-    ->ArgName("trials")
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgNames({"trials", "final"})
+    ->ArgsProduct({{100000, 1000000}, {0, 1}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

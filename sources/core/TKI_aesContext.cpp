@@ -4,7 +4,6 @@
 #include <iostream>
 #include <ostream>
 
-#include "core/TKI_aesBlock.h"
 #include "core/TKI_fstream.h"
 #include "platform/random.h"
 
@@ -16,12 +15,8 @@ const char* const kKeyLengthMessage = "The key length must be 32, 48 or 64 hexad
 const char* const kFileNotOpenedMessageStart = "The input file: ";
 const char* const kFileNotOpenedMessageEnd = " could not be opened\n";
 
-// Overwrites memory in a way the compiler may not drop as a dead store.
-void wipe(void* bytes, std::size_t count)
-{
-    volatile unsigned char* p = static_cast<volatile unsigned char*>(bytes);
-    while (count-- > 0) *p++ = 0;
-}
+// The cipher blocks a whole-file decryption reads and writes at a time.
+constexpr std::size_t kFileChunkBlocks = 4096;
 
 void printMessage(const char* text) { std::cout << text << std::flush; }
 
@@ -41,14 +36,28 @@ inline void xorBlock(unsigned char* out, const unsigned char* a, const unsigned 
 }  // namespace
 
 TKI_aesContext::TKI_aesContext()
-    : m_roundKeys(), m_rounds(0), m_scheduleKind(kAesNoSchedule), m_key(), m_keyLength(0), m_status(0)
+    : m_engine(aesEngineFunctions(aesEngine())),
+      m_roundKeys(),
+      m_rounds(0),
+      m_scheduleKind(kAesNoSchedule),
+      m_key(),
+      m_keyLength(0),
+      m_status(0)
 {
 }
 
 TKI_aesContext::~TKI_aesContext()
 {
-    wipe(m_roundKeys, sizeof m_roundKeys);
-    wipe(m_key, sizeof m_key);
+    aesWipe(m_roundKeys, sizeof m_roundKeys);
+    aesWipe(m_key, sizeof m_key);
+}
+
+bool TKI_aesContext::useEngine(TKI_aesEngine engine)
+{
+    const TKI_aesEngineFunctions* functions = aesEngineFunctions(engine);
+    if (functions == nullptr) return false;
+    m_engine = functions;
+    return true;
 }
 
 int TKI_aesContext::setKey(const char* keyText)
@@ -81,12 +90,12 @@ int TKI_aesContext::setKey(const char* keyText)
     }
     if (result != kAesOk) {
         // A rejected text leaves the key that was accepted before untouched.
-        wipe(key, sizeof key);
+        aesWipe(key, sizeof key);
         m_status = result;
         return result;
     }
     std::memcpy(m_key, key, sizeof key);
-    wipe(key, sizeof key);
+    aesWipe(key, sizeof key);
     m_keyLength = digits / 2;
     return m_status;
 }
@@ -116,43 +125,38 @@ int TKI_aesContext::encrypt(const unsigned char* plain, std::uint32_t count, std
     if (!makeAesIv(iv)) return kAesNoText;
 
     const std::size_t m = count;
-    std::unique_ptr<unsigned char[]> out(new unsigned char[((m + 15) / 16 + 1) * 16 + 1]());
+    // Not zero-filled: every byte up to m + 16 is written, the rest is cleared below.
+    const std::size_t size = ((m + 15) / 16 + 1) * 16 + 1;
+    std::unique_ptr<unsigned char[]> out(new unsigned char[size]);
     unsigned char block[16];
     if (m <= 16) {
         std::memset(block, 0, sizeof block);
         if (m > 0) std::memcpy(block, plain, m);
         xorBlock(block, block, iv);
         std::memcpy(out.get(), iv, m);
-        aesEncryptBlock(m_roundKeys, m_rounds, block, out.get() + m);
+        m_engine->encryptBlock(m_roundKeys, m_rounds, block, out.get() + m);
     } else {
+        // The whole blocks in CBC after the IV; a partial last block is encrypted chained to the
+        // last whole one, written in its place, and followed by as many bytes of that block as
+        // the partial one has.
         std::memcpy(out.get(), iv, 16);
-        unsigned char* o = out.get() + 16;
-        const unsigned char* chain = iv;
-        std::size_t pos = 0;
-        while (pos < m) {
-            xorBlock(block, plain + pos, chain);
-            aesEncryptBlock(m_roundKeys, m_rounds, block, o);
-            pos += 16;
-            const std::size_t rest = m - pos;
-            if (rest == 0 || rest >= 16) {
-                chain = o;
-                o += 16;
-                continue;
-            }
-            // Partial last block: encrypt it chained to the block just made, write it first and
-            // then as many bytes of that block as the last block has.
-            unsigned char previous[16];
-            std::memcpy(previous, o, 16);
+        const std::size_t whole = m / 16;
+        const std::size_t rest = m % 16;
+        unsigned char chain[16];
+        std::memcpy(chain, iv, 16);
+        m_engine->cbcEncrypt(m_roundKeys, m_rounds, chain, plain, out.get() + 16, whole);
+        if (rest > 0) {
+            unsigned char* last = out.get() + 16 * whole;
             std::memset(block, 0, sizeof block);
-            std::memcpy(block, plain + pos, rest);
-            xorBlock(block, block, previous);
-            aesEncryptBlock(m_roundKeys, m_rounds, block, o);
-            std::memcpy(o + 16, previous, rest);
-            wipe(previous, sizeof previous);
-            pos = m;
+            std::memcpy(block, plain + 16 * whole, rest);
+            xorBlock(block, block, chain);
+            m_engine->encryptBlock(m_roundKeys, m_rounds, block, last);
+            std::memcpy(last + 16, chain, rest);
         }
+        aesWipe(chain, sizeof chain);
     }
-    wipe(block, sizeof block);
+    std::memset(out.get() + m + 16, 0, size - (m + 16));
+    aesWipe(block, sizeof block);
     buffer = std::move(out);
     length = static_cast<std::uint32_t>(m + 16);
     return kAesOk;
@@ -163,9 +167,9 @@ void TKI_aesContext::decryptShortForm(const unsigned char* cipher, std::size_t n
     // The bytes before the last block are the start of the IV.
     const std::size_t t = n - 16;
     unsigned char d[16];
-    aesDecryptBlock(m_roundKeys, m_rounds, cipher + t, d);
+    m_engine->decryptBlock(m_roundKeys, m_rounds, cipher + t, d);
     xorBlock(plain, d, cipher, t);
-    wipe(d, sizeof d);
+    aesWipe(d, sizeof d);
 }
 
 void TKI_aesContext::decryptSwappedPair(const unsigned char* swapped, const unsigned char* tail, std::size_t t,
@@ -174,15 +178,15 @@ void TKI_aesContext::decryptSwappedPair(const unsigned char* swapped, const unsi
     // D(swapped) is the padded last plain block XOR the block before it; that block is rebuilt
     // from the t bytes that follow and the tail of D, whose last plain bytes are zero.
     unsigned char d[16];
-    aesDecryptBlock(m_roundKeys, m_rounds, swapped, d);
+    m_engine->decryptBlock(m_roundKeys, m_rounds, swapped, d);
     unsigned char rebuilt[16];
     std::memcpy(rebuilt, tail, t);
     std::memcpy(rebuilt + t, d + t, 16 - t);
     xorBlock(plain + 16, d, tail, t);
-    aesDecryptBlock(m_roundKeys, m_rounds, rebuilt, d);
+    m_engine->decryptBlock(m_roundKeys, m_rounds, rebuilt, d);
     xorBlock(plain, d, chain);
-    wipe(d, sizeof d);
-    wipe(rebuilt, sizeof rebuilt);
+    aesWipe(d, sizeof d);
+    aesWipe(rebuilt, sizeof rebuilt);
 }
 
 int TKI_aesContext::decrypt(const unsigned char* cipher, std::uint32_t count, std::unique_ptr<unsigned char[]>& buffer,
@@ -196,31 +200,31 @@ int TKI_aesContext::decrypt(const unsigned char* cipher, std::uint32_t count, st
     if (m_scheduleKind != kAesDecryptSchedule) return kAesKeyBadLength;
 
     const std::size_t n = count;
-    std::unique_ptr<unsigned char[]> out(new unsigned char[n + 1 < 33 ? 33 : n + 1]());
-    unsigned char d[16];
+    // Not zero-filled: the plain bytes are written, the rest is cleared below.
+    const std::size_t size = n + 1 < 33 ? 33 : n + 1;
+    std::unique_ptr<unsigned char[]> out(new unsigned char[size]);
     std::size_t produced = 0;
     if (n <= 32) {
         decryptShortForm(cipher, n, out.get());
         produced = n - 16;
     } else {
-        const unsigned char* chain = cipher;
-        std::size_t pos = 16;
-        while (pos < n) {
-            const unsigned char* b = cipher + pos;
-            const std::size_t rest = n - pos - 16;
-            if (rest > 0 && rest < 16) {
-                decryptSwappedPair(b, b + 16, rest, chain, out.get() + produced);
-                produced += 16 + rest;
-                break;
-            }
-            aesDecryptBlock(m_roundKeys, m_rounds, b, d);
-            xorBlock(out.get() + produced, d, chain);
-            produced += 16;
-            chain = b;
-            pos += 16;
+        // After the IV, whole blocks in CBC; a partial tail of t bytes makes the block before it
+        // the swapped last block.
+        const std::size_t body = n - 16;
+        const std::size_t t = body % 16;
+        const std::size_t whole = body / 16 - (t > 0 ? 1 : 0);
+        unsigned char chain[16];
+        std::memcpy(chain, cipher, 16);
+        m_engine->cbcDecrypt(m_roundKeys, m_rounds, chain, cipher + 16, out.get(), whole);
+        produced = 16 * whole;
+        if (t > 0) {
+            const unsigned char* swapped = cipher + 16 + produced;
+            decryptSwappedPair(swapped, swapped + 16, t, chain, out.get() + produced);
+            produced += 16 + t;
         }
+        aesWipe(chain, sizeof chain);
     }
-    wipe(d, sizeof d);
+    std::memset(out.get() + produced, 0, size - produced);
     buffer = std::move(out);
     length = static_cast<std::uint32_t>(produced);
     return kAesOk;
@@ -247,7 +251,7 @@ int TKI_aesContext::decryptText(const std::string& in, std::string& out)
                                static_cast<std::uint32_t>(in.size()), buffer, length);
     if (!buffer) return kAesNoText;
     out.assign(reinterpret_cast<const char*>(buffer.get()), length);
-    wipe(buffer.get(), length);
+    aesWipe(buffer.get(), length);
     return result;
 }
 
@@ -293,39 +297,39 @@ int TKI_aesContext::decryptFile(const char* path, std::ostream& out)
             remaining = 0;
             result = kAesShortInput;
         }
-        while (remaining > 0 && !in.eof()) {
-            in.read(reinterpret_cast<char*>(block), 16);
-            if (in.gcount() != 16) {
+        // The whole blocks in chunks, each written as soon as it is decrypted; then, after a
+        // partial tail of t bytes, the swapped last block and the tail.
+        const std::size_t t = static_cast<std::size_t>(remaining % 16);
+        std::uint64_t wholeBytes = remaining - (t > 0 ? 16 + t : 0);
+        std::unique_ptr<unsigned char[]> chunk;
+        if (wholeBytes > 0) chunk.reset(new unsigned char[16 * kFileChunkBlocks]);
+        while (result == kAesOk && wholeBytes > 0 && !in.eof()) {
+            const std::size_t wanted =
+                static_cast<std::size_t>(wholeBytes < 16 * kFileChunkBlocks ? wholeBytes : 16 * kFileChunkBlocks);
+            in.read(reinterpret_cast<char*>(chunk.get()), static_cast<std::streamsize>(wanted));
+            const std::size_t got = static_cast<std::size_t>(in.gcount());
+            // The whole blocks of a short read are written before the failure is told.
+            const std::size_t blocks = got / 16;
+            m_engine->cbcDecrypt(m_roundKeys, m_rounds, chain, chunk.get(), chunk.get(), blocks);
+            out.write(reinterpret_cast<const char*>(chunk.get()), static_cast<std::streamsize>(16 * blocks));
+            aesWipe(chunk.get(), 16 * blocks);
+            if (out.bad()) result = kAesWriteFailed;
+            else if (got != wanted) result = kAesShortInput;
+            wholeBytes -= got;
+        }
+        if (result == kAesOk && t > 0 && !in.eof()) {
+            in.read(reinterpret_cast<char*>(block), static_cast<std::streamsize>(16 + t));
+            if (static_cast<std::size_t>(in.gcount()) != 16 + t) {
                 result = kAesShortInput;
-                break;
-            }
-            remaining -= 16;
-            std::size_t plainCount = 16;
-            if (remaining > 0 && remaining < 16) {
-                // The swapped last block, followed by the head of the block before it.
-                const std::size_t t = static_cast<std::size_t>(remaining);
-                in.read(reinterpret_cast<char*>(block + 16), static_cast<std::streamsize>(t));
-                if (static_cast<std::size_t>(in.gcount()) != t) {
-                    result = kAesShortInput;
-                    break;
-                }
-                decryptSwappedPair(block, block + 16, t, chain, plain);
-                plainCount = 16 + t;
-                remaining = 0;
             } else {
-                aesDecryptBlock(m_roundKeys, m_rounds, block, plain);
-                xorBlock(plain, plain, chain);
-                std::memcpy(chain, block, 16);
-            }
-            out.write(reinterpret_cast<const char*>(plain), static_cast<std::streamsize>(plainCount));
-            if (out.bad()) {
-                result = kAesWriteFailed;
-                break;
+                decryptSwappedPair(block, block + 16, t, chain, plain);
+                out.write(reinterpret_cast<const char*>(plain), static_cast<std::streamsize>(16 + t));
+                if (out.bad()) result = kAesWriteFailed;
             }
         }
-        wipe(chain, sizeof chain);
+        aesWipe(chain, sizeof chain);
     }
-    wipe(plain, sizeof plain);
+    aesWipe(plain, sizeof plain);
     in.close();
     return result;
 }

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "core/TKI_aesBlock.h"
+
 // Result and status codes.
 enum : int {
     kAesOk = 0,
@@ -67,6 +69,10 @@ public:
     // Plain text written before a failure stays in `out`.
     int decryptFile(const char* path, std::ostream& out);
 
+    // The block engine of the later operations (the fastest one this processor runs until then);
+    // false, and the engine unchanged, when this processor or build does not have it.
+    bool useEngine(TKI_aesEngine engine);
+
     int status() const { return m_status; }
     int rounds() const { return m_rounds; }
     int scheduleKind() const { return m_scheduleKind; }
@@ -83,6 +89,7 @@ private:
     void decryptSwappedPair(const unsigned char* swapped, const unsigned char* tail, std::size_t t,
                             const unsigned char* chain, unsigned char* plain) const;
 
+    const TKI_aesEngineFunctions* m_engine;
     std::uint32_t m_roundKeys[64];
     int m_rounds;
     int m_scheduleKind;

@@ -182,9 +182,31 @@ void TKI_manager::applyFatalAction()
     const std::string action = settings_getSetting(kFatalActionSetting);
     if (action == kFatalActionContinue)
         return;
+    for (const auto& flush : m_fatalFlushes) {
+        try {
+            flush.second();
+        } catch (...) {
+        }
+    }
     if (action.empty() || action == kFatalActionAbort)
         std::abort();
     std::exit(1);
+}
+
+int TKI_manager::addFatalFlush(std::function<void()> flush)
+{
+    m_fatalFlushes.emplace_back(++m_nextFatalFlush, std::move(flush));
+    return m_nextFatalFlush;
+}
+
+void TKI_manager::removeFatalFlush(int id)
+{
+    for (auto it = m_fatalFlushes.begin(); it != m_fatalFlushes.end(); ++it) {
+        if (it->first == id) {
+            m_fatalFlushes.erase(it);
+            return;
+        }
+    }
 }
 
 // --- settings family ----------------------------------------------------------------------

@@ -2,10 +2,13 @@
 // The run-time manager of one main model: its identity (name, deck flag), the installation
 // directory, the path of the used-input-files record, two opaque hooks handed in by the model,
 // and the components it owns: the output channels, the settings store and the error handler.
+#include <functional>
 #include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/TKI_output.h"
 #include "core/ZELINT_export.h"
@@ -70,8 +73,16 @@ public:
 
     // What a fatal software error does, by the setting "FATAL_ACTION": exactly "continue"
     // returns; empty (or a missing setting) and "abort" abort the process; any other value ends
-    // it with exit status 1. Run by the error handler only.
+    // it with exit status 1. Before the process ends, the flushes registered below run. Run by
+    // the error handler only.
     void applyFatalAction();
+
+    // A flush to run before a fatal software error ends the process: an owner of buffered output
+    // registers one while its file is open, so that what it has already written reaches the file
+    // when the process aborts. The id given back removes it; the flushes run in the order they
+    // were added, and one that throws does not stop the others.
+    int addFatalFlush(std::function<void()> flush);
+    void removeFatalFlush(int id);
 
     // Settings family: front doors of the settings store. The operations marked "loads" first
     // make sure the user configuration is loaded.
@@ -206,4 +217,6 @@ private:
     std::string m_pathUsedFiles;
     void* m_execCommandFunctor;
     INTEG_interfaceErrorEigen* m_eigenError = nullptr;
+    std::vector<std::pair<int, std::function<void()>>> m_fatalFlushes;
+    int m_nextFatalFlush = 0;
 };

@@ -295,6 +295,7 @@ bool INTEG_deck::destroy()
             delete customerFile;
             customerFile = nullptr;
         }
+        caseOutput.clear();
     } catch (...) {
         return false;
     }

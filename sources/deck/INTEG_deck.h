@@ -30,6 +30,8 @@
 #include "MVC/MVC_addressMove.h"
 #include "core/ZELINT_export.h"
 #include "deck/INTEG_deckAS4191Mappings.h"
+#include "deck/INTEG_deckCaseOutput.h"
+#include "deck/INTEG_deckFinalTable.h"
 #include "deck/INTEG_deck_intf.h"
 
 class INTEG_simula;
@@ -225,9 +227,14 @@ public:
     // Prepares the file through its report view (once per model; a second preparation appends).
     bool deck_managed_OutputFileCreate();
     // The block of case i, or its row of the final table; i = -1 ends the run (writes the table
-    // of frequency final) and closes the file.
+    // of frequency final) and closes the file. The blocks are written through the stream's
+    // buffer: they reach the file when it fills, at the flush below, and when the file closes.
     bool deck_managed_OutputFileUpdate(long i);
     bool deck_managed_OutputFileUpdateFinal();
+    // Makes the blocks written so far reach the file; the batch loop calls it at the end of every
+    // customer case, so that a case whose blocks are lost fails. False (and reported) when they
+    // did not; true when there is nothing to write.
+    bool deck_managed_OutputFileFlush();
     bool deck_managed_WriteOutputsCase(TKI_ofstream* stream, int mode, int i);
     bool deck_managed_WriteOutputsFinal(TKI_ofstream* stream, int mode, int i);
     // The six descriptive texts of the supplier configuration, read afresh (filled whatever the
@@ -256,6 +263,9 @@ public:
     bool deckCheckDirectReadVarAccess(const std::string& name, MVC_symbol_info** variable = nullptr);
     bool deckCheckDirectWriteVarAccess(const std::string& name, MVC_symbol_info** variable = nullptr);
     bool deckCheckVerboseInputOutput();
+    // verbose, and standard output not silenced ("-s"): the verbose lines reach someone, so the
+    // processor time they show is worth reading.
+    bool verboseShown() const;
 
     // --- SAE AS4191 tables (defined with the exchange tables) --------------------------------
     bool deckSAEAS4191RegisterMapping(const std::string& name, const std::string& tableKey, int slot,
@@ -302,10 +312,10 @@ public:
     // 0 while there is none; the batch loop counts it as a fatal error of the case it happened in.
     std::int32_t outputFailureRuv = 0;
     bool showCalcSuffix = true;
-    bool finalTableReady = false;
-    std::vector<std::int32_t> finalColumnWidths;
-    // Each column: its name, its units, then one entry per case.
-    std::vector<std::vector<std::string>> finalColumns;
+    // The final table of the output file, one row per case (frequency final).
+    INTEG_deckFinalTable finalTable;
+    // The variables of the case blocks and final rows, and the case blocks' layout.
+    INTEG_deckCaseOutput caseOutput;
     // Parameter values of the current parametric trial.
     std::map<std::string, double> caseParameters;
     // SAE AS4191 mappings by deck variable name (and by table slot).

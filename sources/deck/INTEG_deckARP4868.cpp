@@ -280,8 +280,11 @@ int deck_API_SAEARP4868_c4868setI_internal(INTEG_deck* deck, const char* name, i
 int deck_API_SAEARP4868_c4868run_internal(INTEG_deck* deck)
 {
     if (!deckReady(deck)) return 1;
+    // Silenced, the verbose lines show nothing: neither they nor the processor clock they show
+    // cost the run anything.
+    const bool shown = deck->verboseShown();
     std::int64_t started = 0;
-    if (deck->verbose) {
+    if (shown) {
         std::cout << "Deck: begin running model..." << std::endl;
         started = deckProcessorClock();
     }
@@ -302,7 +305,7 @@ int deck_API_SAEARP4868_c4868run_internal(INTEG_deck* deck)
     } catch (...) {
         deck->lastMessage = formatText(kRunFailed, "");
     }
-    if (deck->verbose) {
+    if (shown) {
         std::cout << "Deck: end of running model (processor time: " << deckProcessorSecondsSince(started)
                   << " seconds)" << std::endl;
     }

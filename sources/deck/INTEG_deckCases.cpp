@@ -44,7 +44,7 @@ public:
     void runTrial(int) override
     {
         INTEG_deck& table = tableDeck();
-        if (table.verbose) writeTrialParameters(std::cout, table.caseParameters);
+        if (table.verboseShown()) writeTrialParameters(std::cout, table.caseParameters);
         deck_API_SAEARP4868_c4868run_internal(&m_deck);
     }
 
@@ -60,6 +60,7 @@ bool INTEG_deck::deckCustomerFileLoad()
 {
     if (m_model != nullptr) m_model->logLine("DBG1", "[INITIAL] Reading the deck input file...");
     delete customerFile;
+    caseOutput.clear();
     customerFile = new TKI_deckInputFile();
     const std::string path = deckCalculateFullPathForFile(kCustomerFileName);
     std::cout << "Begin reading customer config file \"" << path << "\"...\n";
@@ -85,6 +86,7 @@ bool INTEG_deck::deckCustomerFileFreeMem()
     if (customerFile == nullptr) return false;
     delete customerFile;
     customerFile = nullptr;
+    caseOutput.clear();
     return true;
 }
 
@@ -175,10 +177,12 @@ bool INTEG_deck::deckRunPredefinedCase(int i)
     if (!c.execute) return true;
     bool ok = true;
     // The case is timed from the end of its inputs; a throw while setting them is timed from here.
-    std::int64_t clock = deckProcessorClock();
+    // The clock is read only for the verbose line that shows it.
+    const bool timed = verboseShown();
+    std::int64_t clock = timed ? deckProcessorClock() : 0;
     try {
         if (!deckCaseApplyInputs(i)) return false;
-        clock = deckProcessorClock();
+        if (timed) clock = deckProcessorClock();
         if (c.type == TKI_deckCaseParametric) {
             INTEG_deck& table = processDeckOr(*this);
             table.deckClearCurrentCaseParameters();
@@ -220,7 +224,7 @@ bool INTEG_deck::deckRunPredefinedCase(int i)
     } catch (...) {
         ok = false;
     }
-    if (verbose)
+    if (timed)
         std::cout << "> Processor time for this case: " << deckProcessorSecondsSince(clock) << " seconds." << std::endl;
     return ok;
 }

@@ -55,6 +55,8 @@ bool INTEG_deck::deckCheckVerboseInputOutput()
     return false;
 }
 
+bool INTEG_deck::verboseShown() const { return verbose && std::cout.good(); }
+
 int INTEG_deck::deckGetSInternal(const std::string& name, std::string& value)
 {
     MVC_symbol_info* entry = nullptr;

@@ -73,6 +73,8 @@ int runCases(INTEG_deck& deck)
         // A case that runs no model must not show the errors of the case before it.
         if (deck.model() != nullptr) deck.model()->resetErrorsLog(false);
         const bool ok = deck.deckCaseIsPredefined(i) ? deck.deckRunPredefinedCase(i) : deck.deck_managed_ProcessCustomCase(i);
+        // The case's blocks reach the file before its status is taken: blocks it lost fail it.
+        deck.deck_managed_OutputFileFlush();
         if (!ok && deck.model() != nullptr) deck.model()->runErrReport(842, i + 1);
         int a = 0;
         int b = 0;

@@ -11,6 +11,7 @@
 #include "core/TKI_varNames.h"
 #include "deck/INTEG_deck.h"
 #include "deck/INTEG_deckARP4868.h"
+#include "deck/INTEG_deckHostText.h"
 #include "deck/INTEG_deckOutputText.h"
 #include "deckfiles/TKI_deckInputFile.h"
 #include "kernel/INTEG_calculation_stamp.h"
@@ -45,7 +46,8 @@ INTEG_deckOutputValue readForOutput(INTEG_deck& deck, const std::string& name, M
     return v;
 }
 
-INTEG_deckCaseLabels currentLabels(INTEG_deck& deck)
+// The labels of the current calculation; the RUV text only when it is shown.
+INTEG_deckCaseLabels currentLabels(INTEG_deck& deck, bool withRuv)
 {
     INTEG_deckCaseLabels labels;
     INTEG_solver* solver = deck.model() != nullptr ? deck.model()->getSolver() : nullptr;
@@ -55,33 +57,142 @@ INTEG_deckCaseLabels currentLabels(INTEG_deck& deck)
     labels.caseLabel = stamp.labelDeckCase();
     labels.calc = stamp.labelDeckCalc();
     labels.status = statusIntegrationName(stamp.result.m_status);
-    labels.ruv = formatErrorCode(stamp.result.severity(), stamp.result.errorCode(), stamp.result.category(),
-                                 stamp.result.source());
+    if (withRuv)
+        labels.ruv = formatErrorCode(stamp.result.severity(), stamp.result.errorCode(), stamp.result.category(),
+                                     stamp.result.source());
     labels.blankValues = stamp.result.m_status == BRANCH_TYPE;
     return labels;
 }
 
-// The output items of the customer file in id order that are public outputs.
-std::vector<INTEG_deckOutputValue> readOutputs(INTEG_deck& deck)
+// The output items of the customer file in id order that are public outputs, with their entries.
+template <typename Visit>
+void forEachOutput(INTEG_deck& deck, Visit visit)
 {
-    std::vector<INTEG_deckOutputValue> values;
     for (const auto& item : deck.customerFile->outputsById) {
         const std::string name = canonicalVarName(item.first, false);
         const auto found = deck.outputVars.find(name);
-        if (found != deck.outputVars.end()) values.push_back(readForOutput(deck, name, found->second));
+        if (found != deck.outputVars.end()) visit(name, found->second);
     }
-    return values;
 }
 
-// Appends and flushes, so that a full or broken file shows at once; false when the text did
-// not reach the file.
-bool append(TKI_ofstream& stream, const std::string& text)
+// --- the case blocks' layout, kept between trials -------------------------------------------
+
+// The entry from which a listed variable's value can be read straight: what the host interface's
+// getter finds for the name while the output writers read, when it reads a REAL or INTEGER
+// variable under its own name (not an experiment name, not a derivative reference); else null.
+MVC_symbol_info* directEntry(INTEG_deck& deck, const std::string& name, const INTEG_deckOutputValue& slot)
+{
+    if (!slot.numeric) return nullptr;
+    MVC_symbol_info* found = nullptr;
+    deck.outputFileRead = true;
+    const bool readable = deck.deckCheckDirectReadVarAccess(name, &found);
+    deck.outputFileRead = false;
+    if (!readable || found == nullptr || deckhost::isDerivativeReference(name, found)) return nullptr;
+    const int type = found->deckVarType();
+    return type == REAL || type == INTEGER ? found : nullptr;
+}
+
+void addListed(INTEG_deck& deck, const std::string& name, MVC_symbol_info* symbol,
+               std::vector<INTEG_deckOutputValue>& values, std::vector<INTEG_deckCaseOutput::t_variable>& variables,
+               std::vector<std::string>& names)
+{
+    // The slot as readForOutput fills it, without the value.
+    INTEG_deckOutputValue slot;
+    slot.name = name;
+    slot.units = symbol != nullptr ? symbol->units() : std::string();
+    const int type = symbol != nullptr ? symbol->deckVarType() : 1;
+    slot.numeric = type == 1 || type == 2;
+    INTEG_deckCaseOutput::t_variable variable;
+    variable.symbol = symbol;
+    variable.direct = directEntry(deck, name, slot);
+    if (variable.direct != nullptr) variable.directType = variable.direct->deckVarType();
+    values.push_back(slot);
+    variables.push_back(variable);
+    names.push_back(name);
+}
+
+// The deck's case output for the mode and the deck's widths, built anew when what it was built
+// for has changed.
+INTEG_deckCaseOutput& currentCaseOutput(INTEG_deck& deck, int mode)
+{
+    const std::size_t nameWidth = deck.outputNameWidth > 0 ? static_cast<std::size_t>(deck.outputNameWidth) : 0;
+    const std::size_t valueWidth = deck.outputValueWidth > 0 ? static_cast<std::size_t>(deck.outputValueWidth) : 0;
+    INTEG_deckCaseOutput& c = deck.caseOutput;
+    if (c.built && c.customerFile == deck.customerFile && c.mode == mode && c.nameWidth == nameWidth &&
+        c.valueWidth == valueWidth && c.inputCount == deck.inputVars.size() &&
+        c.outputCount == deck.outputVars.size() && c.outputItemCount == deck.customerFile->outputsById.size())
+        return c;
+    c.clear();
+    c.customerFile = deck.customerFile;
+    c.mode = mode;
+    c.nameWidth = nameWidth;
+    c.valueWidth = valueWidth;
+    c.inputCount = deck.inputVars.size();
+    c.outputCount = deck.outputVars.size();
+    c.outputItemCount = deck.customerFile->outputsById.size();
+    std::vector<std::string> inputNames;
+    std::vector<std::string> outputNames;
+    if (deckOutputWritesVariables(mode)) {
+        for (const auto& input : deck.inputVars)
+            addListed(deck, input.first, input.second, c.inputs, c.inputVariables, inputNames);
+        forEachOutput(deck, [&](const std::string& name, MVC_symbol_info* symbol) {
+            addListed(deck, name, symbol, c.outputs, c.outputVariables, outputNames);
+        });
+    }
+    c.layout = makeDeckCaseLayout(mode, nameWidth, valueWidth, inputNames, outputNames);
+    c.built = true;
+    return c;
+}
+
+// Reads the listed values as readForOutput does; a value read straight from its entry has what
+// the getter's ready check leaves, an empty last message.
+void readListed(INTEG_deck& deck, std::vector<INTEG_deckOutputValue>& values,
+                const std::vector<INTEG_deckCaseOutput::t_variable>& variables)
+{
+    const bool ready = deck.initialised && deck.deckVarMap != nullptr && deck.model() != nullptr;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        INTEG_deckOutputValue& v = values[k];
+        const INTEG_deckCaseOutput::t_variable& variable = variables[k];
+        if (ready && variable.direct != nullptr) {
+            deck.lastMessage.clear();
+            v.value = variable.directType == REAL ? variable.direct->valueAsReal()
+                                                  : static_cast<double>(variable.direct->valueAsInteger());
+            v.readable = true;
+            continue;
+        }
+        INTEG_deckOutputValue read = readForOutput(deck, v.name, variable.symbol);
+        v.readable = read.readable;
+        v.value = read.value;
+        v.text.swap(read.text);
+    }
+}
+
+bool openForAppending(TKI_ofstream& stream)
 {
     if (!stream.is_open()) stream.open(kOutputFileName, TKI_modeOut | TKI_modeApp);
-    if (!stream.is_open()) return false;
+    return stream.is_open();
+}
+
+// Appends through the stream's buffer; false when the stream refused the text (a full or broken
+// file shows when the buffer is written, at the latest at the flush of the case's end).
+bool appendBuffered(TKI_ofstream& stream, const std::string& text)
+{
+    if (!openForAppending(stream)) return false;
     stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-    stream.flush();
     return stream.good();
+}
+
+// Appends the final table piece by piece and flushes; false when any of it did not reach the
+// file (or the table has no rows to write).
+bool appendTable(TKI_ofstream& stream, const INTEG_deckFinalTable& table)
+{
+    if (!openForAppending(stream)) return false;
+    const bool whole = table.write([&stream](const std::string& piece) {
+        stream.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        return stream.good();
+    });
+    stream.flush();
+    return whole && stream.good();
 }
 
 // Flushes and closes an open stream; false when what was pending did not reach the file.
@@ -130,9 +241,8 @@ bool INTEG_deck::deck_managed_OutputFileCreate()
     // Whether the report view reported the file it could not create.
     bool reported = false;
     try {
-        finalColumns.clear();
-        finalColumnWidths.clear();
-        finalTableReady = false;
+        finalTable.clear();
+        caseOutput.clear();
         INTEG_solver* solver = m_model != nullptr ? m_model->getSolver() : nullptr;
         if (solver == nullptr) return false;
         if (MVC_view* existing = solver->findView(kOutputFileName)) {
@@ -171,19 +281,27 @@ bool INTEG_deck::deck_managed_OutputFileUpdate(long i)
 
 bool INTEG_deck::deck_managed_OutputFileUpdateFinal() { return deck_managed_OutputFileUpdate(-1); }
 
+bool INTEG_deck::deck_managed_OutputFileFlush()
+{
+    if (outputFailureRuv != 0) return false;
+    if (outputFile == nullptr || !outputFile->is_open()) return true;
+    outputFile->flush();
+    if (outputFile->good()) return true;
+    failOutput(*this, false);
+    closeWritten(*outputFile);
+    return false;
+}
+
 bool INTEG_deck::deck_managed_WriteOutputsCase(TKI_ofstream* stream, int mode, int i)
 {
     if (customerFile == nullptr || stream == nullptr || i < 0 || i >= deckCustomerFileGetCasesNumber()) return false;
-    std::vector<INTEG_deckOutputValue> inputs;
-    std::vector<INTEG_deckOutputValue> outputs;
-    if (deckOutputWritesVariables(mode)) {
-        for (const auto& input : inputVars) inputs.push_back(readForOutput(*this, input.first, input.second));
-        outputs = readOutputs(*this);
-    }
-    const std::size_t nameWidth = outputNameWidth > 0 ? static_cast<std::size_t>(outputNameWidth) : 0;
-    const std::size_t valueWidth = outputValueWidth > 0 ? static_cast<std::size_t>(outputValueWidth) : 0;
-    if (!append(*stream, composeDeckCaseBlock(currentLabels(*this), mode, nameWidth, valueWidth, inputs, outputs,
-                                              std::cerr))) {
+    INTEG_deckCaseOutput& c = currentCaseOutput(*this, mode);
+    readListed(*this, c.inputs, c.inputVariables);
+    readListed(*this, c.outputs, c.outputVariables);
+    c.block.clear();
+    appendDeckCaseBlock(c.block, c.layout, currentLabels(*this, deckOutputWritesRuv(mode)), c.inputs, c.outputs,
+                        std::cerr);
+    if (!appendBuffered(*stream, c.block)) {
         failOutput(*this, false);
         return false;
     }
@@ -194,17 +312,16 @@ bool INTEG_deck::deck_managed_WriteOutputsFinal(TKI_ofstream* stream, int mode, 
 {
     if (customerFile == nullptr || stream == nullptr) return false;
     if (i == -1) {
-        std::string table;
-        if (!composeDeckFinalTable(finalColumns, finalColumnWidths, table)) return false;
-        if (!append(*stream, table)) {
+        if (!finalTable.ready()) return false;
+        if (!appendTable(*stream, finalTable)) {
             failOutput(*this, false);
             return false;
         }
         return true;
     }
     if (i < 0 || i >= deckCustomerFileGetCasesNumber()) return false;
-    std::vector<INTEG_deckOutputValue> outputs;
-    if (deckOutputWritesVariables(mode)) outputs = readOutputs(*this);
-    addDeckFinalRow(finalColumns, finalColumnWidths, finalTableReady, currentLabels(*this), mode, outputs, std::cerr);
+    INTEG_deckCaseOutput& c = currentCaseOutput(*this, mode);
+    readListed(*this, c.outputs, c.outputVariables);
+    addDeckFinalRow(finalTable, currentLabels(*this, deckOutputWritesRuv(mode)), mode, c.outputs, std::cerr);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "deck/INTEG_deckOutputText.h"
 
+#include "deck/INTEG_deckFinalTable.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -13,19 +15,61 @@ void appendField(std::string& out, const std::string& text, std::size_t width)
     if (text.size() < width) out.append(width - text.size(), ' ');
 }
 
-// One list of a case block: the readable variables with their value fields.
+void appendNumber(std::string& out, double value, std::size_t width)
+{
+    const double magnitude = std::fabs(value);
+    const std::chars_format format = magnitude < 0.01 || magnitude >= 1.0e6 ? std::chars_format::scientific
+                                                                            : std::chars_format::fixed;
+    char buffer[400];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, format, 5);
+    const std::size_t length = static_cast<std::size_t>(r.ptr - buffer);
+    out.append(buffer, length);
+    if (length < width) out.append(width - length, ' ');
+}
+
+void appendValueField(std::string& out, const INTEG_deckOutputValue& v, std::size_t width, bool blank)
+{
+    if (blank) {
+        out.append(width, ' ');
+    } else if (v.numeric) {
+        appendNumber(out, v.value, width);
+    } else {
+        const std::size_t start = out.size();
+        out += '"';
+        out += v.text;
+        out += '"';
+        const std::size_t length = out.size() - start;
+        if (length < width) out.append(width - length, ' ');
+    }
+}
+
+// One list of a case block: the readable variables, each its padded name and its value field.
 void appendVariableList(std::string& out, const char* caption, const char* kind,
-                        const std::vector<INTEG_deckOutputValue>& values, std::size_t nameWidth,
+                        const std::vector<std::string>& names, const std::vector<INTEG_deckOutputValue>& values,
                         std::size_t valueWidth, bool blank, std::ostream& errors)
 {
-    std::vector<std::pair<std::string, std::string>> cells;
-    for (const INTEG_deckOutputValue& v : values) {
-        if (v.readable)
-            cells.emplace_back(v.name, deckOutputValueField(v, valueWidth, blank));
-        else
+    out += caption;
+    out += '\n';
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < values.size() && i < names.size(); ++i) {
+        const INTEG_deckOutputValue& v = values[i];
+        if (!v.readable) {
             reportDeckVariableRestricted(errors, kind, v.name);
+            continue;
+        }
+        out += names[i];
+        appendValueField(out, v, valueWidth, blank);
+        if (++written % 3 == 0) out += '\n';
     }
-    appendDeckOutputList(out, caption, cells, nameWidth, valueWidth);
+    out += '\n';
+}
+
+std::vector<std::string> namesOf(const std::vector<INTEG_deckOutputValue>& values)
+{
+    std::vector<std::string> names;
+    names.reserve(values.size());
+    for (const INTEG_deckOutputValue& v : values) names.push_back(v.name);
+    return names;
 }
 
 }  // namespace
@@ -59,19 +103,16 @@ std::string deckOutputField(const std::string& text, std::size_t width)
 
 std::string deckOutputNumber(double value, std::size_t width)
 {
-    const double magnitude = std::fabs(value);
-    const std::chars_format format = magnitude < 0.01 || magnitude >= 1.0e6 ? std::chars_format::scientific
-                                                                            : std::chars_format::fixed;
-    char buffer[400];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, format, 5);
-    return deckOutputField(std::string(buffer, r.ptr), width);
+    std::string out;
+    appendNumber(out, value, width);
+    return out;
 }
 
 std::string deckOutputValueField(const INTEG_deckOutputValue& v, std::size_t width, bool blank)
 {
-    if (blank) return std::string(width, ' ');
-    if (v.numeric) return deckOutputNumber(v.value, width);
-    return deckOutputField("\"" + v.text + "\"", width);
+    std::string out;
+    appendValueField(out, v, width, blank);
+    return out;
 }
 
 std::string deckOutputUnitsCell(const INTEG_deckOutputValue& v)
@@ -85,31 +126,56 @@ std::string composeDeckCaseBlock(const INTEG_deckCaseLabels& labels, int mode, s
                                  const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors)
 {
     std::string out;
-    appendField(out, "DeckCase", nameWidth);
-    appendField(out, labels.metacase, valueWidth);
-    appendField(out, "Case", nameWidth);
-    appendField(out, labels.caseLabel, valueWidth);
-    out += '\n';
-    appendField(out, "Calc", nameWidth);
-    appendField(out, labels.calc, valueWidth);
-    out += '\n';
-    appendField(out, "Status", nameWidth);
-    appendField(out, labels.status, valueWidth);
-    if (deckOutputWritesRuv(mode)) {
-        appendField(out, "RUV", nameWidth);
-        appendField(out, labels.ruv, valueWidth);
-    }
-    out += '\n';
-    if (deckOutputWritesVariables(mode)) {
-        appendVariableList(out, "INPUT:", "input", inputs, nameWidth, valueWidth, labels.blankValues, errors);
-        appendVariableList(out, "OUTPUT:", "output", outputs, nameWidth, valueWidth, labels.blankValues, errors);
-    }
+    appendDeckCaseBlock(out, makeDeckCaseLayout(mode, nameWidth, valueWidth, namesOf(inputs), namesOf(outputs)),
+                        labels, inputs, outputs, errors);
     return out;
 }
 
-void addDeckFinalRow(INTEG_deckFinalColumns& columns, std::vector<int>& widths, bool& ready,
-                     const INTEG_deckCaseLabels& labels, int mode, const std::vector<INTEG_deckOutputValue>& outputs,
-                     std::ostream& errors)
+INTEG_deckCaseLayout makeDeckCaseLayout(int mode, std::size_t nameWidth, std::size_t valueWidth,
+                                        const std::vector<std::string>& inputNames,
+                                        const std::vector<std::string>& outputNames)
+{
+    INTEG_deckCaseLayout layout;
+    layout.mode = mode;
+    layout.valueWidth = valueWidth;
+    layout.deckCase = deckOutputField("DeckCase", nameWidth);
+    layout.caseCaption = deckOutputField("Case", nameWidth);
+    layout.calc = deckOutputField("Calc", nameWidth);
+    layout.status = deckOutputField("Status", nameWidth);
+    layout.ruv = deckOutputField("RUV", nameWidth);
+    for (const std::string& name : inputNames) layout.inputs.push_back(deckOutputField(name, nameWidth));
+    for (const std::string& name : outputNames) layout.outputs.push_back(deckOutputField(name, nameWidth));
+    return layout;
+}
+
+void appendDeckCaseBlock(std::string& out, const INTEG_deckCaseLayout& layout, const INTEG_deckCaseLabels& labels,
+                         const std::vector<INTEG_deckOutputValue>& inputs,
+                         const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors)
+{
+    const std::size_t width = layout.valueWidth;
+    out += layout.deckCase;
+    appendField(out, labels.metacase, width);
+    out += layout.caseCaption;
+    appendField(out, labels.caseLabel, width);
+    out += '\n';
+    out += layout.calc;
+    appendField(out, labels.calc, width);
+    out += '\n';
+    out += layout.status;
+    appendField(out, labels.status, width);
+    if (deckOutputWritesRuv(layout.mode)) {
+        out += layout.ruv;
+        appendField(out, labels.ruv, width);
+    }
+    out += '\n';
+    if (deckOutputWritesVariables(layout.mode)) {
+        appendVariableList(out, "INPUT:", "input", layout.inputs, inputs, width, labels.blankValues, errors);
+        appendVariableList(out, "OUTPUT:", "output", layout.outputs, outputs, width, labels.blankValues, errors);
+    }
+}
+
+void addDeckFinalRow(INTEG_deckFinalTable& table, const INTEG_deckCaseLabels& labels, int mode,
+                     const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors)
 {
     std::vector<std::pair<std::string, std::string>> heads = {
         {"DeckCase", "(-)"}, {"Case", "(-)"}, {"Calc", "(-)"}, {"Status", "(-)"}};
@@ -120,7 +186,7 @@ void addDeckFinalRow(INTEG_deckFinalColumns& columns, std::vector<int>& widths, 
     }
     if (deckOutputWritesVariables(mode)) {
         for (const INTEG_deckOutputValue& v : outputs) {
-            heads.emplace_back(v.name, deckOutputUnitsCell(v));
+            if (!table.ready()) heads.emplace_back(v.name, deckOutputUnitsCell(v));
             if (!v.readable) {
                 reportDeckVariableRestricted(errors, "output", v.name);
                 entries.emplace_back();
@@ -131,36 +197,7 @@ void addDeckFinalRow(INTEG_deckFinalColumns& columns, std::vector<int>& widths, 
             }
         }
     }
-    if (!ready) {
-        columns.clear();
-        widths.clear();
-        for (const auto& head : heads) {
-            columns.push_back({head.first, head.second});
-            widths.push_back(static_cast<int>(std::max(head.first.size(), head.second.size())));
-        }
-        ready = true;
-    }
     // The columns were fixed by the first row; a row never adds or drops one.
-    widths.resize(columns.size(), 0);
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        const std::string entry = c < entries.size() ? entries[c] : std::string();
-        widths[c] = std::max(widths[c], static_cast<int>(entry.size()));
-        columns[c].push_back(entry);
-    }
-}
-
-bool composeDeckFinalTable(const INTEG_deckFinalColumns& columns, const std::vector<int>& widths, std::string& out)
-{
-    if (columns.empty() || columns.front().empty()) return false;
-    std::string table;
-    for (std::size_t row = 0; row < columns.front().size(); ++row) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const std::size_t width = c < widths.size() && widths[c] > 0 ? static_cast<std::size_t>(widths[c]) : 0;
-            appendField(table, row < columns[c].size() ? columns[c][row] : std::string(), width);
-            table += '\t';
-        }
-        table += '\n';
-    }
-    out = table;
-    return true;
+    table.setColumns(heads);
+    table.addRow(entries);
 }

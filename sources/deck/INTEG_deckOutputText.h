@@ -1,6 +1,6 @@
 #pragma once
 // The texts the deck writes into its output file after the header: one block per case, or the
-// final table of one row per case.
+// rows of the final table, one per case.
 //
 // Fields are left-aligned and padded with blanks to their width; a longer text is written whole.
 // A number is written with 5 digits after the point, in scientific notation when its magnitude
@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/ZELINT_export.h"
+
+class INTEG_deckFinalTable;
 
 // The labels of one calculation: metacase, case and calculation labels, the status name, the
 // RUV text, and whether the status is BRANCH_TYPE (value fields blank).
@@ -69,21 +71,32 @@ ZELINT_API std::string composeDeckCaseBlock(const INTEG_deckCaseLabels& labels, 
                                             std::size_t valueWidth, const std::vector<INTEG_deckOutputValue>& inputs,
                                             const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors);
 
-// The final table, as the deck holds it: columns, each its name, its units, then one entry per
-// case; widths, the length of each column's longest entry; ready, the columns exist. Row 1 holds
-// the column names, row 2 their units, then one row per case. Columns: "DeckCase", "Case",
-// "Calc", "Status", "RUV" (modes 1 and 2), then (modes 0 and 2) one column per output variable,
-// fixed by the first row.
-using INTEG_deckFinalColumns = std::vector<std::vector<std::string>>;
+// What the case blocks of a run share: the mode, the widths, and the captions and variable names
+// already padded to their fields, so that a trial only formats its labels and values.
+struct ZELINT_API INTEG_deckCaseLayout {
+    int mode = 0;
+    std::size_t valueWidth = 0;
+    std::string deckCase, caseCaption, calc, status, ruv;  // the captions
+    std::vector<std::string> inputs;                        // the names of the lists, in order
+    std::vector<std::string> outputs;
+};
 
-// Appends the row of one case; outputs are the output variables in their id order, the same
-// variables for every row. Every row has one entry per column: a value that cannot be read writes
-// its message on errors and leaves an empty entry, as does every value of a BRANCH_TYPE status.
-ZELINT_API void addDeckFinalRow(INTEG_deckFinalColumns& columns, std::vector<int>& widths, bool& ready,
-                                const INTEG_deckCaseLabels& labels, int mode,
+ZELINT_API INTEG_deckCaseLayout makeDeckCaseLayout(int mode, std::size_t nameWidth, std::size_t valueWidth,
+                                                   const std::vector<std::string>& inputNames,
+                                                   const std::vector<std::string>& outputNames);
+
+// Appends the block of composeDeckCaseBlock in a layout; inputs and outputs hold one value for
+// each of its names, in the same order.
+ZELINT_API void appendDeckCaseBlock(std::string& out, const INTEG_deckCaseLayout& layout,
+                                    const INTEG_deckCaseLabels& labels,
+                                    const std::vector<INTEG_deckOutputValue>& inputs,
+                                    const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors);
+
+// The row of one case in the final table (deck/INTEG_deckFinalTable.h); the first row fixes the
+// columns: "DeckCase", "Case", "Calc", "Status", "RUV" (modes 1 and 2), then (modes 0 and 2) one
+// column per output variable, named by it, with "(units)" (or "(-)") under it. outputs are the
+// output variables in their id order, the same variables for every row. Every row has one entry
+// per column: a value that cannot be read writes its message on errors and leaves an empty entry,
+// as does every value of a BRANCH_TYPE status.
+ZELINT_API void addDeckFinalRow(INTEG_deckFinalTable& table, const INTEG_deckCaseLabels& labels, int mode,
                                 const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors);
-
-// The whole table, every entry padded to its column's width and followed by a tab, every row
-// ended by a line end; false (and out untouched) when there is nothing to write.
-ZELINT_API bool composeDeckFinalTable(const INTEG_deckFinalColumns& columns, const std::vector<int>& widths,
-                                      std::string& out);

@@ -48,6 +48,8 @@ void INTEG_deck::clearVarCache()
     derivativeAliases.clear();
     // Copies of this deck may still refer to the entries: the last holder frees them.
     m_aliasStore.reset();
+    // The case blocks' layout holds entries of the tables.
+    caseOutput.clear();
 }
 
 TKI_deckConfig* INTEG_deck::solverConfig()

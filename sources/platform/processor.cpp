@@ -17,6 +17,7 @@ ProcessorFeatures readProcessorFeatures()
         return features;
     const bool osSavesState = (c & (1u << 27)) != 0;  // OSXSAVE
     const bool avx = (c & (1u << 28)) != 0;
+    features.aes = (c & (1u << 25)) != 0 && (c & (1u << 9)) != 0;  // AES-NI, SSSE3
     if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0)
         return features;
     const unsigned leaf7b = b;

@@ -9,6 +9,7 @@ struct ProcessorFeatures {
     bool bmi2 = false;      // BMI1 and BMI2 (rorx, andn)
     bool avx512vl = false;  // AVX-512 F and VL with the ZMM and mask state
     bool sha = false;       // the SHA-1/SHA-256 instructions
+    bool aes = false;       // the AES instructions (AES-NI) with SSSE3's byte shuffle
 };
 
 // Read once, on first use.

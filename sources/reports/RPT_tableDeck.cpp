@@ -5,6 +5,7 @@
 
 #include "MVC/MVC_symbol_info.h"
 #include "core/INTEG_topClass.h"
+#include "core/TKI_manager.h"
 #include "core/TKI_dates.h"
 #include "core/TKI_varNames.h"
 #include "deck/INTEG_deck.h"
@@ -72,11 +73,19 @@ RPT_tableDeck::RPT_tableDeck(INTEG_solver* model, const char* fileName, const ch
         return;
     }
     deck.outputFile = &m_stream;
+    if (INTEG_topClass* top = model->topClass()) {
+        m_fatalFlushManager = top->manager();
+        if (m_fatalFlushManager != nullptr)
+            m_fatalFlush = m_fatalFlushManager->addFatalFlush([this] {
+                if (m_stream.is_open()) m_stream.flush();
+            });
+    }
     if (deck.verbose) std::cout << "Deck: end of creating deck file for output reporting." << std::endl;
 }
 
 RPT_tableDeck::~RPT_tableDeck()
 {
+    if (m_fatalFlushManager != nullptr) m_fatalFlushManager->removeFatalFlush(m_fatalFlush);
     m_stream.close();
     MVC_model* owner = model();
     if (owner != nullptr && owner->deck != nullptr && owner->deck->outputFile == &m_stream)

@@ -3,12 +3,14 @@
 // file's header (reports/RPT_tableDeckHeader.h) and points the deck's output stream at its own
 // stream; afterwards every update of the model's views asks the deck to append the current
 // case and refreshes the deck's SAE AS4191 tables. The view is named by its file name, so the
-// model finds it again. Its file is closed after the header; the deck opens it again to append.
+// model finds it again. Its file is closed after the header; the deck opens it again to append,
+// through the stream's buffer, which a fatal error that ends the process flushes first.
 #include "MVC/MVC_view.h"
 #include "core/TKI_fstream.h"
 #include "core/ZELINT_export.h"
 
 class INTEG_solver;
+class TKI_manager;
 
 class ZELINT_API RPT_tableDeck : public MVC_view {
 public:
@@ -24,6 +26,10 @@ public:
 
 private:
     TKI_ofstream m_stream;
+    // The manager that flushes the stream's buffer before a fatal error ends the process, and
+    // the id of that flush (0: none).
+    TKI_manager* m_fatalFlushManager = nullptr;
+    int m_fatalFlush = 0;
 };
 
 // A new RPT_tableDeck when className is exactly "RPT_tableDeck"; null otherwise.

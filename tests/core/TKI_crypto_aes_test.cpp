@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "core/TKI_aesBlock.h"
 #include "core/TKI_aesContext.h"
 #include "core/TKI_base64.h"
+#include "platform/processor.h"
 #include "test_support.h"
 
 namespace {
@@ -37,23 +40,57 @@ const std::string kKey128 = "000102030405060708090a0b0c0d0e0f";
 const std::string kKey192 = "000102030405060708090a0b0c0d0e0f1011121314151617";
 const std::string kKey256 = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 
-// Cipher bytes (IV included) of `plain` under `key`.
-std::string encryptBytes(const std::string& key, const std::string& plain)
+const TKI_aesEngine kEngines[] = {TKI_aesEngine::table, TKI_aesEngine::aesInstructions};
+
+// The engines this processor runs; every test of the cipher runs on each of them.
+std::vector<TKI_aesEngine> enginesHere()
+{
+    std::vector<TKI_aesEngine> engines;
+    for (const TKI_aesEngine engine : kEngines)
+        if (aesEngineFunctions(engine) != nullptr) engines.push_back(engine);
+    return engines;
+}
+
+// Cipher bytes (IV included) of `plain` under `key`, on the engine.
+std::string encryptBytes(const std::string& key, const std::string& plain,
+                         TKI_aesEngine engine = aesEngine())
 {
     TKI_aesContext context;
+    EXPECT_TRUE(context.useEngine(engine));
     EXPECT_EQ(context.setKey(key.c_str()), kAesOk);
     std::string cipher;
     EXPECT_EQ(context.encryptText(plain, cipher), kAesOk);
     return cipher;
 }
 
-std::string decryptBytes(const std::string& key, const std::string& cipher)
+std::string decryptBytes(const std::string& key, const std::string& cipher,
+                         TKI_aesEngine engine = aesEngine())
 {
     TKI_aesContext context;
+    EXPECT_TRUE(context.useEngine(engine));
     EXPECT_EQ(context.setKey(key.c_str()), kAesOk);
     std::string plain;
     EXPECT_EQ(context.decryptText(cipher, plain), kAesOk);
     return plain;
+}
+
+// The engine the runtime uses is the fastest this processor has, and each one can be chosen
+// for a context, so that the tests below run every engine here.
+TEST(AesEngines, TheFastestIsChosenAndEachCanBeForced)
+{
+    ASSERT_NE(aesEngineFunctions(TKI_aesEngine::table), nullptr);
+    const bool instructions = platform::processorFeatures().aes;
+    EXPECT_EQ(aesEngineFunctions(TKI_aesEngine::aesInstructions) != nullptr, instructions);
+    EXPECT_EQ(aesEngine(), instructions ? TKI_aesEngine::aesInstructions : TKI_aesEngine::table);
+    std::printf("AES uses %s; engines run here: %zu of 2\n", aesEngineName(aesEngine()), enginesHere().size());
+    for (const TKI_aesEngine engine : kEngines) {
+        SCOPED_TRACE(aesEngineName(engine));
+        TKI_aesContext context;
+        EXPECT_EQ(context.useEngine(engine), aesEngineFunctions(engine) != nullptr);
+    }
+#if defined(__x86_64__)
+    if (!instructions) std::printf("this processor has no AES instructions: their engine is not tested here\n");
+#endif
 }
 
 TEST(AesBlockCipher, Fips197AppendixCExamples)
@@ -68,22 +105,25 @@ TEST(AesBlockCipher, Fips197AppendixCExamples)
         {kKey256, 14, "8ea2b7ca516745bfeafc49904b496089"},
     };
     const std::string plain = fromHex("00112233445566778899aabbccddeeff");
-    for (const auto& v : vectors) {
-        SCOPED_TRACE(v.key.size() * 4);
-        const std::string key = fromHex(v.key);
-        const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.data());
-        const int bits = static_cast<int>(key.size() * 8);
-        std::uint32_t schedule[64];
-        unsigned char block[16];
+    for (const TKI_aesEngine engine : enginesHere()) {
+        const TKI_aesEngineFunctions& f = *aesEngineFunctions(engine);
+        for (const auto& v : vectors) {
+            SCOPED_TRACE(std::string(aesEngineName(engine)) + ", key of " + std::to_string(v.key.size() * 4) + " bits");
+            const std::string key = fromHex(v.key);
+            const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.data());
+            const int bits = static_cast<int>(key.size() * 8);
+            std::uint32_t schedule[64];
+            unsigned char block[16];
 
-        ASSERT_EQ(aesSetEncryptKey(schedule, keyBytes, bits), v.rounds);
-        std::memcpy(block, plain.data(), 16);
-        aesEncryptBlock(schedule, v.rounds, block, block);  // in place
-        EXPECT_EQ(toHex(std::string(reinterpret_cast<char*>(block), 16)), v.cipher);
+            ASSERT_EQ(aesSetEncryptKey(schedule, keyBytes, bits), v.rounds);
+            std::memcpy(block, plain.data(), 16);
+            f.encryptBlock(schedule, v.rounds, block, block);  // in place
+            EXPECT_EQ(toHex(std::string(reinterpret_cast<char*>(block), 16)), v.cipher);
 
-        ASSERT_EQ(aesSetDecryptKey(schedule, keyBytes, bits), v.rounds);
-        aesDecryptBlock(schedule, v.rounds, block, block);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 16), plain);
+            ASSERT_EQ(aesSetDecryptKey(schedule, keyBytes, bits), v.rounds);
+            f.decryptBlock(schedule, v.rounds, block, block);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 16), plain);
+        }
     }
     std::uint32_t schedule[64];
     const unsigned char key[32] = {};
@@ -160,30 +200,92 @@ TEST(AesKeyText, RejectedTextKeepsTheEarlierKeyAndStaysRecorded)
     EXPECT_EQ(decryptBytes(kKey128, base64Decode(encoded)), plain);
 }
 
+// The buffers are zero-filled beyond the text: the cipher buffer of (ceil(m / 16) + 1) * 16 + 1
+// bytes, the plain buffer of n + 1 bytes but at least 33.
 TEST(AesCipherText, LengthRoundTripAndBufferTermination)
 {
-    for (const std::string* key : {&kKey128, &kKey192, &kKey256}) {
-        TKI_aesContext context;
-        ASSERT_EQ(context.setKey(key->c_str()), kAesOk);
-        for (std::uint32_t m = 0; m <= 100; ++m) {
-            SCOPED_TRACE("key of " + std::to_string(key->size() * 4) + " bits, " + std::to_string(m) + " bytes");
-            const std::string plain = testsupport::randomBytes(m, m);
-            std::unique_ptr<unsigned char[]> cipher;
-            std::uint32_t cipherLength = 0;
-            ASSERT_EQ(context.encrypt(reinterpret_cast<const unsigned char*>(plain.data()), m, cipher, cipherLength),
-                      kAesOk);
-            ASSERT_TRUE(cipher);
-            ASSERT_EQ(cipherLength, m + 16);
-            EXPECT_EQ(context.scheduleKind(), kAesEncryptSchedule);
-            EXPECT_EQ(cipher[cipherLength], 0);
+    for (const TKI_aesEngine engine : enginesHere()) {
+        for (const std::string* key : {&kKey128, &kKey192, &kKey256}) {
+            TKI_aesContext context;
+            ASSERT_TRUE(context.useEngine(engine));
+            ASSERT_EQ(context.setKey(key->c_str()), kAesOk);
+            for (std::uint32_t m = 0; m <= 100; ++m) {
+                SCOPED_TRACE(std::string(aesEngineName(engine)) + ", key of " + std::to_string(key->size() * 4) +
+                             " bits, " + std::to_string(m) + " bytes");
+                const std::string plain = testsupport::randomBytes(m, m);
+                std::unique_ptr<unsigned char[]> cipher;
+                std::uint32_t cipherLength = 0;
+                ASSERT_EQ(
+                    context.encrypt(reinterpret_cast<const unsigned char*>(plain.data()), m, cipher, cipherLength),
+                    kAesOk);
+                ASSERT_TRUE(cipher);
+                ASSERT_EQ(cipherLength, m + 16);
+                EXPECT_EQ(context.scheduleKind(), kAesEncryptSchedule);
+                for (std::uint32_t i = cipherLength; i < ((m + 15) / 16 + 1) * 16 + 1; ++i)
+                    EXPECT_EQ(cipher[i], 0) << i;
 
-            std::unique_ptr<unsigned char[]> back;
-            std::uint32_t backLength = 0;
-            ASSERT_EQ(context.decrypt(cipher.get(), cipherLength, back, backLength), kAesOk);
-            EXPECT_EQ(context.scheduleKind(), kAesDecryptSchedule);
-            ASSERT_EQ(backLength, m);
-            EXPECT_EQ(std::string(reinterpret_cast<char*>(back.get()), backLength), plain);
-            EXPECT_EQ(back[backLength], 0);
+                std::unique_ptr<unsigned char[]> back;
+                std::uint32_t backLength = 0;
+                ASSERT_EQ(context.decrypt(cipher.get(), cipherLength, back, backLength), kAesOk);
+                EXPECT_EQ(context.scheduleKind(), kAesDecryptSchedule);
+                ASSERT_EQ(backLength, m);
+                EXPECT_EQ(std::string(reinterpret_cast<char*>(back.get()), backLength), plain);
+                for (std::uint32_t i = backLength; i < std::max(cipherLength + 1, 33u); ++i)
+                    EXPECT_EQ(back[i], 0) << i;
+            }
+        }
+    }
+}
+
+// The CBC runs of every engine against each other and against the table form, in place and
+// apart, over counts that leave every remainder of the AES instructions' groups of eight blocks.
+TEST(AesCipherText, EngineRunsGiveTheSameBytesInPlaceAndApart)
+{
+    const TKI_aesEngineFunctions& table = *aesEngineFunctions(TKI_aesEngine::table);
+    for (const std::string* keyText : {&kKey128, &kKey192, &kKey256}) {
+        const std::string key = fromHex(*keyText);
+        const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.data());
+        std::uint32_t encryption[64];
+        std::uint32_t decryption[64];
+        const int rounds = aesSetEncryptKey(encryption, keyBytes, static_cast<int>(key.size() * 8));
+        ASSERT_EQ(aesSetDecryptKey(decryption, keyBytes, static_cast<int>(key.size() * 8)), rounds);
+        for (std::size_t count : {0u, 1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 64u, 100u}) {
+            const std::string plain = testsupport::randomBytes(16 * count, static_cast<unsigned>(count) + 77);
+            const std::string iv = testsupport::randomBytes(16, static_cast<unsigned>(count));
+            const auto* p = reinterpret_cast<const unsigned char*>(plain.data());
+            std::vector<unsigned char> expected(16 * count + 1);
+            unsigned char expectedChain[16];
+            std::memcpy(expectedChain, iv.data(), 16);
+            table.cbcEncrypt(encryption, rounds, expectedChain, p, expected.data(), count);
+            for (const TKI_aesEngine engine : enginesHere()) {
+                SCOPED_TRACE(std::string(aesEngineName(engine)) + ", key of " + std::to_string(key.size() * 8) +
+                             " bits, " + std::to_string(count) + " blocks");
+                const TKI_aesEngineFunctions& f = *aesEngineFunctions(engine);
+                std::vector<unsigned char> apart(16 * count + 1);
+                std::vector<unsigned char> inPlace(p, p + 16 * count);
+                inPlace.push_back(0);
+                unsigned char chain[16];
+                unsigned char chainInPlace[16];
+                std::memcpy(chain, iv.data(), 16);
+                std::memcpy(chainInPlace, iv.data(), 16);
+                f.cbcEncrypt(encryption, rounds, chain, p, apart.data(), count);
+                f.cbcEncrypt(encryption, rounds, chainInPlace, inPlace.data(), inPlace.data(), count);
+                EXPECT_EQ(apart, expected);
+                EXPECT_EQ(inPlace, expected);
+                EXPECT_EQ(std::memcmp(chain, expectedChain, 16), 0);
+                EXPECT_EQ(std::memcmp(chainInPlace, expectedChain, 16), 0);
+
+                std::vector<unsigned char> back(16 * count + 1);
+                std::memcpy(chain, iv.data(), 16);
+                std::memcpy(chainInPlace, iv.data(), 16);
+                f.cbcDecrypt(decryption, rounds, chain, expected.data(), back.data(), count);
+                f.cbcDecrypt(decryption, rounds, chainInPlace, inPlace.data(), inPlace.data(), count);
+                EXPECT_EQ(std::string(back.begin(), back.end() - 1), plain);
+                EXPECT_EQ(std::string(inPlace.begin(), inPlace.end() - 1), plain);
+                EXPECT_EQ(std::memcmp(chain, expectedChain, 16), 0);
+                EXPECT_EQ(std::memcmp(chainInPlace, expectedChain, 16), 0);
+                EXPECT_EQ(back.back(), 0) << "a run wrote past its last block";
+            }
         }
     }
 }
@@ -260,55 +362,67 @@ TEST(AesCipherText, WholeBlocksEqualOpensslCbc)
         const std::string& key;
         const char* cipherName;
     } keys[] = {{kKey128, "aes-128-cbc"}, {kKey192, "aes-192-cbc"}, {kKey256, "aes-256-cbc"}};
-    for (const auto& k : keys) {
-        for (std::size_t m : {16u, 32u, 48u, 160u, 1024u}) {
-            SCOPED_TRACE(std::string(k.cipherName) + ", " + std::to_string(m) + " bytes");
-            const std::string plain = testsupport::randomBytes(m, static_cast<unsigned>(m) + 5);
-            const std::string file = dir.file("plain");
-            testsupport::writeFile(file, plain);
+    for (const TKI_aesEngine engine : enginesHere()) {
+        for (const auto& k : keys) {
+            for (std::size_t m : {16u, 32u, 48u, 144u, 160u, 1024u}) {
+                SCOPED_TRACE(std::string(aesEngineName(engine)) + ", " + k.cipherName + ", " + std::to_string(m) +
+                             " bytes");
+                const std::string plain = testsupport::randomBytes(m, static_cast<unsigned>(m) + 5);
+                const std::string file = dir.file("plain");
+                testsupport::writeFile(file, plain);
 
-            // Ours against OpenSSL with our IV.
-            const std::string cipher = encryptBytes(k.key, plain);
-            const std::string iv = cipher.substr(0, 16);
-            const testsupport::CommandResult r = testsupport::runCommand(
-                std::string("openssl enc -") + k.cipherName + " -nopad -K " + k.key + " -iv " + toHex(iv) + " -in " +
-                testsupport::shellQuote(file));
-            ASSERT_EQ(r.exitCode, 0);
-            EXPECT_EQ(toHex(cipher.substr(16)), toHex(r.output));
+                // Ours against OpenSSL with our IV.
+                const std::string cipher = encryptBytes(k.key, plain, engine);
+                const std::string iv = cipher.substr(0, 16);
+                const testsupport::CommandResult r = testsupport::runCommand(
+                    std::string("openssl enc -") + k.cipherName + " -nopad -K " + k.key + " -iv " + toHex(iv) +
+                    " -in " + testsupport::shellQuote(file));
+                ASSERT_EQ(r.exitCode, 0);
+                EXPECT_EQ(toHex(cipher.substr(16)), toHex(r.output));
 
-            // OpenSSL's cipher text with its IV in front reads back through the front end.
-            const std::string otherIv = testsupport::randomBytes(16, 99);
-            const testsupport::CommandResult o = testsupport::runCommand(
-                std::string("openssl enc -") + k.cipherName + " -nopad -K " + k.key + " -iv " + toHex(otherIv) +
-                " -in " + testsupport::shellQuote(file));
-            ASSERT_EQ(o.exitCode, 0);
-            TKI_crypto_aes aes;
-            ASSERT_FALSE(aes.setKey(k.key));
-            std::string back;
-            ASSERT_TRUE(aes.decrypt(base64EncodeText(otherIv + o.output), back));
-            EXPECT_EQ(back, plain);
+                // OpenSSL's cipher text with its IV in front reads back, through the front end too.
+                const std::string otherIv = testsupport::randomBytes(16, 99);
+                const testsupport::CommandResult o = testsupport::runCommand(
+                    std::string("openssl enc -") + k.cipherName + " -nopad -K " + k.key + " -iv " + toHex(otherIv) +
+                    " -in " + testsupport::shellQuote(file));
+                ASSERT_EQ(o.exitCode, 0);
+                EXPECT_EQ(decryptBytes(k.key, otherIv + o.output, engine), plain);
+                if (engine == aesEngine()) {
+                    TKI_crypto_aes aes;
+                    ASSERT_FALSE(aes.setKey(k.key));
+                    std::string back;
+                    ASSERT_TRUE(aes.decrypt(base64EncodeText(otherIv + o.output), back));
+                    EXPECT_EQ(back, plain);
+                }
+            }
         }
     }
 }
 
-// Every length, partial and short blocks included, against a reference built from single block
-// operations.
+// Every length up to 70 bytes and longer ones around the AES instructions' groups of eight
+// blocks, partial and short blocks included, on every engine, against a reference built from
+// single block operations.
 TEST(AesCipherText, EveryLengthMatchesTheBlockLevelReference)
 {
+    std::vector<unsigned> lengths;
+    for (unsigned m = 0; m <= 70; ++m) lengths.push_back(m);
+    for (unsigned m : {127u, 128u, 129u, 143u, 144u, 145u, 159u, 255u, 256u, 271u, 1000u, 4099u}) lengths.push_back(m);
+    const std::vector<TKI_aesEngine> engines = enginesHere();
     std::string requests;
     std::vector<std::string> expected;
-    std::vector<std::string> theirs;
     std::vector<std::string> plains;
-    for (const std::string* key : {&kKey128, &kKey192, &kKey256}) {
-        for (unsigned m = 0; m <= 70; ++m) {
-            const std::string plain = testsupport::randomBytes(m, 500 + m);
-            const std::string hexPlain = m == 0 ? "-" : toHex(plain);
-            // Our cipher text decrypted by the reference ...
-            requests += "D " + *key + " " + toHex(encryptBytes(*key, plain)) + "\n";
-            expected.push_back(hexPlain);
-            // ... and the reference's encryption with a given IV, decrypted by us.
-            requests += "E " + *key + " " + toHex(testsupport::randomBytes(16, m)) + " " + hexPlain + "\n";
-            plains.push_back(plain);
+    for (const TKI_aesEngine engine : engines) {
+        for (const std::string* key : {&kKey128, &kKey192, &kKey256}) {
+            for (const unsigned m : lengths) {
+                const std::string plain = testsupport::randomBytes(m, 500 + m);
+                const std::string hexPlain = m == 0 ? "-" : toHex(plain);
+                // Our cipher text decrypted by the reference ...
+                requests += "D " + *key + " " + toHex(encryptBytes(*key, plain, engine)) + "\n";
+                expected.push_back(hexPlain);
+                // ... and the reference's encryption with a given IV, decrypted by us.
+                requests += "E " + *key + " " + toHex(testsupport::randomBytes(16, m)) + " " + hexPlain + "\n";
+                plains.push_back(plain);
+            }
         }
     }
     const testsupport::CommandResult r =
@@ -318,16 +432,20 @@ TEST(AesCipherText, EveryLengthMatchesTheBlockLevelReference)
     ASSERT_EQ(r.exitCode, 0) << "the reference needs Debian's python3-cryptography";
     std::istringstream lines(r.output);
     std::size_t i = 0;
-    for (const std::string* key : {&kKey128, &kKey192, &kKey256}) {
-        for (unsigned m = 0; m <= 70; ++m, ++i) {
-            SCOPED_TRACE("key of " + std::to_string(key->size() * 4) + " bits, " + std::to_string(m) + " bytes");
-            std::string decrypted;
-            std::string encrypted;
-            ASSERT_TRUE(std::getline(lines, decrypted));
-            ASSERT_TRUE(std::getline(lines, encrypted));
-            EXPECT_EQ(decrypted, expected[i]);
-            ASSERT_EQ(encrypted.size(), 2 * (m + 16));
-            EXPECT_EQ(decryptBytes(*key, fromHex(encrypted)), plains[i]);
+    for (const TKI_aesEngine engine : engines) {
+        for (const std::string* key : {&kKey128, &kKey192, &kKey256}) {
+            for (const unsigned m : lengths) {
+                SCOPED_TRACE(std::string(aesEngineName(engine)) + ", key of " + std::to_string(key->size() * 4) +
+                             " bits, " + std::to_string(m) + " bytes");
+                std::string decrypted;
+                std::string encrypted;
+                ASSERT_TRUE(std::getline(lines, decrypted));
+                ASSERT_TRUE(std::getline(lines, encrypted));
+                EXPECT_EQ(decrypted, expected[i]);
+                ASSERT_EQ(encrypted.size(), 2 * (m + 16));
+                EXPECT_EQ(decryptBytes(*key, fromHex(encrypted), engine), plains[i]);
+                ++i;
+            }
         }
     }
 }
@@ -343,17 +461,25 @@ protected:
     testsupport::TempDir dir;
 };
 
+// Every short layout, and files of several read chunks (64 KiB) with and without a partial last
+// block, on every engine.
 TEST_F(AesFileDecryption, DecryptsEveryLayoutFromAFile)
 {
-    TKI_aesContext context;
-    ASSERT_EQ(context.setKey(kKey192.c_str()), kAesOk);
-    for (unsigned m = 0; m <= 90; ++m) {
-        SCOPED_TRACE(std::to_string(m) + " bytes");
-        const std::string plain = testsupport::randomBytes(m, 9000 + m);
-        const std::string path = writeCipherFile("c" + std::to_string(m), encryptBytes(kKey192, plain));
-        std::ostringstream out;
-        EXPECT_EQ(context.decryptFile(path.c_str(), out), kAesOk);
-        EXPECT_EQ(out.str(), plain);
+    std::vector<unsigned> lengths;
+    for (unsigned m = 0; m <= 90; ++m) lengths.push_back(m);
+    for (unsigned m : {65536u, 65536u + 16u, 65536u + 21u, 3u * 65536u + 5u}) lengths.push_back(m);
+    for (const TKI_aesEngine engine : enginesHere()) {
+        TKI_aesContext context;
+        ASSERT_TRUE(context.useEngine(engine));
+        ASSERT_EQ(context.setKey(kKey192.c_str()), kAesOk);
+        for (const unsigned m : lengths) {
+            SCOPED_TRACE(std::string(aesEngineName(engine)) + ", " + std::to_string(m) + " bytes");
+            const std::string plain = testsupport::randomBytes(m, 9000 + m);
+            const std::string path = writeCipherFile("c" + std::to_string(m), encryptBytes(kKey192, plain, engine));
+            std::ostringstream out;
+            EXPECT_EQ(context.decryptFile(path.c_str(), out), kAesOk);
+            EXPECT_EQ(out.str(), plain);
+        }
     }
     TKI_crypto_aes aes;
     ASSERT_FALSE(aes.setKey(kKey192));

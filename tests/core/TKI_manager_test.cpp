@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -369,6 +371,33 @@ TEST_F(ManagerComponents, FatalSoftwareErrorFollowsTheFatalActionSetting)
     EXPECT_EXIT(fatal("abort"), ::testing::KilledBySignal(SIGABRT), "");
     EXPECT_EXIT(fatal(""), ::testing::KilledBySignal(SIGABRT), "");
     EXPECT_EXIT(fatal(nullptr), ::testing::KilledBySignal(SIGABRT), "");
+}
+
+// The flushes registered with the manager run, in their order, before a fatal action ends the
+// process, and not when it returns; a removed one never runs, and one that throws stops no other.
+TEST_F(ManagerComponents, FlushesRunBeforeAFatalActionEndsTheProcess)
+{
+    {
+        TKI_manager manager(true, "deck", nullptr, nullptr);
+        useSettings(manager, {{"FATAL_ACTION", "continue"}});
+        int runs = 0;
+        manager.addFatalFlush([&runs] { ++runs; });
+        manager.handleSoftwareError(SW_FATAL, "f.cpp", 7, "broken", "f");
+        EXPECT_EQ(runs, 0);
+    }
+    const auto fatal = [](const char* action) {
+        TKI_manager manager(true, "deck", nullptr, nullptr);
+        useSettings(manager, {{"FATAL_ACTION", action}});
+        manager.addFatalFlush([] { std::fputs("first;", stderr); });
+        const int removed = manager.addFatalFlush([] { std::fputs("removed;", stderr); });
+        manager.addFatalFlush([]() -> void { throw std::runtime_error("a flush that fails"); });
+        manager.addFatalFlush([] { std::fputs("last;", stderr); });
+        manager.removeFatalFlush(removed);
+        manager.handleSoftwareError(SW_FATAL, "f.cpp", 7, "broken", "f");
+        std::exit(0);
+    };
+    EXPECT_EXIT(fatal("exit"), ::testing::ExitedWithCode(1), "^first;last;$");
+    EXPECT_EXIT(fatal("abort"), ::testing::KilledBySignal(SIGABRT), "^first;last;$");
 }
 
 TEST_F(ManagerComponents, InstallationDirectoryChoiceIsLoggedAtDebugLevelOne)

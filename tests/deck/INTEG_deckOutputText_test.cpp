@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "deck/INTEG_deckFinalTable.h"
 #include "deck/INTEG_deckOutputText.h"
 #include "test_support.h"
 
@@ -54,18 +55,27 @@ INTEG_deckCaseLabels labels(const std::string& caseLabel, const std::string& sta
     return l;
 }
 
-// The deck's three members of the final table.
+// The deck's final table.
 struct FinalTable {
-    INTEG_deckFinalColumns columns;
-    std::vector<int> widths;
-    bool ready = false;
+    INTEG_deckFinalTable table;
 
     void addRow(const INTEG_deckCaseLabels& l, int mode, const std::vector<INTEG_deckOutputValue>& outputs,
                 std::ostream& errors)
     {
-        addDeckFinalRow(columns, widths, ready, l, mode, outputs, errors);
+        addDeckFinalRow(table, l, mode, outputs, errors);
     }
-    bool text(std::string& out) const { return composeDeckFinalTable(columns, widths, out); }
+    // The table's text; false (and out untouched) when there is nothing to write.
+    bool text(std::string& out) const
+    {
+        std::string written;
+        if (!table.write([&written](const std::string& piece) {
+                written += piece;
+                return true;
+            }))
+            return false;
+        out = written;
+        return true;
+    }
 };
 
 std::string pad(const std::string& s, std::size_t w) { return s + std::string(s.size() < w ? w - s.size() : 0, ' '); }
@@ -204,7 +214,7 @@ TEST(DeckOutputText, FinalTableOfThreeCases)
         if (mode == 2) columns.push_back({"RUV", "(-)", "0", "8:977:02:98", "0"});
         columns.push_back({"FN", "(kN)", "12.25000", "4.00000e-03", "3.00000e+07"});
         columns.push_back({"ENGSTATE", "(-)", "\"NORMAL\"", "\"LIMITED\"", "\"\""});
-        EXPECT_EQ(table.columns.size(), mode == 0 ? 6u : 7u);
+        EXPECT_EQ(table.table.columnCount(), mode == 0 ? 6u : 7u);
         std::string out;
         ASSERT_TRUE(table.text(out));
         EXPECT_EQ(out, tableText(columns));
@@ -243,16 +253,14 @@ TEST(DeckOutputText, EmptyAndClearedTables)
     EXPECT_EQ(out, "untouched");
     std::ostringstream errors;
     table.addRow(labels("C1"), 1, {number("FN", 1)}, errors);
-    EXPECT_EQ(table.columns.size(), 5u);  // RUV only: no variable columns
+    EXPECT_EQ(table.table.columnCount(), 5u);  // RUV only: no variable columns
     ASSERT_TRUE(table.text(out));
     // A table whose columns were emptied (a new preparation) writes nothing and starts again.
-    table.columns.clear();
-    table.widths.clear();
-    table.ready = false;
+    table.table.clear();
     EXPECT_FALSE(table.text(out));
     table.addRow(labels("C2"), 0, {number("FN", 1)}, errors);
-    EXPECT_EQ(table.columns.size(), 5u);
-    EXPECT_EQ(table.columns[4][0], "FN");
+    EXPECT_EQ(table.table.columnCount(), 5u);
+    EXPECT_EQ(table.table.columnName(4), "FN");
 }
 
 }  // namespace

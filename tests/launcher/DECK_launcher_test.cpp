@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -354,6 +356,77 @@ TEST(Launcher, FailedRunsSayWhyAndKeepEarlierResults)
             EXPECT_FALSE(S_ISREG(info.st_mode));
             break;
         }
+    }
+}
+
+// The TJ1 deck's two cases per case and as the final table: each block shows the labels and the
+// output values of its row of the table (numbers, texts and enumerations, read by the blocks
+// through the layout they keep between trials and by the table as it reads each one).
+TEST(Launcher, CaseBlocksShowTheRowsOfTheFinalTable)
+{
+    const std::string twoCases = readFile(kTwoCases);
+    auto runWith = [&](const std::string& frequency) {
+        TempDir dir;
+        testsupport::writeFile(dir.file("config.customerdeck.xml"),
+                               replaced(twoCases, "frecuency=\"final\"", "frecuency=\"" + frequency + "\""));
+        EXPECT_EQ(launch(dir, DECKLAUNCH_TJ1, "-s").exitCode, 0);
+        return readFile(dir.file("deck_output.txt"));
+    };
+    auto words = [](const std::string& line) {
+        std::vector<std::string> out;
+        std::size_t at = 0;
+        while ((at = line.find_first_not_of(" \t", at)) != std::string::npos) {
+            const std::size_t end = line.find_first_of(" \t", at);
+            out.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            at = end;
+        }
+        return out;
+    };
+    std::vector<std::string> lines;
+    const std::string table = runWith("final");
+    for (std::size_t at = 0, end; (end = table.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(table.substr(at, end - at));
+    ASSERT_GT(lines.size(), 5u);
+    const std::vector<std::string> columns = words(lines[3]);
+    // Each row by its column names, the labels and every value.
+    std::vector<std::vector<std::pair<std::string, std::string>>> rows;
+    for (std::size_t k = 5; k < lines.size(); ++k) {
+        const std::vector<std::string> cells = words(lines[k]);
+        ASSERT_EQ(cells.size(), columns.size()) << lines[k];
+        std::vector<std::pair<std::string, std::string>> row;
+        for (std::size_t c = 0; c < columns.size(); ++c) row.emplace_back(columns[c], cells[c]);
+        rows.push_back(row);
+    }
+    // The same from the blocks: the label lines' pairs, then the OUTPUT list's pairs; the header's
+    // template of a block (its values "(-)") first.
+    std::vector<std::vector<std::pair<std::string, std::string>>> fromBlocks;
+    std::istringstream in(runWith("case"));
+    std::string line;
+    bool outputs = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("DeckCase", 0) == 0) fromBlocks.emplace_back();
+        // The OUTPUT list runs to the next empty line, "INPUT:" or block.
+        if (line == "OUTPUT:" || line == "INPUT:" || line.empty() || line.rfind("DeckCase", 0) == 0)
+            outputs = line == "OUTPUT:";
+        if (line == "OUTPUT:" || line == "INPUT:" || line.empty()) continue;
+        const std::vector<std::string> w = words(line);
+        const bool labels =
+            line.rfind("DeckCase", 0) == 0 || line.rfind("Calc", 0) == 0 || line.rfind("Status", 0) == 0;
+        if (!labels && !outputs) continue;
+        if (fromBlocks.empty()) continue;
+        for (std::size_t i = 0; i + 1 < w.size(); i += 2) fromBlocks.back().emplace_back(w[i], w[i + 1]);
+    }
+    ASSERT_FALSE(fromBlocks.empty());
+    EXPECT_EQ(fromBlocks.front().front(), std::make_pair(std::string("DeckCase"), std::string("(-)")));
+    fromBlocks.erase(fromBlocks.begin());
+    ASSERT_EQ(fromBlocks.size(), rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE("row " + std::to_string(k + 1));
+        auto sorted = [](std::vector<std::pair<std::string, std::string>> pairs) {
+            std::sort(pairs.begin(), pairs.end());
+            return pairs;
+        };
+        EXPECT_EQ(sorted(fromBlocks[k]), sorted(rows[k]));
     }
 }
 

@@ -56,7 +56,9 @@ void fillTheOutputFilesDisk()
 }
 
 // The deck's model: one steady solve per run. XIN -1 reports a fatal error, XIN 3 an error of
-// severity 8, before the solve; XIN 7 fills the disk of the output file.
+// severity 8, before the solve; XIN 7 fills the disk of the output file; XIN 11 keeps what the
+// output file holds when its run begins; XIN 17.5 reports a fatal software error, whose default
+// action aborts the process.
 class BatchDeck : public TINY_model {
 public:
     using TINY_model::TINY_model;
@@ -67,6 +69,8 @@ public:
         if (xin == -1.0) runErrReport(244, "injected fatal error");
         if (xin == 3.0) runErrReport(214, "injected assertion");
         if (xin == 7.0) fillTheOutputFilesDisk();
+        if (xin == 11.0) outputSeen() = readFile("deck_output.txt");
+        if (xin == 17.5) manager()->handleSoftwareError(SW_FATAL, __FILE__, __LINE__, "injected", "runExperiment");
         int code = 0;
         std::string message;
         const bool report = true;
@@ -77,6 +81,11 @@ public:
     {
         static int n = 0;
         return n;
+    }
+    static std::string& outputSeen()
+    {
+        static std::string text;
+        return text;
     }
     // The user calculation the steady solve runs in; none when empty.
     static std::string& calculation()
@@ -440,6 +449,126 @@ TEST_F(BatchLoop, OutputFileOfFrequencyCase)
               std::string::npos)
         << output;
     EXPECT_EQ(count(output, "DeckCase"), 3);  // the header's template and two calculations
+}
+
+// A sweep whose final table spans many of its blocks: the columns of the values grow wider as the
+// sweep goes on, and every row, the first ones included, is padded to the widest entry of the
+// whole table. (XIN from 10: the model's injections sit below it.)
+TEST_F(BatchLoop, ALongFinalTableIsPaddedOverAllItsRows)
+{
+    const int trials = 5000;
+    const std::string sweep = parameter("XIN", "INTERVAL", "By Final Value",
+                                        feature("initial", "10") + feature("final", std::to_string(trials + 9)) +
+                                            feature("step", std::to_string(trials - 1)));
+    const LoopRun r = run(customerFile(parametricCase("LONG", sweep), "vars", "final"));
+    EXPECT_EQ(r.result, 0) << r.err;
+    const std::string output = readFile(dir_.file("deck_output.txt"));
+    ASSERT_GT(output.size(), 4 * 64 * 1024u);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = output.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(output.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 3u + 2u + trials);
+    // Every line has its tabs where the names row has them.
+    auto tabs = [](const std::string& line) {
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < line.size(); ++i)
+            if (line[i] == '\t') at.push_back(i);
+        return at;
+    };
+    const std::vector<std::size_t> columns = tabs(lines[3]);
+    ASSERT_EQ(columns.size(), 6u) << lines[3];
+    for (std::size_t k = 4; k < lines.size(); ++k) {
+        if (tabs(lines[k]) != columns) {
+            ADD_FAILURE() << "line " << k << ": " << lines[k] << "\nnames: " << lines[3];
+            break;
+        }
+    }
+    // Rows in trial order with their values: XIN = k + 9 and its root, each as printf's "%.5f".
+    auto value = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.5f", v);
+        return std::string(text);
+    };
+    for (const int k : {1, 90, 91, 990, 991, 4999, trials}) {
+        const std::string& row = lines[4 + static_cast<std::size_t>(k)];
+        SCOPED_TRACE(row);
+        std::vector<std::string> cells;
+        for (std::size_t at = 0, end; (end = row.find('\t', at)) != std::string::npos; at = end + 1) {
+            const std::string cell = row.substr(at, end - at);
+            cells.push_back(cell.substr(0, cell.find_last_not_of(' ') + 1));
+        }
+        ASSERT_EQ(cells.size(), 6u);
+        EXPECT_EQ(cells[2], "\"steady-" + std::to_string(k) + "\"");
+        EXPECT_EQ(cells[4], value(k + 9));
+        EXPECT_EQ(cells[5], value(std::sqrt(static_cast<double>(k + 9))));
+    }
+}
+
+// The blocks of a case reach the file by the end of the case: the next case sees them there.
+TEST_F(BatchLoop, CaseBlocksAreInTheFileWhenTheNextCaseBegins)
+{
+    BatchDeck::outputSeen().clear();
+    const LoopRun r = run(customerFile(customCase("A", "4") + customCase("SEES", "11"), "vars", "case"));
+    EXPECT_EQ(r.result, 0) << r.err;
+    const std::string seen = BatchDeck::outputSeen();
+    EXPECT_EQ(seen.rfind("-- DECK OUTPUT FILE\n", 0), 0u) << seen;
+    EXPECT_NE(seen.find("\"A\""), std::string::npos) << seen;
+    EXPECT_NE(seen.find("XIN         4.00000        Y           2.00000        \n"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("\"SEES\""), std::string::npos) << seen;
+    EXPECT_NE(readFile(dir_.file("deck_output.txt")).find("\"SEES\""), std::string::npos);
+}
+
+// A fatal software error that ends the process in the middle of a case leaves the case's earlier
+// blocks in the file: the file's buffer is flushed before the process aborts.
+TEST_F(BatchLoop, AFatalSoftwareErrorInACaseKeepsItsEarlierBlocks)
+{
+    const std::string sweep = parameter("XIN", "INTERVAL", "By Final Value",
+                                        feature("initial", "16") + feature("final", "17.5") + feature("step", "1"));
+    writeFile(dir_.file("config.customerdeck.xml"), customerFile(parametricCase("ENDS", sweep), "vars", "case"));
+    TKI_deckFileStore::clear();
+    // The death test captures the error stream itself: the loop runs uncaptured in the child.
+    const auto loop = [] {
+        std::vector<const char*> args = {"tesk_sqrt", "-s"};
+        deck_managed_mainLoop_internal(&factory, static_cast<int>(args.size()), const_cast<char**>(args.data()), 0);
+        std::exit(0);
+    };
+    EXPECT_EXIT(loop(), testing::KilledBySignal(SIGABRT), "");
+    const std::string output = readFile(dir_.file("deck_output.txt"));
+    EXPECT_NE(output.find("XIN         16.00000       Y           4.00000        \n"), std::string::npos) << output;
+}
+
+// Every block of a long sweep per case, as written out by hand: the same layout trial after
+// trial, through many fillings of the file's buffer.
+TEST_F(BatchLoop, TheBlocksOfALongSweepPerCase)
+{
+    const int trials = 300;
+    const std::string sweep = parameter("XIN", "INTERVAL", "By Final Value",
+                                        feature("initial", "10") + feature("final", std::to_string(trials + 9)) +
+                                            feature("step", std::to_string(trials - 1)));
+    const LoopRun r = run(customerFile(parametricCase("LONG", sweep), "vars_and_ruv", "case"));
+    EXPECT_EQ(r.result, 0) << r.err;
+    auto pad = [](const std::string& s, std::size_t w) {
+        return s + std::string(s.size() < w ? w - s.size() : 0, ' ');
+    };
+    auto f = [&](const std::string& name, const std::string& value) { return pad(name, 12) + pad(value, 15); };
+    auto fixed = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.5f", v);
+        return std::string(text);
+    };
+    std::string expected;
+    for (int k = 1; k <= trials; ++k) {
+        const std::string xin = fixed(k + 9);
+        const std::string y = fixed(std::sqrt(static_cast<double>(k + 9)));
+        expected += f("DeckCase", "\"LONG\"") + f("Case", "\"\"") + "\n" +
+                    f("Calc", "\"steady-" + std::to_string(k) + "\"") + "\n" + f("Status", "STEADY_OK") +
+                    f("RUV", "0") + "\n" + "INPUT:\n" + f("SPACOLLECT", "0.00000e+00") + f("XIN", xin) + f("Y", y) +
+                    "\n\n" + "OUTPUT:\n" + f("XIN", xin) + f("Y", y) + "\n";
+    }
+    const std::string output = readFile(dir_.file("deck_output.txt"));
+    const std::size_t first = output.find(f("DeckCase", "\"LONG\""));
+    ASSERT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.substr(first), expected);
 }
 
 TEST_F(BatchLoop, TheSuffixSwitchOfTheSupplierConfigurationLabelsUserCalculations)

@@ -1,0 +1,186 @@
+// The final table's rows: the block being filled in memory, full blocks in the scratch file (or,
+// when that fails, in memory), and the one pass that writes them padded to the widths.
+//
+// A block is a run of rows, each entry written as its length plus one (a variable-length group
+// of 7-bit digits) and its bytes, or as 0 when it equals the entry above it in the same block: the
+// labels that every trial of a sweep repeats cost a byte each. The file is private to the process
+// and gone with it.
+#include "deck/INTEG_deckFinalTable.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/TKI_scratchFile.h"
+
+struct INTEG_deckFinalTable::t_spill {
+    TKI_scratchFile file;
+    std::int64_t end = 0;
+    bool refused = false;
+};
+
+namespace {
+
+void putUnsigned(std::string& out, std::size_t value)
+{
+    while (value >= 0x80) {
+        out.push_back(static_cast<char>((value & 0x7f) | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<char>(value));
+}
+
+// The next number of `bytes` at `at`; false past the end.
+bool getUnsigned(const std::string& bytes, std::size_t& at, std::size_t& value)
+{
+    value = 0;
+    for (int shift = 0; shift < 64 && at < bytes.size(); shift += 7) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[at++]);
+        value |= static_cast<std::size_t>(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0) return true;
+    }
+    return false;
+}
+
+void appendEntry(std::string& out, const char* text, std::size_t length, std::size_t width)
+{
+    out.append(text, length);
+    if (length < width) out.append(width - length, ' ');
+    out += '\t';
+}
+
+}  // namespace
+
+INTEG_deckFinalTable::INTEG_deckFinalTable(std::size_t blockBytes) : m_blockBytes(blockBytes > 0 ? blockBytes : 1) {}
+
+void INTEG_deckFinalTable::clear()
+{
+    m_names.clear();
+    m_units.clear();
+    m_widths.clear();
+    m_blocks.clear();
+    m_block.clear();
+    m_block.shrink_to_fit();
+    m_blockRows = 0;
+    m_lastRow.clear();
+    m_rowCount = 0;
+    m_spill.reset();
+}
+
+void INTEG_deckFinalTable::setColumns(const std::vector<std::pair<std::string, std::string>>& heads)
+{
+    if (ready()) return;
+    for (const auto& head : heads) {
+        m_names.push_back(head.first);
+        m_units.push_back(head.second);
+        m_widths.push_back(std::max(head.first.size(), head.second.size()));
+    }
+}
+
+void INTEG_deckFinalTable::addRow(const std::vector<std::string>& entries)
+{
+    const bool first = m_blockRows == 0;
+    m_lastRow.resize(m_names.size());
+    for (std::size_t c = 0; c < m_names.size(); ++c) {
+        static const std::string kEmpty;
+        const std::string& entry = c < entries.size() ? entries[c] : kEmpty;
+        m_widths[c] = std::max(m_widths[c], entry.size());
+        std::pair<std::size_t, std::size_t>& above = m_lastRow[c];
+        if (!first && above.second == entry.size() && m_block.compare(above.first, above.second, entry) == 0) {
+            putUnsigned(m_block, 0);
+            continue;
+        }
+        putUnsigned(m_block, entry.size() + 1);
+        above = {m_block.size(), entry.size()};
+        m_block += entry;
+    }
+    ++m_blockRows;
+    ++m_rowCount;
+    if (m_block.size() >= m_blockBytes) storeBlock();
+}
+
+void INTEG_deckFinalTable::storeBlock()
+{
+    t_block block{false, 0, m_block.size(), m_blockRows, std::string()};
+    if (writeToFile(m_block, block.offset)) {
+        block.inFile = true;
+        m_block.clear();
+    } else {
+        block.bytes.swap(m_block);
+        block.bytes.shrink_to_fit();
+    }
+    m_blocks.push_back(std::move(block));
+    m_blockRows = 0;
+}
+
+bool INTEG_deckFinalTable::writeToFile(const std::string& bytes, std::int64_t& offset)
+{
+    if (m_spill == nullptr) m_spill = std::make_shared<t_spill>();
+    t_spill& spill = *m_spill;
+    if (spill.refused) return false;
+    // The block counts as stored only once all of it has reached the file: after a failed write
+    // the file takes nothing more, and this block and the later ones stay in memory.
+    if ((!spill.file.isOpen() && !spill.file.open()) || !spill.file.writeAt(spill.end, bytes)) {
+        spill.refused = true;
+        return false;
+    }
+    offset = spill.end;
+    spill.end += static_cast<std::int64_t>(bytes.size());
+    return true;
+}
+
+bool INTEG_deckFinalTable::writeRows(const std::string& encoded, std::size_t count, std::string& out,
+                                     const std::function<bool(const std::string&)>& sink) const
+{
+    std::vector<std::pair<std::size_t, std::size_t>> above(m_names.size(), {0, 0});
+    std::size_t at = 0;
+    for (std::size_t row = 0; row < count; ++row) {
+        for (std::size_t c = 0; c < m_names.size(); ++c) {
+            std::size_t mark = 0;
+            if (!getUnsigned(encoded, at, mark)) return false;
+            if (mark > 0) {
+                if (mark - 1 > encoded.size() - at) return false;
+                above[c] = {at, mark - 1};
+                at += mark - 1;
+            }
+            appendEntry(out, encoded.data() + above[c].first, above[c].second, m_widths[c]);
+        }
+        out += '\n';
+        if (out.size() >= m_blockBytes) {
+            if (!sink(out)) return false;
+            out.clear();
+        }
+    }
+    return true;
+}
+
+bool INTEG_deckFinalTable::write(const std::function<bool(const std::string&)>& sink) const
+{
+    if (!ready()) return false;
+    std::string out;
+    for (const std::vector<std::string>* heads : {&m_names, &m_units}) {
+        for (std::size_t c = 0; c < heads->size(); ++c)
+            appendEntry(out, (*heads)[c].data(), (*heads)[c].size(), m_widths[c]);
+        out += '\n';
+    }
+    for (const t_block& block : m_blocks) {
+        std::string fromFile;
+        if (block.inFile && (m_spill == nullptr || !m_spill->file.readAt(block.offset, block.length, fromFile)))
+            return false;
+        if (!writeRows(block.inFile ? fromFile : block.bytes, block.rows, out, sink)) return false;
+    }
+    if (!writeRows(m_block, m_blockRows, out, sink)) return false;
+    return out.empty() || sink(out);
+}
+
+std::size_t INTEG_deckFinalTable::blocksInMemory() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(m_blocks.begin(), m_blocks.end(), [](const t_block& block) { return !block.inFile; }));
+}
+
+std::size_t INTEG_deckFinalTable::bytesInMemory() const
+{
+    std::size_t bytes = m_block.size();
+    for (const t_block& block : m_blocks) bytes += block.bytes.size();
+    return bytes;
+}
