@@ -90,16 +90,6 @@ std::string linkTarget(const std::string& path)
     return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
 }
 
-std::string valueOf(const std::string& lines, const std::string& key)
-{
-    std::istringstream in(lines);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-    }
-    return "<missing " + key + ">";
-}
-
 // The save of the case in a child, on the medium; the child's findings.
 std::string failedSaveInChild(const SaveCase& c, Medium medium, const TempDir& folder)
 {
@@ -158,18 +148,18 @@ TEST_P(FailedSave, IsReportedAndKeepsTheOldFile)
     const testsupport::ChildOutcome child = testsupport::runInChild([&] { return failedSaveInChild(c, medium, folder); });
     ASSERT_TRUE(child.exited) << "signal " << child.signal << "\n" << child.text;
     ASSERT_EQ(child.status, 0) << child.text;
-    if (child.text.rfind("skip=", 0) == 0) GTEST_SKIP() << valueOf(child.text, "skip");
+    if (child.text.rfind("skip=", 0) == 0) GTEST_SKIP() << testsupport::childValue(child.text, "skip");
     const std::string& seen = child.text;
-    EXPECT_EQ(valueOf(seen, "reports"), "1") << seen;
-    const std::string message = valueOf(seen, "message");
+    EXPECT_EQ(testsupport::childValue(seen, "reports"), "1") << seen;
+    const std::string message = testsupport::childValue(seen, "message");
     EXPECT_NE(message.find(c.file), std::string::npos) << message;
     const char* reason = medium == Medium::sizeLimit ? "File too large" : "No space left on device";
     EXPECT_NE(message.find(reason), std::string::npos) << message;
-    EXPECT_EQ(valueOf(seen, "saved"), std::to_string(c.savedLines)) << "no line of a save for a failed one\n" << seen;
-    EXPECT_EQ(valueOf(seen, "savedEvents"), "0") << seen;
-    EXPECT_EQ(valueOf(seen, "kept"), "1") << seen;
+    EXPECT_EQ(testsupport::childValue(seen, "saved"), std::to_string(c.savedLines)) << "no line of a save for a failed one\n" << seen;
+    EXPECT_EQ(testsupport::childValue(seen, "savedEvents"), "0") << seen;
+    EXPECT_EQ(testsupport::childValue(seen, "kept"), "1") << seen;
     const std::string entries = medium == Medium::fullTmpfs ? "filler," + std::string(c.file) : std::string(c.file);
-    EXPECT_EQ(valueOf(seen, "entries"), entries) << "no temporary file is left\n" << seen;
+    EXPECT_EQ(testsupport::childValue(seen, "entries"), entries) << "no temporary file is left\n" << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, FailedSave,

@@ -4,16 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../core/TKI_environmentGuard.h"
+#include "failing_media.h"
 #include "test_support.h"
 
 namespace {
@@ -159,15 +158,7 @@ TEST(DeckFinalTable, AFileThatStopsTakingBlocksLosesNothing)
     // The process may write files of 4,000 bytes at most: the file takes the first blocks, then
     // refuses one part way (as a full disk does), and that block and the later ones stay in
     // memory.
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous;
-    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 4000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto limit = std::make_unique<testsupport::FileSizeLimitScope>(4000);
 
     const Rows rows = sweepRows(2000);
     INTEG_deckFinalTable table(300);
@@ -175,8 +166,7 @@ TEST(DeckFinalTable, AFileThatStopsTakingBlocksLosesNothing)
     const std::size_t inMemory = table.blocksInMemory();
     const Written w = written(table);
 
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::sigaction(SIGXFSZ, &previous, nullptr);
+    limit.reset();
     EXPECT_GT(inMemory, 0u);
     EXPECT_GT(table.bytesInMemory(), 4000u);
     ASSERT_TRUE(w.result);

@@ -68,16 +68,6 @@ const char* mediumName(Medium medium)
     return "";
 }
 
-std::string valueOf(const std::string& lines, const std::string& key)
-{
-    std::istringstream in(lines);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-    }
-    return "<missing " + key + ">";
-}
-
 // The report of the case on the medium, 200 rows and the view's end, in a child; its findings.
 std::string failedReportInChild(const ReportCase& c, Medium medium, const TempDir& folder)
 {
@@ -125,11 +115,11 @@ TEST_P(FailedReport, IsReportedOnceAndStopsWriting)
         testsupport::runInChild([&] { return failedReportInChild(c, medium, folder); });
     ASSERT_TRUE(child.exited) << "signal " << child.signal << "\n" << child.text;
     ASSERT_EQ(child.status, 0) << child.text;
-    if (child.text.rfind("skip=", 0) == 0) GTEST_SKIP() << valueOf(child.text, "skip");
+    if (child.text.rfind("skip=", 0) == 0) GTEST_SKIP() << testsupport::childValue(child.text, "skip");
     const std::string& seen = child.text;
-    EXPECT_EQ(valueOf(seen, "reports"), "1") << seen;
-    EXPECT_EQ(valueOf(seen, "ok"), "0") << seen;
-    const std::string message = valueOf(seen, "message");
+    EXPECT_EQ(testsupport::childValue(seen, "reports"), "1") << seen;
+    EXPECT_EQ(testsupport::childValue(seen, "ok"), "0") << seen;
+    const std::string message = testsupport::childValue(seen, "message");
     EXPECT_EQ(message.rfind("Error in REPORT file \"" + folder.file(c.file) + "\": ", 0), 0u) << message;
     const char* reason = medium == Medium::sizeLimit ? "File too large" : "No space left on device";
     EXPECT_NE(message.find(reason), std::string::npos) << message;

@@ -3,13 +3,11 @@
 // be made, and a solver whose heap stays flat over a long run of calculations.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "solver/INTEG_calculationList.h"
 #include "solver/INTEG_solver.h"
 #include "solver_fixture.h"
+#include "failing_media.h"
 #include "test_support.h"
 
 namespace {
@@ -234,15 +233,7 @@ TEST(CalculationList, AFileThatStopsTakingBlocksLosesNothing)
     // The process may write files of 1,500 bytes at most: the file takes the first blocks, then
     // refuses one part way (as a full disk does), and that block and the later ones stay in
     // memory.
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous;
-    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 1500;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto limit = std::make_unique<testsupport::FileSizeLimitScope>(1500);
 
     INTEG_calculationList list(16);
     for (int i = 0; i < 200; ++i) list.push_back(trial(i));
@@ -250,8 +241,7 @@ TEST(CalculationList, AFileThatStopsTakingBlocksLosesNothing)
     std::vector<std::string> names;
     for (const INTEG_calculation_stamp& stamp : list) names.push_back(stamp.identifier);
 
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::sigaction(SIGXFSZ, &previous, nullptr);
+    limit.reset();
     EXPECT_GT(inMemory, 0u);
     EXPECT_LT(inMemory, 200u / 16);
     ASSERT_EQ(names.size(), 200u);

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <sstream>
 #include <cstdlib>
 #include <string>
 
@@ -121,6 +122,35 @@ void limitFileSize(std::size_t bytes)
     // The hard limit stays, so that the limit can be raised again.
     limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || bytes < limit.rlim_max ? bytes : limit.rlim_max;
     ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+struct FileSizeLimitScope::Saved {
+    struct rlimit limit;
+    struct sigaction action;
+};
+
+FileSizeLimitScope::FileSizeLimitScope(std::size_t bytes) : m_saved(new Saved{})
+{
+    ::getrlimit(RLIMIT_FSIZE, &m_saved->limit);
+    ::sigaction(SIGXFSZ, nullptr, &m_saved->action);
+    limitFileSize(bytes);
+}
+
+FileSizeLimitScope::~FileSizeLimitScope()
+{
+    ::setrlimit(RLIMIT_FSIZE, &m_saved->limit);
+    ::sigaction(SIGXFSZ, &m_saved->action, nullptr);
+    delete m_saved;
+}
+
+std::string childValue(const std::string& lines, const std::string& key)
+{
+    std::istringstream in(lines);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return "<missing " + key + ">";
 }
 
 }  // namespace testsupport

@@ -33,4 +33,22 @@ void fillFileSystem(const std::string& path);
 // write beyond fails with EFBIG.
 void limitFileSize(std::size_t bytes);
 
+// The same limit for the life of the scope, in the test's own process: the limit and SIGXFSZ's
+// disposition before it are given back when the scope ends.
+class FileSizeLimitScope {
+public:
+    explicit FileSizeLimitScope(std::size_t bytes);
+    ~FileSizeLimitScope();
+    FileSizeLimitScope(const FileSizeLimitScope&) = delete;
+    FileSizeLimitScope& operator=(const FileSizeLimitScope&) = delete;
+
+private:
+    struct Saved;
+    Saved* m_saved;
+};
+
+// The value of the line "key=value" among the lines a child handed back, "<missing key>" when
+// none has it.
+std::string childValue(const std::string& lines, const std::string& key);
+
 }  // namespace testsupport
