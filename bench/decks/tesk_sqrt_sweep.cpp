@@ -22,6 +22,7 @@
 
 #include "bench_run_folder.h"
 #include "deck/ZELINT_deckAPI.h"
+#include "bench_sweep_customer.h"
 #include "deck_launcher_exports.h"
 #include "tesk_fixture.h"
 
@@ -30,26 +31,6 @@ namespace {
 constexpr int kHostTrials = 1000;
 constexpr int kShortSweep = 1000;
 constexpr int kLongSweep = 3000;
-
-// XIN = 1, 2, ..., trials: "By Final Value" cuts the range into `step` intervals. frequency is
-// "case" or "final".
-std::string customerFile(const std::string& frequency, int trials)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<DeckCustomerInput version=\"1.2.0\" id=\"SWEEP\" description=\"sweep\">\n"
-           "  <outputs mode=\"vars\" frecuency=\"" +
-           frequency +
-           "\" title=\"sweep\">\n"
-           "    <variable id=\"Y\"/>\n    <variable id=\"XIN\"/>\n  </outputs>\n"
-           "  <CaseParametric id=\"SWEEP\" description=\"\" execute=\"true\" initialise=\"true\" reset=\"false\">\n"
-           "    <inputs/>\n    <parameters>\n"
-           "      <parameter id=\"XIN\" mode=\"INTERVAL\" submode=\"By Final Value\"><feature id=\"initial\" value=\"1\"/>"
-           "<feature id=\"final\" value=\"" +
-           std::to_string(trials) + "\"/><feature id=\"step\" value=\"" + std::to_string(trials - 1) +
-           "\"/></parameter>\n"
-           "    </parameters>\n  </CaseParametric>\n"
-           "</DeckCustomerInput>\n";
-}
 
 // The folder of the batch runs of one frequency and length (the customer file and the deck
 // output file), removed at exit.
@@ -60,7 +41,8 @@ const BenchRunFolder& sweepFolder(bool final, int trials)
     if (folder == nullptr) {
         folder.reset(new BenchRunFolder("tesk_sqrt_sweep"));
         if (!folder->path().empty())
-            std::ofstream(folder->file("config.customerdeck.xml")) << customerFile(final ? "final" : "case", trials);
+            std::ofstream(folder->file("config.customerdeck.xml"))
+                << sweepCustomerFile("sweep", final ? "final" : "case", {"Y", "XIN"}, trials, trials);
     }
     return *folder;
 }

@@ -16,28 +16,10 @@
 #include <string>
 
 #include "bench_run_folder.h"
+#include "bench_sweep_customer.h"
 #include "deck_launcher_exports.h"
 
 namespace {
-
-// XIN from 1 to 1000 in `trials` values; frequency "case" or "final".
-std::string customerFile(long trials, const std::string& frequency)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<DeckCustomerInput version=\"1.2.0\" id=\"SWEEP\" description=\"long sweep\">\n"
-           "  <outputs mode=\"vars\" frecuency=\"" +
-           frequency +
-           "\" title=\"sweep\">\n"
-           "    <variable id=\"Y\"/>\n  </outputs>\n"
-           "  <CaseParametric id=\"SWEEP\" description=\"\" execute=\"true\" initialise=\"true\" reset=\"false\">\n"
-           "    <inputs/>\n    <parameters>\n"
-           "      <parameter id=\"XIN\" mode=\"INTERVAL\" submode=\"By Final Value\"><feature id=\"initial\" value=\"1\"/>"
-           "<feature id=\"final\" value=\"1000\"/><feature id=\"step\" value=\"" +
-           std::to_string(trials - 1) +
-           "\"/></parameter>\n"
-           "    </parameters>\n  </CaseParametric>\n"
-           "</DeckCustomerInput>\n";
-}
 
 // The batch run in a child (a deck runs its batch loop once per process), silent ("-s"). True
 // when the child ended with the entry's 0; `peakKilobytes` is its peak resident size.
@@ -94,7 +76,8 @@ void BM_sweepPeakResidentSize(benchmark::State& state)
             state.SkipWithError("no temporary folder");
             return;
         }
-        std::ofstream(folder.file("config.customerdeck.xml")) << customerFile(trials, final ? "final" : "case");
+        std::ofstream(folder.file("config.customerdeck.xml"))
+            << sweepCustomerFile("long sweep", final ? "final" : "case", {"Y"}, 1000, trials);
         if (!batchRunInChild(folder.path(), peak)) {
             state.SkipWithError("the batch run failed");
             return;

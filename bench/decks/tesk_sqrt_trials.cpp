@@ -17,28 +17,11 @@
 #include <string>
 
 #include "deck/ZELINT_deckAPI.h"
+#include "bench_sweep_customer.h"
 #include "deck_launcher_exports.h"
 #include "tesk_fixture.h"
 
 namespace {
-
-std::string customerFile(const std::string& frequency, long trials)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<DeckCustomerInput version=\"1.2.0\" id=\"SWEEP\" description=\"trials\">\n"
-           "  <outputs mode=\"vars\" frecuency=\"" +
-           frequency +
-           "\" title=\"sweep\">\n"
-           "    <variable id=\"Y\"/>\n    <variable id=\"XIN\"/>\n  </outputs>\n"
-           "  <CaseParametric id=\"SWEEP\" description=\"\" execute=\"true\" initialise=\"true\" reset=\"false\">\n"
-           "    <inputs/>\n    <parameters>\n"
-           "      <parameter id=\"XIN\" mode=\"INTERVAL\" submode=\"By Final Value\"><feature id=\"initial\" value=\"1\"/>"
-           "<feature id=\"final\" value=\"1000\"/><feature id=\"step\" value=\"" +
-           std::to_string(trials - 1) +
-           "\"/></parameter>\n"
-           "    </parameters>\n  </CaseParametric>\n"
-           "</DeckCustomerInput>\n";
-}
 
 int hostLoop(long trials)
 {
@@ -65,7 +48,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (what == "host") return hostLoop(trials);
-    std::ofstream("config.customerdeck.xml") << customerFile(what, trials);
+    std::ofstream("config.customerdeck.xml") << sweepCustomerFile("trials", what, {"Y", "XIN"}, 1000, trials);
     char program[] = "tesk_sqrt";
     char option[] = "-s";
     char* deckArgv[] = {program, option, nullptr};
