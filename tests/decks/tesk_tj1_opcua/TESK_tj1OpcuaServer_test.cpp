@@ -293,6 +293,23 @@ TEST_F(Tj1Server, AnonymousSessionsWithTheSetting)
     EXPECT_EQ(server.standardOutput().find("pw2"), std::string::npos);
 }
 
+// A socket that listens on the loopback port, as another program would; -1 when it cannot.
+int listenOnLoopback(int port)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr;
+    std::memset(&addr, 0, sizeof addr);
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<unsigned short>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listener, 4) != 0) {
+        if (listener >= 0) ::close(listener);
+        return -1;
+    }
+    return listener;
+}
+
 // The start-up's refusals: each ends at once with its message, serves nothing, and leaves no
 // process deck.
 TEST(Tj1ServerStartUp, RefusalsEndAtOnceWithTheDeckDestroyed)
@@ -305,14 +322,8 @@ TEST(Tj1ServerStartUp, RefusalsEndAtOnceWithTheDeckDestroyed)
 
     // A port another program listens on.
     const int takenPort = uatest::freeServerPort();
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr;
-    std::memset(&addr, 0, sizeof addr);
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<unsigned short>(takenPort));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
+    const int listener = listenOnLoopback(takenPort);
+    ASSERT_GE(listener, 0);
 
     const std::string help =
         "Syntax:\n" TESK_OPCUA_HOST " [OPTION]\nWhere OPTION can be one of the following:\n-h Show (this) help\n"
@@ -400,14 +411,8 @@ TEST(Tj1ServerStartUp, LauncherExitStatusTellsARefusedStartUp)
     testsupport::writeFile(brokenCardpack.file("deck.dat"), testsupport::randomBytes(4096, 5));
 
     const int takenPort = uatest::freeServerPort();
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr;
-    std::memset(&addr, 0, sizeof addr);
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<unsigned short>(takenPort));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
+    const int listener = listenOnLoopback(takenPort);
+    ASSERT_GE(listener, 0);
 
     struct Case {
         const char* label;
