@@ -234,13 +234,20 @@ std::string escapeXmlMarkup(const std::string& text)
 
 std::string escapeXmlMarkupLatin1(const std::string& text)
 {
+    // What the reader makes of "&#xFFFD;" (its UTF-8 bytes) goes back out as that reference, so
+    // that a document read and written again keeps its text.
+    static const std::string replacementBytes = utf8ReplacementCharacter;
     std::string out;
     out.reserve(text.size() + 16);
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (const char* entity = markupEntity(c)) {
             out += entity;
         } else if (isForbiddenControl(static_cast<unsigned char>(c))) {
             out += "&#xFFFD;";
+        } else if (text.compare(i, replacementBytes.size(), replacementBytes) == 0) {
+            out += "&#xFFFD;";
+            i += replacementBytes.size() - 1;
         } else {
             out.push_back(c);
         }

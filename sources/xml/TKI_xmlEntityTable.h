@@ -44,5 +44,6 @@ std::string escapeXmlMarkup(const std::string& text);
 
 // The same for a file declared ISO-8859-1, where every byte is a character of its own: the
 // markup characters as entities, and the reference "&#xFFFD;" for each control character that
-// XML 1.0 cannot carry.
+// XML 1.0 cannot carry and for the UTF-8 bytes of U+FFFD (what the reader makes of that
+// reference), so that a document read and written again keeps its text.
 std::string escapeXmlMarkupLatin1(const std::string& text);

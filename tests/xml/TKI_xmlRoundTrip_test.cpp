@@ -113,7 +113,10 @@ private:
             if (chance(10))
                 text += "<!-- c -->";
             if (chance(25)) {
-                text += "<![CDATA[" + value() + pick({"", "]", "]]", "x"}) + "]]>";
+                // One draw after the other: the operands of one '+' may be evaluated in any
+                // order, and each compiler would generate other documents.
+                const std::string content = value();
+                text += "<![CDATA[" + content + pick({"", "]", "]]", "x"}) + "]]>";
             } else {
                 element(text, depth + 1);
             }
@@ -147,13 +150,28 @@ bool nameCannotBeWritten(const std::string& name)
     return name.find_first_of("\"&<") != std::string::npos;
 }
 
+// A value as it reads back once written: XML cannot carry the control characters other than
+// tab and line ends, and the writer puts U+FFFD in their place.
+std::string asWritten(const std::string& value)
+{
+    std::string out;
+    for (const char c : value) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            out += "\xEF\xBF\xBD";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
 // The attributes as the writer keeps them: "enc" belongs to the encryption marker.
 std::vector<std::pair<std::string, std::string>> writtenAttributes(TKI_xmlNode* node)
 {
     std::vector<std::pair<std::string, std::string>> list;
     for (TKI_xmlAttributeNode* a = node->firstAttribute(); a != nullptr; a = node->nextAttribute()) {
         if (a->name() != "enc")
-            list.emplace_back(a->name(), a->value());
+            list.emplace_back(a->name(), asWritten(a->value()));
     }
     return list;
 }
@@ -188,7 +206,8 @@ std::string difference(TKI_xmlNode* a, TKI_xmlNode* b)
         TKI_xmlNode* y = pair.second;
         if (x->nodeName() != y->nodeName())
             return "name '" + x->nodeName() + "' became '" + y->nodeName() + "'";
-        if (x->isCDataNode() != y->isCDataNode() || x->cDataValue() != y->cDataValue())
+        if (x->isCDataNode() != y->isCDataNode() ||
+            asWritten(x->cDataValue()) != asWritten(y->cDataValue()))
             return "CDATA '" + x->cDataValue() + "' became '" + y->cDataValue() + "'";
         if (writtenAttributes(x) != writtenAttributes(y))
             return "attributes of '" + x->nodeName() + "' changed";

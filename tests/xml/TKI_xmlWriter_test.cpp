@@ -287,6 +287,12 @@ TEST(XmlWriterSave, LatinOneDocumentKeepsItsBytes)
     TKI_xmlWrapper back;
     ASSERT_TRUE(back.load(path, "r", "", errors)) << errors;
     EXPECT_EQ(back.getRoot()->attribute("n"), "\xF1" "and\xFA");
+    EXPECT_EQ(back.getRoot()->attribute("bell"), "\xE9\xEF\xBF\xBD");
+    // Written again, the replacement character stays one reference: the file does not change.
+    const std::string again = dir.file("latin1-again.xml");
+    ASSERT_TRUE(back.save(again, errors)) << errors;
+    EXPECT_EQ(readFile(again), readFile(path));
+    EXPECT_EQ(testsupport::xmllint("--xpath 'string(/r/@bell)'", again), "\xC3\xA9\xEF\xBF\xBD");
 }
 
 // Files written before these characters were replaced hold them raw; the reader still reads them.
