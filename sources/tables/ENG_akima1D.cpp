@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tables/ENG_akimaPrepared.h"
 #include "tables/ENG_conventions.h"
 #include "tables/ENG_engineTables.h"
 #include "tables/ENG_intervalSearch.h"
@@ -69,21 +70,10 @@ void setLine(double* c, double y, double slope)
     c[3] = 0.0;
 }
 
-// Slopes S(1 ... N) and the first interval's cubic. Fewer than 4 points make the table the
-// constant Y(1): N becomes 1 and the table is refused through the status and both flags.
-void prepare(Table1D& t, std::int32_t& countInDescriptor, Cursor1D cursor, Outcome1D out)
+// Slopes S(1 ... N) of N >= 4 points.
+void computeSlopes(const Table1D& t)
 {
     const std::int32_t n = t.n;
-    if (n < 4) {
-        t.s[0] = 0.0;
-        setLine(cursor.c, t.y[0], 0.0);
-        countInDescriptor = 1;
-        t.n = 1;
-        *out.lintab = kFalse;
-        *out.lindom = kFalse;
-        *out.status = 1;
-        return;
-    }
     auto slope = [&](std::int32_t k) { return (t.y[k] - t.y[k - 1]) / (t.x[k] - t.x[k - 1]); };
     // m[0 ... 3] holds m(i-2) ... m(i+1) while S(i) is computed.
     double m[4] = {0.0, slope(1), slope(2), slope(3)};
@@ -99,6 +89,24 @@ void prepare(Table1D& t, std::int32_t& countInDescriptor, Cursor1D cursor, Outco
     const double mLast = slope(n - 1), mBefore = slope(n - 2), mThird = slope(n - 3);
     t.s[n - 2] = weightedSlope(std::fabs(mLast - mBefore), mBefore, std::fabs(mThird - mBefore), mLast);
     t.s[n - 1] = (3.0 * mLast - mBefore) / 2.0;
+}
+
+// Slopes S(1 ... N) and the first interval's cubic. Fewer than 4 points make the table the
+// constant Y(1): N becomes 1 and the table is refused through the status and both flags.
+void prepare(Table1D& t, std::int32_t& countInDescriptor, Cursor1D cursor, Outcome1D out)
+{
+    const std::int32_t n = t.n;
+    if (n < 4) {
+        t.s[0] = 0.0;
+        setLine(cursor.c, t.y[0], 0.0);
+        countInDescriptor = 1;
+        t.n = 1;
+        *out.lintab = kFalse;
+        *out.lindom = kFalse;
+        *out.status = 1;
+        return;
+    }
+    computeSlopes(t);
     *cursor.index = 1;
     setCubic(t, 1, cursor.c);
     *out.status = 0;
@@ -242,3 +250,26 @@ ZELINT_API double AKIMAMETHODP(const double* X, const double* Y, const std::int3
 }
 
 }
+
+namespace eng {
+
+void akimaSlopes1D(const double* x, const double* y, std::int32_t n, double* slopes)
+{
+    computeSlopes(Table1D{x, y, slopes, n});
+}
+
+double akimaPrepared1D(const double* x, const double* y, const double* slopes, std::int32_t n, double xx,
+                       double* dydx)
+{
+    // AKIMAMETHODP's cursor after its preparation stands on interval 1 with that interval's
+    // cubic; a cursor on no interval computes the cubic of whichever interval the point is in,
+    // interval 1 included, from the same slopes.
+    const Table1D t{x, y, const_cast<double*>(slopes), n};
+    std::int32_t index = 0, lintab = kTrue, lindom = kTrue, status = 0;
+    double coefficients[4] = {};
+    double value = 0.0;
+    evaluate(t, xx, Cursor1D{&index, coefficients}, Outcome1D{&lintab, &lindom, &status}, value, *dydx);
+    return value;
+}
+
+}  // namespace eng
