@@ -73,8 +73,8 @@ void INTEG_newtonSetups::fillKey(t_key& key, INTEG_solver& solver, int box, int 
     key.counts[0] = m.nUnknowns;
     key.counts[1] = m.nStates;
     key.counts[2] = m.nExtraEquations;
-    key.structure[0] = solver.residueBoxes.size();
-    key.structure[1] = solver.symbolMap.size();
+    key.symbols = solver.symbolMap.size();
+    key.boxes = solver.residueBoxes;
     key.frozen.assign(m.frozenStates, m.frozenStates + frozenCount(m));
     key.extraUnknowns = solver.extraUnknownNames;
     key.extraResidues = solver.extraResidueNames;
@@ -94,9 +94,15 @@ bool INTEG_newtonSetups::sameKey(const t_key& key, INTEG_solver& solver, int box
         key.settingMaps[1] != solver.jacobianSettings.get())
         return false;
     if (key.values != m.dyn || key.counts[0] != m.nUnknowns || key.counts[1] != m.nStates ||
-        key.counts[2] != m.nExtraEquations || key.structure[0] != solver.residueBoxes.size() ||
-        key.structure[1] != solver.symbolMap.size())
+        key.counts[2] != m.nExtraEquations || key.symbols != solver.symbolMap.size())
         return false;
+    if (key.boxes.size() != solver.residueBoxes.size()) return false;
+    for (std::size_t b = 0; b < key.boxes.size(); ++b) {
+        const t_residueBox &kept = key.boxes[b], &now = solver.residueBoxes[b];
+        if (kept.boxNumber != now.boxNumber || kept.residueOffset != now.residueOffset ||
+            kept.residueIds != now.residueIds)
+            return false;
+    }
     const std::size_t frozen = static_cast<std::size_t>(frozenCount(m));
     if (key.frozen.size() != frozen ||
         (frozen > 0 && std::memcmp(key.frozen.data(), m.frozenStates, frozen * sizeof(std::int32_t)) != 0))

@@ -9,13 +9,16 @@
 //   experiment settings (DEBUG_LEVEL, TOLTYPE, TOLERANCE, MAXITER, MAXFEVAL, MAXJACEVAL,
 //   MAXBROYDEN, NL_DX_ABS, NL_DX_REL, NL_STEP_ABS, NL_STEP_REL), the solver's residue and Jacobian
 //   settings (through INTEG_solver::settingsVersion), the names of the unknowns and residues
-//   (the frozen states, the extra-equation names, the model's vectors and symbol counts).
+//   (the frozen states, the extra-equation names, the residue boxes, the model's vectors and
+//   the number of symbols, which are fixed once the model is loaded).
 // - A set-up in use is never handed out twice: a solve of the same system inside its own solve
 //   gets a Newton solver of its own, made for it and dropped after it.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "MVC/MVC_symbolEntry.h"
 
 class INTEG_NewtonRaphson;
 class INTEG_solver;
@@ -67,7 +70,8 @@ private:
         const void* settingMaps[2] = {nullptr, nullptr};
         const double* values = nullptr;
         int counts[3] = {};
-        std::size_t structure[2] = {};
+        std::size_t symbols = 0;
+        std::vector<t_residueBox> boxes;
         std::vector<std::int32_t> frozen;
         std::vector<std::string> extraUnknowns;
         std::vector<std::string> extraResidues;

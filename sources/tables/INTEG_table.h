@@ -17,14 +17,15 @@
 // - The owner given at construction becomes the main model of the table's INTEG_topClass part:
 //   topClass() answers it, every error report goes through it, and the table's DBG1/DBG2 log
 //   lines reach the owner's manager. A table without owner reports to nobody and logs nothing.
-// - init (and clear, fillData, the readers) resets everything but the name and the
-//   ordered-axes switch. The caches (spline coefficients, inverse checks) live until then or
-//   until a setter changes nodes or values; direct writes to the members do not drop them.
-// - So do the look-ups' preparations, made at the first look-up after a change (the table's
-//   type and data check, the order of each axis, the valid method codes, the last cell of each
-//   axis, the axis terms of the splines along X and Y, the Akima slopes and cell patches); the
-//   readers and the method setters drop them too. A look-up answers exactly what it answers
-//   without them.
+// - init (and clear, fillData) resets everything but the name and the ordered-axes switch.
+//   The caches (spline coefficients, inverse checks) live until then, until a reader reads or a
+//   setter changes nodes or values; direct writes to the values or nodes do not drop them.
+// - So do the look-ups' preparations, made at the first look-up after a change: the table's
+//   type and data check, the order of each axis, the valid method codes (the method setters
+//   drop them too), the last cell of each axis, the axis terms of the splines along X and Y,
+//   the Akima slopes and cell patches. A change of a count or of the length of a node or value
+//   vector, also by a direct write, makes them again. A look-up answers exactly what it
+//   answers without them.
 // - Copies are deep (both bases' state, texts, vectors, caches, member tables); a copy keeps the
 //   owner of its source.
 // - Interpolation answers a double and throws nothing of its own; a refusal is reported through
@@ -357,9 +358,10 @@ public:
     // letter; 2-D: "X nx" nodes "Y ny" nodes "V" values; 3-D: the three axes, then one "V" and
     // ny*nz values per X node; there the section tokens are the letters alone (either case).
     // Tokens after the last value are not read.
-    // - The readers do not reset the table, and stop at the first failure leaving the table partly
-    //   filled: the reason goes into `error` (a missing token appends "Cannot find a token in X#"
-    //   and the like, a bad count or number replaces it), or a wrong section token is reported
+    // - The readers do not reset the table (they drop its caches), and stop at the first failure
+    //   leaving the table partly filled: the reason goes into `error` (a missing token appends
+    //   "Cannot find a token in X#" and the like, a bad count or number replaces it), or a wrong
+    //   section token is reported
     //   as 251 with fileName. An axis out of strict order is reported (663) when
     //   m_orderedAxesRead is set and does not stop the read.
     // - A count is checked before anything is sized: a negative count, a value count above the

@@ -415,4 +415,155 @@ TEST(TableLookups, AnswerBitForBitAsBefore)
     }
 }
 
+// The Akima look-ups from the kept preparations against the engine routines, which prepare the
+// same data on every call: value and derivatives bit for bit at random points, at the nodes, on
+// the cell edges and outside the table, in an order that revisits cells.
+TEST(TableLookups, KeptAkimaAnswersAsTheEngineRoutines)
+{
+    Random random(7);
+    std::vector<double> x, y;
+    for (int k = 0; k < 9; ++k) x.push_back(k + 0.4 * std::sin(k));
+    for (int k = 0; k < 7; ++k) y.push_back(0.5 * k + 0.2 * std::cos(k));
+    std::vector<double> v1, v2;
+    for (double a : x) v1.push_back(surface(a, 0.3, 0.0));
+    for (double a : x)
+        for (double b : y) v2.push_back(surface(a, b, 0.0));
+    INTEG_table line, grid;
+    ASSERT_TRUE(line.fillData("L", 9, x.data(), 0, nullptr, 0, nullptr, 9, v1.data()));
+    ASSERT_TRUE(grid.fillData("G", 9, x.data(), 7, y.data(), 0, nullptr, 63, v2.data()));
+    const std::vector<double> px = axisPoints(x, random, 30), py = axisPoints(y, random, 30);
+    const std::int32_t nx = 9, ny = 7;
+    for (int k = 0; k < 600; ++k) {
+        const double p = px[random.below(px.size())], q = py[random.below(py.size())];
+        SCOPED_TRACE(std::to_string(p) + ", " + std::to_string(q));
+        double d = 0.0, raw = 0.0;
+        const double value = line.interp1D(AKI, AKI, p, &d);
+        const double expected = AKIMAMETHODP(x.data(), v1.data(), &nx, &p, &raw);
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value << " " << expected;
+        EXPECT_EQ(std::memcmp(&d, &raw, sizeof d), 0);
+        double dx = 0.0, dy = 0.0, rawX = 0.0, rawY = 0.0;
+        const double z = grid.interp2D(AKI, AKI, p, q, &dx, &dy);
+        const double zRaw = AKIMAMETHODP2(x.data(), y.data(), &nx, &ny, v2.data(), &p, &q, &rawX, &rawY);
+        EXPECT_EQ(std::memcmp(&z, &zRaw, sizeof z), 0) << z << " " << zRaw;
+        EXPECT_EQ(std::memcmp(&dx, &rawX, sizeof dx), 0);
+        EXPECT_EQ(std::memcmp(&dy, &rawY, sizeof dy), 0);
+    }
+}
+
+// The data of a table, its members as they are, into a table that never looked anything up.
+void copyData(const INTEG_table& from, INTEG_table& to)
+{
+    to.m_name = from.m_name;
+    to.m_type = from.m_type;
+    to.m_nx = from.m_nx;
+    to.m_ny = from.m_ny;
+    to.m_nz = from.m_nz;
+    to.m_x = from.m_x;
+    to.m_y = from.m_y;
+    to.m_z = from.m_z;
+    to.m_v = from.m_v;
+    to.m_tind = from.m_tind;
+    to.m_texd = from.m_texd;
+    to.m_ntin = from.m_ntin;
+    to.m_ntex = from.m_ntex;
+    std::copy(std::begin(from.m_tin), std::end(from.m_tin), to.m_tin);
+    std::copy(std::begin(from.m_tex), std::end(from.m_tex), to.m_tex);
+    to.m_xAscending = from.m_xAscending;
+    to.m_yAscending = from.m_yAscending;
+    to.m_zAscending = from.m_zAscending;
+}
+
+// Every change of the data drops what the look-ups kept: after each change the table answers
+// what a table built afresh from the changed data answers (with the same owner, so the same
+// reports), for every method that keeps something.
+TEST(TableLookups, KeptPreparationsFollowEveryChange)
+{
+    const std::vector<double> x = axis({0, 1, 2, 3, 4, 5}), y = axis({0, 0.5, 1, 2, 3});
+    std::vector<double> v;
+    for (double a : x)
+        for (double b : y) v.push_back(surface(a, b, 0.0));
+    const std::string text2D = "X 6 0 1 2 3 4 5 Y 5 0 0.5 1 2 3 V " + [] {
+        std::string values;
+        for (int k = 0; k < 30; ++k) values += std::to_string(0.25 * k * k) + " ";
+        return values;
+    }();
+    // An XML text of other values on the same axes, as the table writer writes it.
+    std::string xml2D = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
+    {
+        std::vector<double> w;
+        for (int k = 0; k < 30; ++k) w.push_back(1.0 / (k + 1));
+        INTEG_table other;
+        other.fillData("T", 6, x.data(), 5, y.data(), 0, nullptr, 30, w.data());
+        other.writeTableXML(xml2D);
+    }
+
+    struct Change {
+        const char* what;
+        std::function<void(INTEG_table&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"changeValue", [](INTEG_table& t) { t.changeValue(3, 2, 1, 7.5); }},
+        {"changeX", [](INTEG_table& t) { t.changeX(4, 3.25); }},
+        {"changeY", [](INTEG_table& t) { t.changeY(2, 0.25); }},
+        {"changeX out of order", [](INTEG_table& t) { t.changeX(2, 4.5); }},
+        {"assignV", [v](INTEG_table& t) {
+             std::vector<double> w = v;
+             for (double& e : w) e = -e;
+             t.assignV(static_cast<int>(w.size()), w.data());
+         }},
+        {"fillInterpMethods", [](INTEG_table& t) {
+             const int in[] = {SPL, CONST}, ex[] = {CONST};
+             t.fillInterpMethods(2, in, 1, ex);
+         }},
+        {"createDefaultInterpMethods", [](INTEG_table& t) {
+             const int in[] = {CONST}, ex[] = {CONST};
+             t.fillInterpMethods(1, in, 1, ex);
+             t.createDefaultInterpMethods();
+         }},
+        {"readTableASCII_2d", [text2D](INTEG_table& t) {
+             std::istringstream stream(text2D);
+             std::string error;
+             t.readTableASCII_2d("f.txt", &stream, error);
+         }},
+        {"readTableXML", [xml2D](INTEG_table& t) { t.readTableXML("f.xml", "f.xml", xml2D, 2, true); }},
+        {"fewer values", [](INTEG_table& t) { t.m_v.resize(t.m_v.size() - 1); }},
+        {"fewer nodes", [](INTEG_table& t) {
+             t.m_x.pop_back();
+             t.m_nx -= 1;
+         }},
+    };
+    const std::vector<MethodPair> methods = {{LIN, LIN}, {SPL, SPL}, {AKI, AKI}, {CONST, CONST}, {DEF, DEF}};
+    Random random(11);
+    const std::vector<double> px = axisPoints(x, random, 8), py = axisPoints(y, random, 8);
+    for (const Change& c : changes) {
+        for (const MethodPair& m : methods) {
+            SCOPED_TRACE(std::string(c.what) + " method " + std::to_string(m.method));
+            OwnedTable kept, fresh;
+            ASSERT_TRUE(kept.table.fillData("T", 6, x.data(), 5, y.data(), 0, nullptr, 30, v.data()));
+            // Everything kept is made first.
+            for (double p : px)
+                for (double q : py) kept.table.interp2D(m.method, m.extrap, p, q, nullptr, nullptr);
+            c.apply(kept.table);
+            ASSERT_TRUE(kept.model.results.empty()) << kept.model.results.front().message;
+            copyData(kept.table, fresh.table);
+            Hash a, b;
+            for (double p : px) {
+                for (double q : py) {
+                    double dx = 0.0, dy = 0.0;
+                    a.add(kept.table.interp2D(m.method, m.extrap, p, q, &dx, &dy));
+                    a.add(dx);
+                    a.add(dy);
+                    addReports(a, kept);
+                    dx = dy = 0.0;
+                    b.add(fresh.table.interp2D(m.method, m.extrap, p, q, &dx, &dy));
+                    b.add(dx);
+                    b.add(dy);
+                    addReports(b, fresh);
+                }
+            }
+            EXPECT_EQ(a.value(), b.value());
+        }
+    }
+}
+
 }  // namespace
