@@ -153,17 +153,24 @@ void INTEG_NewtonRaphson::resetState()
     m_jacFresh = false;
     m_equationsChanged = false;
 
+    // Zeros in place where the arrays have their length already (a restart).
+    const auto zeros = [](std::vector<double>& v, Size length, double value) {
+        if (v.size() == length)
+            std::fill(v.begin(), v.end(), value);
+        else
+            v.assign(length, value);
+    };
     const Size square = size * size;
     for (auto* v : {&m_x0, &m_xPrev, &m_dxLast, &m_fPrev, &m_qtf, &m_columnNorms, &m_rDiagonal,
                     &m_qColumnNorms, &m_step, &m_xn, &m_fn, &m_predicted, &m_diagX, &m_diagStep,
                     &m_updateU, &m_updateV, &m_updateW, &m_jacX, &m_jacF, &m_doglegWork1,
                     &m_doglegWork2}) {
-        v->assign(size, 0.0);
+        zeros(*v, size, 0.0);
     }
-    m_fjac.assign(square, 0.0);
-    m_fjacCopy.assign(square, 0.0);
-    m_r.assign(size * (size + 1) / 2, 0.0);
-    m_diag.assign(size, 1.0);
+    zeros(m_fjac, square, 0.0);
+    zeros(m_fjacCopy, square, 0.0);
+    zeros(m_r, size * (size + 1) / 2, 0.0);
+    zeros(m_diag, size, 1.0);
     m_resConverged.assign(size, false);
     m_nullRow.assign(size, false);
     m_nullColumn.assign(size, false);

@@ -259,16 +259,23 @@ void akimaSlopes1D(const double* x, const double* y, std::int32_t n, double* slo
 }
 
 double akimaPrepared1D(const double* x, const double* y, const double* slopes, std::int32_t n, double xx,
-                       double* dydx)
+                       double* dydx, std::int32_t hint)
 {
     // AKIMAMETHODP's cursor after its preparation stands on interval 1 with that interval's
-    // cubic; a cursor on no interval computes the cubic of whichever interval the point is in,
-    // interval 1 included, from the same slopes.
+    // cubic: outside the nodes its evaluation continues the end's line, inside it searches from
+    // interval 1 and takes the cubic of the interval found, from the same slopes.
     const Table1D t{x, y, const_cast<double*>(slopes), n};
-    std::int32_t index = 0, lintab = kTrue, lindom = kTrue, status = 0;
-    double coefficients[4] = {};
     double value = 0.0;
-    evaluate(t, xx, Cursor1D{&index, coefficients}, Outcome1D{&lintab, &lindom, &status}, value, *dydx);
+    if (!(xx <= t.x[n - 1]) || xx <= t.x[0]) {
+        std::int32_t index = 1, lintab = kTrue, lindom = kTrue, status = 0;
+        double coefficients[4] = {};
+        evaluate(t, xx, Cursor1D{&index, coefficients}, Outcome1D{&lintab, &lindom, &status}, value, *dydx);
+        return value;
+    }
+    const std::int32_t i = eng::findInterval(xx, n, hint, [&](std::int32_t k) { return t.x[k - 1]; });
+    double coefficients[4];
+    setCubic(t, i, coefficients);
+    evaluateCubic(coefficients, xx - t.x[i - 1], value, *dydx);
     return value;
 }
 

@@ -344,14 +344,16 @@ struct Akima2D {
 // of the walk: the walk stops at the first I from the start with v <= t(I) and t(I-1) <= v, so
 // a point on a node t(k) lands in cell k when the walk starts at or below k (going up) and in
 // cell k + 1 when it starts above (going down).
+// The bisection starts with the interval `hint` (from 0) when the point lies in it.
 template <class Node>
-std::int32_t locateStrict(double v, std::int32_t n, std::int32_t start, Node t)
+std::int32_t locateStrict(double v, std::int32_t n, std::int32_t start, Node t, std::int32_t hint)
 {
     if (v >= t(n)) return n + 1;
     const std::int32_t s = std::min(std::max(start, 1), n - 1);
     if (!(v >= t(1))) return 1;  // below, or NaN
     // t(lo) <= v < t(hi + 1)
     std::int32_t lo = 1, hi = n - 1;
+    if (hint >= 0 && hint <= n - 2 && t(hint + 1) <= v && v < t(hint + 2)) lo = hi = hint + 1;
     while (lo < hi) {
         const std::int32_t mid = lo + (hi - lo + 1) / 2;
         if (t(mid) <= v) lo = mid;
@@ -367,7 +369,8 @@ std::int32_t locateStrict(double v, std::int32_t n, std::int32_t start, Node t)
 namespace eng {
 
 double akimaPrepared2D(const double* A1, const double* A2, std::int32_t N1, std::int32_t N2, const double* V,
-                       double P1, double P2, double* DZDP1, double* DZDP2, Akima2DKept& kept)
+                       double P1, double P2, double* DZDP1, double* DZDP2, Akima2DKept& kept,
+                       std::int32_t hint1, std::int32_t hint2)
 {
     const Grid2D g{A2, N2, A1, N1, V};
     if (!kept.prepared) {
@@ -392,7 +395,8 @@ double akimaPrepared2D(const double* A1, const double* A2, std::int32_t N1, std:
     auto X = [&](std::int32_t k) { return g.X(k); };
     auto Y = [&](std::int32_t k) { return g.Y(k); };
     const double x = P2, y = P1;
-    const std::int32_t I = locateStrict(x, g.nx, I0, X), J = locateStrict(y, g.ny, J0, Y);
+    // The grid's x is the second axis.
+    const std::int32_t I = locateStrict(x, g.nx, I0, X, hint2), J = locateStrict(y, g.ny, J0, Y, hint1);
     std::int32_t lintab = kTrue, status = 0;
     bool inside = true;
     Result2D r;

@@ -486,9 +486,9 @@ private:
     // the first look-up after a change.
     struct t_lookups {
         bool planned = false;
-        // The counts and the lengths of the node and value vectors the plan was made for: a
-        // table whose shape changed is planned again.
-        std::int64_t shape[7] = {};
+        // The counts, the lengths of the node and value vectors and of the type text the plan
+        // was made for: a table whose shape changed is planned again.
+        std::int64_t shape[8] = {};
         bool is2DM = false;
         // dimension(), and whether checkDim of that dimension goes on to interpolate (more than
         // one value, nodes and values for the counts).
@@ -515,6 +515,7 @@ private:
         // exactly nv() values: the look-ups that a linear table answers most.
         bool linearListed = false;
         bool defaultLinear = false;
+        bool own1D = false;
         bool linear1D = false;
         bool linear2D = false;
         // The natural-spline terms of the X and Y axes (see splineAxisTerms), empty until used.
@@ -529,8 +530,8 @@ private:
     void dropCaches();
     // Drops the look-ups' preparations only.
     void dropLookups();
-    // The preparations, made when missing. A look-up first needs them where it asks is2DM(), so
-    // type() fills m_type at the point it always did.
+    // The preparations, made when missing. They leave m_type alone: is2DM fills it where the
+    // look-ups always did, and the fast paths run only once it is filled.
     t_lookups& lookups() { return m_lookups.planned && sameShape() ? m_lookups : planLookups(); }
     t_lookups& planLookups();
     bool sameShape() const
@@ -538,7 +539,7 @@ private:
         const std::int64_t* s = m_lookups.shape;
         return s[0] == m_nx && s[1] == m_ny && s[2] == m_nz && s[3] == static_cast<std::int64_t>(m_x.size()) &&
                s[4] == static_cast<std::int64_t>(m_y.size()) && s[5] == static_cast<std::int64_t>(m_z.size()) &&
-               s[6] == static_cast<std::int64_t>(m_v.size());
+               s[6] == static_cast<std::int64_t>(m_v.size()) && s[7] == static_cast<std::int64_t>(m_type.size());
     }
     // findCell on axis 0, 1 or 2 (the table's X, Y, Z with their counts), answered from the
     // axis's last cell when x lies in it and the axis is strictly monotonic.
@@ -555,6 +556,8 @@ private:
     // cellLinearInterp2D without derivatives in a cell of the table (cells from the search,
     // exactly nv() values).
     double cellLinearInside2D(double x, double y, int cellX, int cellY);
+    // cellSplineInterp1D without derivative in a cell of a table whose data hold its counts.
+    double splineInside1D(double x, int cell);
     // interp1D and interp2D past their linear fast path.
     double interp1DAnyCase(int method, int extrap, double x, double* dx);
     double interp2DAnyCase(int method, int extrap, double x, double y, double* dx, double* dy);
@@ -667,7 +670,8 @@ inline double INTEG_table::interpLinear1D(double x)
     const t_lookups& k = m_lookups;
     const t_lookups::t_axisCell& axis = k.axes[0];
     // cellLinearInterp1D in a cell with its upper node and value.
-    if (k.planned && k.linear1D && k.linearListed && sameShape() && std::isfinite(x) && axis.strict &&
+    if (k.planned && !m_type.empty() && k.linear1D && k.linearListed && sameShape() && std::isfinite(x) &&
+        axis.strict &&
         holdsCell(axis, m_x.data(), x)) {
         const std::size_t c = static_cast<std::size_t>(axis.cell);
         return blend1D(cellCoordinate(m_x.data(), c, x), m_v[c], m_v[c + 1]);
@@ -680,7 +684,8 @@ inline double INTEG_table::interpLinear2D(double x, double y)
     const t_lookups& k = m_lookups;
     const t_lookups::t_axisCell& ax = k.axes[0];
     const t_lookups::t_axisCell& ay = k.axes[1];
-    if (k.planned && k.linear2D && k.linearListed && sameShape() && std::isfinite(x) && std::isfinite(y) && ax.strict &&
+    if (k.planned && !m_type.empty() && k.linear2D && k.linearListed && sameShape() && std::isfinite(x) &&
+        std::isfinite(y) && ax.strict &&
         ay.strict && holdsCell(ax, m_x.data(), x) && holdsCell(ay, m_y.data(), y))
         return cellLinearInside2D(x, y, ax.cell, ay.cell);
     return interp2D(LINEAR, LINEAR, x, y, nullptr, nullptr);

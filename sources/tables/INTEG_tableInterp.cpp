@@ -109,12 +109,13 @@ INTEG_table::t_lookups& INTEG_table::planLookups()
 {
     m_lookups = t_lookups();
     t_lookups& k = m_lookups;
-    const std::int64_t shape[7] = {m_nx, m_ny, m_nz, static_cast<std::int64_t>(m_x.size()),
+    const std::int64_t shape[8] = {m_nx, m_ny, m_nz, static_cast<std::int64_t>(m_x.size()),
                                    static_cast<std::int64_t>(m_y.size()), static_cast<std::int64_t>(m_z.size()),
-                                   static_cast<std::int64_t>(m_v.size())};
+                                   static_cast<std::int64_t>(m_v.size()), static_cast<std::int64_t>(m_type.size())};
     std::copy(std::begin(shape), std::end(shape), k.shape);
-    if (m_type.empty()) type();
-    k.is2DM = m_type == "2DM";
+    // What type() gives, without storing it: the look-ups store it where they always did
+    // (is2DM), and a cell routine called directly does not.
+    k.is2DM = m_type.empty() ? m_axis0Value != kNoAxis0Value : m_type == "2DM";
     k.dims = dimension();
     // checkDim's own tests, as it makes them.
     const bool shortAxis = m_x.size() < static_cast<std::size_t>(m_nx) ||
@@ -136,7 +137,8 @@ INTEG_table::t_lookups& INTEG_table::planLookups()
     k.linearListed = (k.methods >> LINEAR & 1u) != 0;
     k.defaultLinear = m_tind == LINEAR;
     const bool ownDimension = !k.is2DM && k.goesOn;
-    k.linear1D = ownDimension && k.dims == 1 && m_nx >= 2;
+    k.own1D = ownDimension && k.dims == 1;
+    k.linear1D = k.own1D && m_nx >= 2;
     k.linear2D = ownDimension && k.dims == 2 && m_nx >= 2 && m_ny >= 2 && k.exactValues;
     k.planned = true;
     return k;
@@ -160,21 +162,92 @@ inline int INTEG_table::listedMethod(int method)
     return code >= 1 && methodListed(code) ? code : 0;
 }
 
+namespace {
+
+// findCell for a finite x on n >= 2 strictly monotonic nodes, where its answer is the cell rule
+// alone: before and after outside, the first cell from the first node to the second one
+// inclusive, the last cell from the last but one node to the last, and in between the cell of
+// the last node at or before x. On a long axis that node is searched from the cell `from`
+// outwards in doubling steps, then by bisection; `rising` tells the direction.
+constexpr int kShortAxis = 64;
+
+template <bool rising>
+int strictCell(const double* a, int n, double x, int from, double* endValue)
+{
+    const auto atOrBefore = [x](double node) { return rising ? node <= x : node >= x; };
+    if (rising ? x < a[0] : x > a[0]) {
+        *endValue = a[0];
+        return INTEG_table::kCellBefore;
+    }
+    if (rising ? x > a[n - 1] : x < a[n - 1]) {
+        *endValue = a[n - 1];
+        return INTEG_table::kCellAfter;
+    }
+    *endValue = x;
+    if (n < 3 || !atOrBefore(a[1]) || x == a[1]) return 0;
+    if (n <= kShortAxis) {
+        // A short axis is bisected over a[1] ... a[n - 2] without branching on the nodes: no
+        // mispredicted jumps.
+        const double* base = a + 1;
+        int length = n - 2;
+        while (length > 1) {
+            const int half = length / 2;
+            base = atOrBefore(base[half]) ? base + half : base;
+            length -= half;
+        }
+        return static_cast<int>(base - a);
+    }
+    if (atOrBefore(a[n - 2])) return n - 2;
+    // The node lies in [lo, hi): a[lo] at or before x, a[hi] after it.
+    int lo = 1, hi = n - 2;
+    if (from > lo && from < hi) {
+        int step = 1;
+        if (atOrBefore(a[from])) {
+            lo = from;
+            while (lo + step < hi && atOrBefore(a[lo + step])) {
+                lo += step;
+                step *= 2;
+            }
+            hi = std::min(hi, lo + step);
+        } else {
+            hi = from;
+            while (hi - step > lo && !atOrBefore(a[hi - step])) {
+                hi -= step;
+                step *= 2;
+            }
+            lo = std::max(lo, hi - step);
+        }
+    }
+    while (hi - lo > 1) {
+        const int middle = lo + (hi - lo) / 2;
+        if (atOrBefore(a[middle]))
+            lo = middle;
+        else
+            hi = middle;
+    }
+    return lo;
+}
+
+}  // namespace
+
 // The plan is the table's present one (the data answer its shape).
 __attribute__((always_inline)) inline int INTEG_table::findCellKept(t_lookups& plan, int axis, const double* a, int n, double x, double* endValue)
 {
     t_lookups::t_axisCell& kept = plan.axes[axis];
-    if (kept.strict && holdsCell(kept, a, x)) {
+    if (!kept.strict) return findCell(a, n, x, endValue);
+    if (holdsCell(kept, a, x)) {
         *endValue = x;
         return kept.cell;
     }
-    const int cell = findCell(a, n, x, endValue);
+    const int cell = kept.direction > 0.0 ? strictCell<true>(a, n, x, kept.cell, endValue)
+                                          : strictCell<false>(a, n, x, kept.cell, endValue);
     if (cell >= 0) keepCell(kept, n, cell);
     return cell;
 }
 
 bool INTEG_table::is2DM()
 {
+    if (m_type.empty()) type();
     return lookups().is2DM;
 }
 
@@ -585,13 +658,26 @@ double INTEG_table::cellInterp3D(int method, int extrap, double x, double y, dou
 
 double INTEG_table::interp1D(int method, int extrap, double x, double* dx)
 {
-    // A linear table at a point inside it, no derivative wanted: only the cell and the value.
+    // A table of its own dimension at a point inside it, no derivative wanted, a listed method
+    // with a cell routine: only the cell and the value.
     t_lookups& ready = m_lookups;
-    if (dx == nullptr && ready.planned && ready.linear1D && ready.linearListed &&
-        (method == LINEAR || (method == DEFAULT && ready.defaultLinear)) && sameShape() && isFiniteInput(x)) {
-        double endX = x;
-        const int cell = findCellKept(ready, 0, m_x.data(), m_nx, x, &endX);
-        if (cell >= 0) return cellLinearInterp1D(x, cell, false, nullptr);
+    if (dx == nullptr && ready.planned && !m_type.empty() && ready.own1D && sameShape() && isFiniteInput(x)) {
+        const int m = listedMethod(method);
+        // Akima wants an axis that rises (the only one of a 1-D table).
+        if (m == LINEAR || m == SPLINE || (m == AKIMA && m_xAscending)) {
+            double endX = x;
+            const int cell = findCellKept(ready, 0, m_x.data(), m_nx, x, &endX);
+            if (cell >= 0) {
+                // cellLinearInterp1D of a cell with its upper node and value.
+                if (m == LINEAR && ready.linear1D) {
+                    const std::size_t c = static_cast<std::size_t>(cell);
+                    return blend1D(cellCoordinate(m_x.data(), c, x), m_v[c], m_v[c + 1]);
+                }
+                if (m == LINEAR) return cellLinearInterp1D(x, cell, false, nullptr);
+                if (m == SPLINE) return splineInside1D(x, cell);
+                return cellAkimaInterp1D(x, cell, false, nullptr);
+            }
+        }
     }
     return interp1DAnyCase(method, extrap, x, dx);
 }
@@ -600,8 +686,9 @@ double INTEG_table::interp1DAnyCase(int method, int extrap, double x, double* dx
 {
     zero(dx);
     if (!isFiniteInput(x)) return 1.0;
+    const bool table2DM = is2DM();
     t_lookups& kept = lookups();
-    if (kept.is2DM || kept.dims != 1 || !kept.goesOn) {
+    if (table2DM || kept.dims != 1 || !kept.goesOn) {
         double result = 1.0;
         if (checkDim(1, method, extrap, &result, dx, nullptr, nullptr) < 2) return result;
     }
@@ -613,6 +700,8 @@ double INTEG_table::interp1DAnyCase(int method, int extrap, double x, double* dx
         const int m = listedMethod(method);
         if (m == LINEAR) return cellLinearInterp1D(x, cell, wanted, dx);
         if (m == SPLINE) return cellSplineInterp1D(x, cell, wanted, dx);
+        const bool anyAscending = m_xAscending || (m_ny != 0 && m_yAscending) || (m_nz != 0 && m_zAscending);
+        if (m == AKIMA && anyAscending) return cellAkimaInterp1D(x, cell, wanted, dx);
     }
     return cellInterp1D(method, extrap, x, cell, endX, dx);
 }
@@ -622,7 +711,8 @@ double INTEG_table::interp2D(int method, int extrap, double x, double y, double*
     // A linear table at a point inside it, no derivatives wanted and no Akima code (whose order
     // test comes first): only the cells and the bilinear value.
     t_lookups& ready = m_lookups;
-    if (dx == nullptr && dy == nullptr && ready.planned && ready.linear2D && ready.linearListed && extrap != AKIMA &&
+    if (dx == nullptr && dy == nullptr && ready.planned && !m_type.empty() && ready.linear2D && ready.linearListed &&
+        extrap != AKIMA &&
         (method == LINEAR || (method == DEFAULT && ready.defaultLinear)) && sameShape() && isFiniteInput(x) &&
         isFiniteInput(y)) {
         double endX = x, endY = y;
@@ -644,8 +734,8 @@ double INTEG_table::interp2DAnyCase(int method, int extrap, double x, double y, 
         return 0.0;
     }
     if (!isFiniteInput(x) || !isFiniteInput(y)) return 1.0;
+    if (is2DM()) return interp2D_nonCubic(method, extrap, x, y, dx, dy);
     t_lookups& kept = lookups();
-    if (kept.is2DM) return interp2D_nonCubic(method, extrap, x, y, dx, dy);
     if (kept.dims != 2 || !kept.goesOn) {
         double result = 1.0;
         if (checkDim(2, method, extrap, &result, dx, dy, nullptr) < 2) return result;
@@ -659,9 +749,14 @@ double INTEG_table::interp2DAnyCase(int method, int extrap, double x, double y, 
         const bool wanted = dx != nullptr && dy != nullptr && dx != kDummy && dy != kDummy;
         const int m = listedMethod(method);
         if (m == LINEAR && kept.exactValues && !wanted) return cellLinearInside2D(x, y, cellX, cellY);
-        // Spline derivatives need axes in one order unless LINEAR extrapolates.
+        // Spline derivatives need axes in one order unless LINEAR extrapolates; Akima always,
+        // and three nodes on each axis (else it is bilinear).
         if (m == SPLINE && !(wanted && extrap != LINEAR && !allAxesInSameOrder(nullptr)))
             return cellSplineInterp2D(x, y, cellX, cellY, wanted, dx, dy);
+        if (m == AKIMA && allAxesInSameOrder(nullptr)) {
+            if (m_nx <= 2 || m_ny <= 2) return cellLinearInterp2D(x, y, cellX, cellY, wanted, dx, dy);
+            return cellAkimaInterp2D(x, y, cellX, cellY, wanted, dx, dy);
+        }
     }
     return cellInterp2D(method, extrap, x, y, cellX, cellY, endX, endY, dx, dy);
 }

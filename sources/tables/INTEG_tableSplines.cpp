@@ -373,6 +373,15 @@ double INTEG_table::cellSplineInterp1D(double x, int cell, bool derivatives, dou
     return splineInterp1D(m_x.data(), m_v.data(), m_nx, coef, x, cell, derivatives, dx);
 }
 
+double INTEG_table::splineInside1D(double x, int cell)
+{
+    // splineInterp1D's piece: the cell lies inside, so it is the piece's own.
+    const double* coef = m_splineReady && m_splineCoef.size() == static_cast<std::size_t>(m_nx)
+                             ? m_splineCoef.data()
+                             : splineCoefficients(1);
+    return splinePiece(m_x.data(), m_v.data(), coef, cell, cell, x, false, nullptr);
+}
+
 double INTEG_table::cellSplineInterp2D(double x, double y, int cellX, int cellY, bool derivatives,
                                        double* dx, double* dy)
 {
@@ -478,7 +487,7 @@ double INTEG_table::cellCubicInterp2D(double x, double y, int cellX, int cellY, 
 
 // --- Akima --------------------------------------------------------------------------------------
 
-double INTEG_table::cellAkimaInterp1D(double x, int, bool derivatives, double* dx)
+double INTEG_table::cellAkimaInterp1D(double x, int cell, bool derivatives, double* dx)
 {
     if (m_nx == 1 && !m_v.empty()) return m_v[0];
     if (!dataHoldsCounts(1)) {
@@ -495,16 +504,20 @@ double INTEG_table::cellAkimaInterp1D(double x, int, bool derivatives, double* d
     }
     double scratch = 0.0;
     const std::int32_t n = m_nx;
-    std::vector<double>& slopes = lookups().akimaSlopes;
+    t_lookups& kept = lookups();
+    std::vector<double>& slopes = kept.akimaSlopes;
     if (slopes.size() != static_cast<std::size_t>(n)) {
         slopes.assign(static_cast<std::size_t>(n), 0.0);
         eng::akimaSlopes1D(m_x.data(), m_v.data(), n, slopes.data());
     }
+    // On rising nodes the interval search may start from the caller's cell.
+    const bool rising = kept.axes[0].strict && kept.axes[0].direction > 0.0;
+    const std::int32_t hint = rising && cell >= 0 && cell < n ? cell + 1 : 1;
     return eng::akimaPrepared1D(m_x.data(), m_v.data(), slopes.data(), n, x,
-                                derivatives && dx != nullptr ? dx : &scratch);
+                                derivatives && dx != nullptr ? dx : &scratch, hint);
 }
 
-double INTEG_table::cellAkimaInterp2D(double x, double y, int, int, bool derivatives, double* dx,
+double INTEG_table::cellAkimaInterp2D(double x, double y, int cellX, int cellY, bool derivatives, double* dx,
                                       double* dy)
 {
     if (!dataHoldsCounts(2)) {
@@ -516,7 +529,7 @@ double INTEG_table::cellAkimaInterp2D(double x, double y, int, int, bool derivat
     double scratchX = 0.0, scratchY = 0.0;
     const bool toCaller = derivatives && dx != nullptr && dy != nullptr;
     return eng::akimaPrepared2D(m_x.data(), m_y.data(), m_nx, m_ny, m_v.data(), x, y, toCaller ? dx : &scratchX,
-                                toCaller ? dy : &scratchY, lookups().akima2D);
+                                toCaller ? dy : &scratchY, lookups().akima2D, cellX, cellY);
 }
 
 double INTEG_table::cellCubicInterp1D(double, int, bool, double*)
