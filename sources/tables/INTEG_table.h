@@ -511,8 +511,9 @@ private:
         std::uint32_t methods = 0;
         std::uint32_t extrapolations = 0;
         // LINEAR is a listed method and DEFAULT stands for it; the data of the table's own
-        // dimension go on to interpolate with at least two nodes on each axis and, in 2-D,
-        // exactly nv() values: the look-ups that a linear table answers most.
+        // dimension go on to interpolate (own1D), with at least two nodes on each axis
+        // (linear1D) and, in 2-D, exactly nv() values (linear2D): every cell a search finds then
+        // has its upper node and its values.
         bool linearListed = false;
         bool defaultLinear = false;
         bool own1D = false;
@@ -556,7 +557,8 @@ private:
     // cellLinearInterp2D without derivatives in a cell of the table (cells from the search,
     // exactly nv() values).
     double cellLinearInside2D(double x, double y, int cellX, int cellY);
-    // cellSplineInterp1D without derivative in a cell of a table whose data hold its counts.
+    // cellSplineInterp1D without derivative in a cell of a table whose data hold its counts and
+    // which has two nodes at least.
     double splineInside1D(double x, int cell);
     // interp1D and interp2D past their linear fast path.
     double interp1DAnyCase(int method, int extrap, double x, double* dx);

@@ -674,7 +674,7 @@ double INTEG_table::interp1D(int method, int extrap, double x, double* dx)
                     return blend1D(cellCoordinate(m_x.data(), c, x), m_v[c], m_v[c + 1]);
                 }
                 if (m == LINEAR) return cellLinearInterp1D(x, cell, false, nullptr);
-                if (m == SPLINE) return splineInside1D(x, cell);
+                if (m == SPLINE) return ready.linear1D ? splineInside1D(x, cell) : cellSplineInterp1D(x, cell, false, nullptr);
                 return cellAkimaInterp1D(x, cell, false, nullptr);
             }
         }
@@ -748,7 +748,7 @@ double INTEG_table::interp2DAnyCase(int method, int extrap, double x, double y, 
     if (cellX >= 0 && cellY >= 0) {
         const bool wanted = dx != nullptr && dy != nullptr && dx != kDummy && dy != kDummy;
         const int m = listedMethod(method);
-        if (m == LINEAR && kept.exactValues && !wanted) return cellLinearInside2D(x, y, cellX, cellY);
+        if (m == LINEAR && kept.linear2D && !wanted) return cellLinearInside2D(x, y, cellX, cellY);
         // Spline derivatives need axes in one order unless LINEAR extrapolates; Akima always,
         // and three nodes on each axis (else it is bilinear).
         if (m == SPLINE && !(wanted && extrap != LINEAR && !allAxesInSameOrder(nullptr)))

@@ -3,8 +3,9 @@
 // nodes, one- and two-node axes, short data, 2DM) and method pairs, on a sequence of random,
 // node, mid-cell, edge, outside and non-finite points that moves between neighbouring and far
 // cells and stays in one, with and without derivatives. Each run's values, derivatives, caller
-// cells and reports are hashed bit for bit and compared with data/lookup_hashes.txt, written
-// by the look-ups as they stood before (ZELINT_WRITE_LOOKUP_HASHES=<file> writes it again).
+// cells and reports are hashed bit for bit (every NaN as one) and compared with
+// data/lookup_hashes.txt, written by the look-ups as they stood before
+// (ZELINT_WRITE_LOOKUP_HASHES=<file> writes it again).
 //
 // Beside that: the kept Akima preparations against the engine routines that prepare on every
 // call, and the caches dropped by every change of the data.
@@ -70,9 +71,12 @@ public:
             m_h *= 0x100000001b3ULL;
         }
     }
+    // Every NaN counts as one: which NaN an operation on NaNs gives depends on how the compiler
+    // ordered its operands, not on the look-up.
     void add(double v)
     {
         std::uint64_t bits = 0;
+        if (std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
         std::memcpy(&bits, &v, sizeof bits);
         add(bits);
     }
