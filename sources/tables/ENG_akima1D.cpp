@@ -2,6 +2,7 @@
 // that remembers its interval, and the three exported entries.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,8 +59,7 @@ void setCubic(const Table1D& t, std::int32_t i, double* c)
 
 void evaluateCubic(const double* c, double t, double& y, double& dydx)
 {
-    y = c[0] + t * (c[1] + t * (c[2] + t * c[3]));
-    dydx = c[1] + t * (2.0 * c[2] + 3.0 * t * c[3]);
+    eng::akimaCubicAt(c, t, y, dydx);
 }
 
 void setLine(double* c, double y, double slope)
@@ -258,24 +258,22 @@ void akimaSlopes1D(const double* x, const double* y, std::int32_t n, double* slo
     computeSlopes(Table1D{x, y, slopes, n});
 }
 
-double akimaPrepared1D(const double* x, const double* y, const double* slopes, std::int32_t n, double xx,
-                       double* dydx, std::int32_t hint)
+void akimaCubics1D(const double* x, const double* y, const double* slopes, std::int32_t n, double* cubics)
 {
-    // AKIMAMETHODP's cursor after its preparation stands on interval 1 with that interval's
-    // cubic: outside the nodes its evaluation continues the end's line, inside it searches from
-    // interval 1 and takes the cubic of the interval found, from the same slopes.
     const Table1D t{x, y, const_cast<double*>(slopes), n};
+    for (std::int32_t i = 1; i < n; ++i) setCubic(t, i, cubics + 4 * static_cast<std::ptrdiff_t>(i - 1));
+}
+
+double akimaOutside1D(const double* x, const double* y, const double* slopes, std::int32_t n, double xx,
+                      double* dydx)
+{
+    // AKIMAMETHODP's cursor after its preparation (interval 1), whose evaluation continues the
+    // end's line there.
+    const Table1D t{x, y, const_cast<double*>(slopes), n};
+    std::int32_t index = 1, lintab = kTrue, lindom = kTrue, status = 0;
+    double coefficients[4] = {};
     double value = 0.0;
-    if (!(xx <= t.x[n - 1]) || xx <= t.x[0]) {
-        std::int32_t index = 1, lintab = kTrue, lindom = kTrue, status = 0;
-        double coefficients[4] = {};
-        evaluate(t, xx, Cursor1D{&index, coefficients}, Outcome1D{&lintab, &lindom, &status}, value, *dydx);
-        return value;
-    }
-    const std::int32_t i = eng::findInterval(xx, n, hint, [&](std::int32_t k) { return t.x[k - 1]; });
-    double coefficients[4];
-    setCubic(t, i, coefficients);
-    evaluateCubic(coefficients, xx - t.x[i - 1], value, *dydx);
+    evaluate(t, xx, Cursor1D{&index, coefficients}, Outcome1D{&lintab, &lindom, &status}, value, *dydx);
     return value;
 }
 

@@ -521,8 +521,9 @@ private:
         bool linear2D = false;
         // The natural-spline terms of the X and Y axes (see splineAxisTerms), empty until used.
         std::vector<double> splineTerms[2];
-        // The Akima preparations of the values (1-D slopes, 2-D grid).
+        // The Akima preparations of the values (1-D slopes and interval cubics, 2-D grid).
         std::vector<double> akimaSlopes;
+        std::vector<double> akimaCubics;
         eng::Akima2DKept akima2D;
     };
 
@@ -563,6 +564,12 @@ private:
     // interp1D and interp2D past their linear fast path.
     double interp1DAnyCase(int method, int extrap, double x, double* dx);
     double interp2DAnyCase(int method, int extrap, double x, double y, double* dx, double* dy);
+    // What cellInterp1D and cellInterp2D answer at a point inside the table (cells from the
+    // search) for a listed method with a cell routine, without the tests that only refusals and
+    // extrapolations need; false (nothing done) when the dispatch itself must answer.
+    bool insideCell1D(int method, int extrap, double x, int cell, double* dx, double* result);
+    bool insideCell2D(int method, int extrap, double x, double y, int cellX, int cellY, double* dx, double* dy,
+                      double* result);
     // The terms of the natural spline on the first n nodes of axis a that splines1D computes
     // from the nodes alone, for splines1DFromTerms; kept per axis (0 X, 1 Y).
     const double* splineAxisTerms(int axis, const double* a, int n);

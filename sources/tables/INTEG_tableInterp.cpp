@@ -164,15 +164,15 @@ inline int INTEG_table::listedMethod(int method)
 
 namespace {
 
-// findCell for a finite x on n >= 2 strictly monotonic nodes, where its answer is the cell rule
-// alone: before and after outside, the first cell from the first node to the second one
-// inclusive, the last cell from the last but one node to the last, and in between the cell of
-// the last node at or before x. On a long axis that node is searched from the cell `from`
-// outwards in doubling steps, then by bisection; `rising` tells the direction.
+// findCell for a finite x on 3 to kShortAxis strictly monotonic nodes, where its answer is the
+// cell rule alone: before and after outside, the first cell from the first node to the second
+// one inclusive, the last cell from the last but one node to the last, and in between the cell
+// of the last node at or before x, found by a bisection that does not branch on the nodes (no
+// mispredicted jumps on a short axis); `rising` tells the direction.
 constexpr int kShortAxis = 64;
 
 template <bool rising>
-int strictCell(const double* a, int n, double x, int from, double* endValue)
+int shortAxisCell(const double* a, int n, double x, double* endValue)
 {
     const auto atOrBefore = [x](double node) { return rising ? node <= x : node >= x; };
     if (rising ? x < a[0] : x > a[0]) {
@@ -184,48 +184,16 @@ int strictCell(const double* a, int n, double x, int from, double* endValue)
         return INTEG_table::kCellAfter;
     }
     *endValue = x;
-    if (n < 3 || !atOrBefore(a[1]) || x == a[1]) return 0;
-    if (n <= kShortAxis) {
-        // A short axis is bisected over a[1] ... a[n - 2] without branching on the nodes: no
-        // mispredicted jumps.
-        const double* base = a + 1;
-        int length = n - 2;
-        while (length > 1) {
-            const int half = length / 2;
-            base = atOrBefore(base[half]) ? base + half : base;
-            length -= half;
-        }
-        return static_cast<int>(base - a);
+    if (!atOrBefore(a[1]) || x == a[1]) return 0;
+    // The last of a[1] ... a[n - 2] at or before x (a[1] is).
+    const double* base = a + 1;
+    int length = n - 2;
+    while (length > 1) {
+        const int half = length / 2;
+        base = atOrBefore(base[half]) ? base + half : base;
+        length -= half;
     }
-    if (atOrBefore(a[n - 2])) return n - 2;
-    // The node lies in [lo, hi): a[lo] at or before x, a[hi] after it.
-    int lo = 1, hi = n - 2;
-    if (from > lo && from < hi) {
-        int step = 1;
-        if (atOrBefore(a[from])) {
-            lo = from;
-            while (lo + step < hi && atOrBefore(a[lo + step])) {
-                lo += step;
-                step *= 2;
-            }
-            hi = std::min(hi, lo + step);
-        } else {
-            hi = from;
-            while (hi - step > lo && !atOrBefore(a[hi - step])) {
-                hi -= step;
-                step *= 2;
-            }
-            lo = std::max(lo, hi - step);
-        }
-    }
-    while (hi - lo > 1) {
-        const int middle = lo + (hi - lo) / 2;
-        if (atOrBefore(a[middle]))
-            lo = middle;
-        else
-            hi = middle;
-    }
-    return lo;
+    return static_cast<int>(base - a);
 }
 
 }  // namespace
@@ -239,8 +207,11 @@ __attribute__((always_inline)) inline int INTEG_table::findCellKept(t_lookups& p
         *endValue = x;
         return kept.cell;
     }
-    const int cell = kept.direction > 0.0 ? strictCell<true>(a, n, x, kept.cell, endValue)
-                                          : strictCell<false>(a, n, x, kept.cell, endValue);
+    // A long axis: findCell's own search, whose guess from the nodes' spread finds the cell
+    // of a near-even axis at once.
+    const int cell = n < 3 || n > kShortAxis ? findCell(a, n, x, endValue)
+                     : kept.direction > 0.0  ? shortAxisCell<true>(a, n, x, endValue)
+                                             : shortAxisCell<false>(a, n, x, endValue);
     if (cell >= 0) keepCell(kept, n, cell);
     return cell;
 }
@@ -675,6 +646,14 @@ double INTEG_table::interp1D(int method, int extrap, double x, double* dx)
                 }
                 if (m == LINEAR) return cellLinearInterp1D(x, cell, false, nullptr);
                 if (m == SPLINE) return ready.linear1D ? splineInside1D(x, cell) : cellSplineInterp1D(x, cell, false, nullptr);
+                // cellAkimaInterp1D once its slopes and cubics are kept, on rising nodes.
+                const std::size_t n = static_cast<std::size_t>(m_nx);
+                if (m_nx >= 4 && ready.axes[0].strict && ready.axes[0].direction > 0.0 &&
+                    ready.akimaCubics.size() == 4 * (n - 1)) {
+                    double scratch = 0.0;
+                    return eng::akimaPrepared1D(m_x.data(), m_v.data(), ready.akimaSlopes.data(),
+                                                ready.akimaCubics.data(), m_nx, x, &scratch, cell + 1);
+                }
                 return cellAkimaInterp1D(x, cell, false, nullptr);
             }
         }
@@ -694,16 +673,27 @@ double INTEG_table::interp1DAnyCase(int method, int extrap, double x, double* dx
     }
     double endX = x;
     const int cell = findCellKept(kept, 0, m_x.data(), m_nx, x, &endX);
+    double result = 0.0;
+    if (insideCell1D(method, extrap, x, cell, dx, &result)) return result;
+    return cellInterp1D(method, extrap, x, cell, endX, dx);
+}
+
+bool INTEG_table::insideCell1D(int method, int extrap, double x, int cell, double* dx, double* result)
+{
     const bool wanted = dx != nullptr && dx != kDummy;
     // Derivatives with a CUBIC extrapolation are refused even inside.
-    if (cell >= 0 && !(wanted && (extrap == DEFAULT ? m_texd : extrap) == CUBIC)) {
-        const int m = listedMethod(method);
-        if (m == LINEAR) return cellLinearInterp1D(x, cell, wanted, dx);
-        if (m == SPLINE) return cellSplineInterp1D(x, cell, wanted, dx);
-        const bool anyAscending = m_xAscending || (m_ny != 0 && m_yAscending) || (m_nz != 0 && m_zAscending);
-        if (m == AKIMA && anyAscending) return cellAkimaInterp1D(x, cell, wanted, dx);
-    }
-    return cellInterp1D(method, extrap, x, cell, endX, dx);
+    if (cell < 0 || (wanted && (extrap == DEFAULT ? m_texd : extrap) == CUBIC)) return false;
+    const int m = listedMethod(method);
+    const bool anyAscending = m_xAscending || (m_ny != 0 && m_yAscending) || (m_nz != 0 && m_zAscending);
+    if (m == LINEAR)
+        *result = cellLinearInterp1D(x, cell, wanted, dx);
+    else if (m == SPLINE)
+        *result = cellSplineInterp1D(x, cell, wanted, dx);
+    else if (m == AKIMA && anyAscending)
+        *result = cellAkimaInterp1D(x, cell, wanted, dx);
+    else
+        return false;
+    return true;
 }
 
 double INTEG_table::interp2D(int method, int extrap, double x, double y, double* dx, double* dy)
@@ -745,20 +735,34 @@ double INTEG_table::interp2DAnyCase(int method, int extrap, double x, double y, 
     double endX = x, endY = y;
     const int cellX = findCellKept(kept, 0, m_x.data(), m_nx, x, &endX);
     const int cellY = findCellKept(kept, 1, m_y.data(), m_ny, y, &endY);
-    if (cellX >= 0 && cellY >= 0) {
-        const bool wanted = dx != nullptr && dy != nullptr && dx != kDummy && dy != kDummy;
-        const int m = listedMethod(method);
-        if (m == LINEAR && kept.linear2D && !wanted) return cellLinearInside2D(x, y, cellX, cellY);
-        // Spline derivatives need axes in one order unless LINEAR extrapolates; Akima always,
-        // and three nodes on each axis (else it is bilinear).
-        if (m == SPLINE && !(wanted && extrap != LINEAR && !allAxesInSameOrder(nullptr)))
-            return cellSplineInterp2D(x, y, cellX, cellY, wanted, dx, dy);
-        if (m == AKIMA && allAxesInSameOrder(nullptr)) {
-            if (m_nx <= 2 || m_ny <= 2) return cellLinearInterp2D(x, y, cellX, cellY, wanted, dx, dy);
-            return cellAkimaInterp2D(x, y, cellX, cellY, wanted, dx, dy);
-        }
-    }
+    double result = 0.0;
+    if (insideCell2D(method, extrap, x, y, cellX, cellY, dx, dy, &result)) return result;
     return cellInterp2D(method, extrap, x, y, cellX, cellY, endX, endY, dx, dy);
+}
+
+bool INTEG_table::insideCell2D(int method, int extrap, double x, double y, int cellX, int cellY, double* dx,
+                               double* dy, double* result)
+{
+    if (cellX < 0 || cellY < 0) return false;
+    const bool wanted = dx != nullptr && dy != nullptr && dx != kDummy && dy != kDummy;
+    const int m = listedMethod(method);
+    if (m == LINEAR) {
+        *result = lookups().linear2D && !wanted ? cellLinearInside2D(x, y, cellX, cellY)
+                                                 : cellLinearInterp2D(x, y, cellX, cellY, wanted, dx, dy);
+        return true;
+    }
+    // Spline derivatives need axes in one order unless LINEAR extrapolates; Akima always, and
+    // three nodes on each axis (else it is bilinear).
+    if (m == SPLINE && !(wanted && extrap != LINEAR && !allAxesInSameOrder(nullptr))) {
+        *result = cellSplineInterp2D(x, y, cellX, cellY, wanted, dx, dy);
+        return true;
+    }
+    if (m == AKIMA && allAxesInSameOrder(nullptr)) {
+        *result = m_nx <= 2 || m_ny <= 2 ? cellLinearInterp2D(x, y, cellX, cellY, wanted, dx, dy)
+                                         : cellAkimaInterp2D(x, y, cellX, cellY, wanted, dx, dy);
+        return true;
+    }
+    return false;
 }
 
 double INTEG_table::interp3D(int method, int extrap, double x, double y, double z, double* dx,
@@ -821,6 +825,7 @@ double INTEG_table::interpHist1D(int method, int extrap, double x, int* cellX, d
     double endX = x;
     const int cell = findCellHist(m_x.data(), m_nx, x, guessOf(cellX), &endX);
     store(cellX, cell);
+    if (insideCell1D(method, extrap, x, cell, dx, &result)) return result;
     return cellInterp1D(method, extrap, x, cell, endX, dx);
 }
 
@@ -839,6 +844,7 @@ double INTEG_table::interpHist2D(int method, int extrap, double x, double y, int
     const int cy = findCellHist(m_y.data(), m_ny, y, guessOf(cellY), &endY);
     store(cellX, cx);
     store(cellY, cy);
+    if (insideCell2D(method, extrap, x, y, cx, cy, dx, dy, &result)) return result;
     return cellInterp2D(method, extrap, x, y, cx, cy, endX, endY, dx, dy);
 }
 

@@ -506,14 +506,17 @@ double INTEG_table::cellAkimaInterp1D(double x, int cell, bool derivatives, doub
     const std::int32_t n = m_nx;
     t_lookups& kept = lookups();
     std::vector<double>& slopes = kept.akimaSlopes;
+    std::vector<double>& cubics = kept.akimaCubics;
     if (slopes.size() != static_cast<std::size_t>(n)) {
         slopes.assign(static_cast<std::size_t>(n), 0.0);
         eng::akimaSlopes1D(m_x.data(), m_v.data(), n, slopes.data());
+        cubics.assign(4 * static_cast<std::size_t>(n - 1), 0.0);
+        eng::akimaCubics1D(m_x.data(), m_v.data(), slopes.data(), n, cubics.data());
     }
     // On rising nodes the interval search may start from the caller's cell.
     const bool rising = kept.axes[0].strict && kept.axes[0].direction > 0.0;
     const std::int32_t hint = rising && cell >= 0 && cell < n ? cell + 1 : 1;
-    return eng::akimaPrepared1D(m_x.data(), m_v.data(), slopes.data(), n, x,
+    return eng::akimaPrepared1D(m_x.data(), m_v.data(), slopes.data(), cubics.data(), n, x,
                                 derivatives && dx != nullptr ? dx : &scratch, hint);
 }
 
