@@ -1,7 +1,10 @@
-// Table interpolation beside GSL: interp1D and interpHist1D (LINEAR, SPLINE) at 10, 100 and
-// 10^4 nodes on random and on monotone queries, beside gsl_interp_eval with an accelerator
-// (linear, natural cspline); interp2D LINEAR and SPLINE beside gsl_interp2d bilinear and
-// gsl_spline2d bicubic on 10x10 and 100x100 grids. One call per iteration, ns per call.
+// Table interpolation beside GSL, one call per iteration, ns per call:
+// - 1-D: interp1D and interpHist1D (LINEAR, SPLINE, AKIMA) at 10, 100 and 10^4 nodes on random
+//   and on monotone queries, beside gsl_interp_eval with an accelerator (linear, natural
+//   cspline, akima);
+// - 2-D: interp2D LINEAR, SPLINE and AKIMA on 10x10, 100x100 and 1000x1000 grids at random
+//   points, beside gsl_interp2d bilinear and gsl_spline2d bicubic (GSL has no 2-D Akima; its
+//   bicubic is the peer of both cubic methods).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -67,6 +70,7 @@ void interp1D(benchmark::State& state, int method, bool history)
 }
 void BM_Interp1D_Linear(benchmark::State& state) { interp1D(state, INTEG_table::LINEAR, false); }
 void BM_Interp1D_Spline(benchmark::State& state) { interp1D(state, INTEG_table::SPLINE, false); }
+void BM_Interp1D_Akima(benchmark::State& state) { interp1D(state, INTEG_table::AKIMA, false); }
 void BM_InterpHist1D_Linear(benchmark::State& state) { interp1D(state, INTEG_table::LINEAR, true); }
 void BM_InterpHist1D_Spline(benchmark::State& state) { interp1D(state, INTEG_table::SPLINE, true); }
 
@@ -85,6 +89,7 @@ void gsl1D(benchmark::State& state, const gsl_interp_type* type)
 }
 void BM_Gsl1D_Linear(benchmark::State& state) { gsl1D(state, gsl_interp_linear); }
 void BM_Gsl1D_Cspline(benchmark::State& state) { gsl1D(state, gsl_interp_cspline); }
+void BM_Gsl1D_Akima(benchmark::State& state) { gsl1D(state, gsl_interp_akima); }
 
 // Arguments: node count, then 0 for random and 1 for monotone queries.
 void sizes1D(benchmark::internal::Benchmark* b)
@@ -121,6 +126,7 @@ void interp2D(benchmark::State& state, int method)
 }
 void BM_Interp2D_Linear(benchmark::State& state) { interp2D(state, INTEG_table::LINEAR); }
 void BM_Interp2D_Spline(benchmark::State& state) { interp2D(state, INTEG_table::SPLINE); }
+void BM_Interp2D_Akima(benchmark::State& state) { interp2D(state, INTEG_table::AKIMA); }
 
 void gsl2D(benchmark::State& state, const gsl_interp2d_type* type)
 {
@@ -142,6 +148,11 @@ void gsl2D(benchmark::State& state, const gsl_interp2d_type* type)
 void BM_Gsl2D_Bilinear(benchmark::State& state) { gsl2D(state, gsl_interp2d_bilinear); }
 void BM_Gsl2D_Bicubic(benchmark::State& state) { gsl2D(state, gsl_interp2d_bicubic); }
 
+void sizes2D(benchmark::internal::Benchmark* b)
+{
+    for (int n : {10, 100, 1000}) b->Arg(n);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Interp1D_Linear)->Apply(sizes1D);
@@ -150,7 +161,10 @@ BENCHMARK(BM_Gsl1D_Linear)->Apply(sizes1D);
 BENCHMARK(BM_Interp1D_Spline)->Apply(sizes1D);
 BENCHMARK(BM_InterpHist1D_Spline)->Apply(sizes1D);
 BENCHMARK(BM_Gsl1D_Cspline)->Apply(sizes1D);
-BENCHMARK(BM_Interp2D_Linear)->Arg(10)->Arg(100);
-BENCHMARK(BM_Gsl2D_Bilinear)->Arg(10)->Arg(100);
-BENCHMARK(BM_Interp2D_Spline)->Arg(10)->Arg(100);
-BENCHMARK(BM_Gsl2D_Bicubic)->Arg(10)->Arg(100);
+BENCHMARK(BM_Interp1D_Akima)->Apply(sizes1D);
+BENCHMARK(BM_Gsl1D_Akima)->Apply(sizes1D);
+BENCHMARK(BM_Interp2D_Linear)->Apply(sizes2D);
+BENCHMARK(BM_Gsl2D_Bilinear)->Apply(sizes2D);
+BENCHMARK(BM_Interp2D_Spline)->Apply(sizes2D);
+BENCHMARK(BM_Interp2D_Akima)->Apply(sizes2D);
+BENCHMARK(BM_Gsl2D_Bicubic)->Apply(sizes2D);

@@ -1,7 +1,8 @@
 // The TJ1 deck through its FMI functions beside its host interface, in one process linked to the
 // deck library: fmi2GetReal on 1, 100 and 1,000 value references, a 10,000-step co-simulation,
-// the host's getD and setD + run of one communication interval, and a model-exchange run by
-// fixed-step RK4 that reports the model's residual evaluations per step.
+// the host's getD and setD + run of one communication interval, a steady trial through the host
+// (the fuel command stepped between two points, as bench/callgrind_tj1_trial counts it), and a
+// model-exchange run by fixed-step RK4 that reports the model's residual evaluations per step.
 //
 // The FMI instance replaces the process deck while it lives and the host's initialisation makes
 // its own, so every benchmark sets up what it uses and takes it down again. The model's trace
@@ -216,6 +217,30 @@ void BM_hostSetDAndRun(benchmark::State& state)
     }
 }
 BENCHMARK(BM_hostSetDAndRun);
+
+// A steady trial as a host runs a sweep: the fuel command written, the deck run in steady mode
+// (XMODE 0), each trial starting from the other point's solution.
+void BM_hostSteadyTrial(benchmark::State& state)
+{
+    Silence silence;
+    const bool ready = deckInitARP4868() == 0 && deck_API_SAEARP4868_c4868setI("XMODE", 0) == 0 &&
+                       deck_API_SAEARP4868_c4868run() == 0;
+    if (!ready) {
+        state.SkipWithError("the deck did not initialise");
+    } else {
+        long k = 0;
+        for (auto _ : state) {
+            if (deck_API_SAEARP4868_c4868setD("WFCMD", k++ % 2 == 0 ? 0.52 : 0.5) != 0 ||
+                deck_API_SAEARP4868_c4868run() != 0) {
+                state.SkipWithError("the run failed");
+                break;
+            }
+        }
+    }
+    deck_API_SAEARP4868_c4868terminate();
+    tesk_fixture_release_models();
+}
+BENCHMARK(BM_hostSteadyTrial);
 
 // Model exchange by the classical RK4 in steps of 0.01: four derivative evaluations and the
 // indicators per step. The residual evaluations of the model per step are the counter.

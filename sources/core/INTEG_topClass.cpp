@@ -227,13 +227,17 @@ void INTEG_topClass::logLineAt(const char* tag, double time, const std::string& 
     TKI_manager* target = model->m_mainModel->manager();
     if (target == nullptr)
         return;
-    std::ostringstream message;
-    message << text;
     const bool silentArg = model->silent;
     const bool toScreen = model->traceProgramme();
     const bool toLog = model->logProgramme();
+    const int level = model->debugLevel();
+    // logEvent's own filter, before the message is made for it.
+    if (silentArg || (!toScreen && !toLog) || !isDebugTagActive(tag, &level))
+        return;
+    std::ostringstream message;
+    message << text;
     target->logEvent(model->pointLogFlag, time, tag, message, silentArg, toScreen,
-                     toLog, model->debugLevel(), model->logPrecision, std::string(), 0);
+                     toLog, level, model->logPrecision, std::string(), 0);
 }
 
 bool INTEG_topClass::outputSetFunctor(void* functor)

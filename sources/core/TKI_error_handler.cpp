@@ -181,6 +181,11 @@ bool TKI_error_handler::openPointPage()
     return true;
 }
 
+bool TKI_error_handler::htmlLogTakes() const
+{
+    return m_logActive;
+}
+
 bool TKI_error_handler::writeHtmlLog(bool pointLog, double, const char*, const char* text)
 {
     if (!m_logActive)

@@ -62,6 +62,9 @@ public:
     // that label's page stays as it is. Time and tag are not used. After close, the next text
     // opens the main page again and continues it.
     virtual bool writeHtmlLog(bool pointLog, double time, const char* tag, const char* text);
+    // Whether writeHtmlLog keeps a text at all (the logs are on); a handler that writes its HTML
+    // elsewhere answers for itself, so that nobody makes a text for a log that drops it.
+    virtual bool htmlLogTakes() const;
     // Appends a text to simulation.log.txt (created, with the log folder and its parents, on the
     // first text while logging is on; after close, the next text is appended to it) and
     // flushes; always true.

@@ -126,6 +126,11 @@ bool TKI_manager::logDirect(bool pointLog, double time, const char* tag,
     return true;
 }
 
+bool TKI_manager::logDirectTakes(const char* tag, bool active, int debugLevel) const
+{
+    return active && isDebugTagActive(tag, &debugLevel) && m_errors != nullptr && m_errors->htmlLogTakes();
+}
+
 bool TKI_manager::logDirectAscii(bool pointLog, double time, const char* tag,
                                  std::ostringstream& message, const bool&, int)
 {

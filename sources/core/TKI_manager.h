@@ -173,6 +173,9 @@ public:
     // `active` is set. Always true.
     bool logDirect(bool pointLog, double time, const char* tag, std::ostringstream& message,
                    const bool& active, int debugLevel);
+    // Whether logDirect with these arguments hands its message to the HTML log, for callers
+    // that make the message only for it.
+    bool logDirectTakes(const char* tag, bool active, int debugLevel) const;
     // Writes the message unchanged into the plain-text log, unfiltered. Always true.
     bool logDirectAscii(bool pointLog, double time, const char* tag,
                         std::ostringstream& message, const bool& unused, int unusedLevel);

@@ -437,6 +437,11 @@ void INTEG_event_handler::initZones(const double* rootValues)
         if (model->zoneBranches == nullptr || k >= model->nZones) continue;
         const int branch = model->zoneBranches[k];
         if (branch == -1) continue;
+        // The line is made only for a log that takes it; the branch names are counted either way.
+        if (!model->logLineWanted(kTag2)) {
+            ++position;
+            continue;
+        }
         model->logLineAt(kTag2, TKI_NO_LOG_TIME,
                          "ZONE[" + std::to_string(k + 1) + "]: Initial branch is ' " +
                              branchName(zoneBranchNames, zoneNameOffset, position++, branch) +

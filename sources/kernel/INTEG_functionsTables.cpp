@@ -81,12 +81,12 @@ double INTEG_functions::interpHistd3D(INTEG_table* t, double x, double y, double
 
 double INTEG_functions::linearInterp1D(INTEG_table* t, double x)
 {
-    return t->interp1D(INTEG_table::LINEAR, INTEG_table::LINEAR, x, nullptr);
+    return t->interpLinear1D(x);
 }
 
 double INTEG_functions::linearInterp2D(INTEG_table* t, double x, double y)
 {
-    return t->interp2D(INTEG_table::LINEAR, INTEG_table::LINEAR, x, y, nullptr, nullptr);
+    return t->interpLinear2D(x, y);
 }
 
 double INTEG_functions::linearInterp3D(INTEG_table* t, double x, double y, double z)

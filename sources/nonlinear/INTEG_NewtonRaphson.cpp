@@ -116,7 +116,29 @@ void INTEG_NewtonRaphson::init(const INTEG_solver_info& info, const INTEG_mp_inf
     m_pointEquations = layout.pointEquations;
 
     m_solver = solver;
-    m_inequalitiesActive = solver != nullptr && solver->inequalities != nullptr;
+    m_rowStarts.resize(size);
+    for (Size i = 0; i < size; ++i) m_rowStarts[i] = packedIndex(m_n, static_cast<int>(i), static_cast<int>(i));
+    resetState();
+}
+
+void INTEG_NewtonRaphson::restart()
+{
+    resetState();
+    m_records.clear();
+    m_trace.str(std::string());
+    m_trace.clear();
+    // The snapshot's arrays stay allocated; an untaken snapshot is never restored, and the next
+    // save overwrites what the arrays hold.
+    m_modelSnapshot.taken = false;
+    m_functor = nullptr;
+    m_debugInfo = nullptr;
+    m_debugVarNames.clear();
+}
+
+void INTEG_NewtonRaphson::resetState()
+{
+    const auto size = static_cast<Size>(std::max(m_n, 0));
+    m_inequalitiesActive = m_solver != nullptr && m_solver->inequalities != nullptr;
 
     m_box = 0;
     m_x = m_f = nullptr;
@@ -131,17 +153,24 @@ void INTEG_NewtonRaphson::init(const INTEG_solver_info& info, const INTEG_mp_inf
     m_jacFresh = false;
     m_equationsChanged = false;
 
+    // Zeros in place where the arrays have their length already (a restart).
+    const auto zeros = [](std::vector<double>& v, Size length, double value) {
+        if (v.size() == length)
+            std::fill(v.begin(), v.end(), value);
+        else
+            v.assign(length, value);
+    };
     const Size square = size * size;
     for (auto* v : {&m_x0, &m_xPrev, &m_dxLast, &m_fPrev, &m_qtf, &m_columnNorms, &m_rDiagonal,
                     &m_qColumnNorms, &m_step, &m_xn, &m_fn, &m_predicted, &m_diagX, &m_diagStep,
                     &m_updateU, &m_updateV, &m_updateW, &m_jacX, &m_jacF, &m_doglegWork1,
                     &m_doglegWork2}) {
-        v->assign(size, 0.0);
+        zeros(*v, size, 0.0);
     }
-    m_fjac.assign(square, 0.0);
-    m_fjacCopy.assign(square, 0.0);
-    m_r.assign(size * (size + 1) / 2, 0.0);
-    m_diag.assign(size, 1.0);
+    zeros(m_fjac, square, 0.0);
+    zeros(m_fjacCopy, square, 0.0);
+    zeros(m_r, size * (size + 1) / 2, 0.0);
+    zeros(m_diag, size, 1.0);
     m_resConverged.assign(size, false);
     m_nullRow.assign(size, false);
     m_nullColumn.assign(size, false);
@@ -418,7 +447,10 @@ bool INTEG_NewtonRaphson::dogleg(double delta)
     double* x = m_step.data();
     double* wa1 = m_doglegWork1.data();
     double* wa2 = m_doglegWork2.data();
-    auto r = [this, n](Size i, Size j) { return m_r[packedIndex(n, static_cast<int>(i), static_cast<int>(j))]; };
+    // R(i, j) is row i's start plus j - i; the starts are packedIndex(n, i, i).
+    const double* const packed = m_r.data();
+    const Size* const rowStart = m_rowStarts.data();
+    auto r = [packed, rowStart](Size i, Size j) { return packed[rowStart[i] + (j - i)]; };
 
     // The Gauss-Newton direction; a zero diagonal element of R becomes a tiny multiple of the
     // largest element of its column.
@@ -692,7 +724,8 @@ bool INTEG_NewtonRaphson::solve(double* x, double* f, int* status, int box)
         }
         if (singular) reportSingularJacobian(box, m_iter);
 
-        m_fjacCopy = m_fjac;
+        // The copy is what the iteration records show (kept above DEBUG_LEVEL 1).
+        if (m_debugLevel > 1) m_fjacCopy = m_fjac;
         if (firstPass && startRecorded) m_records[startRecord].setJacobian(n, m_fjacCopy.data());
         factorQR();
         if (m_inequalitiesActive) {
@@ -744,7 +777,8 @@ bool INTEG_NewtonRaphson::solve(double* x, double* f, int* status, int box)
             const double actred = fnormn < m_fnorm ? 1.0 - (fnormn / m_fnorm) * (fnormn / m_fnorm) : -1.0;
             for (Size i = 0; i < size; ++i) {
                 double sum = 0.0;
-                for (Size j = i; j < size; ++j) sum += m_r[packedIndex(n, static_cast<int>(i), static_cast<int>(j))] * m_step[j];
+                const double* row = m_r.data() + m_rowStarts[i] - i;
+                for (Size j = i; j < size; ++j) sum += row[j] * m_step[j];
                 m_predicted[i] = m_qtf[i] + sum;
             }
             const double fnormp = plainNorm(n, m_predicted.data());
@@ -834,7 +868,7 @@ bool INTEG_NewtonRaphson::solve(double* x, double* f, int* status, int box)
                 ++m_nBroyden;
                 ++updates;
                 m_jacFresh = false;
-                m_fjacCopy = m_fjac;
+                if (m_debugLevel > 1) m_fjacCopy = m_fjac;
             }
             if (!dogleg(delta)) {
                 m_info = 4;

@@ -18,12 +18,13 @@
 //
 // Norms are plain square roots of sums of squares (no overflow-safe scaling); epsmch is 2^-52.
 //
-// Life: the equation solver (or ESolverNR) builds one object per solve from an INTEG_solver_info,
-// sets m_functor (and the debug face), calls solve, reads the counters and asks for the report.
+// Life: the equation solver (or ESolverNR) builds an object from an INTEG_solver_info, sets
+// m_functor (and the debug face), calls solve, reads the counters and asks for the report.
 // n is fixed for the object's life; all work storage is allocated by the constructor. A second
 // solve on the same object resets the iteration counters, not the residue-evaluation count, and
-// appends to the records. The equation solver may be null (no model bookkeeping, no logs, no
-// reports then).
+// appends to the records; restart first makes it the object the constructor left, settings
+// kept, so that the equation solver keeps one object per system between its solves. The
+// equation solver may be null (no model bookkeeping, no logs, no reports then).
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -46,6 +47,10 @@ public:
     // Copies the settings, arrays and names, notes whether the solver has a registered
     // inequality object, zeroes every counter and work array, diag 1.0.
     void init(const INTEG_solver_info& info, const INTEG_mp_info& layout, INTEG_solver* solver);
+    // Back to the state init leaves, the settings kept: counters (the residue evaluations
+    // included), work arrays, records, trace, snapshot, functor and debug face as a new object
+    // has them.
+    void restart();
 
     // x (n values): the start point on entry, the last accepted point on return; f receives its
     // residues; status the result code. True only with code 1. False with the status unwritten
@@ -73,6 +78,11 @@ public:
     // (no charts when it is null).
     std::string& htmlReport(std::string& out, int box, bool summaryOnly, const std::string& message,
                             std::vector<std::string>* plotIds);
+    // What a full report does beside its text, for a caller that needs no text: the report
+    // numbering advanced as the report advances it. reportMakesCharts tells whether the full
+    // report may also draw charts (data files and chart ids), which only the report makes.
+    void skipReport();
+    bool reportMakesCharts();
     // The evolution chart of the unknowns' increments (kind 0) or of the residues (kind 1), with
     // its data file under the log folder; validOnly keeps the accepted iterations only.
     void plotEvolution(const std::string& id, std::ostream& stream, int kind, bool validOnly,
@@ -105,6 +115,8 @@ private:
     bool evalWithState(double* x, double* f, int code);
     int solverState() const;
     void setSolverState(int code);
+    // The per-solve state of init.
+    void resetState();
     // The model of the equation solver; null without one.
     INTEG_simula* model() const;
     double scaledNorm(const double* v) const;
@@ -172,8 +184,9 @@ public:
     // Column j (n values from j * n) holds d f_i / d x_j; after the factorisation, Q.
     std::vector<double> m_fjac;
     std::vector<double> m_fjacCopy;
-    // R packed by rows, n (n + 1) / 2 values.
+    // R packed by rows, n (n + 1) / 2 values; row i starts at m_rowStarts[i].
     std::vector<double> m_r;
+    std::vector<std::size_t> m_rowStarts;
     std::vector<double> m_qtf;
     std::vector<double> m_diag;
     std::vector<double> m_columnNorms;

@@ -138,6 +138,18 @@ std::string INTEG_NewtonRaphson::residueHeaders(const std::string& reportId) con
     return out;
 }
 
+// A full report numbers itself when it reaches the parameter tables (DEBUG_LEVEL above 1, a
+// system with unknowns), and only then may it draw charts.
+void INTEG_NewtonRaphson::skipReport()
+{
+    if (m_debugLevel > 1 && m_n != 0) ++s_reportCounter;
+}
+
+bool INTEG_NewtonRaphson::reportMakesCharts()
+{
+    return m_debugLevel > 1 && m_n != 0 && chartsAllowed();
+}
+
 std::string& INTEG_NewtonRaphson::htmlReport(std::string& out, int box, bool summaryOnly,
                                              const std::string& message,
                                              std::vector<std::string>* plotIds)

@@ -68,6 +68,8 @@ INTEG_solver::~INTEG_solver()
     rootCrossings.reset();
     jacobianSettings.reset();
     residueSettings.reset();
+    ++settingsVersion;
+    newtonSetups.clear();
     newtonDebugVariables.reset();
     if (methodsByIndex) {
         for (auto& entry : *methodsByIndex) delete entry.second;
@@ -120,6 +122,7 @@ void INTEG_solver::createEventObjects()
 
     jacobianSettings = std::make_unique<std::map<std::string, t_jacobianSetting>>();
     residueSettings = std::make_unique<std::map<int, t_residueSetting>>();
+    ++settingsVersion;
     newtonDebugVariables = std::make_unique<std::map<std::string, MVC_symbol_info*>>();
 }
 

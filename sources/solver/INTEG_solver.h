@@ -39,6 +39,7 @@
 #include "solver/INTEG_alg_info_backup.h"
 #include "solver/INTEG_calculationList.h"
 #include "solver/INTEG_errorList.h"
+#include "solver/INTEG_newtonSetups.h"
 
 class INTEG_event_handler;
 class INTEG_inequalities;
@@ -544,9 +545,12 @@ public:
     int lastImethod = 0;
     int lastJmethod = 0;
     int lastLmethod = 0;
-    // Settings by variable name and by residue number, created empty by initSolver.
+    // Settings by variable name and by residue number, created empty by initSolver. They change
+    // only through setResidueInfo and storeJacobianInfo (and initSolver), which advance
+    // settingsVersion.
     std::unique_ptr<std::map<std::string, t_jacobianSetting>> jacobianSettings;
     std::unique_ptr<std::map<int, t_residueSetting>> residueSettings;
+    std::uint64_t settingsVersion = 0;
     // The variables shown in the Newton debug output (entries not owned); created empty by
     // initSolver. (Named apart from the dynamic model's debugVariables, the explicit variables
     // of the symbols table.)
@@ -638,6 +642,11 @@ public:
     // Jacobian.
     std::int64_t residueTimingStart = 0;
     std::int64_t jacobianTimingStart = 0;
+    // The Newton solver of each algebraic system, kept between its solves.
+    INTEG_newtonSetups newtonSetups;
+    // The stamp of the box solve in progress that nobody reads after it (a box of model code
+    // below the top level); null when none. Its report text is not made for it alone.
+    const INTEG_calculation_stamp* unreadStamp = nullptr;
 
 private:
     bool solveByNewton(INTEG_calculation_stamp* stamp, INTEG_interfaceFresAlg* fcn, int n,
@@ -661,6 +670,8 @@ private:
     // HTML report.
     void logSteady(const char* tag, const std::string& text, bool withTime);
     void logReport(const char* tag, const std::string& html);
+    // Whether logReport writes a report of that tag anywhere.
+    bool reportLogged(const char* tag) const;
     // initSolver's steps 3 to 5: the event objects, the root arrays and the settings maps.
     void createEventObjects();
     // initSolver's step 7; every exception is dropped.

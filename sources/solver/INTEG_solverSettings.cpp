@@ -102,6 +102,7 @@ bool INTEG_solver::setResidueInfo(int residue, double tolerance, int toleranceTy
     if (residue < 1) return false;
     if (!residueSettings) residueSettings = std::make_unique<std::map<int, t_residueSetting>>();
     (*residueSettings)[residue] = t_residueSetting{tolerance, toleranceType, scale};
+    ++settingsVersion;
     return true;
 }
 
@@ -122,6 +123,7 @@ bool INTEG_solver::storeJacobianInfo(const std::string& name, double v1, double 
                                      double v5, double v6, double v7, double v8)
 {
     if (!jacobianSettings) jacobianSettings = std::make_unique<std::map<std::string, t_jacobianSetting>>();
+    ++settingsVersion;
     const double magnitude = std::fabs(v7);
     (*jacobianSettings)[name] = t_jacobianSetting{positiveOr(v1, owner->NL_DX_ABS),
                                                   positiveOr(v2, owner->NL_DX_REL),

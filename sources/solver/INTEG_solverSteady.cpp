@@ -89,14 +89,23 @@ void INTEG_solver::logSteady(const char* tag, const std::string& text, bool with
     INTEG_topClass* main = owner->mainModel() != nullptr ? owner->mainModel() : owner;
     TKI_manager* target = main->manager();
     if (target == nullptr) return;
-    std::ostringstream message;
-    message << text;
     const bool silentArg = owner->silentMode();
     const bool toScreen = owner->traceProgramme();
     const bool toLog = owner->logProgramme();
+    const int level = owner->debugLevel();
+    // logEvent's own filter, before the message is made for it.
+    if (silentArg || (!toScreen && !toLog) || !isDebugTagActive(tag, &level)) return;
+    std::ostringstream message;
+    message << text;
     target->logEvent(owner->pointLogFlag, withTime ? owner->TIME : TKI_NO_LOG_TIME, tag, message,
-                     silentArg, toScreen, toLog, owner->debugLevel(), owner->logPrecision,
-                     std::string(), 0);
+                     silentArg, toScreen, toLog, level, owner->logPrecision, std::string(), 0);
+}
+
+bool INTEG_solver::reportLogged(const char* tag) const
+{
+    INTEG_topClass* main = owner->mainModel() != nullptr ? owner->mainModel() : owner;
+    TKI_manager* target = main->manager();
+    return target != nullptr && target->logDirectTakes(tag, main->logProgramme(), main->m_debugLevel);
 }
 
 void INTEG_solver::logReport(const char* tag, const std::string& html)
@@ -142,8 +151,10 @@ bool INTEG_solver::solveByNewton(INTEG_calculation_stamp* stamp, INTEG_interface
                                  double* x, double* r, int* code, int box, std::string& errorText,
                                  bool boxFlag)
 {
-    INTEG_solver_info info;
-    fillSolverInfo(info, box, n, boxFlag);
+    // The system's Newton solver as fillSolverInfo's record builds it, kept from its last solve
+    // while that record would be the same.
+    const INTEG_newtonSetups::Lease lease = newtonSetups.acquire(*this, box, n, boxFlag);
+    INTEG_NewtonRaphson& newton = lease.newton();
     const int j0 = owner->jacobianEvals;
     const int r0 = owner->residueEvals;
     owner->jacobianEvals = 0;
@@ -153,7 +164,6 @@ bool INTEG_solver::solveByNewton(INTEG_calculation_stamp* stamp, INTEG_interface
     // A solve started inside another (model code's system inside fres) must leave the outer
     // solve's Newton and box position as they were.
     const NewtonScope scope(*this);
-    INTEG_NewtonRaphson newton(info, this);
     currentNewton = &newton;
     newton.m_functor = fcn;
     boxBaseIndex = 0;
@@ -180,16 +190,37 @@ bool INTEG_solver::solveByNewton(INTEG_calculation_stamp* stamp, INTEG_interface
         }
     };
 
+    // The full report goes into the stamp and to the log at `tag`; it is made only when the
+    // stamp is read after the solve, the log takes it or it draws charts. Otherwise only its
+    // number is taken, so that the reports that are made keep theirs.
+    const auto reportWanted = [&](const char* tag) {
+        return stamp != unreadStamp || reportLogged(tag) || newton.reportMakesCharts();
+    };
+    const auto stampReport = [&](bool wanted, const std::string& message, std::string& full) {
+        if (!wanted) {
+            newton.skipReport();
+            return;
+        }
+        newton.htmlReport(full, box, false, message, &pendingCharts);
+        stamp->furtherText = full;
+    };
+    const auto fullReport = [&](const char* tag) {
+        const bool wanted = reportWanted(tag);
+        std::string full;
+        stampReport(wanted, std::string(), full);
+        if (wanted) logReport(tag, full);
+    };
+
     // An exception inside the solve is recorded, then passed on.
     const auto failedByException = [&]() {
         transferRecord();
         errorText = "Cannot converge, a numerical exception occured";
         takeCounts();
+        const bool wanted = reportWanted("DBG3");
         std::string full;
-        newton.htmlReport(full, box, false, currentStamp.result.msg(), &pendingCharts);
-        stamp->furtherText = full;
+        stampReport(wanted, currentStamp.result.msg(), full);
         owner->resetCounters();
-        logReport("DBG3", full);
+        if (wanted) logReport("DBG3", full);
     };
 
     bool converged = false;
@@ -221,10 +252,7 @@ bool INTEG_solver::solveByNewton(INTEG_calculation_stamp* stamp, INTEG_interface
         std::string reason;
         newton.htmlReport(reason, box, true, std::string(), &pendingCharts);
         errorText = reason;
-        std::string full;
-        newton.htmlReport(full, box, false, std::string(), &pendingCharts);
-        stamp->furtherText = full;
-        logReport("DBG1", full);
+        fullReport("DBG1");
         if (box < 0) {
             if (inequalities == nullptr)
                 owner->topClass()->runErrReport(kNoSolutionCode, "global algebraic system",
@@ -234,12 +262,7 @@ bool INTEG_solver::solveByNewton(INTEG_calculation_stamp* stamp, INTEG_interface
         }
     } else {
         const int level = owner->m_debugLevel;
-        if (isDebugTagActive("DBG3", &level)) {
-            std::string full;
-            newton.htmlReport(full, box, false, std::string(), &pendingCharts);
-            stamp->furtherText = full;
-            logReport("DBG3", full);
-        }
+        if (isDebugTagActive("DBG3", &level)) fullReport("DBG3");
     }
     return converged;
 }
@@ -632,6 +655,13 @@ bool INTEG_solver::solveExternalSystem(INTEG_interfaceFresAlg* fcn, int n, doubl
     INTEG_calculation_stamp stamp;
     const bool boxFlag = box > 0;
     const bool topLevel = box <= 0;
+    // Below the top level the stamp ends with this call.
+    struct UnreadStampScope {
+        INTEG_solver& solver;
+        const INTEG_calculation_stamp* saved;
+        ~UnreadStampScope() { solver.unreadStamp = saved; }
+    } unreadScope{*this, unreadStamp};
+    if (!topLevel) unreadStamp = &stamp;
     const auto forced = [&]() {
         return box > 0 && owner->forcedBox != nullptr && box <= owner->nBoxes &&
                owner->forcedBox[box] != 0;

@@ -2,10 +2,12 @@
 // that remembers its interval, and the three exported entries.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tables/ENG_akimaPrepared.h"
 #include "tables/ENG_conventions.h"
 #include "tables/ENG_engineTables.h"
 #include "tables/ENG_intervalSearch.h"
@@ -57,8 +59,7 @@ void setCubic(const Table1D& t, std::int32_t i, double* c)
 
 void evaluateCubic(const double* c, double t, double& y, double& dydx)
 {
-    y = c[0] + t * (c[1] + t * (c[2] + t * c[3]));
-    dydx = c[1] + t * (2.0 * c[2] + 3.0 * t * c[3]);
+    eng::akimaCubicAt(c, t, y, dydx);
 }
 
 void setLine(double* c, double y, double slope)
@@ -67,6 +68,27 @@ void setLine(double* c, double y, double slope)
     c[1] = slope;
     c[2] = 0.0;
     c[3] = 0.0;
+}
+
+// Slopes S(1 ... N) of N >= 4 points.
+void computeSlopes(const Table1D& t)
+{
+    const std::int32_t n = t.n;
+    auto slope = [&](std::int32_t k) { return (t.y[k] - t.y[k - 1]) / (t.x[k] - t.x[k - 1]); };
+    // m[0 ... 3] holds m(i-2) ... m(i+1) while S(i) is computed.
+    double m[4] = {0.0, slope(1), slope(2), slope(3)};
+    t.s[0] = (3.0 * m[1] - m[2]) / 2.0;
+    t.s[1] = weightedSlope(std::fabs(m[3] - m[2]), m[1], std::fabs(m[1] - m[2]), m[2]);
+    for (std::int32_t i = 3; i <= n - 2; ++i) {
+        m[0] = m[1];
+        m[1] = m[2];
+        m[2] = m[3];
+        m[3] = slope(i + 1);
+        t.s[i - 1] = weightedSlope(std::fabs(m[3] - m[2]), m[1], std::fabs(m[1] - m[0]), m[2]);
+    }
+    const double mLast = slope(n - 1), mBefore = slope(n - 2), mThird = slope(n - 3);
+    t.s[n - 2] = weightedSlope(std::fabs(mLast - mBefore), mBefore, std::fabs(mThird - mBefore), mLast);
+    t.s[n - 1] = (3.0 * mLast - mBefore) / 2.0;
 }
 
 // Slopes S(1 ... N) and the first interval's cubic. Fewer than 4 points make the table the
@@ -84,21 +106,7 @@ void prepare(Table1D& t, std::int32_t& countInDescriptor, Cursor1D cursor, Outco
         *out.status = 1;
         return;
     }
-    auto slope = [&](std::int32_t k) { return (t.y[k] - t.y[k - 1]) / (t.x[k] - t.x[k - 1]); };
-    // m[0 ... 3] holds m(i-2) ... m(i+1) while S(i) is computed.
-    double m[4] = {0.0, slope(1), slope(2), slope(3)};
-    t.s[0] = (3.0 * m[1] - m[2]) / 2.0;
-    t.s[1] = weightedSlope(std::fabs(m[3] - m[2]), m[1], std::fabs(m[1] - m[2]), m[2]);
-    for (std::int32_t i = 3; i <= n - 2; ++i) {
-        m[0] = m[1];
-        m[1] = m[2];
-        m[2] = m[3];
-        m[3] = slope(i + 1);
-        t.s[i - 1] = weightedSlope(std::fabs(m[3] - m[2]), m[1], std::fabs(m[1] - m[0]), m[2]);
-    }
-    const double mLast = slope(n - 1), mBefore = slope(n - 2), mThird = slope(n - 3);
-    t.s[n - 2] = weightedSlope(std::fabs(mLast - mBefore), mBefore, std::fabs(mThird - mBefore), mLast);
-    t.s[n - 1] = (3.0 * mLast - mBefore) / 2.0;
+    computeSlopes(t);
     *cursor.index = 1;
     setCubic(t, 1, cursor.c);
     *out.status = 0;
@@ -242,3 +250,31 @@ ZELINT_API double AKIMAMETHODP(const double* X, const double* Y, const std::int3
 }
 
 }
+
+namespace eng {
+
+void akimaSlopes1D(const double* x, const double* y, std::int32_t n, double* slopes)
+{
+    computeSlopes(Table1D{x, y, slopes, n});
+}
+
+void akimaCubics1D(const double* x, const double* y, const double* slopes, std::int32_t n, double* cubics)
+{
+    const Table1D t{x, y, const_cast<double*>(slopes), n};
+    for (std::int32_t i = 1; i < n; ++i) setCubic(t, i, cubics + 4 * static_cast<std::ptrdiff_t>(i - 1));
+}
+
+double akimaOutside1D(const double* x, const double* y, const double* slopes, std::int32_t n, double xx,
+                      double* dydx)
+{
+    // AKIMAMETHODP's cursor after its preparation (interval 1), whose evaluation continues the
+    // end's line there.
+    const Table1D t{x, y, const_cast<double*>(slopes), n};
+    std::int32_t index = 1, lintab = kTrue, lindom = kTrue, status = 0;
+    double coefficients[4] = {};
+    double value = 0.0;
+    evaluate(t, xx, Cursor1D{&index, coefficients}, Outcome1D{&lintab, &lindom, &status}, value, *dydx);
+    return value;
+}
+
+}  // namespace eng

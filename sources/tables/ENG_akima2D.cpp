@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "tables/ENG_akimaPrepared.h"
 #include "tables/ENG_conventions.h"
 #include "tables/ENG_engineTables.h"
 #include "tables/ENG_grid2D.h"
@@ -270,6 +271,17 @@ struct Akima2D {
         auto Y = [&](std::int32_t k) { return g.Y(k); };
         const std::int32_t I0 = *cursor.i, J0 = *cursor.j;
         const std::int32_t I = locate(x, g.nx, I0, X), J = locate(y, g.ny, J0, Y);
+        evaluateInCell(g, x, y, I, J, cursor, lintab, inside, status, r);
+    }
+
+    // The rest of an evaluation once the cells I and J of the point are known (the walk from
+    // the cursor's cell found them): the cursor's patch serves when they are its cell.
+    static void evaluateInCell(const Grid2D& g, double x, double y, std::int32_t I, std::int32_t J, Cursor2D cursor,
+                               std::int32_t& lintab, bool& inside, std::int32_t& status, Result2D& r)
+    {
+        auto X = [&](std::int32_t k) { return g.X(k); };
+        auto Y = [&](std::int32_t k) { return g.Y(k); };
+        const std::int32_t I0 = *cursor.i, J0 = *cursor.j;
         *cursor.i = I;
         *cursor.j = J;
         const Side xSide = I == 1 ? Side::below : I == g.nx + 1 ? Side::above : Side::inside;
@@ -328,7 +340,102 @@ struct Akima2D {
     }
 };
 
+// locate (v, n, start, t) on an axis of n >= 2 strictly increasing values, by bisection instead
+// of the walk: the walk stops at the first I from the start with v <= t(I) and t(I-1) <= v, so
+// a point on a node t(k) lands in cell k when the walk starts at or below k (going up) and in
+// cell k + 1 when it starts above (going down).
+// The bisection starts with the interval `hint` (from 0) when the point lies in it.
+template <class Node>
+std::int32_t locateStrict(double v, std::int32_t n, std::int32_t start, Node t, std::int32_t hint)
+{
+    if (v >= t(n)) return n + 1;
+    const std::int32_t s = std::min(std::max(start, 1), n - 1);
+    if (!(v >= t(1))) return 1;  // below, or NaN
+    // t(lo) <= v < t(hi + 1)
+    std::int32_t lo = 1, hi = n - 1;
+    if (hint >= 0 && hint <= n - 2 && t(hint + 1) <= v && v < t(hint + 2)) lo = hi = hint + 1;
+    while (lo < hi) {
+        const std::int32_t mid = lo + (hi - lo + 1) / 2;
+        if (t(mid) <= v) lo = mid;
+        else hi = mid - 1;
+    }
+    if (v != t(lo)) return lo + 1;
+    if (lo == 1) return s == 1 ? 1 : 2;
+    return s <= lo ? lo : lo + 1;
+}
+
 }  // namespace
+
+namespace eng {
+
+double akimaPrepared2D(const double* A1, const double* A2, std::int32_t N1, std::int32_t N2, const double* V,
+                       double P1, double P2, double* DZDP1, double* DZDP2, Akima2DKept& kept,
+                       std::int32_t hint1, std::int32_t hint2)
+{
+    const Grid2D g{A2, N2, A1, N1, V};
+    if (!kept.prepared) {
+        // The refusals of the preparation, in its order.
+        kept.refusal = g.nx < 5 ? 1 : g.ny < 5 ? 2 : !strictlyIncreasing(g.x, g.nx) ? 1 : !strictlyIncreasing(g.y, g.ny) ? 2 : 0;
+        const std::int64_t cells = static_cast<std::int64_t>(g.nx - 1) * (g.ny - 1);
+        kept.patches.clear();
+        kept.ready.clear();
+        if (kept.refusal == 0 && cells <= Akima2DKept::kKeptCells) {
+            kept.patches.assign(static_cast<std::size_t>(cells) * kCellState, 0.0);
+            kept.ready.assign(static_cast<std::size_t>(cells), 0);
+        }
+        kept.last.assign(kCellState, 0.0);
+        kept.lastI = kept.lastJ = -1;
+        kept.prepared = true;
+    }
+    // A refused grid: the raw routine's messages and answers as they are.
+    if (kept.refusal != 0) return AKIMAMETHODP2(A1, A2, &N1, &N2, V, &P1, &P2, DZDP1, DZDP2);
+
+    // The raw routine's cursor after its preparation: the centre cell with its patch.
+    const std::int32_t I0 = g.nx / 2, J0 = g.ny / 2;
+    auto X = [&](std::int32_t k) { return g.X(k); };
+    auto Y = [&](std::int32_t k) { return g.Y(k); };
+    const double x = P2, y = P1;
+    // The grid's x is the second axis.
+    const std::int32_t I = locateStrict(x, g.nx, I0, X, hint2), J = locateStrict(y, g.ny, J0, Y, hint1);
+    std::int32_t lintab = kTrue, status = 0;
+    bool inside = true;
+    Result2D r;
+    const bool inGrid = I > 1 && I <= g.nx && J > 1 && J <= g.ny;
+    double* patch = nullptr;
+    if (inGrid) {
+        // The patch of the cell, the one the raw routine computes there (the same for its
+        // centre cell): kept, or computed and kept now.
+        if (!kept.ready.empty()) {
+            const std::size_t cell = static_cast<std::size_t>(I - 2) * static_cast<std::size_t>(g.ny - 1) +
+                                     static_cast<std::size_t>(J - 2);
+            patch = kept.patches.data() + cell * kCellState;
+            if (kept.ready[cell] == 0) {
+                if (computePatch(g, I, J, patch) != 0) return AKIMAMETHODP2(A1, A2, &N1, &N2, V, &P1, &P2, DZDP1, DZDP2);
+                kept.ready[cell] = 1;
+            }
+        } else {
+            patch = kept.last.data();
+            if (I != kept.lastI || J != kept.lastJ) {
+                kept.lastI = kept.lastJ = -1;
+                if (computePatch(g, I, J, patch) != 0) return AKIMAMETHODP2(A1, A2, &N1, &N2, V, &P1, &P2, DZDP1, DZDP2);
+                kept.lastI = I;
+                kept.lastJ = J;
+            }
+        }
+        std::int32_t i = I, j = J;
+        Akima2D::evaluateInCell(g, x, y, I, J, Cursor2D{&i, &j, patch}, lintab, inside, status, r);
+    } else {
+        // Outside: the border patch is computed afresh, into a cursor of its own.
+        double state[kCellState] = {};
+        std::int32_t i = I0, j = J0;
+        Akima2D::evaluateInCell(g, x, y, I, J, Cursor2D{&i, &j, state}, lintab, inside, status, r);
+    }
+    *DZDP1 = r.dzdy;
+    *DZDP2 = r.dzdx;
+    return r.z;
+}
+
+}  // namespace eng
 
 extern "C" {
 

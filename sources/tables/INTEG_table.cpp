@@ -148,6 +148,12 @@ void INTEG_table::dropCaches()
     m_inverseChecked = false;
     m_inverseSplineChecked = false;
     m_splineCoef.clear();
+    dropLookups();
+}
+
+void INTEG_table::dropLookups()
+{
+    m_lookups = t_lookups();
 }
 
 bool INTEG_table::clear(bool silent)
@@ -158,6 +164,7 @@ bool INTEG_table::clear(bool silent)
 
 void INTEG_table::createDefaultInterpMethods()
 {
+    dropLookups();
     std::fill(std::begin(m_tin), std::end(m_tin), 0);
     std::fill(std::begin(m_tex), std::end(m_tex), 0);
     std::copy(std::begin(kDefaultMethods), std::end(kDefaultMethods), m_tin);
@@ -169,6 +176,7 @@ void INTEG_table::createDefaultInterpMethods()
 bool INTEG_table::copyInterpolationMethods(INTEG_table* other)
 {
     if (other == nullptr) return false;
+    dropLookups();
     m_tind = other->m_tind;
     m_texd = other->m_texd;
     m_ntin = other->m_ntin;
@@ -339,6 +347,7 @@ bool INTEG_table::fillInterpMethods(int nIn, const int* inList, int nEx, const i
         logLine(kDbg1, kFillMethodsBegin + m_name + kFillMethodsEnd);
         return false;
     }
+    dropLookups();
     m_ntin = std::min(nIn, kMaxMethods);
     m_ntex = std::min(nEx, kMaxMethods);
     std::copy_n(inList, m_ntin, m_tin);

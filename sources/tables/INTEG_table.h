@@ -17,13 +17,21 @@
 // - The owner given at construction becomes the main model of the table's INTEG_topClass part:
 //   topClass() answers it, every error report goes through it, and the table's DBG1/DBG2 log
 //   lines reach the owner's manager. A table without owner reports to nobody and logs nothing.
-// - init (and clear, fillData, the readers) resets everything but the name and the
-//   ordered-axes switch. The caches (spline coefficients, inverse checks) live until then or
-//   until a setter changes nodes or values; direct writes to the members do not drop them.
+// - init (and clear, fillData) resets everything but the name and the ordered-axes switch.
+//   The caches (spline coefficients, inverse checks) live until then, until a reader reads or a
+//   setter changes nodes or values; direct writes to the values or nodes do not drop them.
+// - So do the look-ups' preparations, made at the first look-up after a change: the table's
+//   type and data check, the order of each axis, the valid method codes (the method setters
+//   drop them too), the last cell of each axis, the axis terms of the splines along X and Y,
+//   the Akima slopes and cell patches. A change of a count or of the length of a node or value
+//   vector, also by a direct write, makes them again. A look-up answers exactly what it
+//   answers without them.
 // - Copies are deep (both bases' state, texts, vectors, caches, member tables); a copy keeps the
 //   owner of its source.
 // - Interpolation answers a double and throws nothing of its own; a refusal is reported through
 //   topClass()->runErrReport, whose fatal reports may throw on a started model.
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -33,6 +41,7 @@
 #include "core/INTEG_topClass.h"
 #include "core/ZELINT_export.h"
 #include "kernel/INTEG_functions.h"
+#include "tables/ENG_akimaPrepared.h"
 
 class TKI_xmlNode;
 
@@ -220,6 +229,24 @@ public:
     double interpd1D(double x, double* dx);
     double interpd2D(double x, double y, double* dx, double* dy);
     double interpd3D(double x, double y, double z, double* dx, double* dy, double* dz);
+    // interp1D (LINEAR, LINEAR, x, null) and interp2D (LINEAR, LINEAR, x, y, null, null), the
+    // look-ups of the function library's linear wrappers, inline for them: a point in the cells
+    // the table's last look-up found is answered here.
+    double interpLinear1D(double x);
+    double interpLinear2D(double x, double y);
+    // The local coordinate of x in cell c of the nodes: 0 at node c, 1 at node c + 1; 0 when
+    // the axis has no node c + 1 (counted without forming c + 1, which a caller's cell INT_MAX
+    // overflows). The bilinear blend of four corner values with local coordinates tx (first
+    // index) and ty. One definition for every cell routine that computes them.
+    static double localCoordinate(const std::vector<double>& nodes, int c, double x);
+    static double blend2D(double tx, double ty, double v00, double v01, double v10, double v11);
+    // The linear blend of two values; localCoordinate of a cell that has its upper node.
+    static double blend1D(double t, double v0, double v1) { return t * v1 + (1.0 - t) * v0; }
+    static double cellCoordinate(const double* nodes, std::size_t c, double x)
+    {
+        const double low = nodes[c];
+        return (x - low) / (nodes[c + 1] - low);
+    }
     // The history forms start the cell search of each axis at the caller's cell (any value that
     // is not a cell means no guess) and write back the cell found, kCellBefore and kCellAfter
     // included; a null cell pointer means no guess.
@@ -331,9 +358,10 @@ public:
     // letter; 2-D: "X nx" nodes "Y ny" nodes "V" values; 3-D: the three axes, then one "V" and
     // ny*nz values per X node; there the section tokens are the letters alone (either case).
     // Tokens after the last value are not read.
-    // - The readers do not reset the table, and stop at the first failure leaving the table partly
-    //   filled: the reason goes into `error` (a missing token appends "Cannot find a token in X#"
-    //   and the like, a bad count or number replaces it), or a wrong section token is reported
+    // - The readers do not reset the table (they drop its caches), and stop at the first failure
+    //   leaving the table partly filled: the reason goes into `error` (a missing token appends
+    //   "Cannot find a token in X#" and the like, a bad count or number replaces it), or a wrong
+    //   section token is reported
     //   as 251 with fileName. An axis out of strict order is reported (663) when
     //   m_orderedAxesRead is set and does not stop the read.
     // - A count is checked before anything is sized: a negative count, a value count above the
@@ -454,8 +482,99 @@ public:
     std::vector<INTEG_table> m_subTables;
 
 private:
+    // What the look-ups keep of the present data (see the rules above); `planned` false until
+    // the first look-up after a change.
+    struct t_lookups {
+        bool planned = false;
+        // The counts, the lengths of the node and value vectors and of the type text the plan
+        // was made for: a table whose shape changed is planned again.
+        std::int64_t shape[8] = {};
+        bool is2DM = false;
+        // dimension(), and whether checkDim of that dimension goes on to interpolate (more than
+        // one value, nodes and values for the counts).
+        int dims = 0;
+        bool goesOn = false;
+        // Exactly nv() values: what the linear and constant cells require.
+        bool exactValues = false;
+        // Per axis (X, Y, Z): its first m_nx (m_ny, m_nz) nodes strictly monotonic (at least
+        // two, none NaN) and their direction (1 rising, -1 falling); the cell the axis's last
+        // search found, and whether findCell gives that cell its first and its second node.
+        struct t_axisCell {
+            bool strict = false;
+            double direction = 1.0;
+            int cell = 0;
+            bool holdsFirst = true;
+            bool holdsSecond = true;
+        };
+        t_axisCell axes[3];
+        // Bit c: code c (0 to 31) is in the list of valid interpolation (extrapolation) codes.
+        std::uint32_t methods = 0;
+        std::uint32_t extrapolations = 0;
+        // LINEAR is a listed method and DEFAULT stands for it; the data of the table's own
+        // dimension go on to interpolate (own1D), with at least two nodes on each axis
+        // (linear1D) and, in 2-D, exactly nv() values (linear2D): every cell a search finds then
+        // has its upper node and its values.
+        bool linearListed = false;
+        bool defaultLinear = false;
+        bool own1D = false;
+        bool linear1D = false;
+        bool linear2D = false;
+        // The natural-spline terms of the X and Y axes (see splineAxisTerms), empty until used.
+        std::vector<double> splineTerms[2];
+        // The Akima preparations of the values (1-D slopes and interval cubics, 2-D grid).
+        std::vector<double> akimaSlopes;
+        std::vector<double> akimaCubics;
+        eng::Akima2DKept akima2D;
+    };
+
     // Drops the spline coefficients and the inverse checks: the data they were made from changed.
+    // The look-ups' preparations with them.
     void dropCaches();
+    // Drops the look-ups' preparations only.
+    void dropLookups();
+    // The preparations, made when missing. They leave m_type alone: is2DM fills it where the
+    // look-ups always did, and the fast paths run only once it is filled.
+    t_lookups& lookups() { return m_lookups.planned && sameShape() ? m_lookups : planLookups(); }
+    t_lookups& planLookups();
+    bool sameShape() const
+    {
+        const std::int64_t* s = m_lookups.shape;
+        return s[0] == m_nx && s[1] == m_ny && s[2] == m_nz && s[3] == static_cast<std::int64_t>(m_x.size()) &&
+               s[4] == static_cast<std::int64_t>(m_y.size()) && s[5] == static_cast<std::int64_t>(m_z.size()) &&
+               s[6] == static_cast<std::int64_t>(m_v.size()) && s[7] == static_cast<std::int64_t>(m_type.size());
+    }
+    // findCell on axis 0, 1 or 2 (the table's X, Y, Z with their counts), answered from the
+    // axis's last cell when x lies in it and the axis is strictly monotonic.
+    int findCellKept(t_lookups& kept, int axis, const double* a, int n, double x, double* endValue);
+    // The cell kept for an axis of n nodes, and whether findCell answers it for a finite x.
+    static void keepCell(t_lookups::t_axisCell& axis, int n, int cell);
+    static bool holdsCell(const t_lookups::t_axisCell& axis, const double* a, double x);
+    // inList(m_tin, m_ntin, code) (or m_tex) through the kept bits.
+    bool methodListed(int code);
+    bool extrapolationListed(int code);
+    // The code a method argument stands for when it passes validMethod quietly (DEFAULT is
+    // m_tind), 0 when validMethod would report it; the table's look-ups are prepared.
+    int listedMethod(int method);
+    // cellLinearInterp2D without derivatives in a cell of the table (cells from the search,
+    // exactly nv() values).
+    double cellLinearInside2D(double x, double y, int cellX, int cellY);
+    // cellSplineInterp1D without derivative in a cell of a table whose data hold its counts and
+    // which has two nodes at least.
+    double splineInside1D(double x, int cell);
+    // interp1D and interp2D past their linear fast path.
+    double interp1DAnyCase(int method, int extrap, double x, double* dx);
+    double interp2DAnyCase(int method, int extrap, double x, double y, double* dx, double* dy);
+    // What cellInterp1D and cellInterp2D answer at a point inside the table (cells from the
+    // search) for a listed method with a cell routine, without the tests that only refusals and
+    // extrapolations need; false (nothing done) when the dispatch itself must answer.
+    bool insideCell1D(int method, int extrap, double x, int cell, double* dx, double* result);
+    bool insideCell2D(int method, int extrap, double x, double y, int cellX, int cellY, double* dx, double* dy,
+                      double* result);
+    // The terms of the natural spline on the first n nodes of axis a that splines1D computes
+    // from the nodes alone, for splines1DFromTerms; kept per axis (0 X, 1 Y).
+    const double* splineAxisTerms(int axis, const double* a, int n);
+    // splines1D (a, f, n, s, work) from the axis's terms: the same operations on the values.
+    static void splines1DFromTerms(const double* terms, const double* f, int n, double* s, double* work);
     // The 245 reports of a table with no values to interpolate in, and of one with fewer nodes or
     // values than its counts.
     void reportTooFewPoints();
@@ -488,6 +607,10 @@ private:
     // The spline coefficients of the `dims`-dimensional layout (see splineInterp2D), built when
     // missing; the data must hold its counts.
     double* splineCoefficients(int dims);
+    // The natural spline through n values f on the first n nodes of axis `axis` (0 X, 1 Y), at x
+    // in `cell`; s and work are n-entry scratch arrays.
+    double splineThroughAxis(int axis, const double* f, int n, double* s, double* work, int cell, double x,
+                             bool wanted, double* dx);
     // The inverse's pieces.
     double cellInvInterp1D(int method, int extrap, double y, int cell, double endValue);
     double invCellLinearInterp1D(double y, int cell);
@@ -509,4 +632,70 @@ private:
     // The position of (i, j, k) from 0 when every index the dimension uses lies inside its axis
     // and the position lies inside the stored values; -1 otherwise.
     long long storedValueIndex(int i, int j, int k) const;
+
+    t_lookups m_lookups;
 };
+
+// --- inline look-ups (their callers are the function library's wrappers) ------------------------
+
+inline double INTEG_table::localCoordinate(const std::vector<double>& nodes, int c, double x)
+{
+    if (c < 0 || static_cast<std::size_t>(c) + 1 >= nodes.size()) return 0.0;
+    return cellCoordinate(nodes.data(), static_cast<std::size_t>(c), x);
+}
+
+inline double INTEG_table::blend2D(double tx, double ty, double v00, double v01, double v10, double v11)
+{
+    const double lower = ty * v01 + (1.0 - ty) * v00;
+    const double upper = ty * v11 + (1.0 - ty) * v10;
+    return tx * upper + (1.0 - tx) * lower;
+}
+
+// A falling axis is compared with every sign turned.
+inline bool INTEG_table::holdsCell(const t_lookups::t_axisCell& axis, const double* a, double x)
+{
+    double v = x, first = a[axis.cell], second = a[axis.cell + 1];
+    if (axis.direction < 0.0) {
+        v = -v;
+        first = -first;
+        second = -second;
+    }
+    return (v > first || (v == first && axis.holdsFirst)) && (v < second || (v == second && axis.holdsSecond));
+}
+
+inline double INTEG_table::cellLinearInside2D(double x, double y, int cellX, int cellY)
+{
+    // The cells lie inside both axes, so each has its upper node and the four corners are
+    // stored values.
+    const std::size_t ny = static_cast<std::size_t>(m_ny);
+    const std::size_t i = static_cast<std::size_t>(cellX), j = static_cast<std::size_t>(cellY);
+    const double* corner = m_v.data() + i * ny + j;
+    return blend2D(cellCoordinate(m_x.data(), i, x), cellCoordinate(m_y.data(), j, y), corner[0], corner[1],
+                   corner[ny], corner[ny + 1]);
+}
+
+inline double INTEG_table::interpLinear1D(double x)
+{
+    const t_lookups& k = m_lookups;
+    const t_lookups::t_axisCell& axis = k.axes[0];
+    // cellLinearInterp1D in a cell with its upper node and value.
+    if (k.planned && !m_type.empty() && k.linear1D && k.linearListed && sameShape() && std::isfinite(x) &&
+        axis.strict &&
+        holdsCell(axis, m_x.data(), x)) {
+        const std::size_t c = static_cast<std::size_t>(axis.cell);
+        return blend1D(cellCoordinate(m_x.data(), c, x), m_v[c], m_v[c + 1]);
+    }
+    return interp1D(LINEAR, LINEAR, x, nullptr);
+}
+
+inline double INTEG_table::interpLinear2D(double x, double y)
+{
+    const t_lookups& k = m_lookups;
+    const t_lookups::t_axisCell& ax = k.axes[0];
+    const t_lookups::t_axisCell& ay = k.axes[1];
+    if (k.planned && !m_type.empty() && k.linear2D && k.linearListed && sameShape() && std::isfinite(x) &&
+        std::isfinite(y) && ax.strict &&
+        ay.strict && holdsCell(ax, m_x.data(), x) && holdsCell(ay, m_y.data(), y))
+        return cellLinearInside2D(x, y, ax.cell, ay.cell);
+    return interp2D(LINEAR, LINEAR, x, y, nullptr, nullptr);
+}

@@ -11,3 +11,4 @@ inline int tableWorkCell(int cell, int count)
         cell = count - 2;
     return cell < 0 ? 0 : cell;
 }
+

@@ -27,15 +27,6 @@ double node(const std::vector<double>& nodes, int c)
     return hasNode(nodes, c) ? nodes[static_cast<std::size_t>(c)] : 0.0;
 }
 
-// The local coordinate of x in cell c: 0 at node c, 1 at node c + 1; 0 when the axis has no
-// node c + 1.
-double localCoordinate(const std::vector<double>& nodes, int c, double x)
-{
-    if (!hasUpperNode(nodes, c)) return 0.0;
-    const double low = nodes[static_cast<std::size_t>(c)];
-    return (x - low) / (nodes[static_cast<std::size_t>(c) + 1] - low);
-}
-
 void put(bool wanted, double* out, double value)
 {
     if (wanted && out != nullptr) *out = value;
@@ -74,14 +65,6 @@ private:
     int m_nz;
 };
 
-// Bilinear blend of four corner values with local coordinates tx (first index) and ty.
-double blend2D(double tx, double ty, double v00, double v01, double v10, double v11)
-{
-    const double lower = ty * v01 + (1.0 - ty) * v00;
-    const double upper = ty * v11 + (1.0 - ty) * v10;
-    return tx * upper + (1.0 - tx) * lower;
-}
-
 }  // namespace
 
 void INTEG_table::reportNotEnoughData(const char* what)
@@ -111,7 +94,7 @@ double INTEG_table::cellLinearInterp1D(double x, int cell, bool derivatives, dou
         const double h = hasUpperNode(m_x, c) ? m_x[static_cast<std::size_t>(c) + 1] - m_x[static_cast<std::size_t>(c)] : 0.0;
         put(true, dx, h != 0.0 ? (v1 - v0) / h : 0.0);
     }
-    return t * v1 + (1.0 - t) * v0;
+    return blend1D(t, v0, v1);
 }
 
 double INTEG_table::cellConstantInterp1D(double x, int cell, bool derivatives, double* dx)

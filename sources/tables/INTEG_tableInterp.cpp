@@ -1,7 +1,10 @@
 // Interpolation by method: the public calls in one to three dimensions and their history forms,
 // the 2DM form, the data check, the cell search, the dispatch of a located point to the method's
 // cell routine, and the cell-crossing tests.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "core/TKI_numberText.h"
@@ -69,10 +72,154 @@ bool firstLongAxisDescending(const INTEG_table& t, int axes)
 
 // --- the data check -----------------------------------------------------------------------------
 
+namespace {
+
+// The first n nodes strictly monotonic (n >= 2, NaN never passes), in the direction findCell
+// takes from the end nodes.
+bool strictlyMonotonic(const double* a, int n, bool* ascending)
+{
+    if (n < 2) return false;
+    *ascending = a[n - 1] > a[0];
+    for (int i = 1; i < n; ++i)
+        if (!(*ascending ? a[i - 1] < a[i] : a[i - 1] > a[i])) return false;
+    return true;
+}
+
+std::uint32_t listedBits(const std::int32_t* list, int used)
+{
+    std::uint32_t bits = 0;
+    for (int code = 0; code < 32; ++code)
+        if (inList(list, used, code)) bits |= std::uint32_t{1} << code;
+    return bits;
+}
+
+}  // namespace
+
+// Which of the nodes of `cell` findCell gives the cell on n strictly monotonic nodes: the first
+// cell both, the last one both, the others their first node only, except the second cell,
+// whose first node the first cell takes.
+void INTEG_table::keepCell(t_lookups::t_axisCell& axis, int n, int cell)
+{
+    axis.cell = cell;
+    axis.holdsFirst = cell != 1;
+    axis.holdsSecond = cell == 0 || cell == n - 2;
+}
+
+INTEG_table::t_lookups& INTEG_table::planLookups()
+{
+    m_lookups = t_lookups();
+    t_lookups& k = m_lookups;
+    const std::int64_t shape[8] = {m_nx, m_ny, m_nz, static_cast<std::int64_t>(m_x.size()),
+                                   static_cast<std::int64_t>(m_y.size()), static_cast<std::int64_t>(m_z.size()),
+                                   static_cast<std::int64_t>(m_v.size()), static_cast<std::int64_t>(m_type.size())};
+    std::copy(std::begin(shape), std::end(shape), k.shape);
+    // What type() gives, without storing it: the look-ups store it where they always did
+    // (is2DM), and a cell routine called directly does not.
+    k.is2DM = m_type.empty() ? m_axis0Value != kNoAxis0Value : m_type == "2DM";
+    k.dims = dimension();
+    // checkDim's own tests, as it makes them.
+    const bool shortAxis = m_x.size() < static_cast<std::size_t>(m_nx) ||
+                           (k.dims > 1 && m_y.size() < static_cast<std::size_t>(m_ny)) ||
+                           (k.dims > 2 && m_z.size() < static_cast<std::size_t>(m_nz));
+    k.goesOn = k.dims > 0 && m_v.size() > 1 && !shortAxis && m_v.size() >= static_cast<std::size_t>(nv());
+    k.exactValues = static_cast<long long>(m_v.size()) == static_cast<long long>(nv());
+    const std::vector<double>* axes[3] = {&m_x, &m_y, &m_z};
+    const std::int32_t counts[3] = {m_nx, m_ny, m_nz};
+    for (int a = 0; a < 3; ++a) {
+        const bool held = counts[a] >= 2 && axes[a]->size() >= static_cast<std::size_t>(counts[a]);
+        bool ascending = true;
+        k.axes[a].strict = held && strictlyMonotonic(axes[a]->data(), counts[a], &ascending);
+        k.axes[a].direction = ascending ? 1.0 : -1.0;
+        keepCell(k.axes[a], counts[a], 0);
+    }
+    k.methods = listedBits(m_tin, m_ntin);
+    k.extrapolations = listedBits(m_tex, m_ntex);
+    k.linearListed = (k.methods >> LINEAR & 1u) != 0;
+    k.defaultLinear = m_tind == LINEAR;
+    const bool ownDimension = !k.is2DM && k.goesOn;
+    k.own1D = ownDimension && k.dims == 1;
+    k.linear1D = k.own1D && m_nx >= 2;
+    k.linear2D = ownDimension && k.dims == 2 && m_nx >= 2 && m_ny >= 2 && k.exactValues;
+    k.planned = true;
+    return k;
+}
+
+inline bool INTEG_table::methodListed(int code)
+{
+    if (code < 0 || code > 31) return inList(m_tin, m_ntin, code);
+    return (lookups().methods >> code & 1u) != 0;
+}
+
+inline bool INTEG_table::extrapolationListed(int code)
+{
+    if (code < 0 || code > 31) return inList(m_tex, m_ntex, code);
+    return (lookups().extrapolations >> code & 1u) != 0;
+}
+
+inline int INTEG_table::listedMethod(int method)
+{
+    const int code = method == DEFAULT ? m_tind : method;
+    return code >= 1 && methodListed(code) ? code : 0;
+}
+
+namespace {
+
+// findCell for a finite x on 3 to kShortAxis strictly monotonic nodes, where its answer is the
+// cell rule alone: before and after outside, the first cell from the first node to the second
+// one inclusive, the last cell from the last but one node to the last, and in between the cell
+// of the last node at or before x, found by a bisection that does not branch on the nodes (no
+// mispredicted jumps on a short axis); `rising` tells the direction.
+constexpr int kShortAxis = 64;
+
+template <bool rising>
+int shortAxisCell(const double* a, int n, double x, double* endValue)
+{
+    const auto atOrBefore = [x](double node) { return rising ? node <= x : node >= x; };
+    if (rising ? x < a[0] : x > a[0]) {
+        *endValue = a[0];
+        return INTEG_table::kCellBefore;
+    }
+    if (rising ? x > a[n - 1] : x < a[n - 1]) {
+        *endValue = a[n - 1];
+        return INTEG_table::kCellAfter;
+    }
+    *endValue = x;
+    if (!atOrBefore(a[1]) || x == a[1]) return 0;
+    // The last of a[1] ... a[n - 2] at or before x (a[1] is).
+    const double* base = a + 1;
+    int length = n - 2;
+    while (length > 1) {
+        const int half = length / 2;
+        base = atOrBefore(base[half]) ? base + half : base;
+        length -= half;
+    }
+    return static_cast<int>(base - a);
+}
+
+}  // namespace
+
+// The plan is the table's present one (the data answer its shape).
+__attribute__((always_inline)) inline int INTEG_table::findCellKept(t_lookups& plan, int axis, const double* a, int n, double x, double* endValue)
+{
+    t_lookups::t_axisCell& kept = plan.axes[axis];
+    if (!kept.strict) return findCell(a, n, x, endValue);
+    if (holdsCell(kept, a, x)) {
+        *endValue = x;
+        return kept.cell;
+    }
+    // A long axis: findCell's own search, whose guess from the nodes' spread finds the cell
+    // of a near-even axis at once.
+    const int cell = n < 3 || n > kShortAxis ? findCell(a, n, x, endValue)
+                     : kept.direction > 0.0  ? shortAxisCell<true>(a, n, x, endValue)
+                                             : shortAxisCell<false>(a, n, x, endValue);
+    if (cell >= 0) keepCell(kept, n, cell);
+    return cell;
+}
+
 bool INTEG_table::is2DM()
 {
     if (m_type.empty()) type();
-    return m_type == "2DM";
+    return lookups().is2DM;
 }
 
 void INTEG_table::reportTooFewPoints()
@@ -91,6 +238,8 @@ int INTEG_table::checkDim(int wanted, int, int, double* result, double* d1, doub
         topClass()->runErrReport(kAssertCode, k2DMOnly);
         return 0;
     }
+    t_lookups& kept = lookups();
+    if (kept.dims == wanted && kept.goesOn) return 2;
     const int d = dimension();
     if (d == 0) {
         topClass()->runErrReport(kDataCode, (kEmptyTable + m_name + ")").c_str());
@@ -225,7 +374,7 @@ int INTEG_table::validExtrapolation(int extrap, const char* dimensionText, bool 
             return 0;
         }
     }
-    if (!inList(m_tex, m_ntex, code)) {
+    if (!extrapolationListed(code)) {
         const std::string text = interpMethodName(code);
         if (inverse)
             topClass()->runErrReport(kMethodCode, text.c_str(), (std::string(dimensionText) + " " + m_name).c_str());
@@ -246,7 +395,7 @@ int INTEG_table::validMethod(int method, int dims, double x, double y)
             return 0;
         }
     }
-    if (!inList(m_tin, m_ntin, code)) {
+    if (!methodListed(code)) {
         // A 2-D table also names the point.
         const std::string table = dims == 2 ? std::string(kDimensionText[2]) + " " + shownName(m_name) + ", X= " +
                                                   coordinate(x) + " Y= " + coordinate(y)
@@ -473,18 +622,98 @@ double INTEG_table::cellInterp3D(int method, int extrap, double x, double y, dou
 
 // --- the public calls ---------------------------------------------------------------------------
 
+// The look-ups of a table whose data answer the dimension asked (checkDim goes on) take their
+// cells from findCellKept and, inside the table with a listed method the dimension has, go to
+// the method's cell routine straight away: what cellInterp1D and cellInterp2D do there, without
+// the tests that only the refusals and the extrapolations need.
+
 double INTEG_table::interp1D(int method, int extrap, double x, double* dx)
+{
+    // A table of its own dimension at a point inside it, no derivative wanted, a listed method
+    // with a cell routine: only the cell and the value.
+    t_lookups& ready = m_lookups;
+    if (dx == nullptr && ready.planned && !m_type.empty() && ready.own1D && sameShape() && isFiniteInput(x)) {
+        const int m = listedMethod(method);
+        // Akima wants an axis that rises (the only one of a 1-D table).
+        if (m == LINEAR || m == SPLINE || (m == AKIMA && m_xAscending)) {
+            double endX = x;
+            const int cell = findCellKept(ready, 0, m_x.data(), m_nx, x, &endX);
+            if (cell >= 0) {
+                // cellLinearInterp1D of a cell with its upper node and value.
+                if (m == LINEAR && ready.linear1D) {
+                    const std::size_t c = static_cast<std::size_t>(cell);
+                    return blend1D(cellCoordinate(m_x.data(), c, x), m_v[c], m_v[c + 1]);
+                }
+                if (m == LINEAR) return cellLinearInterp1D(x, cell, false, nullptr);
+                if (m == SPLINE) return ready.linear1D ? splineInside1D(x, cell) : cellSplineInterp1D(x, cell, false, nullptr);
+                // cellAkimaInterp1D once its slopes and cubics are kept, on rising nodes.
+                const std::size_t n = static_cast<std::size_t>(m_nx);
+                if (m_nx >= 4 && ready.axes[0].strict && ready.axes[0].direction > 0.0 &&
+                    ready.akimaCubics.size() == 4 * (n - 1)) {
+                    double scratch = 0.0;
+                    return eng::akimaPrepared1D(m_x.data(), m_v.data(), ready.akimaSlopes.data(),
+                                                ready.akimaCubics.data(), m_nx, x, &scratch, cell + 1);
+                }
+                return cellAkimaInterp1D(x, cell, false, nullptr);
+            }
+        }
+    }
+    return interp1DAnyCase(method, extrap, x, dx);
+}
+
+double INTEG_table::interp1DAnyCase(int method, int extrap, double x, double* dx)
 {
     zero(dx);
     if (!isFiniteInput(x)) return 1.0;
-    double result = 1.0;
-    if (checkDim(1, method, extrap, &result, dx, nullptr, nullptr) < 2) return result;
+    const bool table2DM = is2DM();
+    t_lookups& kept = lookups();
+    if (table2DM || kept.dims != 1 || !kept.goesOn) {
+        double result = 1.0;
+        if (checkDim(1, method, extrap, &result, dx, nullptr, nullptr) < 2) return result;
+    }
     double endX = x;
-    const int cell = findCell(m_x.data(), m_nx, x, &endX);
+    const int cell = findCellKept(kept, 0, m_x.data(), m_nx, x, &endX);
+    double result = 0.0;
+    if (insideCell1D(method, extrap, x, cell, dx, &result)) return result;
     return cellInterp1D(method, extrap, x, cell, endX, dx);
 }
 
+bool INTEG_table::insideCell1D(int method, int extrap, double x, int cell, double* dx, double* result)
+{
+    const bool wanted = dx != nullptr && dx != kDummy;
+    // Derivatives with a CUBIC extrapolation are refused even inside.
+    if (cell < 0 || (wanted && (extrap == DEFAULT ? m_texd : extrap) == CUBIC)) return false;
+    const int m = listedMethod(method);
+    const bool anyAscending = m_xAscending || (m_ny != 0 && m_yAscending) || (m_nz != 0 && m_zAscending);
+    if (m == LINEAR)
+        *result = cellLinearInterp1D(x, cell, wanted, dx);
+    else if (m == SPLINE)
+        *result = cellSplineInterp1D(x, cell, wanted, dx);
+    else if (m == AKIMA && anyAscending)
+        *result = cellAkimaInterp1D(x, cell, wanted, dx);
+    else
+        return false;
+    return true;
+}
+
 double INTEG_table::interp2D(int method, int extrap, double x, double y, double* dx, double* dy)
+{
+    // A linear table at a point inside it, no derivatives wanted and no Akima code (whose order
+    // test comes first): only the cells and the bilinear value.
+    t_lookups& ready = m_lookups;
+    if (dx == nullptr && dy == nullptr && ready.planned && !m_type.empty() && ready.linear2D && ready.linearListed &&
+        extrap != AKIMA &&
+        (method == LINEAR || (method == DEFAULT && ready.defaultLinear)) && sameShape() && isFiniteInput(x) &&
+        isFiniteInput(y)) {
+        double endX = x, endY = y;
+        const int cellX = findCellKept(ready, 0, m_x.data(), m_nx, x, &endX);
+        const int cellY = findCellKept(ready, 1, m_y.data(), m_ny, y, &endY);
+        if (cellX >= 0 && cellY >= 0) return cellLinearInside2D(x, y, cellX, cellY);
+    }
+    return interp2DAnyCase(method, extrap, x, y, dx, dy);
+}
+
+double INTEG_table::interp2DAnyCase(int method, int extrap, double x, double y, double* dx, double* dy)
 {
     if ((method == AKIMA || extrap == AKIMA) && firstLongAxisDescending(*this, 2)) {
         refuseOrder(*this, "Forbidden to interpolate in table " + m_name + kAkima2DDescending);
@@ -496,14 +725,44 @@ double INTEG_table::interp2D(int method, int extrap, double x, double y, double*
     }
     if (!isFiniteInput(x) || !isFiniteInput(y)) return 1.0;
     if (is2DM()) return interp2D_nonCubic(method, extrap, x, y, dx, dy);
-    double result = 1.0;
-    if (checkDim(2, method, extrap, &result, dx, dy, nullptr) < 2) return result;
+    t_lookups& kept = lookups();
+    if (kept.dims != 2 || !kept.goesOn) {
+        double result = 1.0;
+        if (checkDim(2, method, extrap, &result, dx, dy, nullptr) < 2) return result;
+    }
     if (m_nx == 1) x = m_x[0];
     if (m_ny == 1) y = m_y[0];
     double endX = x, endY = y;
-    const int cellX = findCell(m_x.data(), m_nx, x, &endX);
-    const int cellY = findCell(m_y.data(), m_ny, y, &endY);
+    const int cellX = findCellKept(kept, 0, m_x.data(), m_nx, x, &endX);
+    const int cellY = findCellKept(kept, 1, m_y.data(), m_ny, y, &endY);
+    double result = 0.0;
+    if (insideCell2D(method, extrap, x, y, cellX, cellY, dx, dy, &result)) return result;
     return cellInterp2D(method, extrap, x, y, cellX, cellY, endX, endY, dx, dy);
+}
+
+bool INTEG_table::insideCell2D(int method, int extrap, double x, double y, int cellX, int cellY, double* dx,
+                               double* dy, double* result)
+{
+    if (cellX < 0 || cellY < 0) return false;
+    const bool wanted = dx != nullptr && dy != nullptr && dx != kDummy && dy != kDummy;
+    const int m = listedMethod(method);
+    if (m == LINEAR) {
+        *result = lookups().linear2D && !wanted ? cellLinearInside2D(x, y, cellX, cellY)
+                                                 : cellLinearInterp2D(x, y, cellX, cellY, wanted, dx, dy);
+        return true;
+    }
+    // Spline derivatives need axes in one order unless LINEAR extrapolates; Akima always, and
+    // three nodes on each axis (else it is bilinear).
+    if (m == SPLINE && !(wanted && extrap != LINEAR && !allAxesInSameOrder(nullptr))) {
+        *result = cellSplineInterp2D(x, y, cellX, cellY, wanted, dx, dy);
+        return true;
+    }
+    if (m == AKIMA && allAxesInSameOrder(nullptr)) {
+        *result = m_nx <= 2 || m_ny <= 2 ? cellLinearInterp2D(x, y, cellX, cellY, wanted, dx, dy)
+                                         : cellAkimaInterp2D(x, y, cellX, cellY, wanted, dx, dy);
+        return true;
+    }
+    return false;
 }
 
 double INTEG_table::interp3D(int method, int extrap, double x, double y, double z, double* dx,
@@ -524,9 +783,10 @@ double INTEG_table::interp3D(int method, int extrap, double x, double y, double 
     if (m_ny == 1) y = m_y[0];
     if (m_nz == 1) z = m_z[0];
     double endX = x, endY = y, endZ = z;
-    const int cellX = findCell(m_x.data(), m_nx, x, &endX);
-    const int cellY = findCell(m_y.data(), m_ny, y, &endY);
-    const int cellZ = findCell(m_z.data(), m_nz, z, &endZ);
+    t_lookups& kept = lookups();
+    const int cellX = findCellKept(kept, 0, m_x.data(), m_nx, x, &endX);
+    const int cellY = findCellKept(kept, 1, m_y.data(), m_ny, y, &endY);
+    const int cellZ = findCellKept(kept, 2, m_z.data(), m_nz, z, &endZ);
     return cellInterp3D(method, extrap, x, y, z, cellX, cellY, cellZ, endX, endY, endZ, dx, dy, dz);
 }
 
@@ -565,6 +825,7 @@ double INTEG_table::interpHist1D(int method, int extrap, double x, int* cellX, d
     double endX = x;
     const int cell = findCellHist(m_x.data(), m_nx, x, guessOf(cellX), &endX);
     store(cellX, cell);
+    if (insideCell1D(method, extrap, x, cell, dx, &result)) return result;
     return cellInterp1D(method, extrap, x, cell, endX, dx);
 }
 
@@ -583,6 +844,7 @@ double INTEG_table::interpHist2D(int method, int extrap, double x, double y, int
     const int cy = findCellHist(m_y.data(), m_ny, y, guessOf(cellY), &endY);
     store(cellX, cx);
     store(cellY, cy);
+    if (insideCell2D(method, extrap, x, y, cx, cy, dx, dy, &result)) return result;
     return cellInterp2D(method, extrap, x, y, cx, cy, endX, endY, dx, dy);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/TKI_stringUtils.h"
+#include "tables/ENG_akimaPrepared.h"
 #include "tables/ENG_engineTables.h"
 #include "tables/INTEG_table.h"
 #include "tables/INTEG_tableCell.h"
@@ -24,27 +25,65 @@ void put(bool wanted, double* out, double value)
     if (wanted && out != nullptr) *out = value;
 }
 
+// The terms of the spline piece of cell k (cell as the search gave it) at x that depend on the
+// nodes only, so that the pieces of many rows on one axis share them.
+struct t_pieceTerms {
+    int k;
+    int cell;
+    double h;
+    // Before the first node x - a[k], after the last x - a[k + 1]; inside the weights A and B of
+    // the nodes, their cubic parts A^3 - A and B^3 - B, h^2, and the slope factors.
+    double offset;
+    double A, B, cubicA, cubicB, hh, slopeA, slopeB;
+};
+
+t_pieceTerms pieceTerms(const double* a, int k, int cell, double x)
+{
+    t_pieceTerms t{};
+    t.k = k;
+    t.cell = cell;
+    t.h = a[k + 1] - a[k];
+    if (cell == INTEG_table::kCellBefore) {
+        t.offset = x - a[k];
+    } else if (cell == INTEG_table::kCellAfter) {
+        t.offset = x - a[k + 1];
+    } else {
+        t.A = (a[k + 1] - x) / t.h;
+        t.B = (x - a[k]) / t.h;
+        t.cubicA = t.A * t.A * t.A - t.A;
+        t.cubicB = t.B * t.B * t.B - t.B;
+        t.hh = t.h * t.h;
+        t.slopeA = (3.0 * t.A * t.A - 1.0) / 6.0 * t.h;
+        t.slopeB = (3.0 * t.B * t.B - 1.0) / 6.0 * t.h;
+    }
+    return t;
+}
+
+// The piece of the points (., f) with second derivatives s, with its slope when wanted.
+double pieceValue(const t_pieceTerms& t, const double* f, const double* s, bool wanted, double* dx)
+{
+    const int k = t.k;
+    const double h = t.h;
+    if (t.cell == INTEG_table::kCellBefore) {
+        const double slope = (f[k + 1] - f[k]) / h - (2.0 * s[k] + s[k + 1]) * h / 6.0;
+        put(wanted, dx, slope);
+        return slope * t.offset + f[k];
+    }
+    if (t.cell == INTEG_table::kCellAfter) {
+        const double slope = (f[k + 1] - f[k]) / h + (2.0 * s[k + 1] + s[k]) * h / 6.0;
+        put(wanted, dx, slope);
+        return slope * t.offset + f[k + 1];
+    }
+    if (wanted && dx != nullptr) *dx = (f[k + 1] - f[k]) / h - t.slopeA * s[k] + t.slopeB * s[k + 1];
+    return t.A * f[k] + t.B * f[k + 1] + (t.cubicA * s[k] + t.cubicB * s[k + 1]) * t.hh / 6.0;
+}
+
 // The spline piece of cell k (cell as the search gave it) of the points (a, f) with second
 // derivatives s at x, with its slope when wanted.
 double splinePiece(const double* a, const double* f, const double* s, int k, int cell, double x,
                    bool wanted, double* dx)
 {
-    const double h = a[k + 1] - a[k];
-    const double secant = (f[k + 1] - f[k]) / h;
-    if (cell == INTEG_table::kCellBefore) {
-        const double slope = secant - (2.0 * s[k] + s[k + 1]) * h / 6.0;
-        put(wanted, dx, slope);
-        return slope * (x - a[k]) + f[k];
-    }
-    if (cell == INTEG_table::kCellAfter) {
-        const double slope = secant + (2.0 * s[k + 1] + s[k]) * h / 6.0;
-        put(wanted, dx, slope);
-        return slope * (x - a[k + 1]) + f[k + 1];
-    }
-    const double A = (a[k + 1] - x) / h;
-    const double B = (x - a[k]) / h;
-    put(wanted, dx, secant - (3.0 * A * A - 1.0) / 6.0 * h * s[k] + (3.0 * B * B - 1.0) / 6.0 * h * s[k + 1]);
-    return A * f[k] + B * f[k + 1] + ((A * A * A - A) * s[k] + (B * B * B - B) * s[k + 1]) * (h * h) / 6.0;
+    return pieceValue(pieceTerms(a, k, cell, x), f, s, wanted, dx);
 }
 
 // The nodes a spline through `cell` needs, in 64 bits: a caller's cell may be INT_MAX.
@@ -187,16 +226,65 @@ bool splineAxisMissing(INTEG_table& t, int cell, int n, bool wanted, double* d1,
     return true;
 }
 
-// The natural spline through n values f on the nodes a, evaluated at x in `cell`: s and work
-// are n-entry scratch arrays.
-double splineThrough(const double* a, const double* f, int n, double* s, double* work, int cell, double x,
-                     bool wanted, double* dx)
+}  // namespace
+
+// The terms per node i of splines1D's sweep that the nodes alone decide: 5 arrays of n, the
+// ratio sigma(i), the pivot p(i), the forward coefficient (sigma(i) - 1) / p(i) (0 at the ends,
+// as splines1D leaves them), the width a(i+1) - a(i) and the double width a(i+1) - a(i-1).
+const double* INTEG_table::splineAxisTerms(int axis, const double* a, int n)
 {
-    INTEG_table::splines1D(a, f, n, s, work);
-    return splinePiece(a, f, s, splineCell(cell, n), cell, x, wanted, dx);
+    std::vector<double>& terms = lookups().splineTerms[axis];
+    const auto size = static_cast<std::size_t>(n);
+    if (terms.size() == 5 * size) return terms.data();
+    terms.assign(5 * size, 0.0);
+    double* sigma = terms.data();
+    double* pivot = sigma + size;
+    double* forward = pivot + size;
+    double* width = forward + size;
+    double* span = width + size;
+    for (int i = 0; i + 1 < n; ++i) width[i] = a[i + 1] - a[i];
+    double previous = 0.0;
+    for (int i = 1; i < n - 1; ++i) {
+        sigma[i] = (a[i] - a[i - 1]) / (a[i + 1] - a[i - 1]);
+        pivot[i] = sigma[i] * previous + 2.0;
+        forward[i] = (sigma[i] - 1.0) / pivot[i];
+        span[i] = a[i + 1] - a[i - 1];
+        previous = forward[i];
+    }
+    return terms.data();
 }
 
-}  // namespace
+void INTEG_table::splines1DFromTerms(const double* terms, const double* f, int n, double* s, double* work)
+{
+    if (n < 1) return;
+    const auto size = static_cast<std::size_t>(n);
+    const double* sigma = terms;
+    const double* pivot = sigma + size;
+    const double* forward = pivot + size;
+    const double* width = forward + size;
+    const double* span = width + size;
+    s[0] = 0.0;
+    work[0] = 0.0;
+    // The divided difference of interval i, which splines1D computes twice, once.
+    double lower = n > 2 ? (f[1] - f[0]) / width[0] : 0.0;
+    for (int i = 1; i < n - 1; ++i) {
+        const double upper = (f[i + 1] - f[i]) / width[i];
+        const double curvature = upper - lower;
+        work[i] = (6.0 * curvature / span[i] - sigma[i] * work[i - 1]) / pivot[i];
+        s[i] = forward[i];
+        lower = upper;
+    }
+    s[n - 1] = 0.0;
+    for (int i = n - 2; i >= 0; --i) s[i] = s[i] * s[i + 1] + work[i];
+}
+
+double INTEG_table::splineThroughAxis(int axis, const double* f, int n, double* s, double* work, int cell,
+                                      double x, bool wanted, double* dx)
+{
+    const double* a = axis == 0 ? m_x.data() : m_y.data();
+    splines1DFromTerms(splineAxisTerms(axis, a, n), f, n, s, work);
+    return splinePiece(a, f, s, splineCell(cell, n), cell, x, wanted, dx);
+}
 
 double INTEG_table::splineInterp2D(double x, double y, int cellX, int cellY, bool derivatives,
                                    double* dx, double* dy)
@@ -218,12 +306,12 @@ double INTEG_table::splineInterp2D(double x, double y, int cellX, int cellY, boo
     double* const s = slopes + nx;
     double* const sSlopes = s + nx;
     double* const work = sSlopes + nx;
-    const int ky = splineCell(cellY, m_ny);
+    const t_pieceTerms rowTerms = pieceTerms(m_y.data(), splineCell(cellY, m_ny), cellY, y);
     for (std::size_t i = 0; i < nx; ++i)
-        values[i] = splinePiece(m_y.data(), m_v.data() + i * ny, coef + i * ny, ky, cellY, y, derivatives, &slopes[i]);
-    const double value = splineThrough(m_x.data(), values, m_nx, s, work, cellX, x, derivatives, dx);
+        values[i] = pieceValue(rowTerms, m_v.data() + i * ny, coef + i * ny, derivatives, &slopes[i]);
+    const double value = splineThroughAxis(0, values, m_nx, s, work, cellX, x, derivatives, dx);
     if (derivatives && dy != nullptr)
-        *dy = splineThrough(m_x.data(), slopes, m_nx, sSlopes, work, cellX, x, false, nullptr);
+        *dy = splineThroughAxis(0, slopes, m_nx, sSlopes, work, cellX, x, false, nullptr);
     return value;
 }
 
@@ -256,20 +344,20 @@ double INTEG_table::splineInterp3D(double x, double y, double z, int cellX, int 
     double* const planeSlopesZ = planeSlopesY + nx;
     double* const sPlane = planeSlopesZ + nx;
     double* const workX = sPlane + nx;
-    const int kz = splineCell(cellZ, m_nz);
+    const t_pieceTerms rowTerms = pieceTerms(m_z.data(), splineCell(cellZ, m_nz), cellZ, z);
     for (std::size_t i = 0; i < nx; ++i) {
         for (std::size_t j = 0; j < ny; ++j) {
             const std::size_t row = (i * ny + j) * nz;
-            rowValues[j] = splinePiece(m_z.data(), m_v.data() + row, coef + row, kz, cellZ, z, derivatives, &rowSlopesZ[j]);
+            rowValues[j] = pieceValue(rowTerms, m_v.data() + row, coef + row, derivatives, &rowSlopesZ[j]);
         }
-        planeValues[i] = splineThrough(m_y.data(), rowValues, m_ny, sRow, workY, cellY, y, derivatives, &planeSlopesY[i]);
+        planeValues[i] = splineThroughAxis(1, rowValues, m_ny, sRow, workY, cellY, y, derivatives, &planeSlopesY[i]);
         if (derivatives)
-            planeSlopesZ[i] = splineThrough(m_y.data(), rowSlopesZ, m_ny, sRowZ, workY, cellY, y, false, nullptr);
+            planeSlopesZ[i] = splineThroughAxis(1, rowSlopesZ, m_ny, sRowZ, workY, cellY, y, false, nullptr);
     }
-    const double value = splineThrough(m_x.data(), planeValues, m_nx, sPlane, workX, cellX, x, derivatives, dx);
+    const double value = splineThroughAxis(0, planeValues, m_nx, sPlane, workX, cellX, x, derivatives, dx);
     if (derivatives) {
-        if (dy != nullptr) *dy = splineThrough(m_x.data(), planeSlopesY, m_nx, sPlane, workX, cellX, x, false, nullptr);
-        if (dz != nullptr) *dz = splineThrough(m_x.data(), planeSlopesZ, m_nx, sPlane, workX, cellX, x, false, nullptr);
+        if (dy != nullptr) *dy = splineThroughAxis(0, planeSlopesY, m_nx, sPlane, workX, cellX, x, false, nullptr);
+        if (dz != nullptr) *dz = splineThroughAxis(0, planeSlopesZ, m_nx, sPlane, workX, cellX, x, false, nullptr);
     }
     return value;
 }
@@ -283,6 +371,15 @@ double INTEG_table::cellSplineInterp1D(double x, int cell, bool derivatives, dou
     }
     const double* coef = splineCoefficients(1);
     return splineInterp1D(m_x.data(), m_v.data(), m_nx, coef, x, cell, derivatives, dx);
+}
+
+double INTEG_table::splineInside1D(double x, int cell)
+{
+    // splineInterp1D's piece: the cell lies inside, so it is the piece's own.
+    const double* coef = m_splineReady && m_splineCoef.size() == static_cast<std::size_t>(m_nx)
+                             ? m_splineCoef.data()
+                             : splineCoefficients(1);
+    return splinePiece(m_x.data(), m_v.data(), coef, cell, cell, x, false, nullptr);
 }
 
 double INTEG_table::cellSplineInterp2D(double x, double y, int cellX, int cellY, bool derivatives,
@@ -390,7 +487,7 @@ double INTEG_table::cellCubicInterp2D(double x, double y, int cellX, int cellY, 
 
 // --- Akima --------------------------------------------------------------------------------------
 
-double INTEG_table::cellAkimaInterp1D(double x, int, bool derivatives, double* dx)
+double INTEG_table::cellAkimaInterp1D(double x, int cell, bool derivatives, double* dx)
 {
     if (m_nx == 1 && !m_v.empty()) return m_v[0];
     if (!dataHoldsCounts(1)) {
@@ -407,10 +504,23 @@ double INTEG_table::cellAkimaInterp1D(double x, int, bool derivatives, double* d
     }
     double scratch = 0.0;
     const std::int32_t n = m_nx;
-    return AKIMAMETHODP(m_x.data(), m_v.data(), &n, &x, derivatives && dx != nullptr ? dx : &scratch);
+    t_lookups& kept = lookups();
+    std::vector<double>& slopes = kept.akimaSlopes;
+    std::vector<double>& cubics = kept.akimaCubics;
+    if (slopes.size() != static_cast<std::size_t>(n)) {
+        slopes.assign(static_cast<std::size_t>(n), 0.0);
+        eng::akimaSlopes1D(m_x.data(), m_v.data(), n, slopes.data());
+        cubics.assign(4 * static_cast<std::size_t>(n - 1), 0.0);
+        eng::akimaCubics1D(m_x.data(), m_v.data(), slopes.data(), n, cubics.data());
+    }
+    // On rising nodes the interval search may start from the caller's cell.
+    const bool rising = kept.axes[0].strict && kept.axes[0].direction > 0.0;
+    const std::int32_t hint = rising && cell >= 0 && cell < n ? cell + 1 : 1;
+    return eng::akimaPrepared1D(m_x.data(), m_v.data(), slopes.data(), cubics.data(), n, x,
+                                derivatives && dx != nullptr ? dx : &scratch, hint);
 }
 
-double INTEG_table::cellAkimaInterp2D(double x, double y, int, int, bool derivatives, double* dx,
+double INTEG_table::cellAkimaInterp2D(double x, double y, int cellX, int cellY, bool derivatives, double* dx,
                                       double* dy)
 {
     if (!dataHoldsCounts(2)) {
@@ -421,9 +531,8 @@ double INTEG_table::cellAkimaInterp2D(double x, double y, int, int, bool derivat
     }
     double scratchX = 0.0, scratchY = 0.0;
     const bool toCaller = derivatives && dx != nullptr && dy != nullptr;
-    const std::int32_t n1 = m_nx, n2 = m_ny;
-    return AKIMAMETHODP2(m_x.data(), m_y.data(), &n1, &n2, m_v.data(), &x, &y, toCaller ? dx : &scratchX,
-                         toCaller ? dy : &scratchY);
+    return eng::akimaPrepared2D(m_x.data(), m_y.data(), m_nx, m_ny, m_v.data(), x, y, toCaller ? dx : &scratchX,
+                                toCaller ? dy : &scratchY, lookups().akima2D, cellX, cellY);
 }
 
 double INTEG_table::cellCubicInterp1D(double, int, bool, double*)

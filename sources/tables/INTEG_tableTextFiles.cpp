@@ -280,6 +280,8 @@ t_columnResult readColumns(INTEG_table& table, Source& source, int colX, int col
 bool INTEG_table::readTableASCII_1d(const std::string& fileName, std::istream* stream,
                                     std::string& error)
 {
+    // The data change: nothing made from the present data stays.
+    dropCaches();
     t_sectionReader reader(*this, fileName, stream, error);
     int n = 0;
     if (!reader.section('X', true, "X#", kFirstAxis1D) || !reader.count('X', n, 1, 2, 1)) return false;
@@ -298,6 +300,8 @@ bool INTEG_table::readTableASCII_1d(const std::string& fileName, std::istream* s
 bool INTEG_table::readTableASCII_2d(const std::string& fileName, std::istream* stream,
                                     std::string& error)
 {
+    // The data change: nothing made from the present data stays.
+    dropCaches();
     t_sectionReader reader(*this, fileName, stream, error);
     // Each Y node brings its nx values; "V" follows the Y nodes.
     if (!reader.axis('X', 1, kFirstAxis2D, m_nx, m_x, m_xAscending, 0, 1, 0) ||
@@ -313,6 +317,8 @@ bool INTEG_table::readTableASCII_2d(const std::string& fileName, std::istream* s
 bool INTEG_table::readTableASCII_3d(const std::string& fileName, std::istream* stream,
                                     std::string& error)
 {
+    // The data change: nothing made from the present data stays.
+    dropCaches();
     t_sectionReader reader(*this, fileName, stream, error);
     if (!reader.axis('X', 1, kFirstAxis3D, m_nx, m_x, m_xAscending, 0, 1, 0) ||
         !reader.axis('Y', 2, kSecondAxis, m_ny, m_y, m_yAscending, 0, 1, 0))
@@ -335,6 +341,8 @@ bool INTEG_table::readTableASCII_3d(const std::string& fileName, std::istream* s
 bool INTEG_table::readTableASCII_1d_two_columns(std::istream* stream, int colX, int colY,
                                                 std::string& error)
 {
+    // The data change: nothing made from the present data stays.
+    dropCaches();
     if (colX < 1 || colY < 1) {
         error = kBadColumns;
         return false;

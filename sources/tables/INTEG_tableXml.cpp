@@ -431,6 +431,8 @@ bool INTEG_table::readTableXML(const std::string& filePath, const std::string& f
 
 bool INTEG_table::readTableXML_v_1_0(TKI_xmlNode* node, std::string& error, bool orderedAxes)
 {
+    // The data change: nothing made from the present data stays.
+    dropCaches();
     const t_profilerSection section("TABLE.readTableXML_v_1_0", topClass()->perfFlag());
     m_orderedAxesRead = orderedAxes;
     if (node == nullptr) return false;
@@ -443,6 +445,8 @@ bool INTEG_table::readTableXML_v_1_0(TKI_xmlNode* node, std::string& error, bool
 
 bool INTEG_table::readTableXML2dm_v_1_0(TKI_xmlNode* node, std::string& error, bool orderedAxes)
 {
+    // The data change: nothing made from the present data stays.
+    dropCaches();
     const t_profilerSection section("TABLE.readTableXML2dm_v_1_0", topClass()->perfFlag());
     std::vector<INTEG_table> rows;
     double previous = -DBL_MAX;

@@ -41,6 +41,7 @@ public:
         logged.push_back({"html", text, pointLog, time, tag != nullptr ? tag : ""});
         return htmlAnswer;
     }
+    bool htmlLogTakes() const override { return true; }
     bool writeTextLog(bool pointLog, double time, const char* tag, const char* text) override
     {
         logged.push_back({"text", text, pointLog, time, tag != nullptr ? tag : ""});

@@ -19,6 +19,7 @@ public:
         blocks.push_back({tag != nullptr ? tag : "", text});
         return true;
     }
+    bool htmlLogTakes() const override { return true; }
     std::vector<std::pair<std::string, std::string>> blocks;
 };
 
