@@ -25,7 +25,8 @@ using namespace mvctest;
 
 namespace {
 
-enum class Medium { deviceFull, fullTmpfs, sizeLimit };
+using testsupport::Medium;
+using testsupport::mediumName;
 
 struct SaveCase {
     const char* what;
@@ -54,16 +55,6 @@ const std::vector<SaveCase>& saveCases()
         {"hdf5", "state.h5", stateHdf5Error, [](StatesModel& m) { m.model.SAVE_VARS("state.h5", "*", T_HDF5); }},
     };
     return cases;
-}
-
-const char* mediumName(Medium medium)
-{
-    switch (medium) {
-    case Medium::deviceFull: return "DeviceFull";
-    case Medium::fullTmpfs: return "FullTmpfs";
-    case Medium::sizeLimit: return "SizeLimit";
-    }
-    return "";
 }
 
 // A model whose values differ from one save to the next: the old file and the new text differ.

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -26,6 +25,7 @@
 #include "deck/ZELINT_deckAPI.h"
 #include "kernel/INTEG_simula.h"
 #include "tesk_fixture.h"
+#include "test_support.h"
 
 namespace deckmethods {
 
@@ -281,23 +281,7 @@ inline Outcome run(const Row& row, int nsteps)
 
 // --- the references -------------------------------------------------------------------------
 
-// The rows of a CSV file of decks/reference/results/ (or of tests/decks/data/), by header name.
-inline std::vector<std::vector<std::string>> readCsv(const std::string& path, std::vector<std::string>& header)
-{
-    std::ifstream in(path);
-    std::vector<std::vector<std::string>> rows;
-    std::string line;
-    const auto split = [](const std::string& text) {
-        std::vector<std::string> fields;
-        std::stringstream stream(text);
-        std::string field;
-        while (std::getline(stream, field, ',')) fields.push_back(field);
-        return fields;
-    };
-    if (std::getline(in, line)) header = split(line);
-    while (std::getline(in, line)) rows.push_back(split(line));
-    return rows;
-}
+using testsupport::readCsv;
 
 // The reference values of the deck at `time` (a row of its results file); empty when the file
 // has no such row.

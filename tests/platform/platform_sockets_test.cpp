@@ -11,6 +11,18 @@ using namespace platform;
 
 namespace {
 
+// Each end of a loopback connection names the other: the client's port is the one the
+// listener's side sees; a listener and no socket name nobody.
+void expectPeersNamed(int listener, int port, int client, int server)
+{
+    const std::string clientSeen = socketPeerAddress(server);
+    EXPECT_EQ(socketPeerAddress(client), "127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(clientSeen.compare(0, 10, "127.0.0.1:"), 0) << clientSeen;
+    EXPECT_NE(clientSeen, "127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(socketPeerAddress(listener), "");
+    EXPECT_EQ(socketPeerAddress(-1), "");
+}
+
 TEST(PlatformSockets, ListenOnAFreePortConnectSendReceiveClose)
 {
     SocketError err;
@@ -29,13 +41,7 @@ TEST(PlatformSockets, ListenOnAFreePortConnectSendReceiveClose)
     EXPECT_TRUE(watch[0].readable);
     int server = tcpAccept(listener, err);
     ASSERT_GE(server, 0);
-    // Each end names the other: the client's port is the one the listener's side sees.
-    const std::string clientSeen = socketPeerAddress(server);
-    EXPECT_EQ(socketPeerAddress(client), "127.0.0.1:" + std::to_string(port));
-    EXPECT_EQ(clientSeen.compare(0, 10, "127.0.0.1:"), 0) << clientSeen;
-    EXPECT_NE(clientSeen, "127.0.0.1:" + std::to_string(port));
-    EXPECT_EQ(socketPeerAddress(listener), "");
-    EXPECT_EQ(socketPeerAddress(-1), "");
+    expectPeersNamed(listener, port, client, server);
 
     char buffer[16];
     EXPECT_EQ(socketReceive(server, buffer, sizeof buffer, err), 0);  // nothing there yet
@@ -99,13 +105,7 @@ TEST(PlatformSockets, SocketMadeFirstThenConnectedToAResolvedAddress)
     ASSERT_EQ(pollSockets(watch, 1000, err), 1);
     int server = tcpAccept(listener, err);
     ASSERT_GE(server, 0);
-    // Each end names the other: the client's port is the one the listener's side sees.
-    const std::string clientSeen = socketPeerAddress(server);
-    EXPECT_EQ(socketPeerAddress(client), "127.0.0.1:" + std::to_string(port));
-    EXPECT_EQ(clientSeen.compare(0, 10, "127.0.0.1:"), 0) << clientSeen;
-    EXPECT_NE(clientSeen, "127.0.0.1:" + std::to_string(port));
-    EXPECT_EQ(socketPeerAddress(listener), "");
-    EXPECT_EQ(socketPeerAddress(-1), "");
+    expectPeersNamed(listener, port, client, server);
     EXPECT_EQ(socketSend(client, "abc", 3, err), 3);
     char buffer[4];
     watch[0].socket = server;

@@ -30,7 +30,8 @@ const char* const kList = "x y w n mode flag s";
 // "RUV:99:250:01:98 Error in %s file \"%s\":\n%s \n"
 const int kWriteError = 250;
 
-enum class Medium { deviceFull, fullTmpfs, sizeLimit };
+using testsupport::Medium;
+using testsupport::mediumName;
 
 struct ReportCase {
     const char* what;
@@ -56,16 +57,6 @@ const std::vector<ReportCase>& reportCases()
         {"list_html", "l.html", list},  {"list_xml", "l.xml", list},
     };
     return cases;
-}
-
-const char* mediumName(Medium medium)
-{
-    switch (medium) {
-    case Medium::deviceFull: return "DeviceFull";
-    case Medium::fullTmpfs: return "FullTmpfs";
-    case Medium::sizeLimit: return "SizeLimit";
-    }
-    return "";
 }
 
 // The report of the case on the medium, 200 rows and the view's end, in a child; its findings.

@@ -16,6 +16,16 @@
 
 namespace testsupport {
 
+const char* mediumName(Medium medium)
+{
+    switch (medium) {
+    case Medium::deviceFull: return "DeviceFull";
+    case Medium::fullTmpfs: return "FullTmpfs";
+    case Medium::sizeLimit: return "SizeLimit";
+    }
+    return "";
+}
+
 namespace {
 
 bool writeText(const char* path, const std::string& text)

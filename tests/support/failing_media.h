@@ -9,6 +9,10 @@
 
 namespace testsupport {
 
+// The three places, as the failed-write tables name their rows.
+enum class Medium { deviceFull, fullTmpfs, sizeLimit };
+const char* mediumName(Medium medium);
+
 // How a child ended and the text it handed back.
 struct ChildOutcome {
     bool exited = false;  // ended by exit, with `status`

@@ -75,6 +75,23 @@ TempDir::~TempDir()
 
 std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
 
+std::vector<std::vector<std::string>> readCsv(const std::string& path, std::vector<std::string>& header)
+{
+    std::ifstream in(path);
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    const auto split = [](const std::string& text) {
+        std::vector<std::string> fields;
+        std::stringstream stream(text);
+        std::string field;
+        while (std::getline(stream, field, ',')) fields.push_back(field);
+        return fields;
+    };
+    if (std::getline(in, line)) header = split(line);
+    while (std::getline(in, line)) rows.push_back(split(line));
+    return rows;
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

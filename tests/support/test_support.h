@@ -39,6 +39,10 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
+// The rows of a plain CSV file (fields split at every comma, no quoting), its first line in
+// `header`; no rows when the file cannot be read.
+std::vector<std::vector<std::string>> readCsv(const std::string& path, std::vector<std::string>& header);
+
 struct CommandResult {
     int exitCode = -1;
     std::string output;  // standard output

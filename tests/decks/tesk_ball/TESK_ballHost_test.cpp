@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "deck/ZELINT_deckAPI.h"
 #include "kernel/INTEG_simula.h"
 #include "tesk_fixture.h"
+#include "test_support.h"
 
 namespace {
 
@@ -22,20 +21,10 @@ using Row = std::map<std::string, std::string>;
 
 std::vector<Row> readReference(const std::string& name)
 {
-    std::ifstream in(std::string(DECKS_SOURCE_DIR) + "/reference/results/" + name);
-    std::vector<Row> rows;
-    std::string line;
+    const std::string path = std::string(DECKS_SOURCE_DIR) + "/reference/results/" + name;
     std::vector<std::string> header;
-    const auto split = [](const std::string& text) {
-        std::vector<std::string> fields;
-        std::stringstream stream(text);
-        std::string field;
-        while (std::getline(stream, field, ',')) fields.push_back(field);
-        return fields;
-    };
-    if (std::getline(in, line)) header = split(line);
-    while (std::getline(in, line)) {
-        const std::vector<std::string> fields = split(line);
+    std::vector<Row> rows;
+    for (const auto& fields : testsupport::readCsv(path, header)) {
         Row row;
         for (std::size_t i = 0; i < header.size() && i < fields.size(); ++i) row[header[i]] = fields[i];
         rows.push_back(row);
