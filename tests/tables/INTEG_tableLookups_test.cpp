@@ -288,7 +288,13 @@ std::map<std::string, std::uint64_t> computeHashes()
         std::vector<std::pair<double, double>> points;
         for (std::size_t i = 0; i < px.size(); ++i) points.emplace_back(px[i], py[(i * 7) % py.size()]);
         for (std::size_t j = 0; j < py.size(); ++j) points.emplace_back(px[(j * 5) % px.size()], py[j]);
-        for (int k = 0; k < 40; ++k) points.emplace_back(px[random.below(px.size())], py[random.below(py.size())]);
+        for (int k = 0; k < 40; ++k) {
+            // One draw after the other (y first, as the recorded hashes were made): the arguments
+            // of one call may be evaluated in any order, and each compiler would pick other points.
+            const std::size_t j = random.below(py.size());
+            const std::size_t i = random.below(px.size());
+            points.emplace_back(px[i], py[j]);
+        }
         points.emplace_back(kNaN, py[0]);
         points.emplace_back(px[0], kInf);
         const std::vector<std::size_t> order = walk(points.size(), random);
