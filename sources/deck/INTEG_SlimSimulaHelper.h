@@ -410,8 +410,6 @@ private:
     // The event memory of model exchange (none in co-simulation), and back into the tables.
     t_fmuEventMemory takeEventMemory();
     void putEventMemory(const t_fmuEventMemory& memory);
-    // Its bytes in a binary state: 0 in co-simulation.
-    std::size_t eventMemoryBytes() const;
     // A record's state as it is serialised (see t_fmuEventMemory): the binary bytes, and the
     // text before its Base64 encoding (empty when the model has no text buffer for it).
     std::string binaryStateBytes(const t_fmuState& record);
