@@ -387,8 +387,9 @@ private:
     // The set-up's tolerance to the model: the accuracy asked of the integration and of the
     // algebraic solutions (REL_ERROR, ABS_ERROR, TOLERANCE).
     void applyTolerance();
-    // The most severe error of the model's last run when it ends the run (severity from
-    // KILLPOINT up); false when there is none.
+    // The most severe error of the model's last run; an empty record when there is none.
+    ERROR_INFO worstRunError();
+    // That error when it ends the run (severity from KILLPOINT up); false when there is none.
     bool runEndingError(ERROR_INFO& error);
     // The end of the initialisation: the experiment body runs with its integration held, so
     // that what it does before integrating (a design point solved, timed assignments
