@@ -105,13 +105,10 @@ TEST(BallFmu, CoSimulationRollbackRepeatsTheSteps)
     fmutest::Instance ball(fmu(), description(), fmi2CoSimulation);
     const fmi2Component c = ball.component();
     ASSERT_TRUE(ball.start(0.0, 4.0));
-    // The communication point after k steps of 0.1, added up as a master adds them.
-    std::vector<double> points = {0.0};
-    for (int k = 0; k < 20; ++k) points.push_back(points.back() + 0.1);
     const auto steps = [&](int from, int to) {
         std::vector<std::string> outputs;
         for (int k = from; k < to; ++k) {
-            EXPECT_EQ(fmu().fmi2DoStep(c, points[k], 0.1, fmi2True), fmi2OK) << k;
+            EXPECT_EQ(fmu().fmi2DoStep(c, fmutest::communicationPoint(k, 0.1), 0.1, fmi2True), fmi2OK) << k;
             std::ostringstream row;
             row.precision(17);
             row << ball.real("H") << " " << ball.real("V") << " " << ball.real("X") << " " << ball.integer("NBOUNCE")
