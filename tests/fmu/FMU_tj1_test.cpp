@@ -25,15 +25,6 @@
 #include "FMU_master.h"
 #include "test_support.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FMU_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef FMU_TEST_ADDRESS_SANITIZER
-#define FMU_TEST_ADDRESS_SANITIZER 0
-#endif
-
 namespace {
 
 using fmutest::description;
@@ -680,7 +671,7 @@ TEST(Tj1Fmu, FmuStateCallsAsOneTable)
     };
     // Generous: what 10^5 states of 17.5 kB each would leave is a hundred times more. Under
     // AddressSanitizer freed memory waits in its quarantine, so the resident size tells nothing.
-#if defined(__SANITIZE_ADDRESS__) || FMU_TEST_ADDRESS_SANITIZER
+#ifdef FMU_SANITIZED
     const long boundKb = std::numeric_limits<long>::max() / 2;
 #else
     const long boundKb = 16 * 1024;
