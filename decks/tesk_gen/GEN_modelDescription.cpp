@@ -222,8 +222,7 @@ std::string modelDescriptionText(const GEN_manifest& m, const std::string& model
         if (v.derivativeOf > 0) byState.emplace_back(v.var->store.index, v.reference);
         const bool guessed = v.initial == "calculated" || v.initial == "approx";
         const bool state = v.var->category == "DYNAMIC";
-        if ((guessed && (v.causality == "output" || v.derivativeOf > 0 || state)) ||
-            v.causality == "calculatedParameter")
+        if (guessed && (v.causality == "output" || v.derivativeOf > 0 || state))
             initialUnknowns.push_back(v.reference);
     }
     std::sort(byState.begin(), byState.end());

@@ -387,8 +387,9 @@ private:
     // The set-up's tolerance to the model: the accuracy asked of the integration and of the
     // algebraic solutions (REL_ERROR, ABS_ERROR, TOLERANCE).
     void applyTolerance();
-    // The most severe error of the model's last run when it ends the run (severity from
-    // KILLPOINT up); false when there is none.
+    // The most severe error of the model's last run; an empty record when there is none.
+    ERROR_INFO worstRunError();
+    // That error when it ends the run (severity from KILLPOINT up); false when there is none.
     bool runEndingError(ERROR_INFO& error);
     // The end of the initialisation: the experiment body runs with its integration held, so
     // that what it does before integrating (a design point solved, timed assignments
@@ -410,8 +411,6 @@ private:
     // The event memory of model exchange (none in co-simulation), and back into the tables.
     t_fmuEventMemory takeEventMemory();
     void putEventMemory(const t_fmuEventMemory& memory);
-    // Its bytes in a binary state: 0 in co-simulation.
-    std::size_t eventMemoryBytes() const;
     // A record's state as it is serialised (see t_fmuEventMemory): the binary bytes, and the
     // text before its Base64 encoding (empty when the model has no text buffer for it).
     std::string binaryStateBytes(const t_fmuState& record);

@@ -98,8 +98,7 @@ fmi2Status INTEG_SlimSimulaHelper::evaluateModel(bool force)
         evaluated = true;
         return fmi2OK;
     }
-    const int worst = model->getErrorIndexWithMaxSeverity(true);
-    const ERROR_INFO error = worst >= 1 ? model->getErrorInfo(worst, true) : ERROR_INFO();
+    const ERROR_INFO error = worstRunError();
     log(fmi2Error, fmitext::kError, fmitext::kEvaluationError, error.ruvCode().c_str(), error.msg().c_str());
     return fmi2Error;
 }

@@ -222,11 +222,15 @@ void INTEG_SlimSimulaHelper::applyTolerance()
     model->TOLERANCE = givenTolerance;
 }
 
-bool INTEG_SlimSimulaHelper::runEndingError(ERROR_INFO& error)
+ERROR_INFO INTEG_SlimSimulaHelper::worstRunError()
 {
     const int worst = model->getErrorIndexWithMaxSeverity(true);
-    if (worst < 1) return false;
-    error = model->getErrorInfo(worst, true);
+    return worst >= 1 ? model->getErrorInfo(worst, true) : ERROR_INFO();
+}
+
+bool INTEG_SlimSimulaHelper::runEndingError(ERROR_INFO& error)
+{
+    error = worstRunError();
     return error.severity() >= kStepFailureSeverity;
 }
 

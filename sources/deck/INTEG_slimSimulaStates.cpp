@@ -365,13 +365,6 @@ void INTEG_SlimSimulaHelper::putEventMemory(const t_fmuEventMemory& memory)
     for (int zone = 0; zone < zoneCount; ++zone) model->zoneBranches[zone] = memory.zoneBranches[zone];
 }
 
-std::size_t INTEG_SlimSimulaHelper::eventMemoryBytes() const
-{
-    if (fmuType != fmi2ModelExchange) return 0;
-    return static_cast<std::size_t>(constraintCount) + 2 * static_cast<std::size_t>(whenCount) +
-           sizeof(std::int32_t) * static_cast<std::size_t>(zoneCount);
-}
-
 std::string INTEG_SlimSimulaHelper::binaryStateBytes(const t_fmuState& record)
 {
     const std::string key = keyOf(record.id);
@@ -555,7 +548,7 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2DeSerializeFMUstate(const fmi2Byte serial
         std::string text;
         if (binaryStates) {
             // The event memory after the fixed part, or (a state of the earlier form) none.
-            const std::size_t memoryBytes = eventMemoryBytes();
+            const std::size_t memoryBytes = eventMemoryToBytes(layout).size();
             if (memoryBytes > 0 && size >= expected + memoryBytes &&
                 eventMemoryFromBytes(serializedState + expected, layout, events)) {
                 modelBytes.assign(serializedState, static_cast<std::size_t>(expected));

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,9 +19,12 @@
 
 namespace {
 
+using fmutest::buildTree;
 using fmutest::description;
 using fmutest::fmu;
 using fmutest::fmuFolder;
+using fmutest::realPath;
+using fmutest::under;
 
 // The libraries of a standard Debian 12 system that the binaries may need (README.md lists them);
 // a sanitizer build adds its run-time.
@@ -34,26 +36,6 @@ std::set<std::string> standardLibraries()
     for (const char* name : {"libasan.so.8", "libubsan.so.1", "libtsan.so.2"}) names.insert(name);
 #endif
     return names;
-}
-
-std::string realPath(const std::string& path)
-{
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return path;
-    const std::string full(resolved);
-    std::free(resolved);
-    return full;
-}
-
-bool under(const std::string& path, const std::string& folder)
-{
-    return path.compare(0, folder.size() + 1, folder + "/") == 0;
-}
-
-const std::string& buildTree()
-{
-    static const std::string tree = realPath(FMU_BUILD_TREE);
-    return tree;
 }
 
 struct DynamicSection {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FMU_master.h"
+#include "test_support.h"
 
 namespace {
 
@@ -105,13 +106,10 @@ TEST(BallFmu, CoSimulationRollbackRepeatsTheSteps)
     fmutest::Instance ball(fmu(), description(), fmi2CoSimulation);
     const fmi2Component c = ball.component();
     ASSERT_TRUE(ball.start(0.0, 4.0));
-    // The communication point after k steps of 0.1, added up as a master adds them.
-    std::vector<double> points = {0.0};
-    for (int k = 0; k < 20; ++k) points.push_back(points.back() + 0.1);
     const auto steps = [&](int from, int to) {
         std::vector<std::string> outputs;
         for (int k = from; k < to; ++k) {
-            EXPECT_EQ(fmu().fmi2DoStep(c, points[k], 0.1, fmi2True), fmi2OK) << k;
+            EXPECT_EQ(fmu().fmi2DoStep(c, fmutest::communicationPoint(k, 0.1), 0.1, fmi2True), fmi2OK) << k;
             std::ostringstream row;
             row.precision(17);
             row << ball.real("H") << " " << ball.real("V") << " " << ball.real("X") << " " << ball.integer("NBOUNCE")
@@ -354,16 +352,15 @@ TEST(BallFmu, ModelExchangeCallsOutOfPlace)
 TEST(BallFmu, ATimedAssignmentRunsInModelExchangeAsInCoSimulation)
 {
     const fmutest::QuietOutput quiet;
-    // X in the reference's row at 3 s (columns TIME, H, V, X, ...).
+    // X in the reference's row at 3 s.
     double referenceX = 0.0;
     {
-        std::ifstream in(std::string(DECKS_SOURCE_DIR) + "/reference/results/ball_kstep.csv");
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.rfind("3,", 0) != 0) continue;
-            const std::size_t v = line.find(',', line.find(',', 2) + 1);
-            referenceX = std::stod(line.substr(v + 1));
-        }
+        std::vector<std::string> header;
+        const std::vector<std::vector<std::string>> rows =
+            testsupport::readCsv(std::string(DECKS_SOURCE_DIR) + "/reference/results/ball_kstep.csv", header);
+        const auto x = static_cast<std::size_t>(std::find(header.begin(), header.end(), "X") - header.begin());
+        for (const std::vector<std::string>& row : rows)
+            if (!row.empty() && row[0] == "3" && x < row.size()) referenceX = std::stod(row[x]);
     }
     ASSERT_NEAR(referenceX, std::exp(-3.5), 1e-9);
     double cosimulatedX = 0.0, cosimulatedK = 0.0;

@@ -318,6 +318,26 @@ const Library& library(const std::string& folder, const std::string& modelIdenti
     return *slot;
 }
 
+std::string realPath(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    const std::string full(resolved);
+    std::free(resolved);
+    return full;
+}
+
+const std::string& buildTree()
+{
+    static const std::string tree = realPath(FMU_BUILD_TREE);
+    return tree;
+}
+
+bool under(const std::string& path, const std::string& folder)
+{
+    return path.compare(0, folder.size() + 1, folder + "/") == 0;
+}
+
 const std::string& unpacked(const std::string& archive)
 {
     // The folders live until the process ends; the libraries loaded from them are never unloaded.

@@ -112,6 +112,12 @@ struct Library {
 // archive cannot be unzipped.
 const std::string& unpacked(const std::string& archive);
 
+// The path with its links resolved; the path as it is when it does not resolve.
+std::string realPath(const std::string& path);
+// The build tree (FMU_BUILD_TREE) resolved, and whether a path lies below a folder.
+const std::string& buildTree();
+bool under(const std::string& path, const std::string& folder);
+
 // The library of the unzipped FMU in `folder` (loaded once per process and never unloaded);
 // throws std::runtime_error when it cannot be loaded or lacks a function.
 const Library& library(const std::string& folder, const std::string& modelIdentifier);

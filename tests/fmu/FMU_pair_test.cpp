@@ -5,12 +5,11 @@
 // answered placeholders shows at once. The runs reach no file of the build tree but this program
 // and the two archives.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <regex>
@@ -228,10 +227,8 @@ TEST(FmuPair, TheRunsReachNothingOfTheBuildTree)
     ASSERT_TRUE(testsupport::haveProgram("strace"));
     testsupport::TempDir folder;
     const std::string trace = folder.file("trace.txt");
-    char self[4096] = "";
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    const std::string program(self, static_cast<std::size_t>(length));
+    const std::string program = fmutest::realPath("/proc/self/exe");
+    ASSERT_NE(program, "/proc/self/exe");
     const testsupport::CommandResult result = testsupport::runCommand(
         "cd " + testsupport::shellQuote(folder.path()) +
         " && env -u LD_LIBRARY_PATH ASAN_OPTIONS=detect_leaks=0 strace -f -qq -s 4096 -e trace=%file -o " +
@@ -240,9 +237,7 @@ TEST(FmuPair, TheRunsReachNothingOfTheBuildTree)
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("[  PASSED  ] 2 tests."), std::string::npos) << result.output;
 
-    char resolved[4096] = "";
-    ASSERT_NE(::realpath(FMU_BUILD_TREE, resolved), nullptr);
-    const std::string tree = std::string(resolved) + "/";
+    ASSERT_TRUE(std::filesystem::is_directory(fmutest::buildTree())) << fmutest::buildTree();
     const std::regex quoted("\"(/[^\"]*)\"");
     std::istringstream lines(testsupport::readFile(trace));
     int binariesOpened = 0;
@@ -251,7 +246,7 @@ TEST(FmuPair, TheRunsReachNothingOfTheBuildTree)
             const std::string path = (*it)[1];
             if (path.find("/binaries/linux64/tesk_") != std::string::npos && line.find("openat(") != std::string::npos)
                 ++binariesOpened;
-            if (path.compare(0, tree.size(), tree) != 0) continue;
+            if (!fmutest::under(path, fmutest::buildTree())) continue;
             const bool archive = path == FMU_TJ1_FILE || path == FMU_BALL_FILE;
             EXPECT_TRUE(path == program || archive) << line;
         }

@@ -25,15 +25,6 @@
 #include "FMU_master.h"
 #include "test_support.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FMU_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef FMU_TEST_ADDRESS_SANITIZER
-#define FMU_TEST_ADDRESS_SANITIZER 0
-#endif
-
 namespace {
 
 using fmutest::description;
@@ -434,18 +425,10 @@ namespace {
 // column name.
 std::map<std::string, double> referenceDesignPoint()
 {
-    const std::string text = testsupport::readFile(std::string(DECKS_SOURCE_DIR) + "/reference/results/tj1_accel.csv");
-    const auto fields = [](const std::string& line) {
-        std::vector<std::string> out;
-        std::size_t from = 0;
-        for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
-            out.push_back(line.substr(from, comma - from));
-        out.push_back(line.substr(from));
-        return out;
-    };
-    const std::size_t first = text.find('\n');
-    const std::vector<std::string> names = fields(text.substr(0, first));
-    const std::vector<std::string> values = fields(text.substr(first + 1, text.find('\n', first + 1) - first - 1));
+    std::vector<std::string> names;
+    const std::vector<std::vector<std::string>> rows =
+        testsupport::readCsv(std::string(DECKS_SOURCE_DIR) + "/reference/results/tj1_accel.csv", names);
+    const std::vector<std::string> values = rows.empty() ? std::vector<std::string>() : rows.front();
     std::map<std::string, double> row;
     for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
         row[names[i]] = std::strtod(values[i].c_str(), nullptr);
@@ -688,7 +671,7 @@ TEST(Tj1Fmu, FmuStateCallsAsOneTable)
     };
     // Generous: what 10^5 states of 17.5 kB each would leave is a hundred times more. Under
     // AddressSanitizer freed memory waits in its quarantine, so the resident size tells nothing.
-#if defined(__SANITIZE_ADDRESS__) || FMU_TEST_ADDRESS_SANITIZER
+#ifdef FMU_SANITIZED
     const long boundKb = std::numeric_limits<long>::max() / 2;
 #else
     const long boundKb = 16 * 1024;
