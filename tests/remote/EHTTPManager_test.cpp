@@ -325,7 +325,8 @@ private:
 // so that a client that waits for the close fails the row instead of holding the test.
 TEST(HttpHostileServer, RepliesEndByTheirFramingNotByTheClose)
 {
-    if (!testsupport::haveProgram("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+    if (!testsupport::haveProgram(testsupport::debianPython()))
+        GTEST_SKIP() << testsupport::debianPython() << " is not installed";
     const std::string object = "{\"status\":\"true\",\"values\":[1.5,2.5]}";
     struct Case {
         const char* mode;
@@ -362,7 +363,8 @@ TEST(HttpHostileServer, RepliesEndByTheirFramingNotByTheClose)
 // exchange has taken its time: with a limit of 1.5 s here (60 s by default).
 TEST(HttpHostileServer, TrickleEndsAtTheOverallDeadline)
 {
-    if (!testsupport::haveProgram("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+    if (!testsupport::haveProgram(testsupport::debianPython()))
+        GTEST_SKIP() << testsupport::debianPython() << " is not installed";
     HostileServer server({"--mode=trickle", "--interval=100"});
     ASSERT_TRUE(server.running());
     http::Timeouts timeouts;
