@@ -46,7 +46,7 @@ private:
     // come whole yet.
     bool nextLine(std::string& line);
 
-    std::string m_raw;
+    std::string m_raw;  // the bytes received, but for a body that runs until the close
     std::string m_text;
     ReplyState m_state = ReplyState::incomplete;
     Body m_body = Body::unknown;
