@@ -89,7 +89,8 @@ int statusCode(const std::string& line)
 ReplyState ReplyReader::add(const char* bytes, std::size_t count)
 {
     if (m_state != ReplyState::incomplete || count == 0) return m_state;
-    m_raw.append(bytes, count);
+    // A body that runs until the close is its text as it comes: no raw copy beside it.
+    if (m_body != Body::untilClose) m_raw.append(bytes, count);
     switch (m_body) {
     case Body::unknown:
         m_text.append(bytes, count);

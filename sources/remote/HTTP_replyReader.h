@@ -1,9 +1,11 @@
 #pragma once
 // Where an HTTP reply ends, read from its bytes as they arrive: after the head (the status line
-// and header lines up to the empty line), a reply of status 1xx, 204 or 304 has no body; else a
+// and header lines up to the empty line), a reply of status 204 or 304 has no body; else a
 // "Transfer-Encoding" whose last coding is "chunked" frames the body in chunks, which end with a
 // chunk of size 0 and the trailer lines; else a "Content-Length" gives the body's length; else
-// (or when the head is no HTTP head) the body runs until the server closes the connection.
+// (or when the head is no HTTP head) the body runs until the server closes the connection. An
+// interim 1xx head is read as any other: without a length, it and the final reply behind it run
+// until the close.
 //
 // The text of a reply is its head as received and its body: the body's first Content-Length bytes,
 // or the data of its chunks joined without their size lines, or everything that came. A reply
@@ -44,7 +46,7 @@ private:
     // come whole yet.
     bool nextLine(std::string& line);
 
-    std::string m_raw;
+    std::string m_raw;  // the bytes received, but for a body that runs until the close
     std::string m_text;
     ReplyState m_state = ReplyState::incomplete;
     Body m_body = Body::unknown;

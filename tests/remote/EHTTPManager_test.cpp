@@ -4,6 +4,7 @@
 // without the connection ending, never end, or end short of their length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -25,28 +26,37 @@ std::string fromHex(const std::string& hex)
     return bytes;
 }
 
-// One recording server, answering every connection with the reply kind given.
-class RecordingServer {
+// A test HTTP server of tests/remote/peer on an ephemeral port, which logs each connection it
+// accepts as "ACCEPT" (and the hostile one each end as "CLOSED").
+class PeerServer {
 public:
-    explicit RecordingServer(const std::string& reply)
-        : peer_("http_server.js", std::vector<std::string>{"--reply=" + reply})
+    PeerServer(const std::string& script, const std::vector<std::string>& args) : peer_(script, args)
     {
         port_ = peer_.waitForLine("PORT ", 20000);
     }
     bool running() const { return !port_.empty(); }
     const std::string& port() const { return port_; }
+    // How often the line was logged so far, after a short wait for late ones.
+    std::size_t logged(const std::string& line)
+    {
+        peer_.poll(200);
+        return static_cast<std::size_t>(std::count(peer_.lines().begin(), peer_.lines().end(), line));
+    }
+
+protected:
+    uatest::PeerProcess peer_;
+    std::string port_;
+};
+
+// One recording server, answering every connection with the reply kind given.
+class RecordingServer : public PeerServer {
+public:
+    explicit RecordingServer(const std::string& reply) : PeerServer("http_server.js", {"--reply=" + reply}) {}
     // The bytes of the n-th request (0-based), waiting for it; "" when none came.
     std::string request(std::size_t n = 0) { return nth("REQUEST ", n); }
     std::string sent(std::size_t n = 0) { return nth("SENT ", n); }
-    // Connections accepted so far, after a short wait for late ones.
-    std::size_t accepted()
-    {
-        peer_.poll(200);
-        std::size_t count = 0;
-        for (const std::string& line : peer_.lines())
-            if (line == "ACCEPT") ++count;
-        return count;
-    }
+    // Connections accepted so far.
+    std::size_t accepted() { return logged("ACCEPT"); }
 
 private:
     std::string nth(const std::string& prefix, std::size_t n)
@@ -60,9 +70,6 @@ private:
         }
         return std::string();
     }
-
-    uatest::PeerProcess peer_;
-    std::string port_;
 };
 
 class HttpClient : public ::testing::Test {
@@ -306,18 +313,16 @@ TEST(HttpReplySplit, HeadBeforeTheFirstBraceJsonThroughTheLast)
 }
 
 // One hostile server, answering every connection in the mode given.
-class HostileServer {
+class HostileServer : public PeerServer {
 public:
-    explicit HostileServer(const std::vector<std::string>& args) : peer_("hostile_http_server.py", args)
+    explicit HostileServer(const std::vector<std::string>& args) : PeerServer("hostile_http_server.py", args) {}
+    // True once the server saw `count` connections end, waiting up to 5 s.
+    bool closedConnections(std::size_t count)
     {
-        port_ = peer_.waitForLine("PORT ", 20000);
+        for (int tries = 0; tries < 25; ++tries)
+            if (logged("CLOSED") >= count) return true;
+        return false;
     }
-    bool running() const { return !port_.empty(); }
-    const std::string& port() const { return port_; }
-
-private:
-    uatest::PeerProcess peer_;
-    std::string port_;
 };
 
 // Each row is one way of framing a reply: the reply must be taken as soon as it is whole (the
@@ -325,7 +330,8 @@ private:
 // so that a client that waits for the close fails the row instead of holding the test.
 TEST(HttpHostileServer, RepliesEndByTheirFramingNotByTheClose)
 {
-    if (!testsupport::haveProgram("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+    if (!testsupport::haveProgram(testsupport::debianPython()))
+        GTEST_SKIP() << testsupport::debianPython() << " is not installed";
     const std::string object = "{\"status\":\"true\",\"values\":[1.5,2.5]}";
     struct Case {
         const char* mode;
@@ -355,6 +361,9 @@ TEST(HttpHostileServer, RepliesEndByTheirFramingNotByTheClose)
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
         EXPECT_EQ(head, c.ok ? c.head : "old head");
         EXPECT_EQ(json, c.ok ? object : "old json");
+        // The client let its connection go: the server, which would hold it open, saw it end.
+        EXPECT_TRUE(server.closedConnections(1));
+        EXPECT_EQ(server.logged("ACCEPT"), 1u);
     }
 }
 
@@ -362,7 +371,8 @@ TEST(HttpHostileServer, RepliesEndByTheirFramingNotByTheClose)
 // exchange has taken its time: with a limit of 1.5 s here (60 s by default).
 TEST(HttpHostileServer, TrickleEndsAtTheOverallDeadline)
 {
-    if (!testsupport::haveProgram("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+    if (!testsupport::haveProgram(testsupport::debianPython()))
+        GTEST_SKIP() << testsupport::debianPython() << " is not installed";
     HostileServer server({"--mode=trickle", "--interval=100"});
     ASSERT_TRUE(server.running());
     http::Timeouts timeouts;
@@ -377,6 +387,8 @@ TEST(HttpHostileServer, TrickleEndsAtTheOverallDeadline)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     EXPECT_EQ(head, "old head");
     EXPECT_EQ(json, "old json");
+    // The next byte the server trickles finds the connection closed.
+    EXPECT_TRUE(server.closedConnections(1));
 }
 
 }  // namespace

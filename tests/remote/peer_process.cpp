@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "test_support.h"
+
 namespace uatest {
 
 namespace {
@@ -90,7 +92,7 @@ PeerProcess::PeerProcess(const std::string& script, const std::vector<std::strin
     std::string home = peerHome();
     // The peers in Python run under Debian's interpreter, the others under node.
     const bool python = script.size() > 3 && script.compare(script.size() - 3, 3, ".py") == 0;
-    std::string node = python ? std::string("/usr/bin/python3") : nodeProgram();
+    std::string node = python ? std::string(testsupport::debianPython()) : nodeProgram();
     std::string path = peerFolder() + "/" + script;
     pid_t pid = ::fork();
     if (pid == 0) {

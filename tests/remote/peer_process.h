@@ -10,8 +10,8 @@ namespace uatest {
 
 class PeerProcess {
 public:
-    // Starts `node <script> <args...>` (`/usr/bin/python3 <script> ...` for a ".py" script);
-    // script is a file name in tests/remote/peer.
+    // Starts `node <script> <args...>` (Debian's Python, testsupport::debianPython(), for a
+    // ".py" script); script is a file name in tests/remote/peer.
     PeerProcess(const std::string& script, const std::vector<std::string>& args);
     ~PeerProcess();
     PeerProcess(const PeerProcess&) = delete;

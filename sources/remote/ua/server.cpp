@@ -469,11 +469,18 @@ void Server::Impl::housekeeping()
 {
     std::int64_t now = nowMs();
     std::vector<std::uint32_t> withSession;
-    for (const auto& s : sessions)
-        if (s->activated) withSession.push_back(s->channelId);
+    // Without the list, no channel is closed for want of a session this time.
+    bool listed = true;
+    try {
+        for (const auto& s : sessions)
+            if (s->activated) withSession.push_back(s->channelId);
+    } catch (const std::bad_alloc&) {
+        listed = false;
+    }
     std::sort(withSession.begin(), withSession.end());
     for (auto& c : connections) {
-        if (c->channelOpen && std::binary_search(withSession.begin(), withSession.end(), c->channelId))
+        if (c->channelOpen &&
+            (!listed || std::binary_search(withSession.begin(), withSession.end(), c->channelId)))
             c->withoutSessionSinceMs = now;
     }
     for (auto& c : connections) {

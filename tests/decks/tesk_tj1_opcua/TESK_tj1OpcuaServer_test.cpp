@@ -440,7 +440,12 @@ TEST(Tj1ServerStartUp, LauncherExitStatusTellsARefusedStartUp)
         EXPECT_EQ(process.exitStatus(), 1) << process.standardOutput() << process.standardError();
         const std::string err = process.standardError();
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
-        EXPECT_EQ(process.standardOutput().find("listening on opc.tcp"), std::string::npos);
+        const std::string out = process.standardOutput();
+        EXPECT_EQ(out.find("listening on opc.tcp"), std::string::npos) << out;
+        // Refused for the port, not for something else on the way.
+        if (port == takenPort) {
+            EXPECT_NE(out.find("Cannot listen on port " + std::to_string(takenPort)), std::string::npos) << out;
+        }
     }
     ::close(listener);
 
