@@ -132,6 +132,9 @@ private:
     void release();
     bool makeLinearSolver();
 
+    // The states, their derivatives and the sensitivity blocks as IDAS holds them into the
+    // caller's NEQ entries of y and yp.
+    void copyOut(double* y, double* yp) const;
     // IDAS's consistent sensitivities and their derivatives at the start (into the blocks of y
     // and yp), IDAS started again from the states as given; the blocks as given when IDAS cannot
     // compute them.
