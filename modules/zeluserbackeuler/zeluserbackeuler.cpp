@@ -108,20 +108,13 @@ int iterate(Instance& s, double prepareTime, double h, double tout, bool fresh)
             const double ratio = c / cPrevious;
             rate = std::max(ratio, 0.3 * rate);
             if (!std::isnan(ratio)) converging = ratio < 3.0;
+            if (!fresh) {
+                // Diverging with a kept Jacobian: the step starts again instead.
+                if (!(ratio < 3.0)) return 0;
+                s.stepsSinceRefresh = s.stepsSinceRefresh < s.reuseLimit ? s.stepsSinceRefresh + 1 : 0;
+            }
         }
-        if (fresh) {
-            s.stepsSinceRefresh = 0;
-        } else if (j > 0) {
-            const double ratio = c / cPrevious;
-            // Diverging with a kept Jacobian: the step starts again instead.
-            if (!(ratio < 3.0)) return 0;
-            if (s.stepsSinceRefresh < s.reuseLimit)
-                s.stepsSinceRefresh = s.stepsSinceRefresh + 1;
-            else
-                s.stepsSinceRefresh = 0;
-        } else if (s.stepsSinceRefresh >= s.reuseLimit) {
-            s.stepsSinceRefresh = 0;
-        }
+        if (fresh || (j == 0 && s.stepsSinceRefresh >= s.reuseLimit)) s.stepsSinceRefresh = 0;
         if (!ok(s, s.derivatives(tout, s.y.data(), s.f.data(), s.user), "derivatives")) return -1;
         s.iterations = ++j;
     }

@@ -328,7 +328,7 @@ DASPK_ENTRY void DSENSD(zelwdaspk_quantity QRES, const int* NQ, double* T, doubl
         double growth = 1.0;
         for (int i = 0; i < n; ++i)
             growth = std::max(growth, scale * std::fabs(s[i]) / (std::fabs(y[i]) + 1.0 / weights[i]));
-        const double increment = std::cbrt(DBL_EPSILON) * scale / growth;
+        const double increment = zelwdaspk_problem::kCentralIncrement * scale / growth;
         for (double sign : {1.0, -1.0}) {
             const double h = sign * increment;
             for (int i = 0; i < n; ++i) {

@@ -17,10 +17,6 @@ namespace {
 
 double* data(N_Vector v) { return N_VGetArrayPointer(v); }
 
-// The cube root of the unit roundoff: the relative increment of central differences, at which
-// their truncation and rounding errors meet near 4e-11 of the quantity's size.
-const double kCentralIncrement = 6.0554544523933395e-06;
-
 }  // namespace
 
 int zelwdaspk_problem::derivativesAt(double t, const double* y, const double* yp)

@@ -195,15 +195,8 @@ int zelwdaspk_problem::start(const zelwdaspk_call& call, double t, double* y, do
         rethrowPending();
         if (flag < 0) return flag;
         IDAGetConsistentIC(m_memory, m_y, m_yp);
-        std::copy(data(m_y), data(m_y) + n, y);
-        std::copy(data(m_yp), data(m_yp) + n, yp);
-        if (np > 0) {
-            IDAGetSensConsistentIC(m_memory, m_yS, m_ypS);
-            for (int k = 0; k < np; ++k) {
-                std::copy(data(m_yS[k]), data(m_yS[k]) + n, y + (k + 1) * n);
-                std::copy(data(m_ypS[k]), data(m_ypS[k]) + n, yp + (k + 1) * n);
-            }
-        }
+        if (np > 0) IDAGetSensConsistentIC(m_memory, m_yS, m_ypS);
+        copyOut(y, yp);
     } else if (np > 0 && !m_ids.empty()) {
         flag = consistentSensitivities(t, y, yp, tout);
         if (flag != IDA_SUCCESS) return flag;
@@ -211,6 +204,17 @@ int zelwdaspk_problem::start(const zelwdaspk_call& call, double t, double* y, do
     outputTime = tout;
     stepsTowardOutput = 0;
     return IDA_SUCCESS;
+}
+
+void zelwdaspk_problem::copyOut(double* y, double* yp) const
+{
+    const int n = m_setup.n;
+    std::copy(data(m_y), data(m_y) + n, y);
+    std::copy(data(m_yp), data(m_yp) + n, yp);
+    for (int k = 0; k < m_setup.np; ++k) {
+        std::copy(data(m_yS[k]), data(m_yS[k]) + n, y + (k + 1) * n);
+        std::copy(data(m_ypS[k]), data(m_ypS[k]) + n, yp + (k + 1) * n);
+    }
 }
 
 int zelwdaspk_problem::consistentSensitivities(double t, double* y, double* yp, double tout)
@@ -281,20 +285,15 @@ void zelwdaspk_problem::rethrowPending()
 
 void zelwdaspk_problem::valuesAt(double t, double* y, double* yp)
 {
-    const int n = m_setup.n;
-    const int np = m_setup.np;
     long steps = 0;
     IDAGetNumSteps(m_memory, &steps);
     if (steps == 0) {
         // Before the first step the start (the consistent values once computed) is all there is.
-        std::copy(data(m_y), data(m_y) + n, y);
-        std::copy(data(m_yp), data(m_yp) + n, yp);
-        for (int k = 0; k < np; ++k) {
-            std::copy(data(m_yS[k]), data(m_yS[k]) + n, y + (k + 1) * n);
-            std::copy(data(m_ypS[k]), data(m_ypS[k]) + n, yp + (k + 1) * n);
-        }
+        copyOut(y, yp);
         return;
     }
+    const int n = m_setup.n;
+    const int np = m_setup.np;
     // IDAS interpolates inside the last step only.
     const double tn = reachedTime();
     const double hu = lastStep();

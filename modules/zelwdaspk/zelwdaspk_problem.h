@@ -80,6 +80,9 @@ struct zelwdaspk_counts {
 class zelwdaspk_problem {
 public:
     static constexpr int kLiveProblems = 16;
+    // The cube root of the unit roundoff: the relative increment of central differences, at
+    // which their truncation and rounding errors meet near 4e-11 of the quantity's size.
+    static constexpr double kCentralIncrement = 6.0554544523933395e-06;
 
     // A new problem for this RWORK (its handle written to RWORK(10)), or the IDAS flag of the
     // set-up that failed in *flag (null problem).
@@ -132,6 +135,9 @@ private:
     void release();
     bool makeLinearSolver();
 
+    // The states, their derivatives and the sensitivity blocks as IDAS holds them into the
+    // caller's NEQ entries of y and yp.
+    void copyOut(double* y, double* yp) const;
     // IDAS's consistent sensitivities and their derivatives at the start (into the blocks of y
     // and yp), IDAS started again from the states as given; the blocks as given when IDAS cannot
     // compute them.

@@ -396,19 +396,15 @@ bool INTEG_backwardEuler::newtonIterations(double tout, double h, bool freshJaco
             const double ratio = c / cPrevious;
             rate = std::max(ratio, 0.3 * rate);
             if (!std::isnan(ratio)) converging = ratio < kDivergingRatio;
+            if (!freshJacobians) {
+                // Diverging with a kept Jacobian, the iterate has left the step's answer behind
+                // and may settle on another root of the step's equations (Robertson's with a
+                // negative concentration): the step starts again instead.
+                if (!(ratio < kDivergingRatio)) return false;
+                stepsSinceRefresh = stepsSinceRefresh < reuseLimit ? stepsSinceRefresh + 1 : 0;
+            }
         }
-        if (freshJacobians) {
-            stepsSinceRefresh = 0;
-        } else if (j > 0) {
-            const double ratio = c / cPrevious;
-            // Diverging with a kept Jacobian, the iterate has left the step's answer behind and
-            // may settle on another root of the step's equations (Robertson's with a negative
-            // concentration): the step starts again instead.
-            if (!(ratio < kDivergingRatio)) return false;
-            stepsSinceRefresh = stepsSinceRefresh < reuseLimit ? stepsSinceRefresh + 1 : 0;
-        } else if (stepsSinceRefresh >= reuseLimit) {
-            stepsSinceRefresh = 0;
-        }
+        if (freshJacobians || (j == 0 && stepsSinceRefresh >= reuseLimit)) stepsSinceRefresh = 0;
         f = evalDerivatives(tout, m.dyn);
         std::copy(f, f + M, m.der);
         ++j;

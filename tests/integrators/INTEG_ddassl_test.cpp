@@ -360,9 +360,14 @@ TEST(Ddassl, TheSparseArraysGrowWithTheNonzerosAndAnArrayThatCannotBeAllocatedIs
         EXPECT_EQ(big.results.back().code, 201);
         EXPECT_NE(big.results.back().message.find(storage), std::string::npos);
     }
-    double x[1], xdot[1];
+    // Without arrays the interpolation writes nothing and a restart allocates nothing.
+    double x[1] = {-7.0}, xdot[1] = {-9.0};
     dense->interpolate(0.5, x, xdot);
+    EXPECT_EQ(x[0], -7.0);
+    EXPECT_EQ(xdot[0], -9.0);
     dense->restart(0.0);
+    EXPECT_EQ(dense->realWork, nullptr);
+    EXPECT_EQ(static_cast<INTEG_ddassl&>(*dense).INFO[0], 0);
 }
 
 TEST(Ddassl, TheTextOfEveryReturnCode)
