@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/random.h"
 #include "platform/system.h"
 
@@ -233,14 +234,9 @@ bool FileReplacement::finishInPlace(const std::string& bytes, std::string& error
         ::fallocate(m_descriptor, FALLOC_FL_KEEP_SIZE, info.st_size, size - info.st_size) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
         return failWith(errno, error);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written =
-            ::pwrite(m_descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return failWith(written < 0 ? errno : EIO, error);
-        done += static_cast<std::size_t>(written);
-    }
+    // A write that moved nothing leaves errno as it was: EIO then.
+    errno = 0;
+    if (!writeFileAt(m_descriptor, 0, bytes.data(), bytes.size())) return failWith(errno, error);
     if (::ftruncate(m_descriptor, size) != 0) return failWith(errno, error);
     const int descriptor = m_descriptor;
     m_descriptor = -1;
