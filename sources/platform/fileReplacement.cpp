@@ -100,19 +100,12 @@ int createBeside(const std::string& target, std::string& made)
     return -1;
 }
 
-// Writes every byte at the descriptor's position, resuming after partial writes.
+// Writes every byte at the descriptor's position; a write that moved nothing leaves errno as
+// it was, EIO then.
 bool writeAll(int descriptor, const std::string& bytes, std::string& error)
 {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(descriptor, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return failWith(written < 0 ? errno : EIO, error);
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
+    errno = 0;
+    return writeFileBytes(descriptor, bytes.data(), bytes.size()) || failWith(errno, error);
 }
 
 }  // namespace
