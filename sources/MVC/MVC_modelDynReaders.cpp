@@ -80,6 +80,18 @@ std::string partitionOf(INTEG_simula& owner)
 // is back at its start.
 bool lastLineIsCut(std::istream& in, std::size_t& number, std::string& text)
 {
+    // The last byte tells; the lines are counted only for the message of a cut file (and where
+    // the end cannot be reached directly, an empty file included).
+    if (in.seekg(-1, std::ios_base::end)) {
+        char last = '\n';
+        const bool ended = in.get(last) && last == '\n';
+        in.clear();
+        in.seekg(0);
+        if (ended) return false;
+    } else {
+        in.clear();
+        in.seekg(0);
+    }
     std::string line;
     std::size_t count = 0;
     bool ended = true;

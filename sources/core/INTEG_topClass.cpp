@@ -221,19 +221,15 @@ bool INTEG_topClass::logLineWanted(const char* tag)
 
 void INTEG_topClass::logLineAt(const char* tag, double time, const std::string& text)
 {
+    // logEvent's own filter, before the message is made for it.
+    if (!logLineWanted(tag))
+        return;
     INTEG_topClass* model = m_mainModel;
-    if (model == nullptr || model->m_mainModel == nullptr)
-        return;
     TKI_manager* target = model->m_mainModel->manager();
-    if (target == nullptr)
-        return;
     const bool silentArg = model->silent;
     const bool toScreen = model->traceProgramme();
     const bool toLog = model->logProgramme();
     const int level = model->debugLevel();
-    // logEvent's own filter, before the message is made for it.
-    if (silentArg || (!toScreen && !toLog) || !isDebugTagActive(tag, &level))
-        return;
     std::ostringstream message;
     message << text;
     target->logEvent(model->pointLogFlag, time, tag, message, silentArg, toScreen,

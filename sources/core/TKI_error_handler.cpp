@@ -20,8 +20,6 @@ int unnamedStreamCounter = 0;
 int calcPageCounter = 0;
 
 const char* const textLogFileName = "simulation.log.txt";
-// The reason of a file that failed without a system error of its own.
-const char* const kIncompleteFile = "The file could not be written completely";
 
 std::string textOf(const char* text)
 {
@@ -339,9 +337,7 @@ bool TKI_error_handler::finishFile(TKI_ofstream& file, bool complete)
     file.close();
     if (!file.fail())
         return true;
-    m_closeError = file.failureReason();
-    if (m_closeError.empty())
-        m_closeError = kIncompleteFile;
+    m_closeError = file.writeFailureText();
     return false;
 }
 

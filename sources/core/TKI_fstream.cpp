@@ -186,6 +186,12 @@ std::string TKI_fstream::failureReason() const
     return code != 0 ? platform::errorCodeText(code) : std::string();
 }
 
+std::string TKI_fstream::writeFailureText() const
+{
+    const std::string reason = failureReason();
+    return reason.empty() ? "The file could not be written completely" : reason;
+}
+
 bool TKI_fstream::is_open() const
 {
     return file_ != nullptr;

@@ -66,6 +66,9 @@ public:
     // also after close; empty while every write succeeded. After that failure nothing more
     // reaches the file. A new open forgets it.
     std::string failureReason() const;
+    // Why the writing failed, for a stream that failed: failureReason, or, when the system gave
+    // no reason, that the file could not be written completely.
+    std::string writeFailureText() const;
 
 private:
     std::FILE* file_ = nullptr;

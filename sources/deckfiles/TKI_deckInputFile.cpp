@@ -1,5 +1,6 @@
 #include "deckfiles/TKI_deckInputFile.h"
 
+#include <utility>
 #include <vector>
 
 #include "core/TKI_fstream.h"
@@ -52,81 +53,56 @@ const char* caseElement(int type)
 
 // --- writing ---------------------------------------------------------------------------------
 
-std::string attribute(const char* name, const std::string& value) { return xmlAttribute(name, escapeXmlMarkup(value)); }
+// The document as it is written. The XML writer puts U+FFFD where a text is not UTF-8, so every
+// text is checked as it goes in.
+struct t_documentWriter {
+    std::string out;
+    bool utf8 = true;
+
+    std::string attribute(const char* name, const std::string& value)
+    {
+        utf8 = utf8 && isValidUtf8(value);
+        return xmlAttribute(name, escapeXmlMarkup(value));
+    }
+};
 
 std::string flagAttribute(const char* name, bool value) { return xmlAttribute(name, value ? "true" : "false"); }
 
 std::string indent(int blanks) { return std::string(static_cast<std::size_t>(blanks), ' '); }
 
-void writeInputList(std::string& out, const char* element, const std::vector<TKI_deckInputItem>& items)
+void writeInputList(t_documentWriter& w, const char* element, const std::vector<TKI_deckInputItem>& items)
 {
-    out += indent(5) + xmlBeginTag(element) + xmlTagClose(false) + "\n";
+    w.out += indent(5) + xmlBeginTag(element) + xmlTagClose(false) + "\n";
     for (const TKI_deckInputItem& item : items)
-        out += indent(7) + xmlBeginTag("variable") + attribute("id", item.id) + attribute("value", item.value) +
-               xmlTagClose(true) + "\n";
-    out += indent(5) + xmlEndTag(element) + "\n";
+        w.out += indent(7) + xmlBeginTag("variable") + w.attribute("id", item.id) + w.attribute("value", item.value) +
+                 xmlTagClose(true) + "\n";
+    w.out += indent(5) + xmlEndTag(element) + "\n";
 }
 
-void writeParameters(std::string& out, const std::vector<TKI_deckParameterItem>& parameters)
+void writeParameters(t_documentWriter& w, const std::vector<TKI_deckParameterItem>& parameters)
 {
-    out += indent(5) + xmlBeginTag("parameters") + xmlTagClose(false) + "\n";
+    w.out += indent(5) + xmlBeginTag("parameters") + xmlTagClose(false) + "\n";
     for (const TKI_deckParameterItem& p : parameters) {
-        out += indent(7) + xmlBeginTag("parameter") + attribute("id", p.id) + attribute("mode", p.mode) +
-               attribute("submode", p.submode) + xmlTagClose(false) + "\n";
+        w.out += indent(7) + xmlBeginTag("parameter") + w.attribute("id", p.id) + w.attribute("mode", p.mode) +
+                 w.attribute("submode", p.submode) + xmlTagClose(false) + "\n";
         for (const TKI_deckParameterFeature& f : p.features)
-            out += indent(9) + xmlBeginTag("feature") + attribute("id", f.id) + attribute("value", f.value) +
-                   xmlTagClose(true) + "\n";
-        out += indent(7) + xmlEndTag("parameter") + "\n";
+            w.out += indent(9) + xmlBeginTag("feature") + w.attribute("id", f.id) + w.attribute("value", f.value) +
+                     xmlTagClose(true) + "\n";
+        w.out += indent(7) + xmlEndTag("parameter") + "\n";
     }
-    out += indent(5) + xmlEndTag("parameters") + "\n";
+    w.out += indent(5) + xmlEndTag("parameters") + "\n";
 }
 
-void writeCase(std::string& out, const TKI_deckCase& c, const char* element)
+void writeCase(t_documentWriter& w, const TKI_deckCase& c, const char* element)
 {
-    out += "\n";
-    out += indent(2) + xmlBeginTag(element) + attribute("id", c.id) + attribute("description", c.description) +
-           flagAttribute("execute", c.execute) + flagAttribute("initialise", c.initialise) +
-           flagAttribute("reset", c.reset) + xmlTagClose(false) + "\n";
-    writeInputList(out, "inputs", c.inputs);
-    if (c.type == TKI_deckCaseTransient) writeInputList(out, "general", c.general);
-    if (c.type == TKI_deckCaseParametric) writeParameters(out, c.parameters);
-    out += indent(2) + xmlEndTag(element) + "\n";
-}
-
-void addTexts(std::vector<const std::string*>& texts, const std::vector<TKI_deckInputItem>& items)
-{
-    for (const TKI_deckInputItem& item : items) {
-        texts.push_back(&item.id);
-        texts.push_back(&item.value);
-    }
-}
-
-// True when every text that the document would hold is UTF-8. The writer puts U+FFFD where a
-// text is not, so the record is checked before it is written.
-bool textsAreUtf8(const TKI_deckCustomerFile& file)
-{
-    std::vector<const std::string*> texts = {&file.id, &file.description, &file.outputs.title};
-    for (const TKI_deckOutputItem& item : file.outputs.items) texts.push_back(&item.id);
-    for (const TKI_deckCase& c : file.cases) {
-        if (caseElement(c.type) == nullptr) continue;
-        texts.push_back(&c.id);
-        texts.push_back(&c.description);
-        addTexts(texts, c.inputs);
-        if (c.type == TKI_deckCaseTransient) addTexts(texts, c.general);
-        if (c.type != TKI_deckCaseParametric) continue;
-        for (const TKI_deckParameterItem& p : c.parameters) {
-            texts.push_back(&p.id);
-            texts.push_back(&p.mode);
-            texts.push_back(&p.submode);
-            for (const TKI_deckParameterFeature& f : p.features) {
-                texts.push_back(&f.id);
-                texts.push_back(&f.value);
-            }
-        }
-    }
-    for (const std::string* text : texts)
-        if (!isValidUtf8(*text)) return false;
-    return true;
+    w.out += "\n";
+    w.out += indent(2) + xmlBeginTag(element) + w.attribute("id", c.id) + w.attribute("description", c.description) +
+             flagAttribute("execute", c.execute) + flagAttribute("initialise", c.initialise) +
+             flagAttribute("reset", c.reset) + xmlTagClose(false) + "\n";
+    writeInputList(w, "inputs", c.inputs);
+    if (c.type == TKI_deckCaseTransient) writeInputList(w, "general", c.general);
+    if (c.type == TKI_deckCaseParametric) writeParameters(w, c.parameters);
+    w.out += indent(2) + xmlEndTag(element) + "\n";
 }
 
 // The whole document; false with the message when the record cannot be written.
@@ -140,24 +116,26 @@ bool documentText(const TKI_deckCustomerFile& file, std::string& out, std::strin
         errors = "Output frecuency not valid";
         return false;
     }
-    if (!textsAreUtf8(file)) {
+    t_documentWriter w;
+    w.out = xmlDeclaration();
+    w.out += xmlBeginTag(kRootName) + w.attribute("id", file.id) + w.attribute("version", "1.2.0") +
+             w.attribute("description", file.description) + xmlTagClose(false) + "\n";
+    w.out += indent(2) + xmlBeginTag("outputs") + w.attribute("mode", kModeWritten[file.outputs.mode]) +
+             w.attribute("frecuency", kFrequencyWords[file.outputs.frequency]) +
+             w.attribute("title", file.outputs.title) + xmlTagClose(false) + "\n";
+    for (const TKI_deckOutputItem& item : file.outputs.items)
+        w.out += indent(4) + xmlBeginTag("variable") + w.attribute("id", item.id) + xmlTagClose(true) + "\n";
+    w.out += indent(2) + xmlEndTag("outputs") + "\n";
+    for (const TKI_deckCase& c : file.cases) {
+        // Only the three case kinds have an element; other types are left out like "none".
+        if (const char* element = caseElement(c.type)) writeCase(w, c, element);
+    }
+    w.out += xmlEndTag(kRootName) + "\n";
+    if (!w.utf8) {
         errors = "Text not valid UTF-8";
         return false;
     }
-    out = xmlDeclaration();
-    out += xmlBeginTag(kRootName) + attribute("id", file.id) + attribute("version", "1.2.0") +
-           attribute("description", file.description) + xmlTagClose(false) + "\n";
-    out += indent(2) + xmlBeginTag("outputs") + attribute("mode", kModeWritten[file.outputs.mode]) +
-           attribute("frecuency", kFrequencyWords[file.outputs.frequency]) + attribute("title", file.outputs.title) +
-           xmlTagClose(false) + "\n";
-    for (const TKI_deckOutputItem& item : file.outputs.items)
-        out += indent(4) + xmlBeginTag("variable") + attribute("id", item.id) + xmlTagClose(true) + "\n";
-    out += indent(2) + xmlEndTag("outputs") + "\n";
-    for (const TKI_deckCase& c : file.cases) {
-        // Only the three case kinds have an element; other types are left out like "none".
-        if (const char* element = caseElement(c.type)) writeCase(out, c, element);
-    }
-    out += xmlEndTag(kRootName) + "\n";
+    out = std::move(w.out);
     return true;
 }
 

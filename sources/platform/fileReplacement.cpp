@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/random.h"
 #include "platform/system.h"
 
@@ -99,19 +100,12 @@ int createBeside(const std::string& target, std::string& made)
     return -1;
 }
 
-// Writes every byte at the descriptor's position, resuming after partial writes.
+// Writes every byte at the descriptor's position; a write that moved nothing leaves errno as
+// it was, EIO then.
 bool writeAll(int descriptor, const std::string& bytes, std::string& error)
 {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(descriptor, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return failWith(written < 0 ? errno : EIO, error);
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
+    errno = 0;
+    return writeFileBytes(descriptor, bytes.data(), bytes.size()) || failWith(errno, error);
 }
 
 }  // namespace
@@ -233,14 +227,9 @@ bool FileReplacement::finishInPlace(const std::string& bytes, std::string& error
         ::fallocate(m_descriptor, FALLOC_FL_KEEP_SIZE, info.st_size, size - info.st_size) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
         return failWith(errno, error);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written =
-            ::pwrite(m_descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return failWith(written < 0 ? errno : EIO, error);
-        done += static_cast<std::size_t>(written);
-    }
+    // A write that moved nothing leaves errno as it was: EIO then.
+    errno = 0;
+    if (!writeFileAt(m_descriptor, 0, bytes.data(), bytes.size())) return failWith(errno, error);
     if (::ftruncate(m_descriptor, size) != 0) return failWith(errno, error);
     const int descriptor = m_descriptor;
     m_descriptor = -1;

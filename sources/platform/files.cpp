@@ -75,6 +75,19 @@ bool readFileAt(int descriptor, std::int64_t offset, void* data, std::size_t siz
     return transferAt(descriptor, offset, static_cast<char*>(data), size, ::pread);
 }
 
+bool writeFileBytes(int descriptor, const void* data, std::size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 void closeFileDescriptor(int descriptor)
 {
     if (descriptor >= 0) ::close(descriptor);

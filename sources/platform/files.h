@@ -24,6 +24,9 @@ int openUnnamedFile(const std::string& folder);
 // failure and on a short read. Neither uses nor moves the descriptor's file position.
 bool writeFileAt(int descriptor, std::int64_t offset, const void* data, std::size_t size);
 bool readFileAt(int descriptor, std::int64_t offset, void* data, std::size_t size);
+// Writes all the bytes at the descriptor's position (a pipe or a device too), resuming after
+// partial writes and interruptions; false on any failure, with errno telling why.
+bool writeFileBytes(int descriptor, const void* data, std::size_t size);
 void closeFileDescriptor(int descriptor);
 
 // Creates a file that did not exist, for binary writing, readable and writable by its owner

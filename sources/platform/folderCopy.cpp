@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace platform {
 
 namespace {
@@ -38,19 +40,6 @@ private:
     ino_t skipInode_;
     std::string error_;
 };
-
-// Writes all the bytes, resuming after partial writes and interruptions.
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 // Removes a file or link in the way of a copied one; a folder stays and fails the copy later.
 bool FolderCopy::clearPlace(const std::string& to)
@@ -86,7 +75,7 @@ bool FolderCopy::copyFile(const std::string& from, const std::string& to, mode_t
             break;
         }
         if (got == 0) break;
-        if (!writeAll(out, buffer.data(), static_cast<std::size_t>(got))) {
+        if (!writeFileBytes(out, buffer.data(), static_cast<std::size_t>(got))) {
             ok = false;
             code = errno;
             break;

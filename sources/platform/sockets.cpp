@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system.h"
+
 namespace platform {
 
 namespace {
@@ -95,11 +97,7 @@ bool connectAddress(int fd, const sockaddr_in& addr, int timeoutMs, SocketError&
 
 std::string SocketError::text() const
 {
-    if (error == 0) return std::string();
-    char buffer[256];
-    // The GNU strerror_r returns its text, which need not be in the buffer.
-    const char* message = ::strerror_r(error, buffer, sizeof buffer);
-    return message ? std::string(message) : std::string();
+    return error == 0 ? std::string() : errorCodeText(error);
 }
 
 bool resolveIpv4(const std::string& host, unsigned& address, SocketError& err)

@@ -22,7 +22,6 @@ const int kCannotOpen = 211;
 // "RUV:99:250:01:98 Error in %s file \"%s\":\n%s \n"
 const int kWriteError = 250;
 const char* const kWriteErrorKind = "REPORT";
-const char* const kIncompleteReport = "The file could not be written completely";
 
 const char* const kDefaultExtension = ".rpt";
 const char* const kSeparatorSetting = "DEFAULT_REPORT_SEPARATOR";
@@ -391,8 +390,7 @@ void MVC_reportingFormats::checkWritten()
 {
     if (!m_opened || m_writeReported || !m_stream.fail()) return;
     m_writeReported = true;
-    std::string reason = m_stream.failureReason();
-    if (reason.empty()) reason = kIncompleteReport;
+    const std::string reason = m_stream.writeFailureText();
     if (INTEG_topClass* top = topClass())
         top->runErrReport(kWriteError, kWriteErrorKind, m_filePath.c_str(), reason.c_str());
 }

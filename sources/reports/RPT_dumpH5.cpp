@@ -268,11 +268,11 @@ bool RPT_dumpH5::hasStore()
 
 void RPT_dumpH5::reportStoreError(const char* reason)
 {
+    if (m_failed) return;
+    m_failed = true;
     std::string shown = reason != nullptr ? reason : m_manager != nullptr ? text(m_manager->lastError()) : "";
     // The store's texts name the file it writes: the user knows it by the path.
     if (!m_writePath.empty() && m_writePath != m_path) shown = replaceAllSubstrings(shown, m_writePath, m_path);
-    if (m_failed) return;
-    m_failed = true;
     if (INTEG_topClass* target = topClass()) target->runErrReport(kStoreError, shown.c_str());
 }
 

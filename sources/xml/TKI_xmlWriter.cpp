@@ -38,6 +38,12 @@ std::string unwritableAttributeName(const std::string& name, const std::string& 
     return "XML attribute name '" + name + "' of node '" + node + kUnwritableNameReason;
 }
 
+// A value or content escaped for a file of that encoding (false: ISO-8859-1).
+std::string escapedFor(const std::string& text, bool utf8)
+{
+    return utf8 ? escapeXmlMarkup(text) : escapeXmlMarkupLatin1(text);
+}
+
 }  // namespace
 
 const char* const TKI_xmlNoRootMessage = "XML root node not found.\n";
@@ -50,7 +56,7 @@ std::string xmlWriterHeader(bool utf8)
 
 std::string xmlAttributeValueText(const std::string& value, bool utf8)
 {
-    std::string text = utf8 ? escapeXmlMarkup(value) : escapeXmlMarkupLatin1(value);
+    std::string text = escapedFor(value, utf8);
     if (text.find('\n') != std::string::npos) {
         std::string withReferences;
         withReferences.reserve(text.size() + 16);
@@ -151,7 +157,7 @@ bool TKI_xmlNode::writeStartTag(std::ostream& stream, int depth, bool utf8, std:
         stream << "![CDATA[";
     }
     if (!m_cDataValue.empty()) {
-        stream << (utf8 ? escapeXmlMarkup(m_cDataValue) : escapeXmlMarkupLatin1(m_cDataValue));
+        stream << escapedFor(m_cDataValue, utf8);
     }
     if (m_isCDataNode) {
         stream << "]]>";

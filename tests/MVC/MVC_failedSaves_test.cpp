@@ -66,7 +66,7 @@ void giveValues(StatesModel& m, double x)
     for (int i = 1; i <= 7; ++i) m.R(i) = x * i + 0.1;
 }
 
-// What the child saw, as "key=value" lines.
+// The names of the folder's entries, in order, separated by commas.
 std::string entriesText(const TempDir& folder)
 {
     std::string names;
@@ -141,6 +141,7 @@ TEST_P(FailedSave, IsReportedAndKeepsTheOldFile)
     ASSERT_EQ(child.status, 0) << child.text;
     if (child.text.rfind("skip=", 0) == 0) GTEST_SKIP() << testsupport::childValue(child.text, "skip");
     const std::string& seen = child.text;
+    EXPECT_EQ(testsupport::childValue(seen, "threw"), "1") << seen;
     EXPECT_EQ(testsupport::childValue(seen, "reports"), "1") << seen;
     const std::string message = testsupport::childValue(seen, "message");
     EXPECT_NE(message.find(c.file), std::string::npos) << message;

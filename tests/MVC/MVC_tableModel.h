@@ -112,11 +112,7 @@ inline bool throwsFatal(const std::function<void()>& statement)
 
 inline std::vector<std::string> filesIn(const TempDir& folder)
 {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return testsupport::entryNames(folder.path());
 }
 
 // The bytes of a real in memory order, as hexadecimal digits (Python's struct.pack('<d').hex()).

@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <list>
@@ -307,11 +306,7 @@ TEST_F(ErrorHandlerStreams, AReplacingFileReachesTheDiskWhenCompleted)
     m_handler.handleCout() << "never completed";
     m_handler.close();
     EXPECT_EQ(testsupport::readFile(state), "new");
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "state.txt"}));
+    EXPECT_EQ(testsupport::entryNames(m_dir.path()), (std::vector<std::string>{"a.txt", "state.txt"}));
 }
 
 // A file that could not be written whole makes closeCout false with the system's reason; a

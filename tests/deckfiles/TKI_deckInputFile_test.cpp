@@ -418,6 +418,7 @@ TEST_F(CustomerInput, RecordsThatCannotBeWrittenLeaveAnEmptyFile)
         std::string errors;
         EXPECT_FALSE(TKI_deckInputFile().saveConfiguration(file, path, errors));
         EXPECT_EQ(errors, "Text not valid UTF-8");
+        EXPECT_EQ(testsupport::readFile(path), "");
     }
     const std::string unwritable = dir_.file("no/such/folder/x.xml");
     std::string errors;

@@ -13,18 +13,11 @@
 #include "test_support.h"
 
 using testsupport::TempDir;
+using testsupport::entryNames;
 using testsupport::readFile;
 using testsupport::writeFile;
 
 namespace {
-
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 mode_t modeOf(const std::string& path)
 {
@@ -87,9 +80,9 @@ TEST(PlatformFileReplacement, KeepsWhatTheFileWas)
     ASSERT_TRUE(replace(dir.file("two.txt"), "short", error)) << error;
     EXPECT_EQ(readFile(dir.file("one.txt")), "short");
 
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"dangling.txt", "link.txt", "new.txt", "one.txt",
+    EXPECT_EQ(entryNames(dir.path()), (std::vector<std::string>{"dangling.txt", "link.txt", "new.txt", "one.txt",
                                                               "private.txt", "sub", "two.txt"}));
-    EXPECT_EQ(namesIn(dir.file("sub")), (std::vector<std::string>{"later.txt", "target.txt"}));
+    EXPECT_EQ(entryNames(dir.file("sub")), (std::vector<std::string>{"later.txt", "target.txt"}));
 }
 
 TEST(PlatformFileReplacement, AbandonedOrRefusedChangesNothing)
@@ -100,13 +93,13 @@ TEST(PlatformFileReplacement, AbandonedOrRefusedChangesNothing)
     {
         platform::FileReplacement replacement;
         ASSERT_TRUE(replacement.begin(dir.file("kept.txt"), error)) << error;
-        EXPECT_EQ(namesIn(dir.path()).size(), 2u) << "the new file is made beside the old one";
+        EXPECT_EQ(entryNames(dir.path()).size(), 2u) << "the new file is made beside the old one";
         replacement.abandon();
         EXPECT_FALSE(replacement.active());
-        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"kept.txt"});
+        EXPECT_EQ(entryNames(dir.path()), std::vector<std::string>{"kept.txt"});
         ASSERT_TRUE(replacement.begin(dir.file("kept.txt"), error)) << error;
     }
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"kept.txt"}) << "destroyed unfinished";
+    EXPECT_EQ(entryNames(dir.path()), std::vector<std::string>{"kept.txt"}) << "destroyed unfinished";
     EXPECT_EQ(readFile(dir.file("kept.txt")), "old");
 
     struct Case {
@@ -163,13 +156,13 @@ TEST(PlatformFileReplacement, AWriterByNameWritesBesideTheFile)
         EXPECT_EQ(modeOf(writePath), 0640u);
         writeFile(writePath, "abandoned");
     }
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"store.h5"});
+    EXPECT_EQ(entryNames(dir.path()), std::vector<std::string>{"store.h5"});
     platform::FileReplacement replacement;
     ASSERT_TRUE(replacement.beginByName(dir.file("store.h5"), writePath, error)) << error;
     writeFile(writePath, "new");
     ASSERT_TRUE(replacement.putInPlace(error)) << error;
     EXPECT_EQ(readFile(dir.file("store.h5")), "new");
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"store.h5"});
+    EXPECT_EQ(entryNames(dir.path()), std::vector<std::string>{"store.h5"});
 }
 
 // A file in a folder that takes no new file, while the file itself may be written, is written in
@@ -208,7 +201,7 @@ TEST(PlatformFileReplacement, AFolderThatTakesNoNewFileGetsTheBytesInPlace)
             seen += "after full=" + readFile(file) + "\n";
         }
         std::string names;
-        for (const std::string& name : namesIn(folder)) names += name + " ";
+        for (const std::string& name : entryNames(folder)) names += name + " ";
         seen += "names=" + names + "\n";
         return seen;
     });

@@ -38,6 +38,8 @@ private:
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+// The names of a folder's entries, sorted.
+std::vector<std::string> entryNames(const std::string& folder);
 
 // The rows of a plain CSV file (fields split at every comma, no quoting), its first line in
 // `header`; no rows when the file cannot be read.
