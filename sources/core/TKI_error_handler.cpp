@@ -370,6 +370,7 @@ bool TKI_error_handler::closeFile(const std::string& name)
 {
     if (!m_files)
         return true;
+    m_closeError.clear();
     const auto found = m_files->find(name);
     if (found == m_files->end())
         return false;
@@ -378,9 +379,9 @@ bool TKI_error_handler::closeFile(const std::string& name)
         m_currentFile = nullptr;
         m_currentFileName.clear();
     }
-    finishFile(*found->second, true);
+    const bool written = finishFile(*found->second, true);
     m_files->erase(found);
-    return true;
+    return written;
 }
 
 bool TKI_error_handler::isFileOpen(const std::string& name) const

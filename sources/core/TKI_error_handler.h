@@ -83,7 +83,9 @@ public:
     // be written whole (or, for a replacing file, not be put in place), with the reason in
     // closeError; a replacing file then keeps its old content.
     virtual bool closeCout();
-    // Closes a named file; afterwards no file is current. True when no file was ever opened.
+    // Closes a named file; afterwards no file is current. True when no file was ever opened; false
+    // when the name is not open (closeError empty) or the file could not be written whole (the
+    // reason in closeError).
     virtual bool closeFile(const std::string& name);
     // Whether the named file is in the table of open files.
     bool isFileOpen(const std::string& name) const;
@@ -95,7 +97,7 @@ public:
     // Closes the current file without completing it: a replacing file keeps its old content, and
     // nothing of the new text is left anywhere. Then returns to the stream before it.
     void abandonCout();
-    // The reason of the last failed closeCout or initCoutReplacing.
+    // The reason of the last failed closeCout, closeFile or initCoutReplacing.
     const std::string& closeError() const { return m_closeError; }
     // The current stream; a stream that writes nowhere when none is current.
     virtual std::ostream& handleCout();

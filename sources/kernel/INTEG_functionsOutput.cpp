@@ -8,6 +8,7 @@
 #include "core/INTEG_topClass.h"
 #include "core/TKI_manager.h"
 #include "core/TKI_stringUtils.h"
+#include "MVC/MVC_stateFiles.h"
 #include "kernel/INTEG_functions.h"
 
 namespace {
@@ -17,6 +18,8 @@ const char* const kWriteKind = "WRITE";
 const char* const kFilePrefix = "ERROR 2, File ";
 const char* const kCannotOpen = " cannot be opened";
 const char* const kNotFound = " not found";
+// What catalogue 250 names for a model's own file that could not be written whole.
+const char* const kCloseKind = "CLOSEF";
 const char* const kEmptyWritefName = "ERROR: Used a WRITEF() function with an empty file name";
 // Catalogue "RUV:99:002:03:98 Unable to open file \"%s\".\n" and "RUV:99:244:01:98 %s\n".
 const int kUnableToOpenCode = 2;
@@ -178,8 +181,14 @@ bool INTEG_functions::CLOSEF(const std::string& name)
     if (manager == nullptr) return false;
     const std::string path = expandFilePath(name);
     // The log writer answers true for any name while it has never opened a file.
-    if (!manager->errors_isFileOpen(path) || !manager->errors_closeFile(path)) {
+    if (!manager->errors_isFileOpen(path)) {
         printFileMessage(name, kNotFound);
+        return false;
+    }
+    if (!manager->errors_closeFile(path)) {
+        // The text written to the file did not all reach it: a fatal write error, as for a save.
+        const std::string reason = manager->errors_closeError();
+        mainModelPtr()->runErrReport(stateWriteError, kCloseKind, path.c_str(), reason.c_str());
         return false;
     }
     return true;

@@ -281,6 +281,29 @@ TEST_F(WritefFiles, FailuresAreReportedAndWriteNothing)
     EXPECT_NE(model.results.at(0).message.find("Unable to open file \"" + missing + "\"."), std::string::npos);
 }
 
+// A file whose text cannot all be written (a full device) is not closed as if it were: CLOSEF
+// answers false and the model's error list has the write error with the system's reason.
+TEST_F(WritefFiles, ACloseThatCannotWriteTheTextIsAWriteError)
+{
+    model.math = false;  // the fatal report returns instead of throwing
+    const std::string full = "/dev/full";
+    library.WRITEF(full, "%s", std::string(100000, 'x').c_str());
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(library.CLOSEF(full));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(model.results.size(), 1u);
+    EXPECT_EQ(model.results[0].code, 250);
+    EXPECT_NE(model.results[0].message.find("Error in CLOSEF file \"/dev/full\":\nNo space left on device"),
+              std::string::npos)
+        << model.results[0].message;
+    // The file is out of the table either way: closing it again finds nothing.
+    model.results.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(library.CLOSEF(full));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR 2, File /dev/full not found\n");
+    EXPECT_TRUE(model.results.empty());
+}
+
 TEST_F(WritefFiles, WithoutAManagerNoFileIsTouched)
 {
     INTEG_topClass bare;  // its own main model, no manager
