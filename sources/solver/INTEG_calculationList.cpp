@@ -224,9 +224,6 @@ void INTEG_calculationList::clear()
     m_blocks.clear();
     m_tail.clear();
     m_size = 0;
-    m_file.close();
-    m_fileEnd = 0;
-    m_fileRefused = false;
 }
 
 INTEG_calculation_stamp INTEG_calculationList::operator[](std::size_t position) const
@@ -238,13 +235,7 @@ INTEG_calculation_stamp INTEG_calculationList::operator[](std::size_t position) 
     return block[position % m_blockSize];
 }
 
-std::size_t INTEG_calculationList::blocksInMemory() const
-{
-    std::size_t count = 0;
-    for (const t_block& block : m_blocks)
-        if (!block.inFile) ++count;
-    return count;
-}
+std::size_t INTEG_calculationList::blocksInMemory() const { return m_blocks.blocksInMemory(); }
 
 void INTEG_calculationList::storeTail()
 {
@@ -254,39 +245,18 @@ void INTEG_calculationList::storeTail()
         encodeRecord(bytes, stamp, previous);
         previous = &stamp;
     }
-    t_block block{false, 0, bytes.size(), std::string()};
-    if (writeToFile(bytes)) {
-        block.inFile = true;
-        block.offset = m_fileEnd;
-        m_fileEnd += static_cast<std::int64_t>(bytes.size());
-    } else {
-        block.bytes = std::move(bytes);
-        block.bytes.shrink_to_fit();
-    }
-    m_blocks.push_back(std::move(block));
+    m_blocks.add(bytes);
     m_tail.clear();
-}
-
-bool INTEG_calculationList::writeToFile(const std::string& bytes)
-{
-    if (m_fileRefused) return false;
-    // The block counts as stored only once all of it has reached the file: after a failed write
-    // the file takes nothing more, and this block and the later ones stay in memory.
-    if ((!m_file.isOpen() && !m_file.open()) || !m_file.writeAt(m_fileEnd, bytes)) {
-        m_fileRefused = true;
-        return false;
-    }
-    return true;
 }
 
 bool INTEG_calculationList::decodeBlock(std::size_t index,
                                         std::vector<INTEG_calculation_stamp>& stamps) const
 {
     stamps.assign(m_blockSize, INTEG_calculation_stamp());
-    const t_block& block = m_blocks[index];
     std::string fromFile;
-    if (block.inFile && !m_file.readAt(block.offset, block.length, fromFile)) return false;
-    t_recordReader in(block.inFile ? fromFile : block.bytes);
+    const std::string* bytes = m_blocks.bytes(index, fromFile);
+    if (bytes == nullptr) return false;
+    t_recordReader in(*bytes);
     for (std::size_t i = 0; i < stamps.size(); ++i)
         decodeRecord(in, stamps[i], i > 0 ? &stamps[i - 1] : nullptr);
     if (in.ok()) return true;
@@ -296,7 +266,7 @@ bool INTEG_calculationList::decodeBlock(std::size_t index,
 
 INTEG_calculationList::const_iterator::const_iterator(const INTEG_calculationList* list,
                                                       std::size_t position)
-    : m_list(list), m_position(position), m_blockIndex(list->m_blocks.size())
+    : m_list(list), m_position(position), m_blockIndex(list->m_blocks.count())
 {
     settle();
 }
