@@ -14,6 +14,12 @@
 #include <string>
 #include <vector>
 
+// The coding of the counts and lengths inside the blocks: groups of 7 bits, lowest first, the top
+// bit set on every group but the last. getScratchUnsigned reads the number at `at` and moves
+// past it; false when the bytes end before its last group or it has more than 64 bits.
+void putScratchUnsigned(std::string& out, std::uint64_t value);
+bool getScratchUnsigned(const std::string& bytes, std::size_t& at, std::uint64_t& value);
+
 class TKI_scratchBlocks {
 public:
     // Stores `bytes` as the next block; `bytes` is left empty (its storage kept for the next block

@@ -12,27 +12,6 @@
 
 namespace {
 
-void putUnsigned(std::string& out, std::size_t value)
-{
-    while (value >= 0x80) {
-        out.push_back(static_cast<char>((value & 0x7f) | 0x80));
-        value >>= 7;
-    }
-    out.push_back(static_cast<char>(value));
-}
-
-// The next number of `bytes` at `at`; false past the end.
-bool getUnsigned(const std::string& bytes, std::size_t& at, std::size_t& value)
-{
-    value = 0;
-    for (int shift = 0; shift < 64 && at < bytes.size(); shift += 7) {
-        const unsigned char byte = static_cast<unsigned char>(bytes[at++]);
-        value |= static_cast<std::size_t>(byte & 0x7f) << shift;
-        if ((byte & 0x80) == 0) return true;
-    }
-    return false;
-}
-
 void appendEntry(std::string& out, const char* text, std::size_t length, std::size_t width)
 {
     out.append(text, length);
@@ -78,10 +57,10 @@ void INTEG_deckFinalTable::addRow(const std::vector<std::string>& entries)
         m_widths[c] = std::max(m_widths[c], entry.size());
         std::pair<std::size_t, std::size_t>& above = m_lastRow[c];
         if (!first && above.second == entry.size() && m_block.compare(above.first, above.second, entry) == 0) {
-            putUnsigned(m_block, 0);
+            putScratchUnsigned(m_block, 0);
             continue;
         }
-        putUnsigned(m_block, entry.size() + 1);
+        putScratchUnsigned(m_block, entry.size() + 1);
         above = {m_block.size(), entry.size()};
         m_block += entry;
     }
@@ -104,8 +83,9 @@ bool INTEG_deckFinalTable::writeRows(const std::string& encoded, std::size_t cou
     std::size_t at = 0;
     for (std::size_t row = 0; row < count; ++row) {
         for (std::size_t c = 0; c < m_names.size(); ++c) {
-            std::size_t mark = 0;
-            if (!getUnsigned(encoded, at, mark)) return false;
+            std::uint64_t code = 0;
+            if (!getScratchUnsigned(encoded, at, code)) return false;
+            const std::size_t mark = static_cast<std::size_t>(code);
             if (mark > 0) {
                 if (mark - 1 > encoded.size() - at) return false;
                 above[c] = {at, mark - 1};

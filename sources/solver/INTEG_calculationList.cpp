@@ -57,24 +57,15 @@ bool sameReal(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-void putUnsigned(std::string& out, std::uint64_t value)
-{
-    while (value >= 0x80) {
-        out.push_back(static_cast<char>((value & 0x7f) | 0x80));
-        value >>= 7;
-    }
-    out.push_back(static_cast<char>(value));
-}
-
 void putInteger(std::string& out, std::int32_t value)
 {
     const std::uint32_t bits = static_cast<std::uint32_t>(value);
-    putUnsigned(out, (bits << 1) ^ (value < 0 ? 0xffffffffu : 0u));
+    putScratchUnsigned(out, (bits << 1) ^ (value < 0 ? 0xffffffffu : 0u));
 }
 
 void putText(std::string& out, const std::string& text)
 {
-    putUnsigned(out, text.size());
+    putScratchUnsigned(out, text.size());
     out += text;
 }
 
@@ -95,7 +86,7 @@ void encodeRecord(std::string& out, const INTEG_calculation_stamp& stamp,
         for (std::size_t i = 0; i < reals.size(); ++i)
             if (sameReal(*reals[i], *previousReals[i])) same |= 1u << (texts.size() + i);
     }
-    putUnsigned(out, same);
+    putScratchUnsigned(out, same);
     unsigned flagBits = derivedName ? kFullNameDerived : 0u;
     for (std::size_t i = 0; i < flags.size(); ++i)
         if (*flags[i]) flagBits |= 1u << i;
@@ -121,12 +112,7 @@ public:
     std::uint64_t getUnsigned()
     {
         std::uint64_t value = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            if (!need(1)) return 0;
-            const unsigned char byte = static_cast<unsigned char>(m_bytes[m_at++]);
-            value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-            if ((byte & 0x80) == 0) return value;
-        }
+        if (m_ok && getScratchUnsigned(m_bytes, m_at, value)) return value;
         m_ok = false;
         return 0;
     }
