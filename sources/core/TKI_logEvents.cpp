@@ -64,6 +64,11 @@ std::string textToHtmlParagraphs(const std::string& text)
     return html;
 }
 
+bool TKI_manager::logEventTakes(const char* tag, bool silent, bool toScreen, bool toLog, int debugLevel)
+{
+    return !silent && (toScreen || toLog) && isDebugTagActive(tag, &debugLevel);
+}
+
 bool TKI_manager::logEvent(bool pointLog, double time, const char* tag,
                            std::ostringstream& message, const bool& silent, const bool& toScreen,
                            const bool& toLog, int debugLevel, int precision, std::string kind,
@@ -71,11 +76,7 @@ bool TKI_manager::logEvent(bool pointLog, double time, const char* tag,
 {
     // Solvers call this in their loops: a message that is filtered out must cost nothing more
     // than these tests.
-    if (silent)
-        return true;
-    if (!toScreen && !toLog)
-        return true;
-    if (!isDebugTagActive(tag, &debugLevel))
+    if (!logEventTakes(tag, silent, toScreen, toLog, debugLevel))
         return true;
 
     std::ostringstream text;

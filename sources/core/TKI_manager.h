@@ -161,6 +161,9 @@ public:
     bool logEvent(bool pointLog, double time, const char* tag, std::ostringstream& message,
                   const bool& silent, const bool& toScreen, const bool& toLog, int debugLevel,
                   int precision, std::string kind, int headingStyle);
+    // Whether logEvent with these arguments writes its message anywhere, for callers that make
+    // the message only for it.
+    static bool logEventTakes(const char* tag, bool silent, bool toScreen, bool toLog, int debugLevel);
     // The text turned into HTML paragraphs (escaped), wrapped in the heading style (1 to 3;
     // others none), or "<br />" for an empty text or a lone line end, handed to the HTML log.
     // The HTML writer's answer; false without an error handler.

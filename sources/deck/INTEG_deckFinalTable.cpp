@@ -10,36 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/TKI_scratchFile.h"
-
-struct INTEG_deckFinalTable::t_spill {
-    TKI_scratchFile file;
-    std::int64_t end = 0;
-    bool refused = false;
-};
-
 namespace {
-
-void putUnsigned(std::string& out, std::size_t value)
-{
-    while (value >= 0x80) {
-        out.push_back(static_cast<char>((value & 0x7f) | 0x80));
-        value >>= 7;
-    }
-    out.push_back(static_cast<char>(value));
-}
-
-// The next number of `bytes` at `at`; false past the end.
-bool getUnsigned(const std::string& bytes, std::size_t& at, std::size_t& value)
-{
-    value = 0;
-    for (int shift = 0; shift < 64 && at < bytes.size(); shift += 7) {
-        const unsigned char byte = static_cast<unsigned char>(bytes[at++]);
-        value |= static_cast<std::size_t>(byte & 0x7f) << shift;
-        if ((byte & 0x80) == 0) return true;
-    }
-    return false;
-}
 
 void appendEntry(std::string& out, const char* text, std::size_t length, std::size_t width)
 {
@@ -58,12 +29,12 @@ void INTEG_deckFinalTable::clear()
     m_units.clear();
     m_widths.clear();
     m_blocks.clear();
+    m_storedRows.clear();
     m_block.clear();
     m_block.shrink_to_fit();
     m_blockRows = 0;
     m_lastRow.clear();
     m_rowCount = 0;
-    m_spill.reset();
 }
 
 void INTEG_deckFinalTable::setColumns(const std::vector<std::pair<std::string, std::string>>& heads)
@@ -86,10 +57,10 @@ void INTEG_deckFinalTable::addRow(const std::vector<std::string>& entries)
         m_widths[c] = std::max(m_widths[c], entry.size());
         std::pair<std::size_t, std::size_t>& above = m_lastRow[c];
         if (!first && above.second == entry.size() && m_block.compare(above.first, above.second, entry) == 0) {
-            putUnsigned(m_block, 0);
+            putScratchUnsigned(m_block, 0);
             continue;
         }
-        putUnsigned(m_block, entry.size() + 1);
+        putScratchUnsigned(m_block, entry.size() + 1);
         above = {m_block.size(), entry.size()};
         m_block += entry;
     }
@@ -100,32 +71,9 @@ void INTEG_deckFinalTable::addRow(const std::vector<std::string>& entries)
 
 void INTEG_deckFinalTable::storeBlock()
 {
-    t_block block{false, 0, m_block.size(), m_blockRows, std::string()};
-    if (writeToFile(m_block, block.offset)) {
-        block.inFile = true;
-        m_block.clear();
-    } else {
-        block.bytes.swap(m_block);
-        block.bytes.shrink_to_fit();
-    }
-    m_blocks.push_back(std::move(block));
+    m_blocks.add(m_block);
+    m_storedRows.push_back(m_blockRows);
     m_blockRows = 0;
-}
-
-bool INTEG_deckFinalTable::writeToFile(const std::string& bytes, std::int64_t& offset)
-{
-    if (m_spill == nullptr) m_spill = std::make_shared<t_spill>();
-    t_spill& spill = *m_spill;
-    if (spill.refused) return false;
-    // The block counts as stored only once all of it has reached the file: after a failed write
-    // the file takes nothing more, and this block and the later ones stay in memory.
-    if ((!spill.file.isOpen() && !spill.file.open()) || !spill.file.writeAt(spill.end, bytes)) {
-        spill.refused = true;
-        return false;
-    }
-    offset = spill.end;
-    spill.end += static_cast<std::int64_t>(bytes.size());
-    return true;
 }
 
 bool INTEG_deckFinalTable::writeRows(const std::string& encoded, std::size_t count, std::string& out,
@@ -135,8 +83,9 @@ bool INTEG_deckFinalTable::writeRows(const std::string& encoded, std::size_t cou
     std::size_t at = 0;
     for (std::size_t row = 0; row < count; ++row) {
         for (std::size_t c = 0; c < m_names.size(); ++c) {
-            std::size_t mark = 0;
-            if (!getUnsigned(encoded, at, mark)) return false;
+            std::uint64_t code = 0;
+            if (!getScratchUnsigned(encoded, at, code)) return false;
+            const std::size_t mark = static_cast<std::size_t>(code);
             if (mark > 0) {
                 if (mark - 1 > encoded.size() - at) return false;
                 above[c] = {at, mark - 1};
@@ -162,25 +111,15 @@ bool INTEG_deckFinalTable::write(const std::function<bool(const std::string&)>& 
             appendEntry(out, (*heads)[c].data(), (*heads)[c].size(), m_widths[c]);
         out += '\n';
     }
-    for (const t_block& block : m_blocks) {
+    for (std::size_t b = 0; b < m_blocks.count(); ++b) {
         std::string fromFile;
-        if (block.inFile && (m_spill == nullptr || !m_spill->file.readAt(block.offset, block.length, fromFile)))
-            return false;
-        if (!writeRows(block.inFile ? fromFile : block.bytes, block.rows, out, sink)) return false;
+        const std::string* encoded = m_blocks.bytes(b, fromFile);
+        if (encoded == nullptr || !writeRows(*encoded, m_storedRows[b], out, sink)) return false;
     }
     if (!writeRows(m_block, m_blockRows, out, sink)) return false;
     return out.empty() || sink(out);
 }
 
-std::size_t INTEG_deckFinalTable::blocksInMemory() const
-{
-    return static_cast<std::size_t>(
-        std::count_if(m_blocks.begin(), m_blocks.end(), [](const t_block& block) { return !block.inFile; }));
-}
+std::size_t INTEG_deckFinalTable::blocksInMemory() const { return m_blocks.blocksInMemory(); }
 
-std::size_t INTEG_deckFinalTable::bytesInMemory() const
-{
-    std::size_t bytes = m_block.size();
-    for (const t_block& block : m_blocks) bytes += block.bytes.size();
-    return bytes;
-}
+std::size_t INTEG_deckFinalTable::bytesInMemory() const { return m_block.size() + m_blocks.bytesInMemory(); }

@@ -2,7 +2,7 @@
 // The final table of the deck output file while a batch run collects it: the columns (each its
 // name and its units) fixed by the first row, one row of entry texts per case, and each column's
 // width, the length of its longest entry so far. However many rows, only one block of them (some
-// 64 KiB of text) stays in memory: each full block moves to a scratch file (core/TKI_scratchFile.h)
+// 64 KiB of text) stays in memory: each full block moves to a scratch file (core/TKI_scratchBlocks.h)
 // and is read back once, when the table is written; the widths are kept as the rows come, so the
 // one pass over the stored rows writes them padded.
 //
@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/TKI_scratchBlocks.h"
 #include "core/ZELINT_export.h"
 
 class ZELINT_API INTEG_deckFinalTable {
@@ -55,18 +56,7 @@ public:
     std::size_t bytesInMemory() const;
 
 private:
-    // A full block: in the file at `offset` (`inFile`), or its encoded rows in `bytes`.
-    struct t_block {
-        bool inFile;
-        std::int64_t offset;
-        std::size_t length;
-        std::size_t rows;
-        std::string bytes;
-    };
-    struct t_spill;
-
     void storeBlock();
-    bool writeToFile(const std::string& bytes, std::int64_t& offset);
     // Appends the text rows of `count` encoded rows to `out`, handing full pieces to the sink.
     bool writeRows(const std::string& encoded, std::size_t count, std::string& out,
                    const std::function<bool(const std::string&)>& sink) const;
@@ -75,12 +65,13 @@ private:
     std::vector<std::string> m_names;
     std::vector<std::string> m_units;
     std::vector<std::size_t> m_widths;
-    std::vector<t_block> m_blocks;
+    // The full blocks, and the rows of each.
+    TKI_scratchBlocks m_blocks;
+    std::vector<std::size_t> m_storedRows;
     // The rows of the block being filled, and where each entry of its last row is in it (an
     // entry equal to the one above it is marked, not written again).
     std::string m_block;
     std::size_t m_blockRows = 0;
     std::vector<std::pair<std::size_t, std::size_t>> m_lastRow;
     std::size_t m_rowCount = 0;
-    std::shared_ptr<t_spill> m_spill;
 };

@@ -43,25 +43,35 @@ void appendValueField(std::string& out, const INTEG_deckOutputValue& v, std::siz
     }
 }
 
+// The list rule of appendDeckOutputList: caption and a line end, then the cells appendCell(i)
+// writes (it answers false for a cell it leaves out), a line end after every third one written
+// and one after the list.
+template <typename AppendCell>
+void appendList(std::string& out, const char* caption, std::size_t count, AppendCell appendCell)
+{
+    out += caption;
+    out += '\n';
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (appendCell(i) && ++written % 3 == 0) out += '\n';
+    out += '\n';
+}
+
 // One list of a case block: the readable variables, each its padded name and its value field.
 void appendVariableList(std::string& out, const char* caption, const char* kind,
                         const std::vector<std::string>& names, const std::vector<INTEG_deckOutputValue>& values,
                         std::size_t valueWidth, bool blank, std::ostream& errors)
 {
-    out += caption;
-    out += '\n';
-    std::size_t written = 0;
-    for (std::size_t i = 0; i < values.size() && i < names.size(); ++i) {
+    appendList(out, caption, std::min(values.size(), names.size()), [&](std::size_t i) {
         const INTEG_deckOutputValue& v = values[i];
         if (!v.readable) {
             reportDeckVariableRestricted(errors, kind, v.name);
-            continue;
+            return false;
         }
         out += names[i];
         appendValueField(out, v, valueWidth, blank);
-        if (++written % 3 == 0) out += '\n';
-    }
-    out += '\n';
+        return true;
+    });
 }
 
 std::vector<std::string> namesOf(const std::vector<INTEG_deckOutputValue>& values)
@@ -83,15 +93,11 @@ void appendDeckOutputList(std::string& out, const char* caption,
                           const std::vector<std::pair<std::string, std::string>>& cells, std::size_t nameWidth,
                           std::size_t valueWidth)
 {
-    out += caption;
-    out += '\n';
-    std::size_t written = 0;
-    for (const auto& cell : cells) {
-        appendField(out, cell.first, nameWidth);
-        appendField(out, cell.second, valueWidth);
-        if (++written % 3 == 0) out += '\n';
-    }
-    out += '\n';
+    appendList(out, caption, cells.size(), [&](std::size_t i) {
+        appendField(out, cells[i].first, nameWidth);
+        appendField(out, cells[i].second, valueWidth);
+        return true;
+    });
 }
 
 std::string deckOutputField(const std::string& text, std::size_t width)

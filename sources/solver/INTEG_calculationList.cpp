@@ -57,24 +57,15 @@ bool sameReal(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-void putUnsigned(std::string& out, std::uint64_t value)
-{
-    while (value >= 0x80) {
-        out.push_back(static_cast<char>((value & 0x7f) | 0x80));
-        value >>= 7;
-    }
-    out.push_back(static_cast<char>(value));
-}
-
 void putInteger(std::string& out, std::int32_t value)
 {
     const std::uint32_t bits = static_cast<std::uint32_t>(value);
-    putUnsigned(out, (bits << 1) ^ (value < 0 ? 0xffffffffu : 0u));
+    putScratchUnsigned(out, (bits << 1) ^ (value < 0 ? 0xffffffffu : 0u));
 }
 
 void putText(std::string& out, const std::string& text)
 {
-    putUnsigned(out, text.size());
+    putScratchUnsigned(out, text.size());
     out += text;
 }
 
@@ -95,7 +86,7 @@ void encodeRecord(std::string& out, const INTEG_calculation_stamp& stamp,
         for (std::size_t i = 0; i < reals.size(); ++i)
             if (sameReal(*reals[i], *previousReals[i])) same |= 1u << (texts.size() + i);
     }
-    putUnsigned(out, same);
+    putScratchUnsigned(out, same);
     unsigned flagBits = derivedName ? kFullNameDerived : 0u;
     for (std::size_t i = 0; i < flags.size(); ++i)
         if (*flags[i]) flagBits |= 1u << i;
@@ -121,12 +112,7 @@ public:
     std::uint64_t getUnsigned()
     {
         std::uint64_t value = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            if (!need(1)) return 0;
-            const unsigned char byte = static_cast<unsigned char>(m_bytes[m_at++]);
-            value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-            if ((byte & 0x80) == 0) return value;
-        }
+        if (m_ok && getScratchUnsigned(m_bytes, m_at, value)) return value;
         m_ok = false;
         return 0;
     }
@@ -224,9 +210,6 @@ void INTEG_calculationList::clear()
     m_blocks.clear();
     m_tail.clear();
     m_size = 0;
-    m_file.close();
-    m_fileEnd = 0;
-    m_fileRefused = false;
 }
 
 INTEG_calculation_stamp INTEG_calculationList::operator[](std::size_t position) const
@@ -238,13 +221,7 @@ INTEG_calculation_stamp INTEG_calculationList::operator[](std::size_t position) 
     return block[position % m_blockSize];
 }
 
-std::size_t INTEG_calculationList::blocksInMemory() const
-{
-    std::size_t count = 0;
-    for (const t_block& block : m_blocks)
-        if (!block.inFile) ++count;
-    return count;
-}
+std::size_t INTEG_calculationList::blocksInMemory() const { return m_blocks.blocksInMemory(); }
 
 void INTEG_calculationList::storeTail()
 {
@@ -254,39 +231,18 @@ void INTEG_calculationList::storeTail()
         encodeRecord(bytes, stamp, previous);
         previous = &stamp;
     }
-    t_block block{false, 0, bytes.size(), std::string()};
-    if (writeToFile(bytes)) {
-        block.inFile = true;
-        block.offset = m_fileEnd;
-        m_fileEnd += static_cast<std::int64_t>(bytes.size());
-    } else {
-        block.bytes = std::move(bytes);
-        block.bytes.shrink_to_fit();
-    }
-    m_blocks.push_back(std::move(block));
+    m_blocks.add(bytes);
     m_tail.clear();
-}
-
-bool INTEG_calculationList::writeToFile(const std::string& bytes)
-{
-    if (m_fileRefused) return false;
-    // The block counts as stored only once all of it has reached the file: after a failed write
-    // the file takes nothing more, and this block and the later ones stay in memory.
-    if ((!m_file.isOpen() && !m_file.open()) || !m_file.writeAt(m_fileEnd, bytes)) {
-        m_fileRefused = true;
-        return false;
-    }
-    return true;
 }
 
 bool INTEG_calculationList::decodeBlock(std::size_t index,
                                         std::vector<INTEG_calculation_stamp>& stamps) const
 {
     stamps.assign(m_blockSize, INTEG_calculation_stamp());
-    const t_block& block = m_blocks[index];
     std::string fromFile;
-    if (block.inFile && !m_file.readAt(block.offset, block.length, fromFile)) return false;
-    t_recordReader in(block.inFile ? fromFile : block.bytes);
+    const std::string* bytes = m_blocks.bytes(index, fromFile);
+    if (bytes == nullptr) return false;
+    t_recordReader in(*bytes);
     for (std::size_t i = 0; i < stamps.size(); ++i)
         decodeRecord(in, stamps[i], i > 0 ? &stamps[i - 1] : nullptr);
     if (in.ok()) return true;
@@ -296,7 +252,7 @@ bool INTEG_calculationList::decodeBlock(std::size_t index,
 
 INTEG_calculationList::const_iterator::const_iterator(const INTEG_calculationList* list,
                                                       std::size_t position)
-    : m_list(list), m_position(position), m_blockIndex(list->m_blocks.size())
+    : m_list(list), m_position(position), m_blockIndex(list->m_blocks.count())
 {
     settle();
 }

@@ -2,7 +2,7 @@
 // The solver's list of finished calculations: copies of their stamps in the order they finished,
 // walked from the front by the end-of-experiment summary and the calculations table. However long
 // the run, only one block of stamps stays in memory as stamps: each full block is encoded and
-// moved to a scratch file (core/TKI_scratchFile.h) and decoded again, a block at a time, while
+// moved to a scratch file (core/TKI_scratchBlocks.h) and decoded again, a block at a time, while
 // the list is walked; a sweep of a million trials costs some 40 MB of disk, not 1 GB of memory.
 //
 // Rules a caller must know:
@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TKI_scratchFile.h"
+#include "core/TKI_scratchBlocks.h"
 #include "kernel/INTEG_calculation_stamp.h"
 
 class INTEG_calculationList {
@@ -81,26 +81,13 @@ public:
     const_iterator end() const { return const_iterator(this, m_size); }
 
 private:
-    // A full block: in the file at `offset` (`inFile`), or its encoded bytes in `bytes`.
-    struct t_block {
-        bool inFile;
-        std::int64_t offset;
-        std::size_t length;
-        std::string bytes;
-    };
-
     void storeTail();
-    // True when the bytes reached the file, which is made on first use.
-    bool writeToFile(const std::string& bytes);
     // The stamps of a full block; false (and cleared stamps) when it cannot be read back.
     bool decodeBlock(std::size_t index, std::vector<INTEG_calculation_stamp>& stamps) const;
-    std::size_t storedCount() const { return m_blocks.size() * m_blockSize; }
+    std::size_t storedCount() const { return m_blocks.count() * m_blockSize; }
 
     std::size_t m_blockSize;
-    std::vector<t_block> m_blocks;
+    TKI_scratchBlocks m_blocks;
     std::vector<INTEG_calculation_stamp> m_tail;
     std::size_t m_size = 0;
-    TKI_scratchFile m_file;
-    std::int64_t m_fileEnd = 0;
-    bool m_fileRefused = false;
 };

@@ -93,8 +93,7 @@ void INTEG_solver::logSteady(const char* tag, const std::string& text, bool with
     const bool toScreen = owner->traceProgramme();
     const bool toLog = owner->logProgramme();
     const int level = owner->debugLevel();
-    // logEvent's own filter, before the message is made for it.
-    if (silentArg || (!toScreen && !toLog) || !isDebugTagActive(tag, &level)) return;
+    if (!TKI_manager::logEventTakes(tag, silentArg, toScreen, toLog, level)) return;
     std::ostringstream message;
     message << text;
     target->logEvent(owner->pointLogFlag, withTime ? owner->TIME : TKI_NO_LOG_TIME, tag, message,
