@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/TKI_fstream.h"
+#include "core/TKI_replacingFile.h"
 #include "core/TKI_utf8.h"
 #include "core/TKI_xmlFragments.h"
 #include "xml/TKI_xmlEntityTable.h"
@@ -176,26 +176,28 @@ bool TKI_deckInputFile::loadConfiguration(const std::string& path, std::string& 
 bool TKI_deckInputFile::saveConfiguration(const TKI_deckCustomerFile& file, const std::string& path,
                                           std::string& errors)
 {
-    TKI_ofstream out(path, TKI_modeOut | TKI_modeTrunc);
-    if (!out.is_open()) {
+    // The document replaces the file only once it is whole: a refused record or a failed write
+    // keeps what an earlier save wrote.
+    TKI_replacingFile out;
+    std::string reason;
+    if (!out.begin(path, reason)) {
         errors = "File " + path + " can not be open";
         return false;
     }
     try {
         std::string text;
         if (!documentText(file, text, errors)) {
-            out.close();
+            out.abandon();
             return false;
         }
         out << wideToUtf8(utf8ToWide(text));
-        out.close();
-        if (out.fail()) {
+        if (!out.commit(reason)) {
             errors = "Error";
             return false;
         }
         return true;
     } catch (...) {
-        if (out.is_open()) out.close();
+        out.abandon();
         errors = "Error";
         return false;
     }

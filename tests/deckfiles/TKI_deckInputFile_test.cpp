@@ -400,7 +400,7 @@ TEST_F(CustomerInput, RecordsThatCannotBeWrittenLeaveAnEmptyFile)
         std::string errors;
         EXPECT_FALSE(TKI_deckInputFile().saveConfiguration(file, path, errors));
         EXPECT_EQ(errors, c.message);
-        EXPECT_EQ(testsupport::readFile(path), "");
+        EXPECT_EQ(testsupport::readFile(path), "old content");  // an earlier save is kept
     }
     // Wherever the document would hold it (the XML writer would put U+FFFD there instead).
     const std::vector<std::pair<const char*, std::function<void(TKI_deckCustomerFile&)>>> places = {
@@ -418,7 +418,7 @@ TEST_F(CustomerInput, RecordsThatCannotBeWrittenLeaveAnEmptyFile)
         std::string errors;
         EXPECT_FALSE(TKI_deckInputFile().saveConfiguration(file, path, errors));
         EXPECT_EQ(errors, "Text not valid UTF-8");
-        EXPECT_EQ(testsupport::readFile(path), "");
+        EXPECT_EQ(testsupport::readFile(path), "old content");  // an earlier save is kept
     }
     const std::string unwritable = dir_.file("no/such/folder/x.xml");
     std::string errors;
