@@ -275,7 +275,8 @@ public:
     // Same conventions as the linear cells above. SPLINE is the natural cubic spline along each
     // axis (a tensor product in 2-D and 3-D) continued by the straight line of its end slope;
     // the second derivatives along the last axis are cached in m_splineCoef until the data
-    // change. The derivatives are those of the interpolant. A spline needs two nodes on each axis
+    // change, in 2-D also those along X (see splineInterp2D). The derivatives are those of the
+    // interpolant. A spline needs two nodes on each axis
     // (245 and DBL_MAX otherwise). CUBIC is the bicubic patch of the cell from its corner values
     // and divided-difference slopes (245 and 0 for an axis of fewer than 2 nodes, 242 for a cell
     // of zero width). AKIMA hands the table to AKIMAMETHODP and AKIMAMETHODP2 (a one-node 1-D
@@ -309,8 +310,10 @@ public:
     double splineInterp1D(const double* a, const double* f, int n, const double* s, double x,
                           int cell, bool derivatives, double* dx);
     // The 2-D and 3-D tensor splines of this table's data, from the cached coefficients (built
-    // when missing); the splines along the other axes are built per call in the working room
-    // behind the cached part of m_splineCoef.
+    // when missing). In 2-D m_splineCoef holds three blocks in the values' layout: the second
+    // derivatives along Y, those along X, and those along X of the first block; a look-up reads
+    // the two rows of its X piece in each. In 3-D the splines along X and Y are built per call in
+    // the working room behind the cached part.
     double splineInterp2D(double x, double y, int cellX, int cellY, bool derivatives, double* dx,
                           double* dy);
     double splineInterp3D(double x, double y, double z, int cellX, int cellY, int cellZ,

@@ -1,11 +1,14 @@
 // Spline, bicubic and Akima interpolation in the cells of a table. Splines are natural cubic
 // splines along each axis, continued outside by the straight line of their end slope; in 2-D
-// and 3-D they form a tensor product whose last-axis coefficients are cached. The bicubic patch
-// is built per cell from corner values and divided-difference slopes; Akima tables go to the
-// engine-table routines.
+// and 3-D they form a tensor product whose last-axis coefficients are cached, in 2-D also those
+// along X, so that a 2-D look-up reads one cell's corners. The bicubic patch is built per cell
+// from corner values and divided-difference slopes; Akima tables go to the engine-table
+// routines.
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <string>
+#include <vector>
 
 #include "core/TKI_stringUtils.h"
 #include "tables/ENG_akimaPrepared.h"
@@ -59,23 +62,63 @@ t_pieceTerms pieceTerms(const double* a, int k, int cell, double x)
     return t;
 }
 
-// The piece of the points (., f) with second derivatives s, with its slope when wanted.
+// The piece through the values f0, f1 at the piece's nodes with second derivatives s0, s1, with
+// its slope when wanted.
+double pieceValue(const t_pieceTerms& t, double f0, double f1, double s0, double s1, bool wanted, double* dx)
+{
+    const double h = t.h;
+    if (t.cell == INTEG_table::kCellBefore) {
+        const double slope = (f1 - f0) / h - (2.0 * s0 + s1) * h / 6.0;
+        put(wanted, dx, slope);
+        return slope * t.offset + f0;
+    }
+    if (t.cell == INTEG_table::kCellAfter) {
+        const double slope = (f1 - f0) / h + (2.0 * s1 + s0) * h / 6.0;
+        put(wanted, dx, slope);
+        return slope * t.offset + f1;
+    }
+    if (wanted && dx != nullptr) *dx = (f1 - f0) / h - t.slopeA * s0 + t.slopeB * s1;
+    return t.A * f0 + t.B * f1 + (t.cubicA * s0 + t.cubicB * s1) * t.hh / 6.0;
+}
+
+// The same for the points (., f) with second derivatives s.
 double pieceValue(const t_pieceTerms& t, const double* f, const double* s, bool wanted, double* dx)
 {
     const int k = t.k;
-    const double h = t.h;
-    if (t.cell == INTEG_table::kCellBefore) {
-        const double slope = (f[k + 1] - f[k]) / h - (2.0 * s[k] + s[k + 1]) * h / 6.0;
-        put(wanted, dx, slope);
-        return slope * t.offset + f[k];
+    return pieceValue(t, f[k], f[k + 1], s[k], s[k + 1], wanted, dx);
+}
+
+// splines1D along the first index of an n x m block for each of its m columns (column j holds
+// f[i*m + j]), the same operations per column, row after row: s gets the second derivatives in
+// the block's layout.
+void splinesAcross(const double* a, const double* f, int n, int m, double* s)
+{
+    if (n < 1 || m < 1) return;
+    const auto rows = static_cast<std::size_t>(n), columns = static_cast<std::size_t>(m);
+    // splines1D's forward coefficients (one per row) into `forward`, its work values into s.
+    std::vector<double> forward(rows, 0.0);
+    std::fill(s, s + columns, 0.0);
+    for (std::size_t i = 1; i + 1 < rows; ++i) {
+        const double sigma = (a[i] - a[i - 1]) / (a[i + 1] - a[i - 1]);
+        const double p = sigma * forward[i - 1] + 2.0;
+        forward[i] = (sigma - 1.0) / p;
+        const double lowerWidth = a[i] - a[i - 1], upperWidth = a[i + 1] - a[i], span = a[i + 1] - a[i - 1];
+        const double* below = f + (i - 1) * columns;
+        const double* here = below + columns;
+        const double* above = here + columns;
+        const double* workBelow = s + (i - 1) * columns;
+        double* work = s + i * columns;
+        for (std::size_t j = 0; j < columns; ++j) {
+            const double curvature = (above[j] - here[j]) / upperWidth - (here[j] - below[j]) / lowerWidth;
+            work[j] = (6.0 * curvature / span - sigma * workBelow[j]) / p;
+        }
     }
-    if (t.cell == INTEG_table::kCellAfter) {
-        const double slope = (f[k + 1] - f[k]) / h + (2.0 * s[k + 1] + s[k]) * h / 6.0;
-        put(wanted, dx, slope);
-        return slope * t.offset + f[k + 1];
+    std::fill(s + (rows - 1) * columns, s + rows * columns, 0.0);
+    for (std::size_t i = rows - 1; i-- > 0;) {
+        double* row = s + i * columns;
+        const double* next = row + columns;
+        for (std::size_t j = 0; j < columns; ++j) row[j] = forward[i] * next[j] + row[j];
     }
-    if (wanted && dx != nullptr) *dx = (f[k + 1] - f[k]) / h - t.slopeA * s[k] + t.slopeB * s[k + 1];
-    return t.A * f[k] + t.B * f[k + 1] + (t.cubicA * s[k] + t.cubicB * s[k + 1]) * t.hh / 6.0;
 }
 
 // The spline piece of cell k (cell as the search gave it) of the points (a, f) with second
@@ -172,14 +215,14 @@ bool INTEG_table::dataHoldsCounts(int dims) const
 
 double* INTEG_table::splineCoefficients(int dims)
 {
-    // The cached second derivatives along the last axis, then the working room of one
-    // evaluation: 5 arrays along X in 2-D, 5 along Y and 7 along X in 3-D.
+    // The cached second derivatives along the last axis; in 2-D then those along X of the values
+    // and of the Y second derivatives, each in the values' layout; in 3-D then the working room
+    // of one evaluation, 5 arrays along Y and 7 along X.
     const std::size_t nx = static_cast<std::size_t>(m_nx), ny = static_cast<std::size_t>(m_ny),
                       nz = static_cast<std::size_t>(m_nz);
     std::size_t cached = nx, room = 0;
     if (dims == 2) {
-        cached = nx * ny;
-        room = 5 * nx;
+        cached = 3 * nx * ny;
     } else if (dims == 3) {
         cached = nx * ny * nz;
         room = 5 * ny + 7 * nx;
@@ -190,7 +233,10 @@ double* INTEG_table::splineCoefficients(int dims)
             std::vector<double> work(nx);
             splines1D(m_x.data(), m_v.data(), m_nx, m_splineCoef.data(), work.data());
         } else if (dims == 2) {
-            splines2D(m_y.data(), m_v.data(), m_nx, m_ny, m_splineCoef.data());
+            double* const alongY = m_splineCoef.data();
+            splines2D(m_y.data(), m_v.data(), m_nx, m_ny, alongY);
+            splinesAcross(m_x.data(), m_v.data(), m_nx, m_ny, alongY + nx * ny);
+            splinesAcross(m_x.data(), alongY, m_nx, m_ny, alongY + 2 * nx * ny);
         } else {
             splines3D(m_z.data(), m_v.data(), m_nx, m_ny, m_nz, m_splineCoef.data());
         }
@@ -298,20 +344,25 @@ double INTEG_table::splineInterp2D(double x, double y, int cellX, int cellY, boo
     if (splineAxisMissing(*this, cellY, m_ny, derivatives, dx, dy, nullptr) ||
         splineAxisMissing(*this, cellX, m_nx, derivatives, dx, dy, nullptr))
         return DBL_MAX;
-    double* const coef = splineCoefficients(2);
+    const double* const alongY = splineCoefficients(2);
     const std::size_t nx = static_cast<std::size_t>(m_nx), ny = static_cast<std::size_t>(m_ny);
-    // The value of each row's Y spline at y and its slope, then X splines through both.
-    double* const values = coef + nx * ny;
-    double* const slopes = values + nx;
-    double* const s = slopes + nx;
-    double* const sSlopes = s + nx;
-    double* const work = sSlopes + nx;
+    const double* const alongX = alongY + nx * ny;
+    const double* const across = alongX + nx * ny;
+    // The spline along X through every row's Y spline at y is the spline whose node values are
+    // those rows' values and whose second derivatives are the Y splines at y of the second
+    // derivatives along X: both come from the two rows of the X piece alone. The Y slopes of the
+    // same rows give the piece of the Y derivative.
+    const int kx = splineCell(cellX, m_nx);
     const t_pieceTerms rowTerms = pieceTerms(m_y.data(), splineCell(cellY, m_ny), cellY, y);
-    for (std::size_t i = 0; i < nx; ++i)
-        values[i] = pieceValue(rowTerms, m_v.data() + i * ny, coef + i * ny, derivatives, &slopes[i]);
-    const double value = splineThroughAxis(0, values, m_nx, s, work, cellX, x, derivatives, dx);
-    if (derivatives && dy != nullptr)
-        *dy = splineThroughAxis(0, slopes, m_nx, sSlopes, work, cellX, x, false, nullptr);
+    const std::size_t lower = static_cast<std::size_t>(kx) * ny, upper = lower + ny;
+    double slope0 = 0.0, slope1 = 0.0, slopeS0 = 0.0, slopeS1 = 0.0;
+    const double f0 = pieceValue(rowTerms, m_v.data() + lower, alongY + lower, derivatives, &slope0);
+    const double f1 = pieceValue(rowTerms, m_v.data() + upper, alongY + upper, derivatives, &slope1);
+    const double s0 = pieceValue(rowTerms, alongX + lower, across + lower, derivatives, &slopeS0);
+    const double s1 = pieceValue(rowTerms, alongX + upper, across + upper, derivatives, &slopeS1);
+    const t_pieceTerms columnTerms = pieceTerms(m_x.data(), kx, cellX, x);
+    const double value = pieceValue(columnTerms, f0, f1, s0, s1, derivatives, dx);
+    if (derivatives && dy != nullptr) *dy = pieceValue(columnTerms, slope0, slope1, slopeS0, slopeS1, false, nullptr);
     return value;
 }
 

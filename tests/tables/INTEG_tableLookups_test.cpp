@@ -5,7 +5,10 @@
 // cells and stays in one, with and without derivatives. Each run's values, derivatives, caller
 // cells and reports are hashed bit for bit (every NaN as one) and compared with
 // data/lookup_hashes.txt, written by the look-ups as they stood before
-// (ZELINT_WRITE_LOOKUP_HASHES=<file> writes it again).
+// (ZELINT_WRITE_LOOKUP_HASHES=<file> writes it again). One form may differ in its last bits: the
+// 2-D spline, which keeps its coefficients along both axes where it solved a spline along X on
+// every call. Where it answers, the hashes take the answer of a copy of that earlier evaluation
+// (INTEG_spline2DReference.h) and the look-up must agree with it within 1e-12.
 //
 // Beside that: the kept Akima preparations against the engine routines that prepare on every
 // call, and the caches dropped by every change of the data.
@@ -21,10 +24,12 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "INTEG_spline2DReference.h"
 #include "INTEG_testTable.h"
 #include "tables/ENG_engineTables.h"
 #include "tables/INTEG_table.h"
@@ -304,18 +309,55 @@ std::map<std::string, std::uint64_t> computeHashes()
                 INTEG_table* t = build(c, owned);
                 Hash plain, history;
                 int cx = -1, cy = -1;
+                // The 2-D spline keeps its coefficients along both axes and answers within 1e-12
+                // of what it answered before: where it answers, the hashes take the answer of a
+                // copy of the earlier evaluation at the same cells, and the look-up is compared
+                // with that.
+                std::unique_ptr<splineref::Spline2D> reference;
+                if (m.method == SPL && t->m_nx >= 2 && t->m_ny >= 2 &&
+                    t->m_v.size() >= static_cast<std::size_t>(t->m_nx) * static_cast<std::size_t>(t->m_ny))
+                    reference = std::make_unique<splineref::Spline2D>(*t);
+                const auto addAnswer = [&](Hash& h, double x, double y, double got, double dx, double dy, int cellX,
+                                           int cellY, double endX, double endY) {
+                    if (reference == nullptr || !owned.model.results.empty() || !std::isfinite(x) ||
+                        !std::isfinite(y)) {
+                        h.add(got);
+                        h.add(dx);
+                        h.add(dy);
+                        return;
+                    }
+                    double rx = -7.0, ry = -7.0;
+                    const double expected =
+                        splineref::lookup(*reference, m.extrap, x, y, cellX, cellY, endX, endY, derivatives, &rx, &ry);
+                    if (!(splineref::agrees(got, expected) && splineref::agrees(dx, rx) && splineref::agrees(dy, ry)))
+                        ADD_FAILURE() << c.name << " at (" << x << ", " << y << "): " << got << ", " << dx << ", " << dy
+                                      << " against " << expected << ", " << rx << ", " << ry;
+                    h.add(expected);
+                    h.add(rx);
+                    h.add(ry);
+                };
                 for (std::size_t k : order) {
+                    const double x = points[k].first, y = points[k].second;
                     double dx = -7.0, dy = -7.0;
-                    plain.add(t->interp2D(m.method, m.extrap, points[k].first, points[k].second,
-                                          derivatives ? &dx : nullptr, derivatives ? &dy : nullptr));
-                    plain.add(dx);
-                    plain.add(dy);
+                    const double got = t->interp2D(m.method, m.extrap, x, y, derivatives ? &dx : nullptr,
+                                                   derivatives ? &dy : nullptr);
+                    if (reference != nullptr && std::isfinite(x) && std::isfinite(y)) {
+                        double endX = x, endY = y;
+                        const int plainX = splineref::plainCell(t->m_x, t->m_nx, x, &endX);
+                        const int plainY = splineref::plainCell(t->m_y, t->m_ny, y, &endY);
+                        addAnswer(plain, x, y, got, dx, dy, plainX, plainY, endX, endY);
+                    } else {
+                        addAnswer(plain, x, y, got, dx, dy, 0, 0, x, y);
+                    }
                     addReports(plain, owned);
                     dx = dy = -7.0;
-                    history.add(t->interpHist2D(m.method, m.extrap, points[k].first, points[k].second, &cx, &cy,
-                                                derivatives ? &dx : nullptr, derivatives ? &dy : nullptr));
-                    history.add(dx);
-                    history.add(dy);
+                    const double gotHistory = t->interpHist2D(m.method, m.extrap, x, y, &cx, &cy,
+                                                              derivatives ? &dx : nullptr, derivatives ? &dy : nullptr);
+                    // The end value of an axis: its first or last node outside, the input inside.
+                    const auto end = [](int cell, const std::vector<double>& a, double at) {
+                        return cell == INTEG_table::kCellBefore ? a.front() : cell == INTEG_table::kCellAfter ? a.back() : at;
+                    };
+                    addAnswer(history, x, y, gotHistory, dx, dy, cx, cy, end(cx, t->m_x, x), end(cy, t->m_y, y));
                     history.add(cx);
                     history.add(cy);
                     addReports(history, owned);

@@ -5,12 +5,14 @@
 // spline cache after the data change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "INTEG_spline2DReference.h"
 #include "INTEG_tableReference.h"
 #include "INTEG_testTable.h"
 #include "tables/ENG_engineTables.h"
@@ -168,6 +170,118 @@ TEST(IntegTableSplines, SplineCacheFollowsTheData)
     INTEG_table fresh(4, x, 3, y, 0, nullptr, plane.v(), "F");
     EXPECT_NE(plane.interp2D(S, S, 1.5, 0.5, nullptr, nullptr), before);
     EXPECT_EQ(plane.interp2D(S, S, 1.5, 0.5, nullptr, nullptr), fresh.interp2D(S, S, 1.5, 0.5, nullptr, nullptr));
+}
+
+// The points of an axis where a spline look-up can go wrong: each node and the doubles on
+// either side of it, the cell midpoints, just and far outside both ends, and random ones over a
+// range a little wider than the axis.
+std::vector<double> edgePoints(const std::vector<double>& a, std::mt19937& random, int randomCount)
+{
+    const double lo = std::min(a.front(), a.back()), hi = std::max(a.front(), a.back()), width = hi - lo;
+    std::vector<double> p;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        p.push_back(a[k]);
+        p.push_back(std::nextafter(a[k], -INFINITY));
+        p.push_back(std::nextafter(a[k], INFINITY));
+        if (k + 1 < a.size()) p.push_back(0.5 * (a[k] + a[k + 1]));
+    }
+    for (double beyond : {0.3, 40.0}) {
+        p.push_back(lo - beyond * width);
+        p.push_back(hi + beyond * width);
+    }
+    std::uniform_real_distribution<double> anywhere(lo - 0.2 * width, hi + 0.2 * width);
+    for (int k = 0; k < randomCount; ++k) p.push_back(anywhere(random));
+    return p;
+}
+
+TEST(IntegTableSplines, KeptTwoDimensionalSplineAnswersAsTheRowByRowEvaluation)
+{
+    // The 2-D spline from coefficients kept along both axes against a copy of the evaluation that
+    // solved a spline along X through every row's value on each call: the same interpolant, so
+    // the same value and derivatives to rounding, inside, on the nodes and edges and outside,
+    // under every extrapolation, through both look-ups, with and without derivatives.
+    std::mt19937 random(70);
+    const auto falling = [](std::vector<double> a) {
+        std::reverse(a.begin(), a.end());
+        return a;
+    };
+    const std::vector<double> x7 = increasing(random, 7), y6 = increasing(random, 6);
+    struct Grid {
+        const char* what;
+        std::vector<double> x, y;
+        double scale, offset;  // values scale * uniform[-4, 4] + offset
+    };
+    const Grid grids[] = {
+        {"7x6", x7, y6, 1.0, 0.0},
+        {"X falling", falling(x7), y6, 1.0, 0.0},
+        {"Y falling", x7, falling(y6), 1.0, 0.0},
+        {"both falling", falling(x7), falling(y6), 1.0, 0.0},
+        {"large values", x7, y6, 2500.0, 1e5},
+        {"2x5", increasing(random, 2), increasing(random, 5), 1.0, 0.0},
+        {"5x2", increasing(random, 5), increasing(random, 2), 1.0, 0.0},
+        {"2x2", increasing(random, 2), increasing(random, 2), 1.0, 0.0},
+        {"3x3", increasing(random, 3), increasing(random, 3), 1.0, 0.0},
+        {"16x12", increasing(random, 16), increasing(random, 12), 1.0, 0.0},
+    };
+    const int extrapolations[] = {S, INTEG_table::CONSTANT, INTEG_table::LINEAR, INTEG_table::FORBIDDEN,
+                                  INTEG_table::CUBIC, INTEG_table::AKIMA};
+    for (const Grid& g : grids) {
+        SCOPED_TRACE(g.what);
+        std::vector<double> values = randomValues(random, g.x.size() * g.y.size());
+        for (double& v : values) v = g.scale * v + g.offset;
+        const std::vector<double> px = edgePoints(g.x, random, 8), py = edgePoints(g.y, random, 8);
+        for (int extrap : extrapolations) {
+            SCOPED_TRACE(extrap);
+            OwnedTable t;
+            fill(t.table, {g.x, g.y}, values);
+            splineref::Spline2D reference(t.table);
+            int compared = 0, mismatches = 0, cellX = -1, cellY = -1;
+            for (double x : px) {
+                for (double y : py) {
+                    for (int form = 0; form < 4; ++form) {
+                        const bool history = form >= 2, derivatives = form % 2 == 1;
+                        double dx = -7.0, dy = -7.0, endX = x, endY = y;
+                        double* const ox = derivatives ? &dx : nullptr;
+                        double* const oy = derivatives ? &dy : nullptr;
+                        const double got = history ? t.table.interpHist2D(S, extrap, x, y, &cellX, &cellY, ox, oy)
+                                                   : t.table.interp2D(S, extrap, x, y, ox, oy);
+                        int cx = cellX, cy = cellY;
+                        if (history) {
+                            endX = cx == INTEG_table::kCellBefore ? g.x.front() : cx == INTEG_table::kCellAfter ? g.x.back() : x;
+                            endY = cy == INTEG_table::kCellBefore ? g.y.front() : cy == INTEG_table::kCellAfter ? g.y.back() : y;
+                        } else {
+                            cx = splineref::plainCell(g.x, t.table.m_nx, x, &endX);
+                            cy = splineref::plainCell(g.y, t.table.m_ny, y, &endY);
+                        }
+                        // A refusal, or a point outside that another method extrapolates, is not
+                        // the spline's answer.
+                        const bool outside = cx < 0 || cy < 0;
+                        if (!t.model.results.empty() || (outside && extrap != S && extrap != INTEG_table::CONSTANT)) {
+                            t.model.results.clear();
+                            continue;
+                        }
+                        double rx = -7.0, ry = -7.0;
+                        const double expected =
+                            splineref::lookup(reference, extrap, x, y, cx, cy, endX, endY, derivatives, &rx, &ry);
+                        ++compared;
+                        if (!(splineref::agrees(got, expected) && splineref::agrees(dx, rx) && splineref::agrees(dy, ry)) &&
+                            ++mismatches <= 5)
+                            ADD_FAILURE() << "form " << form << " at (" << x << ", " << y << "): " << got << ", " << dx
+                                          << ", " << dy << " against " << expected << ", " << rx << ", " << ry;
+                    }
+                }
+            }
+            EXPECT_EQ(mismatches, 0);
+            // SPLINE and CONSTANT leave every point to the spline on axes of one order (on others
+            // the derivatives are refused), the other extrapolations the inside ones.
+            const bool sameOrder = (g.x.back() > g.x.front()) == (g.y.back() > g.y.front());
+            const bool everywhere = extrap == S || extrap == INTEG_table::CONSTANT;
+            if (everywhere && sameOrder)
+                EXPECT_EQ(compared, 4 * static_cast<int>(px.size() * py.size()));
+            else
+                EXPECT_GT(compared, 0);
+        }
+    }
 }
 
 // --- bicubic ------------------------------------------------------------------------------------
