@@ -100,7 +100,9 @@ bool EFileCsv::addInteger(int value)
 
 bool EFileCsv::addReal(double value, int digits)
 {
-    return writeField(formatReal(value, digits, -1.0, true));
+    // 17 digits read back to the value: digit noise is trimmed only where that keeps it.
+    const bool full = digits < 1 || digits >= 17;
+    return writeField(full ? formatReal17Exact(value) : formatReal(value, digits, -1.0, true));
 }
 
 bool EFileCsv::addString(const std::string& text)

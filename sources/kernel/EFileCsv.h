@@ -37,7 +37,8 @@ public:
     // "TRUE" for any value but 0, "FALSE" for 0.
     bool addBoolean(int value);
     bool addInteger(int value);
-    // `digits` significant digits (1 to 17; any other number means 17), digit noise trimmed.
+    // `digits` significant digits (1 to 17; any other number means 17), digit noise trimmed; with
+    // 17 the text reads back to the very value (noise trimmed only where that keeps it).
     bool addReal(double value, int digits);
     bool addString(const std::string& text);
     bool newLine();

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "core/TKI_numberText.h"
 #include "core/TKI_pathText.h"
 #include "core/TKI_usedInputFiles.h"
 #include "deckfiles/TKI_deckCardpack.h"
@@ -299,7 +300,8 @@ bool XMLParser::setAttributeValueInteger(const int value)
 
 bool XMLParser::setAttributeValueReal(const double value)
 {
-    return hasCurrent() && currentNode->setCurrentAttributeValueDouble(value, 17);
+    // The text reads back to the value: digit noise is trimmed only where that keeps it.
+    return hasCurrent() && currentNode->setCurrentAttributeValue(formatReal17Exact(value));
 }
 
 bool XMLParser::setAttributeValueString(const std::string value)

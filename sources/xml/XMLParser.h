@@ -73,7 +73,8 @@ public:
     std::string getAttributeValueString(int* ok);
     bool setAttributeValueBoolean(const bool value);
     bool setAttributeValueInteger(const int value);
-    // 17 significant digits.
+    // 17 significant digits, a text that reads back to the very value (formatReal17Exact,
+    // core/TKI_numberText.h: digit noise trimmed only where the value stays).
     bool setAttributeValueReal(const double value);
     bool setAttributeValueString(const std::string value);
 
