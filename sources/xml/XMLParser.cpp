@@ -121,9 +121,13 @@ bool XMLParser::saveFile(const std::string& fileName)
     normalizePathSeparators(name, true);
     const std::string path = INTEG_functions::expandFilePath(this, name);
     std::string errors;
-    const bool saved = document->save(path, errors);
-    if (!saved) std::cout << errors;
-    return saved;
+    if (document->save(path, errors)) return true;
+    // The old file stays as it was; the writer's messages name the file and the system's reason.
+    std::cout << errors;
+    std::string reason = errors;
+    while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+    runErrReport(kFileError, kKind, path.c_str(), reason.c_str());
+    return false;
 }
 
 bool XMLParser::setUTF_8()
