@@ -111,6 +111,11 @@ bool mountPrivateTmpfs(const std::string& folder, std::size_t bytes)
     return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
 
+bool remountReadOnly(const std::string& folder)
+{
+    return ::mount("none", folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 void fillFileSystem(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

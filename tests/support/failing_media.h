@@ -30,6 +30,10 @@ ChildOutcome runInChild(const std::function<std::string()>& body);
 // false when the system refuses (no privilege for namespaces or mounts).
 bool mountPrivateTmpfs(const std::string& folder, std::size_t bytes);
 
+// In a child, after mountPrivateTmpfs on the folder: makes that tmpfs read-only (what is in it
+// stays readable); false when the system refuses.
+bool remountReadOnly(const std::string& folder);
+
 // Fills the file system that holds `path` with the file `path` until not one byte more fits.
 void fillFileSystem(const std::string& path);
 
