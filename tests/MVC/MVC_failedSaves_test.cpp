@@ -5,7 +5,6 @@
 // cleanly (the HDF5 library's exit handlers included).
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -68,21 +67,6 @@ void giveValues(StatesModel& m, double x)
     for (int i = 1; i <= 7; ++i) m.R(i) = x * i + 0.1;
 }
 
-// The names of the folder's entries, in order, separated by commas.
-std::string entriesText(const TempDir& folder)
-{
-    std::string names;
-    for (const std::string& name : filesIn(folder)) names += (names.empty() ? "" : ",") + name;
-    return names;
-}
-
-std::string linkTarget(const std::string& path)
-{
-    char buffer[256];
-    const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
-    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
-}
-
 // The save of the case in a child, on the medium; the child's findings.
 std::string failedSaveInChild(const SaveCase& c, Medium medium, const TempDir& folder)
 {
@@ -117,15 +101,7 @@ std::string failedSaveInChild(const SaveCase& c, Medium medium, const TempDir& f
         seen << "saved=" << loggedLines("Saved variables").size() << "\n";
         seen << "savedEvents=" << loggedLines("Saved events").size() << "\n";
     }
-    struct stat device {};
-    if (medium == Medium::deviceFull) {
-        seen << "kept=" << (linkTarget(target) == "/dev/full" && ::stat("/dev/full", &device) == 0 &&
-                            S_ISCHR(device.st_mode))
-             << "\n";
-    } else {
-        seen << "kept=" << (testsupport::readFile(target) == old) << "\n";
-    }
-    seen << "entries=" << entriesText(folder) << "\n";
+    seen << testsupport::keptFindings(medium, target, old, folder.path());
     return seen.str();
 }
 
@@ -207,7 +183,7 @@ TEST(FailedSave, AFileThatCannotBeMadeIsReportedWithTheReason)
         const testsupport::ChildOutcome child = testsupport::runInChild([&] {
             const std::string name = c.prepare(folder);
             if (name.empty()) return std::string("skip=the medium cannot be made here\n");
-            const std::string before = entriesText(folder);
+            const std::string before = testsupport::entriesText(folder.path());
             auto stateText = [&folder] {
                 std::ifstream in(folder.file("state.txt"), std::ios::binary);
                 return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -223,7 +199,7 @@ TEST(FailedSave, AFileThatCannotBeMadeIsReportedWithTheReason)
                 for (char& ch : message) ch = ch == '\n' ? ' ' : ch;
                 seen << "message=" << report.first << " " << message << "\n";
             }
-            seen << "kept=" << (entriesText(folder) == before && stateText() == old)
+            seen << "kept=" << (testsupport::entriesText(folder.path()) == before && stateText() == old)
                  << "\n";
             return seen.str();
         });

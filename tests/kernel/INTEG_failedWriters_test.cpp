@@ -6,7 +6,6 @@
 // reason, answer false, keep the old file byte for byte and leave no other file behind.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,20 +140,6 @@ std::string oneLine(std::string text)
     return text;
 }
 
-std::string entriesText(const TempDir& folder)
-{
-    std::string names;
-    for (const std::string& name : testsupport::entryNames(folder.path())) names += (names.empty() ? "" : ",") + name;
-    return names;
-}
-
-std::string linkTarget(const std::string& path)
-{
-    char buffer[256];
-    const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
-    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
-}
-
 // The write of the case in a child, on the medium; the child's findings.
 std::string failedWriteInChild(const WriterCase& c, Medium medium, const TempDir& folder)
 {
@@ -195,15 +180,7 @@ std::string failedWriteInChild(const WriterCase& c, Medium medium, const TempDir
         seen << "reported=" << (reports > 0 || !raised.empty()) << "\n";
         seen << "message=" << oneLine(message) << "\n";
     }
-    struct stat device {};
-    if (medium == Medium::deviceFull) {
-        seen << "kept=" << (linkTarget(target) == "/dev/full" && ::stat("/dev/full", &device) == 0 &&
-                            S_ISCHR(device.st_mode))
-             << "\n";
-    } else {
-        seen << "kept=" << (testsupport::readFile(target) == old) << "\n";
-    }
-    seen << "entries=" << entriesText(folder) << "\n";
+    seen << testsupport::keptFindings(medium, target, old, folder.path());
     return seen.str();
 }
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <sstream>
 #include <cstdlib>
 #include <string>
+
+#include "test_support.h"
 
 namespace testsupport {
 
@@ -156,6 +159,29 @@ FileSizeLimitScope::~FileSizeLimitScope()
     ::setrlimit(RLIMIT_FSIZE, &m_saved->limit);
     ::sigaction(SIGXFSZ, &m_saved->action, nullptr);
     delete m_saved;
+}
+
+std::string entriesText(const std::string& folder)
+{
+    std::string names;
+    for (const std::string& name : entryNames(folder)) names += (names.empty() ? "" : ",") + name;
+    return names;
+}
+
+std::string keptFindings(Medium medium, const std::string& target, const std::string& old,
+                         const std::string& folder)
+{
+    bool kept = false;
+    if (medium == Medium::deviceFull) {
+        char buffer[256];
+        const ssize_t length = ::readlink(target.c_str(), buffer, sizeof buffer);
+        struct stat device {};
+        kept = length > 0 && std::string(buffer, static_cast<std::size_t>(length)) == "/dev/full" &&
+               ::stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode);
+    } else {
+        kept = readFile(target) == old;
+    }
+    return "kept=" + std::to_string(kept ? 1 : 0) + "\nentries=" + entriesText(folder) + "\n";
 }
 
 std::string childValue(const std::string& lines, const std::string& key)

@@ -55,6 +55,15 @@ private:
     Saved* m_saved;
 };
 
+// The names of a folder's entries, sorted, separated by commas (what a failed write must leave).
+std::string entriesText(const std::string& folder);
+
+// What a failed write onto the medium left, as the lines "kept=1" (or 0) and "entries=<names>":
+// whether `target` is as it was (for deviceFull still a link to the device /dev/full, otherwise
+// its bytes still `old`) and the folder's entries (entriesText).
+std::string keptFindings(Medium medium, const std::string& target, const std::string& old,
+                         const std::string& folder);
+
 // The value of the line "key=value" among the lines a child handed back, "<missing key>" when
 // none has it.
 std::string childValue(const std::string& lines, const std::string& key);
