@@ -27,6 +27,10 @@ const std::int32_t kNoTable = 2147483647;
 const char* const kBuildFailure = "Error building symbols table.";
 const char* const kLogTag = "DBG1";
 
+// A used-input-files record that could not be written: "Error in %s file \"%s\":\n%s".
+const int kRecordWriteError = 250;
+const char* const kRecordKind = "usedInputFiles";
+
 }  // namespace
 
 MVC_modelDyn::MVC_modelDyn(INTEG_simula* ownerModel)
@@ -226,8 +230,12 @@ bool MVC_modelDyn::recordUsedInputFiles()
         owner->initEvents(conditions, whens, zones, constraints, whenTexts, zoneTexts, zoneOffsets);
         if (!owner->deck) {
             auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
-            writeUsedInputFiles_1_0(path, text(library), component, text(partition), text(experiment), date,
-                                    time, &constraints);
+            std::string reason;
+            if (!writeUsedInputFiles_1_0(path, text(library), component, text(partition), text(experiment), date,
+                                         time, &constraints, &reason)) {
+                owner->runErrReport(kRecordWriteError, kRecordKind, path.c_str(), reason.c_str());
+                return false;
+            }
         }
     } catch (...) {
         return false;

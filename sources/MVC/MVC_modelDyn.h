@@ -336,7 +336,9 @@ public:
     // used-files path, with the owner's library, component and partition names, its experiment
     // name, the local date and time and the owner's partition-constraint count (the fourth count
     // of initEvents). Only when the manager knows an installation folder longer than two
-    // characters, the owner has a component name and is not itself a deck model. Any exception
+    // characters, the owner has a component name and is not itself a deck model. A record that
+    // cannot be written (the old file then stays) is the fatal report 250 ("usedInputFiles", the
+    // path, the system's reason) on the owner: false. Any exception (the report's own among them)
     // is caught: false; otherwise true.
     bool recordUsedInputFiles();
     // Whether a category matches a selector: JACOBIAN_VARS DYNAMIC and ALGEBRAIC, ALL_TYPES_VAR

@@ -75,6 +75,18 @@ private:
     bool m_open = true;
 };
 
+// A save whose file cannot be made (a missing folder, a read-only file system, a name too long):
+// 250 with the system's reason, as for a file that cannot be written whole; 2 without a manager,
+// which has no file to open.
+void reportUnopenedFile(INTEG_topClass& owner, TKI_manager* manager, const std::string& path)
+{
+    if (manager == nullptr) {
+        owner.runErrReport(stateOpenError, path.c_str());
+        return;
+    }
+    owner.runErrReport(stateWriteError, stateWriteErrorKind, path.c_str(), manager->errors_closeError().c_str());
+}
+
 bool isTextType(int type)
 {
     return type == STRING || type == FILEPATH;
@@ -205,7 +217,7 @@ void MVC_modelDyn::saveDump(const std::string& name)
     if (stateFileExtension(path).empty()) path += docuModeDefaultExtension(T_TEXT);
     TKI_manager* manager = owner->manager();
     if (manager == nullptr || !manager->errors_initCoutReplacing(path.c_str())) {
-        owner->runErrReport(stateOpenError, path.c_str());
+        reportUnopenedFile(*owner, manager, path);
         return;
     }
     t_currentFile file(*manager);
@@ -247,7 +259,7 @@ void MVC_modelDyn::writeVars(const std::string& name, const std::set<std::string
     TKI_manager* manager = owner->manager();
     if (manager == nullptr || !manager->errors_initCoutReplacing(path.c_str())) {
         digits.restore();
-        owner->runErrReport(stateOpenError, path.c_str());
+        reportUnopenedFile(*owner, manager, path);
         return;
     }
     t_currentFile file(*manager);

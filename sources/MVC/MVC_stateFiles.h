@@ -46,12 +46,12 @@ int docuModeOfExtension(const std::string& extension);
 // The statement names of the format-change warning.
 constexpr const char* stateRestoreCaller = "RESTORE_STATE/VARS...()";
 constexpr const char* stateSaveCaller = "SAVE_STATE/VARS...()";
-// The catalogue entries of these files.
+// The catalogue entries of these files; stateOpenError for a save without a manager to write it.
 constexpr int stateOpenError = 2;
 constexpr int stateLineError = 227;
 constexpr int stateWarning = 241;
 constexpr int stateFatal = 244;
-// "Error in %s file \"%s\":\n%s": a file that was opened but could not be written whole, with
+// "Error in %s file \"%s\":\n%s": a file that could not be made or not be written whole, with
 // stateWriteErrorKind, the file name and the system's reason.
 constexpr int stateWriteError = 250;
 constexpr int stateReadError = 251;

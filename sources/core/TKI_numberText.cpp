@@ -236,6 +236,15 @@ std::string formatReal(double value, int digits, double zeroThreshold, bool fixN
     return text;
 }
 
+std::string formatReal17Exact(double value)
+{
+    const std::string tidy = formatReal(value, 17, -1.0, true);
+    double back = 0.0;
+    if (!std::isfinite(value) || (parseReal(tidy.c_str(), back, false) && bitsOf(back) == bitsOf(value)))
+        return tidy;
+    return formatReal(value, 17, -1.0, false);
+}
+
 std::string formatRealShortestPlain(double value)
 {
     // The longest shortest form, "-2.2250738585072014e-308", has 24 characters.

@@ -3,7 +3,7 @@
 // formatReal, formatRealShortest or formatInt and every number it reads through parseInt or
 // parseReal. Files that must read back to the very values they were written from (saved tables
 // and maps, states and variable files) use formatRealShortest; reports and logs keep the tidy
-// formatReal form. The conversions never depend on the process locale: '.' is always the
+// formatReal form; writers that promise 17 significant digits use formatReal17Exact. The conversions never depend on the process locale: '.' is always the
 // decimal point.
 #include <string>
 
@@ -36,6 +36,11 @@ std::string formatInt(int value);
 // a trailing '.'. NaN and infinities give "nan", "-nan", "inf" and "-inf".
 std::string formatReal(double value, int digits = 17, double zeroThreshold = -1.0,
                        bool fixNoise = true);
+
+// formatReal's 17-digit text with digit noise removed only where the shorter text still reads back
+// (parseReal, strtod) to the very same double: "0.1" for 0.1, but "0.30000000000000004" for
+// 0.1 + 0.2, which the 15-digit rewrite would turn into "0.3". NaN and infinities as formatReal.
+std::string formatReal17Exact(double value);
 
 // The shortest text that reads back (parseReal, strtod) to the same double: std::to_chars's
 // shortest form ("0.1", "0.30000000000000004", "1e-04", "5e-324", "-0"), with formatReal's

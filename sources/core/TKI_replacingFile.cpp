@@ -49,6 +49,18 @@ bool TKI_replacingFile::commit(std::string& error)
     return written;
 }
 
+bool TKI_replacingFile::commit(const std::string& text, std::string& error)
+{
+    if (!m_replacement.active()) {
+        error = kNotBegun;
+        return false;
+    }
+    m_text.str(std::string());
+    const bool written = m_replacement.finish(text, error);
+    if (!written) setstate(std::ios_base::failbit);
+    return written;
+}
+
 void TKI_replacingFile::abandon()
 {
     m_replacement.abandon();

@@ -26,6 +26,9 @@ public:
     // Puts the text written so far in place; false with the reason when it could not be written
     // whole (the file is then as it was). Ends the file either way.
     bool commit(std::string& error);
+    // The same for a text made whole beforehand, put in place instead of what the stream holds:
+    // the text is not copied, so that a caller can wipe what it held.
+    bool commit(const std::string& text, std::string& error);
     // Ends the file without touching what is on disk.
     void abandon();
 

@@ -11,6 +11,8 @@
 #include "deck/INTEG_deckBanner.h"
 #include "deckfiles/TKI_deckInputFile.h"
 #include "kernel/INTEG_simula.h"
+#include "platform/files.h"
+#include "platform/folderLock.h"
 #include "platform/system.h"
 #include "remote/INTEG_deckOpcua.h"
 #include "solver/INTEG_solver.h"
@@ -29,6 +31,20 @@ ERROR_INFO deckNotAvailable(const char* reason)
 }
 
 const char* flag(bool on) { return on ? "true" : "false"; }
+
+// The run's hold on the deck output of its working folder: a second run there is refused at
+// start-up, so that two runs never write one deck_output.txt. A folder that takes no lock (a
+// file system without locks) runs without one.
+void holdOutputFolder(platform::FolderLock& lock)
+{
+    std::string reason;
+    if (lock.lock(".", reason) != platform::FolderLock::Outcome::held) return;
+    std::string folder = platform::currentDirectory();
+    if (folder.empty()) folder = ".";
+    const std::string text = "The folder " + folder +
+                             " is in use by another deck run, which holds its deck output file deck_output.txt.\n";
+    throw deckNotAvailable(text.c_str());
+}
 
 // "-s": from here on nothing reaches standard output, whether written through the C++ stream or
 // the C library; the error stream stays.
@@ -136,6 +152,8 @@ int deck_managed_mainLoop_internal(deckModelFactory factory, int argc, char** ar
             }
         }
         std::cout << banner.str();
+        platform::FolderLock outputFolder;
+        holdOutputFolder(outputFolder);
         char name[DECK_API_PROGRAM_INFO_SIZE] = {0};
         char description[DECK_API_PROGRAM_INFO_SIZE] = {0};
         char version[DECK_API_PROGRAM_INFO_SIZE] = {0};

@@ -8,7 +8,9 @@
 // "-s" (nothing more on standard output; the error stream stays). Anything else, a null array or
 // a null program name gives 998390298. Mode 1 hands over to the OPC UA server mode.
 // A case of severity 99 stops the loop; the final output block and the summary are still
-// written. An exception that is no ERROR_INFO gives 998400298.
+// written. From start-up to its end the loop holds an advisory lock on the working folder
+// (platform/folderLock.h), whose deck_output.txt it writes: while another run holds it, the loop
+// is refused at once with 998410298, the folder named on the error stream. An exception that is no ERROR_INFO gives 998400298.
 #include "core/ZELINT_export.h"
 #include "deck/ZELINT_deckAPI.h"
 

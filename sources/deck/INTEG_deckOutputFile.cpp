@@ -24,6 +24,9 @@ namespace {
 const char* const kOutputFileName = "deck_output.txt";
 // "RUV:99:211:03:98 Cannot open file %s (maybe either it does not exist or it has no write permission)\n"
 const int kCannotOpen = 211;
+// "RUV:99:250:01:98 Error in %s file \"%s\":\n%s \n": with RPT_deckOutputFileKind, the file
+// name and the system's reason.
+const int kCannotWrite = 250;
 
 // One variable read the way the output file shows it: REAL and INTEGER as numbers, every other
 // type as text (at most 1000 characters). Public inputs are readable while outputFileRead is set.
@@ -174,17 +177,20 @@ bool openForAppending(TKI_ofstream& stream)
 }
 
 // Appends through the stream's buffer; false when the stream refused the text (a full or broken
-// file shows when the buffer is written, at the latest at the flush of the case's end).
-bool appendBuffered(TKI_ofstream& stream, const std::string& text)
+// file shows when the buffer is written, at the latest at the flush of the case's end), with the
+// system's reason in `failure` (empty when the file could not be opened).
+bool appendBuffered(TKI_ofstream& stream, const std::string& text, std::string& failure)
 {
     if (!openForAppending(stream)) return false;
     stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return stream.good();
+    if (stream.good()) return true;
+    failure = stream.writeFailureText();
+    return false;
 }
 
 // Appends the final table piece by piece and flushes; false when any of it did not reach the
-// file (or the table has no rows to write).
-bool appendTable(TKI_ofstream& stream, const INTEG_deckFinalTable& table)
+// file (the system's reason in `failure`; empty when the file could not be opened).
+bool appendTable(TKI_ofstream& stream, const INTEG_deckFinalTable& table, std::string& failure)
 {
     if (!openForAppending(stream)) return false;
     const bool whole = table.write([&stream](const std::string& piece) {
@@ -192,43 +198,62 @@ bool appendTable(TKI_ofstream& stream, const INTEG_deckFinalTable& table)
         return stream.good();
     });
     stream.flush();
-    return whole && stream.good();
+    if (whole && stream.good()) return true;
+    failure = stream.writeFailureText();
+    return false;
 }
 
-// Flushes and closes an open stream; false when what was pending did not reach the file.
-bool closeWritten(TKI_ofstream& stream)
+// Flushes and closes an open stream; false when what was pending did not reach the file, with
+// the system's reason in `failure`.
+bool closeWritten(TKI_ofstream& stream, std::string& failure)
 {
     if (!stream.is_open()) return true;
     stream.flush();
     const bool flushed = stream.good();
     stream.close();
-    return flushed && !stream.fail();
+    if (flushed && !stream.fail()) return true;
+    failure = stream.writeFailureText();
+    return false;
 }
 
-// The first failure of the output file in a run: report 211 with the file name through the model
-// (unless the report view made it already), which records it in the model's error lists (a
-// fatal report may raise; it ends here), the catalogue line on the error stream, which "-s"
-// leaves on, and the RUV kept for the batch loop.
-void failOutput(INTEG_deck& deck, bool reported)
+// Keeps the first failure of the output file in a run: its catalogue line on the error stream,
+// which "-s" leaves on, and its RUV for the batch loop.
+void keepOutputFailure(INTEG_deck& deck, const ERROR_INFO& failure)
 {
     if (deck.outputFailureRuv != 0) return;
-    const TKI_messageEntry* entry = findMessage(kCannotOpen);
+    deck.outputFailureRuv = failure.ruvNumber();
+    std::cerr << "Deck: RUV:" << failure.ruvCode() << " " << failure.msg() << std::flush;
+}
+
+// The first failure of the output file in a run: a file that cannot be opened is 211 with the
+// file name, one whose text did not all reach it 250 with the system's reason (`writeFailure`).
+// The report goes through the model (unless the report view made it already), which records it
+// in the model's error lists (a fatal report may raise; it ends here); then it is kept.
+void failOutput(INTEG_deck& deck, bool reported, const std::string& writeFailure = std::string())
+{
+    if (deck.outputFailureRuv != 0) return;
+    const bool opened = !writeFailure.empty();
+    const int code = opened ? kCannotWrite : kCannotOpen;
+    const TKI_messageEntry* entry = findMessage(code);
     std::string codeText;
     std::string format;
     int severity = 0;
     int category = 0;
     int source = 0;
     if (entry != nullptr) splitMessageCode(entry->text, codeText, format, severity, category, source);
-    const std::string message = formatString(format.c_str(), kOutputFileName);
+    const std::string message =
+        opened ? formatString(format.c_str(), RPT_deckOutputFileKind, kOutputFileName, writeFailure.c_str())
+               : formatString(format.c_str(), kOutputFileName);
     if (!reported && deck.model() != nullptr) {
         try {
-            deck.model()->runErrReport(kCannotOpen, kOutputFileName);
+            if (opened)
+                deck.model()->runErrReport(code, RPT_deckOutputFileKind, kOutputFileName, writeFailure.c_str());
+            else
+                deck.model()->runErrReport(code, kOutputFileName);
         } catch (const ERROR_INFO&) {
         }
     }
-    deck.outputFailureRuv =
-        ERROR_INFO(severity, kCannotOpen, category, source, "", message, ERROR_INFO::noKillpoint).ruvNumber();
-    std::cerr << "Deck: " << codeText << " " << message << std::flush;
+    keepOutputFailure(deck, ERROR_INFO(severity, code, category, source, "", message, ERROR_INFO::noKillpoint));
 }
 
 }  // namespace
@@ -238,8 +263,10 @@ bool INTEG_deck::deck_managed_OutputFileCreate()
     if (customerFile == nullptr) return false;
     if (customerFile->outputs.mode == 3) return true;
     outputFailureRuv = 0;
-    // Whether the report view reported the file it could not create.
+    // Whether the report view reported the file it could not create, and the system's reason when
+    // it could not write the header.
     bool reported = false;
+    std::string headerFailure;
     try {
         finalTable.clear();
         caseOutput.clear();
@@ -250,14 +277,17 @@ bool INTEG_deck::deck_managed_OutputFileCreate()
             return true;
         }
         RPT_tableDeck* view = new RPT_tableDeck(solver, kOutputFileName, nullptr);
+        headerFailure = view->headerWriteFailure();
         if (solver->findView(kOutputFileName) != view) delete view;
         if (outputFile != nullptr) return true;
         reported = true;
-    } catch (const ERROR_INFO&) {
-        reported = true;
+    } catch (const ERROR_INFO& e) {
+        // The view's report raised from its constructor: the record is the failure.
+        keepOutputFailure(*this, e);
+        return false;
     } catch (...) {
     }
-    failOutput(*this, reported);
+    failOutput(*this, reported, headerFailure);
     return false;
 }
 
@@ -272,8 +302,9 @@ bool INTEG_deck::deck_managed_OutputFileUpdate(long i)
         r = deck_managed_WriteOutputsCase(outputFile, mode, static_cast<int>(i));
     else if (customerFile->outputs.frequency == 1)
         r = deck_managed_WriteOutputsFinal(outputFile, mode, static_cast<int>(i));
-    if (outputFile != nullptr && (!r || i == -1) && !closeWritten(*outputFile)) {
-        failOutput(*this, false);
+    std::string failure;
+    if (outputFile != nullptr && (!r || i == -1) && !closeWritten(*outputFile, failure)) {
+        failOutput(*this, false, failure);
         r = false;
     }
     return r;
@@ -287,8 +318,9 @@ bool INTEG_deck::deck_managed_OutputFileFlush()
     if (outputFile == nullptr || !outputFile->is_open()) return true;
     outputFile->flush();
     if (outputFile->good()) return true;
-    failOutput(*this, false);
-    closeWritten(*outputFile);
+    failOutput(*this, false, outputFile->writeFailureText());
+    std::string ignored;
+    closeWritten(*outputFile, ignored);
     return false;
 }
 
@@ -301,8 +333,9 @@ bool INTEG_deck::deck_managed_WriteOutputsCase(TKI_ofstream* stream, int mode, i
     c.block.clear();
     appendDeckCaseBlock(c.block, c.layout, currentLabels(*this, deckOutputWritesRuv(mode)), c.inputs, c.outputs,
                         std::cerr);
-    if (!appendBuffered(*stream, c.block)) {
-        failOutput(*this, false);
+    std::string failure;
+    if (!appendBuffered(*stream, c.block, failure)) {
+        failOutput(*this, false, failure);
         return false;
     }
     return true;
@@ -313,8 +346,9 @@ bool INTEG_deck::deck_managed_WriteOutputsFinal(TKI_ofstream* stream, int mode, 
     if (customerFile == nullptr || stream == nullptr) return false;
     if (i == -1) {
         if (!finalTable.ready()) return false;
-        if (!appendTable(*stream, finalTable)) {
-            failOutput(*this, false);
+        std::string failure;
+        if (!appendTable(*stream, finalTable, failure)) {
+            failOutput(*this, false, failure);
             return false;
         }
         return true;

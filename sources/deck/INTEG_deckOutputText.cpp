@@ -7,6 +7,8 @@
 #include <cmath>
 #include <ostream>
 
+#include "core/TKI_stringUtils.h"
+
 namespace {
 
 void appendField(std::string& out, const std::string& text, std::size_t width)
@@ -35,8 +37,9 @@ void appendValueField(std::string& out, const INTEG_deckOutputValue& v, std::siz
         appendNumber(out, v.value, width);
     } else {
         const std::size_t start = out.size();
+        // The file's quoting: an inner quote doubled.
         out += '"';
-        out += v.text;
+        out += replaceAllSubstrings(v.text, "\"", "\"\"");
         out += '"';
         const std::size_t length = out.size() - start;
         if (length < width) out.append(width - length, ' ');

@@ -6,7 +6,9 @@
 // A number is written with 5 digits after the point, in scientific notation when its magnitude
 // is below 0.01 or at least 1,000,000 (zero included) and in fixed notation otherwise, the way
 // printf's "%-*.5e" and "%-*.5f" write it in the "C" locale. A text value is written between
-// double quote marks. While the calculation's status is BRANCH_TYPE every value field is blank.
+// double quote marks, an inner quote doubled (as in the labels), so that a reader of the final
+// table, whose fields a TAB ends, keeps every row to the header's field count. While the
+// calculation's status is BRANCH_TYPE every value field is blank.
 //
 // Output modes: 0 variables, 1 RUV, 2 variables and RUV (3, disabled, writes nothing here).
 #include <cstddef>

@@ -181,7 +181,7 @@ bool TKI_deckInputFile::saveConfiguration(const TKI_deckCustomerFile& file, cons
     TKI_replacingFile out;
     std::string reason;
     if (!out.begin(path, reason)) {
-        errors = "File " + path + " can not be open";
+        errors = "File " + path + " can not be open: " + reason;
         return false;
     }
     try {
@@ -192,7 +192,7 @@ bool TKI_deckInputFile::saveConfiguration(const TKI_deckCustomerFile& file, cons
         }
         out << wideToUtf8(utf8ToWide(text));
         if (!out.commit(reason)) {
-            errors = "Error";
+            errors = "Error: " + reason;
             return false;
         }
         return true;

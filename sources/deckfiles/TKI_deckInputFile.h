@@ -29,9 +29,10 @@ public:
     // read, then appends the file's content to the record; the record is untouched on failure.
     bool loadConfiguration(const std::string& path, std::string& errors, TKI_deckCustomerFile& file);
     // Writes the record as a version "1.2.0" file, texts as they are held with '&', '<', '>' and
-    // '"' written as entities, cases of types 1 to 3 only. Fails with "File <path> can not be
-    // open", "Output mode not valid", "Output frecuency not valid", "Text not valid UTF-8" (the
-    // last three leave the file empty) or "Error".
+    // '"' written as entities, cases of types 1 to 3 only. The text replaces the file once it is
+    // written whole, so that every failure keeps what the file held: "File <path> can not be
+    // open: <system's reason>", "Output mode not valid", "Output frecuency not valid", "Text not
+    // valid UTF-8", "Error: <system's reason>" (a file that does not take the text) or "Error".
     bool saveConfiguration(const TKI_deckCustomerFile& file, const std::string& path, std::string& errors);
 
     // The first general item of the case with exactly this id, copied into item; false (item

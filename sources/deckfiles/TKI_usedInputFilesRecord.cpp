@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "core/TKI_files.h"
-#include "core/TKI_fstream.h"
+#include "core/TKI_replacingFile.h"
 #include "core/TKI_pathText.h"
 #include "core/TKI_usedInputFiles.h"
 #include "deckfiles/TKI_boundLawVariableNames.h"
@@ -83,12 +83,15 @@ bool readVariable(TKI_xmlNode* element, std::string& errors)
 bool writeUsedInputFiles_1_0(const std::string& fileName, const std::string& library,
                              const std::string& component, const std::string& partition,
                              const std::string& experiment, const std::string& date,
-                             const std::string& time, const int* partitionConstraints)
+                             const std::string& time, const int* partitionConstraints, std::string* reason)
 {
     if (fileName.empty()) return true;
-    TKI_ofstream out(fileName, TKI_modeOut | TKI_modeTrunc);
-    if (out.fail()) {
+    // The record replaces the file once written whole: a failed write keeps the old record.
+    TKI_replacingFile out;
+    std::string failure;
+    if (!out.begin(fileName, failure)) {
         std::cout << "Error: cannot open file " << fileName << " for writing results." << std::endl;
+        if (reason != nullptr) *reason = failure;
         return false;
     }
     out << kDeclaration << '\n';
@@ -131,9 +134,9 @@ bool writeUsedInputFiles_1_0(const std::string& fileName, const std::string& lib
     const int constraints = partitionConstraints != nullptr ? *partitionConstraints : 0;
     out << "  <partitionConstraints value=\"" << constraints << "\"/>\n";
     out << "</" << kRootName << ">\n";
-    out.close();
-    if (out.fail()) {
+    if (!out.commit(failure)) {
         std::cout << "Error: cannot open file " << fileName << " for writing results." << std::endl;
+        if (reason != nullptr) *reason = failure;
         return false;
     }
     usedInputFileRegistry().clear();

@@ -10,14 +10,17 @@
 #include <string>
 
 // Writes the record and then empties the registry of used input files (the deck variables and
-// the bound-law names stay). An empty file name writes nothing and answers true. A file that
-// cannot be opened writes "Error: cannot open file <name> for writing results." on standard
-// output and answers false; so does a file whose text could not be written completely, and the
-// registry is then kept. A null count is written as 0.
+// the bound-law names stay). An empty file name writes nothing and answers true. The record
+// replaces the file once written whole (core/TKI_replacingFile.h). A file that cannot be opened
+// writes "Error: cannot open file <name> for writing results." on standard output and answers
+// false; so does a record that could not be written whole, which leaves the old file as it was.
+// The registry is then kept, and `reason` (when given) gets the system's reason. A null count is
+// written as 0.
 bool writeUsedInputFiles_1_0(const std::string& fileName, const std::string& library,
                              const std::string& component, const std::string& partition,
                              const std::string& experiment, const std::string& date,
-                             const std::string& time, const int* partitionConstraints);
+                             const std::string& time, const int* partitionConstraints,
+                             std::string* reason = nullptr);
 
 // Reads a record back. A missing file replaces `errors` with "File <name> not found " and
 // answers false with the collections untouched. Otherwise the three collections are emptied

@@ -20,6 +20,10 @@ const char* const kSite = "csvClass";
 const int kSiteLine = 21;
 const char* const kSitePath = ".";
 
+// A file that could not be written whole: catalogue "Error in %s file \"%s\":\n%s".
+const int kWriteErrorCode = 250;
+const char* const kWriteErrorKind = "CSV";
+
 const char* const kExtension = ".csv";
 const char* const kRegionalChoice = "reg";
 
@@ -29,14 +33,18 @@ EFileCsv::EFileCsv() : EFileCsv(nullptr) {}
 
 EFileCsv::EFileCsv(void* owner)
     : INTEG_functions(static_cast<INTEG_topClass*>(owner)),
-      m_stream(new TKI_ofstream()),
+      m_stream(new TKI_replacingFile()),
       m_separator(getLocaleListSeparator())
 {
 }
 
 EFileCsv::~EFileCsv()
 {
-    close();
+    // A failed write is reported; the report's exception stays here.
+    try {
+        close();
+    } catch (...) {
+    }
 }
 
 bool EFileCsv::open(const std::string& fileName, const std::string& separator)
@@ -52,14 +60,16 @@ bool EFileCsv::open(const std::string& fileName, const std::string& separator)
     if (model == nullptr) return false;
     const std::string path =
         expandPathWithExtension(model->manager(), expandFilePath(fileName).c_str(), kExtension);
-    m_stream.reset(new TKI_ofstream());
-    m_stream->open(path, TKI_modeOut | TKI_modeTrunc);
-    if (m_stream->is_open() && m_stream->good()) {
+    m_stream.reset(new TKI_replacingFile());
+    std::string reason;
+    m_open = m_stream->begin(path, reason);
+    if (m_open) {
+        m_path = path;
         m_separator = separator.empty() || separator == kRegionalChoice ? getLocaleListSeparator() : separator;
         m_atLineStart = true;
         return true;
     }
-    const std::string message = "EFileCsv object. Cannot open csv \"" + fileName + "\" file.";
+    const std::string message = "EFileCsv object. Cannot open csv \"" + fileName + "\" file. Reason: " + reason;
     issueError(kFatalCode, kFatalSeverity, kCategory, kSource, kSite, kSiteLine, kSitePath, "%s",
                message.c_str());
     return false;
@@ -67,7 +77,7 @@ bool EFileCsv::open(const std::string& fileName, const std::string& separator)
 
 bool EFileCsv::isReady() const
 {
-    return m_stream != nullptr && m_stream->is_open();
+    return m_stream != nullptr && m_open;
 }
 
 bool EFileCsv::writeField(const std::string& text)
@@ -76,7 +86,7 @@ bool EFileCsv::writeField(const std::string& text)
     if (!m_atLineStart) *m_stream << m_separator;
     *m_stream << text;
     m_atLineStart = false;
-    return true;
+    return m_stream->good();
 }
 
 bool EFileCsv::header(const std::string& text)
@@ -85,7 +95,7 @@ bool EFileCsv::header(const std::string& text)
     writeField(replaceAllSubstrings(text, ",", m_separator));
     *m_stream << '\n';
     m_atLineStart = true;
-    return true;
+    return m_stream->good();
 }
 
 bool EFileCsv::addBoolean(int value)
@@ -100,7 +110,9 @@ bool EFileCsv::addInteger(int value)
 
 bool EFileCsv::addReal(double value, int digits)
 {
-    return writeField(formatReal(value, digits, -1.0, true));
+    // 17 digits read back to the value: digit noise is trimmed only where that keeps it.
+    const bool full = digits < 1 || digits >= 17;
+    return writeField(full ? formatReal17Exact(value) : formatReal(value, digits, -1.0, true));
 }
 
 bool EFileCsv::addString(const std::string& text)
@@ -113,13 +125,19 @@ bool EFileCsv::newLine()
     if (!isReady()) return false;
     *m_stream << '\n';
     m_atLineStart = true;
-    return true;
+    return m_stream->good();
 }
 
 bool EFileCsv::close()
 {
     if (m_stream == nullptr) return false;
-    if (m_stream->is_open()) m_stream->close();
+    std::string reason;
+    const bool written = !m_open || m_stream->commit(reason);
+    m_open = false;
     m_stream.reset();
-    return true;
+    if (!written) {
+        if (INTEG_topClass* model = mainModelPtr())
+            model->runErrReport(kWriteErrorCode, kWriteErrorKind, m_path.c_str(), reason.c_str());
+    }
+    return written;
 }

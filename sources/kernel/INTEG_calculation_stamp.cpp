@@ -2,13 +2,16 @@
 #include "kernel/INTEG_calculation_stamp.h"
 
 #include "core/TKI_numberText.h"
+#include "core/TKI_stringUtils.h"
 #include "deck/INTEG_deck.h"
 
 namespace {
 
+// Between double quotes, an inner quote doubled: the quoting of the deck output file, so that a
+// reader of its TAB-separated table keeps a label with quotes, TABs or commas as one field.
 std::string quoted(const std::string& text)
 {
-    return "\"" + text + "\"";
+    return "\"" + replaceAllSubstrings(text, "\"", "\"\"") + "\"";
 }
 
 }  // namespace

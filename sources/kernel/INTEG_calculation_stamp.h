@@ -8,7 +8,7 @@
 //   an empty error record (status IS_IDLE). Counters of a calculation that has none are written
 //   as -1 by the solver, never by clear().
 // - The label members return texts with their double quotes, as the deck writes them into the
-//   DeckCase, Case and Calc columns of its output file.
+//   DeckCase, Case and Calc columns of its output file; a quote inside a label is doubled.
 // - furtherText and furtherFlag are part of the layout that the deck library and the
 //   post-process stores receive; the runtime only clears and copies them.
 #include <string>
@@ -26,7 +26,7 @@ public:
     // calcName + "-" + identifier when calcName is not empty (an empty identifier leaves the
     // "-" at the end); otherwise the identifier.
     std::string genFullCalcName() const;
-    // "\"" + caseName + "\"".
+    // "\"" + caseName + "\"" (inner quotes doubled, as in every label).
     std::string labelDeckCase() const;
     // The deck case name in double quotes; without one, the deck case index + 1 ("%d").
     std::string labelDeckMetacaseFinal() const;

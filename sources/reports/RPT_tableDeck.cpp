@@ -17,7 +17,13 @@
 #include "reports/RPT_tableDeckHeader.h"
 #include "solver/INTEG_solver.h"
 
+const char* const RPT_deckOutputFileKind = "deck output";
+
 namespace {
+
+// "Cannot open file %s (maybe ...)" and "Error in %s file \"%s\":\n%s".
+const int kOpenError = 211;
+const int kWriteError = 250;
 
 std::string unitCell(MVC_symbol_info* symbol)
 {
@@ -59,8 +65,9 @@ RPT_tableDeck::RPT_tableDeck(INTEG_solver* model, const char* fileName, const ch
     const std::string file = fileName != nullptr ? fileName : "";
     if (deck.verbose) std::cout << "Deck: begin creating deck file for output reporting: " << file << std::endl;
     m_stream.open(file, TKI_modeOut | TKI_modeTrunc);
-    bool written = m_stream.is_open() && !m_stream.fail() && !m_stream.bad();
-    if (written) {
+    const bool opened = m_stream.is_open() && !m_stream.fail() && !m_stream.bad();
+    bool written = opened;
+    if (opened) {
         const std::string header = composeHeader(deck).text();
         m_stream.write(header.data(), static_cast<std::streamsize>(header.size()));
         // Closing clears the state, so the write is judged first; the close flushes the header.
@@ -69,7 +76,13 @@ RPT_tableDeck::RPT_tableDeck(INTEG_solver* model, const char* fileName, const ch
         written = written && !m_stream.fail();
     }
     if (!written) {
-        if (INTEG_topClass* top = model->topClass()) top->runErrReport(211, file.c_str());
+        if (opened) m_headerWriteFailure = m_stream.writeFailureText();
+        if (INTEG_topClass* top = model->topClass()) {
+            if (opened)
+                top->runErrReport(kWriteError, RPT_deckOutputFileKind, file.c_str(), m_headerWriteFailure.c_str());
+            else
+                top->runErrReport(kOpenError, file.c_str());
+        }
         return;
     }
     deck.outputFile = &m_stream;

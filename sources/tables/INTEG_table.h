@@ -409,8 +409,11 @@ public:
     //   bit for bit), names, ids and descriptions with & < > " as entities.
     // - save writes the declaration and the element into m_fileName, which a non-empty fileName
     //   replaces first and which is then expanded for the owner with ".xml" appended unless it
-    //   ends with it; it keeps the expanded path whatever the outcome. A file that cannot be
-    //   opened appends "File <path> cannot be opened" to `error`. Both outcomes log a DBG1 line.
+    //   ends with it; it keeps the expanded path whatever the outcome. The text replaces the file
+    //   once written whole (core/TKI_replacingFile.h): a failure keeps the old file and appends
+    //   "File <path> cannot be opened: <reason>" or "... cannot be written: <reason>" (the
+    //   system's reason) to `error`. Both outcomes log a DBG1 line. The single-argument form
+    //   reports a failure itself: 250 ("TABLE", the path, that text).
     bool save(const std::string& fileName, std::string& error);
     bool save(const std::string& fileName);
     void writeTableXML(std::string& text);

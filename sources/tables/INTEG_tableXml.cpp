@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/TKI_fstream.h"
 #include "core/TKI_numberText.h"
 #include "core/TKI_pathResolution.h"
+#include "core/TKI_replacingFile.h"
 #include "core/TKI_xmlFragments.h"
 #include "tables/INTEG_table.h"
 #include "tables/INTEG_tableReaders.h"
@@ -361,19 +361,18 @@ bool INTEG_table::save(const std::string& fileName, std::string& error)
     m_fileName = INTEG_functions::expandFilePath(m_mainModel, m_fileName);
     m_fileName = expandPathWithExtension(topClass()->manager(), m_fileName.c_str(), kExtension);
 
-    TKI_ofstream file;
-    file.open(m_fileName, TKI_modeOut | TKI_modeTrunc);
-    if (!file.good()) {
-        error += "File " + m_fileName + " cannot be opened";
+    // The text replaces the file once written whole: a failed write keeps the old file.
+    TKI_replacingFile file;
+    std::string reason;
+    if (!file.begin(m_fileName, reason)) {
+        error += "File " + m_fileName + " cannot be opened: " + reason;
         logLine(kDbg1, "Cannot save table " + m_name + " in file " + m_fileName + ". File cannot be opened");
         return false;
     }
     std::string text = xmlDeclaration();
     writeTableXML(text);
-    file << text;
-    file.close();
-    if (!file.good()) {
-        error += "File " + m_fileName + " cannot be written";
+    if (!file.commit(text, reason)) {
+        error += "File " + m_fileName + " cannot be written: " + reason;
         logLine(kDbg1, "Cannot save table " + m_name + " in file " + m_fileName + ". File cannot be written");
         return false;
     }
@@ -384,7 +383,9 @@ bool INTEG_table::save(const std::string& fileName, std::string& error)
 bool INTEG_table::save(const std::string& fileName)
 {
     std::string error;
-    return save(fileName, error);
+    if (save(fileName, error)) return true;
+    topClass()->runErrReport(kLoadErrorCode, kTableKind, m_fileName.c_str(), error.c_str());
+    return false;
 }
 
 // --- reading ------------------------------------------------------------------------------------

@@ -153,8 +153,10 @@ public:
     // reported (250 load, 251 content) and leaves the map empty.
     bool read(const std::string& name, bool orderedAxes);
     // Writes the map (values and descriptions decrypted) into the expanded name with ".xml"
-    // appended unless it ends with it; reasons ("MAP version is not defined.", "File <path>
-    // cannot be opened") are appended to error. The single-argument form reports them as 244.
+    // appended unless it ends with it, replacing the file once the text is written whole
+    // (core/TKI_replacingFile.h: a failure keeps the old file); reasons ("MAP version is not
+    // defined.", "File <path> cannot be opened: <system's reason>", "... cannot be written:
+    // <system's reason>") are appended to error. The single-argument form reports them as 244.
     bool save(const std::string& name, std::string& error);
     bool save(const std::string& name);
     // The element readers of format 1.0; reasons are appended to error.

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/TKI_fstream.h"
+#include "core/TKI_replacingFile.h"
 #include "core/TKI_pathResolution.h"
 #include "core/TKI_pathText.h"
 #include "core/TKI_usedInputFiles.h"
@@ -188,10 +188,11 @@ bool MAP::save(const std::string& name, std::string& error)
         error += "MAP version is not defined.";
         return false;
     }
-    TKI_ofstream file;
-    file.open(path, TKI_modeOut | TKI_modeTrunc);
-    if (!file.good()) {
-        error += "File " + path + " cannot be opened";
+    // The text replaces the file once written whole: a failed write keeps the old file.
+    TKI_replacingFile file;
+    std::string reason;
+    if (!file.begin(path, reason)) {
+        error += "File " + path + " cannot be opened: " + reason;
         return false;
     }
 
@@ -214,11 +215,10 @@ bool MAP::save(const std::string& name, std::string& error)
         text += "\n";
     }
     text += xmlEndTag(kRootName) + "\n";
-    file << text;
+    const bool written = file.commit(text, reason);
     wipeText(text);
-    file.close();
-    if (!file.good()) {
-        error += "File " + path + " cannot be written";
+    if (!written) {
+        error += "File " + path + " cannot be written: " + reason;
         return false;
     }
     logLine(kDbg1, "Saved map in file " + path);

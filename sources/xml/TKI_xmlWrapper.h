@@ -43,8 +43,10 @@ public:
     // The whole document as text (layout and refusals in TKI_xmlWriter.h); sets the document's
     // encOut flag to the argument. On failure `out` is empty.
     bool asString(bool encOut, TKI_xmlEncodingHook hook, std::string& out, std::string& errors);
-    // Writes the same text into a file, with the document's current encOut flag; a document
-    // that cannot be written leaves the file untouched.
+    // Writes the same text into a file, with the document's current encOut flag. The text
+    // replaces the file once written whole (core/TKI_replacingFile.h): a document that cannot be
+    // written, or a file that cannot take it, leaves the file untouched; the messages then name
+    // the file and the system's reason.
     bool save(const std::string& path, std::string& errors);
     void setEncoding(TKI_xmlEncodingHook hook) { m_encodingHook = hook; }
     TKI_xmlEncodingHook encodingHook() const { return m_encodingHook; }

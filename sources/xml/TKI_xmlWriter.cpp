@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/TKI_fstream.h"
+#include "core/TKI_replacingFile.h"
 #include "xml/TKI_xmlEntityTable.h"
 #include "xml/TKI_xmlNode.h"
 #include "xml/TKI_xmlWrapper.h"
@@ -242,17 +242,15 @@ bool TKI_xmlWrapper::save(const std::string& path, std::string& errors)
     if (!documentText(text, errors)) {
         return false;
     }
-    TKI_ofstream file(path, TKI_modeOut);
-    if (!file.is_open() || !file.good()) {
-        errors = "Unable to open file '" + path + "' for writing.\n";
+    // The text replaces the file only once it is written whole: a failed write keeps the old file.
+    TKI_replacingFile file;
+    std::string reason;
+    if (!file.begin(path, reason)) {
+        errors = "Unable to open file '" + path + "' for writing: " + reason + ".\n";
         return false;
     }
-    file << text;
-    file.flush();
-    const bool written = file.good();
-    file.close();
-    if (!written || file.fail()) {
-        errors = "Problems writing file '" + path + "'.\n";
+    if (!file.commit(text, reason)) {
+        errors = "Problems writing file '" + path + "': " + reason + ".\n";
         return false;
     }
     return true;

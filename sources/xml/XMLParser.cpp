@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "core/TKI_numberText.h"
 #include "core/TKI_pathText.h"
 #include "core/TKI_usedInputFiles.h"
 #include "deckfiles/TKI_deckCardpack.h"
@@ -120,9 +121,13 @@ bool XMLParser::saveFile(const std::string& fileName)
     normalizePathSeparators(name, true);
     const std::string path = INTEG_functions::expandFilePath(this, name);
     std::string errors;
-    const bool saved = document->save(path, errors);
-    if (!saved) std::cout << errors;
-    return saved;
+    if (document->save(path, errors)) return true;
+    // The old file stays as it was; the writer's messages name the file and the system's reason.
+    std::cout << errors;
+    std::string reason = errors;
+    while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+    runErrReport(kFileError, kKind, path.c_str(), reason.c_str());
+    return false;
 }
 
 bool XMLParser::setUTF_8()
@@ -299,7 +304,8 @@ bool XMLParser::setAttributeValueInteger(const int value)
 
 bool XMLParser::setAttributeValueReal(const double value)
 {
-    return hasCurrent() && currentNode->setCurrentAttributeValueDouble(value, 17);
+    // The text reads back to the value: digit noise is trimmed only where that keeps it.
+    return hasCurrent() && currentNode->setCurrentAttributeValue(formatReal17Exact(value));
 }
 
 bool XMLParser::setAttributeValueString(const std::string value)

@@ -39,7 +39,9 @@ public:
 
     bool createRootParent(const std::string& rootName);
     bool loadFile(const std::string& fileName, const std::string& rootName, const std::string& version);
-    // Writes the document to the expanded path; the writer's messages go to standard output.
+    // Writes the document to the expanded path, replacing the file once the text is written whole.
+    // On failure the file keeps its old content, the writer's messages (with the system's reason)
+    // go to standard output and the fatal report 250 ("XMLPARSER", the path, the messages).
     bool saveFile(const std::string& fileName);
     bool setUTF_8();
     bool setISO_8859_1();
@@ -73,7 +75,8 @@ public:
     std::string getAttributeValueString(int* ok);
     bool setAttributeValueBoolean(const bool value);
     bool setAttributeValueInteger(const int value);
-    // 17 significant digits.
+    // 17 significant digits, a text that reads back to the very value (formatReal17Exact,
+    // core/TKI_numberText.h: digit noise trimmed only where the value stays).
     bool setAttributeValueReal(const double value);
     bool setAttributeValueString(const std::string value);
 

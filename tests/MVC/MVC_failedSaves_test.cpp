@@ -5,10 +5,11 @@
 // cleanly (the HDF5 library's exit handlers included).
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -66,21 +67,6 @@ void giveValues(StatesModel& m, double x)
     for (int i = 1; i <= 7; ++i) m.R(i) = x * i + 0.1;
 }
 
-// The names of the folder's entries, in order, separated by commas.
-std::string entriesText(const TempDir& folder)
-{
-    std::string names;
-    for (const std::string& name : filesIn(folder)) names += (names.empty() ? "" : ",") + name;
-    return names;
-}
-
-std::string linkTarget(const std::string& path)
-{
-    char buffer[256];
-    const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
-    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
-}
-
 // The save of the case in a child, on the medium; the child's findings.
 std::string failedSaveInChild(const SaveCase& c, Medium medium, const TempDir& folder)
 {
@@ -115,15 +101,7 @@ std::string failedSaveInChild(const SaveCase& c, Medium medium, const TempDir& f
         seen << "saved=" << loggedLines("Saved variables").size() << "\n";
         seen << "savedEvents=" << loggedLines("Saved events").size() << "\n";
     }
-    struct stat device {};
-    if (medium == Medium::deviceFull) {
-        seen << "kept=" << (linkTarget(target) == "/dev/full" && ::stat("/dev/full", &device) == 0 &&
-                            S_ISCHR(device.st_mode))
-             << "\n";
-    } else {
-        seen << "kept=" << (testsupport::readFile(target) == old) << "\n";
-    }
-    seen << "entries=" << entriesText(folder) << "\n";
+    seen << testsupport::keptFindings(medium, target, old, folder.path());
     return seen.str();
 }
 
@@ -163,5 +141,77 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, FailedSave,
                              for (char& ch : name) ch = ch == ' ' ? '_' : ch;
                              return name + "_" + mediumName(std::get<1>(info.param));
                          });
+
+// Saves whose file cannot even be made: a missing folder, a name longer than the file system
+// takes, a link that leads back to itself, and a read-only file system (a tmpfs of the child's,
+// made read-only over an earlier state). Each is reported (250) with the file and the system's
+// reason, and leaves the folder as it was.
+struct UnopenableCase {
+    const char* what;
+    // Prepares the folder; the name to save, "" when the medium cannot be made here.
+    std::function<std::string(const TempDir&)> prepare;
+    const char* reason;
+};
+
+TEST(FailedSave, AFileThatCannotBeMadeIsReportedWithTheReason)
+{
+    const std::vector<UnopenableCase> cases = {
+        {"missing folder", [](const TempDir&) { return std::string("no/such/folder/state.txt"); },
+         "No such file or directory"},
+        {"name of 256 bytes", [](const TempDir&) { return std::string(252, 'n') + ".txt"; }, "File name too long"},
+        {"link loop",
+         [](const TempDir& folder) {
+             return ::symlink("loop.txt", folder.file("loop.txt").c_str()) == 0 ? std::string("loop.txt")
+                                                                                 : std::string();
+         },
+         "Too many levels of symbolic links"},
+        {"read-only file system",
+         [](const TempDir& folder) {
+             if (!testsupport::mountPrivateTmpfs(folder.path(), 1 << 20)) return std::string();
+             {
+                 StatesModel m(folder);
+                 giveValues(m, 1.25);
+                 m.model.SAVE_STATE("state", T_TEXT, false);
+             }
+             return testsupport::remountReadOnly(folder.path()) ? std::string("state.txt") : std::string();
+         },
+         "Read-only file system"},
+    };
+    for (const UnopenableCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        const testsupport::ChildOutcome child = testsupport::runInChild([&] {
+            const std::string name = c.prepare(folder);
+            if (name.empty()) return std::string("skip=the medium cannot be made here\n");
+            const std::string before = testsupport::entriesText(folder.path());
+            auto stateText = [&folder] {
+                std::ifstream in(folder.file("state.txt"), std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            };
+            const std::string old = stateText();
+            std::ostringstream seen;
+            StatesModel m(folder);
+            giveValues(m, 2.5);
+            seen << "threw=" << throwsFatal([&] { m.model.SAVE_STATE(name, T_TEXT, false); }) << "\n";
+            seen << "reports=" << m.reportCount(stateWriteError) << "\n";
+            for (const auto& report : m.reports()) {
+                std::string message = report.second;
+                for (char& ch : message) ch = ch == '\n' ? ' ' : ch;
+                seen << "message=" << report.first << " " << message << "\n";
+            }
+            seen << "kept=" << (testsupport::entriesText(folder.path()) == before && stateText() == old)
+                 << "\n";
+            return seen.str();
+        });
+        ASSERT_TRUE(child.exited) << child.text;
+        if (child.text.rfind("skip=", 0) == 0) continue;
+        EXPECT_EQ(testsupport::childValue(child.text, "threw"), "1") << child.text;
+        EXPECT_EQ(testsupport::childValue(child.text, "reports"), "1") << child.text;
+        const std::string message = testsupport::childValue(child.text, "message");
+        EXPECT_EQ(message.rfind("250 Error in SAVE_STATE file \"", 0), 0u) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_EQ(testsupport::childValue(child.text, "kept"), "1") << child.text;
+    }
+}
 
 }  // namespace

@@ -126,3 +126,23 @@ TEST(UsedInputFilesRecordOfARun, TheExperimentBodyWritesItAndTheSupplierSecretsS
     EXPECT_FALSE(fileExists(path));
     globalDeckVarMap.clear();
 }
+
+TEST(UsedInputFilesRecordOfARun, ARecordThatCannotBeWrittenIsReportedWithTheReason)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("missing/usedInputFiles.xml");
+    RecordedModel model(path);
+    MVC_modelDyn dyn(&model);
+    usedInputFileRegistry().clear();
+    registerUsedInputFile("fan.map", "/maps/fan.map");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(dyn.recordUsedInputFiles());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: cannot open file " + path + " for writing results.\n");
+    ASSERT_EQ(model.results.size(), 1u);
+    EXPECT_EQ(model.results[0].code, 250);
+    EXPECT_EQ(model.results[0].message,
+              "Error in usedInputFiles file \"" + path + "\":\nNo such file or directory \n");
+    // The run's files stay recorded for a record written later.
+    EXPECT_EQ(usedInputFileRegistry().size(), 1u);
+    usedInputFileRegistry().clear();
+}

@@ -302,6 +302,26 @@ TEST(NumberTextRoundTrip, SeventeenDigitsReadBackBitForBit)
     }
 }
 
+TEST(NumberTextFormatReal17Exact, TrimsDigitNoiseOnlyWhereTheValueStays)
+{
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.1, "0.1"},                                   // the trimmed text is the same double
+        {0.1 + 0.2, "0.30000000000000004"},             // "0.3" would be another double
+        {3.5515000000000003, "3.5515000000000003"},
+        {1.0 / 3.0, "0.33333333333333331"},             // no noise: formatReal's text
+        {1073741824.0, "1073741824."},                  // the integral mark stays
+        {-0.0, "-0"},
+        {INFINITY, "inf"},
+        {-INFINITY, "-inf"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatReal17Exact(c.value), c.text);
+    EXPECT_EQ(formatReal17Exact(NAN), formatReal(NAN));
+}
+
 TEST(NumberTextFormatRealShortest, WritesTheShortestFormWithTheIntegralMark)
 {
     const double inf = std::numeric_limits<double>::infinity();

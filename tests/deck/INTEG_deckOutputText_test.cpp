@@ -122,6 +122,7 @@ TEST(DeckOutputText, ValueFields)
         {text("S", "NORMAL"), false, "\"NORMAL\"       "},
         {text("S", ""), false, "\"\"             "},
         {text("S", "a text longer than its field"), false, "\"a text longer than its field\""},
+        {text("S", "say \"hi\""), false, "\"say \"\"hi\"\"\"   "},  // inner quotes doubled
         {number("A", 12.5), true, "               "},
         {text("S", "NORMAL"), true, "               "},
     };

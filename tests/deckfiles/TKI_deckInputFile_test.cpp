@@ -420,10 +420,21 @@ TEST_F(CustomerInput, RecordsThatCannotBeWrittenLeaveAnEmptyFile)
         EXPECT_EQ(errors, "Text not valid UTF-8");
         EXPECT_EQ(testsupport::readFile(path), "old content");  // an earlier save is kept
     }
-    const std::string unwritable = dir_.file("no/such/folder/x.xml");
-    std::string errors;
-    EXPECT_FALSE(TKI_deckInputFile().saveConfiguration(recordWithMarkup(), unwritable, errors));
-    EXPECT_EQ(errors, "File " + unwritable + " can not be open");
+    // A file that cannot be made, or that does not take the text: the system's reason follows.
+    const struct {
+        std::string path;
+        std::string errors;
+    } failures[] = {
+        {dir_.file("no/such/folder/x.xml"),
+         "File " + dir_.file("no/such/folder/x.xml") + " can not be open: No such file or directory"},
+        {"/dev/full", "Error: No space left on device"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.path);
+        std::string errors;
+        EXPECT_FALSE(TKI_deckInputFile().saveConfiguration(recordWithMarkup(), f.path, errors));
+        EXPECT_EQ(errors, f.errors);
+    }
 }
 
 TEST_F(CustomerInput, FailedLoadLeavesTheRecordAlone)

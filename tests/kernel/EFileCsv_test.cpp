@@ -162,7 +162,8 @@ TEST(CsvOutput, OpeningTwiceOrAnImpossibleFileIsFatal)
         csv.open(name, ";");
         ADD_FAILURE() << "a file that cannot be opened is fatal";
     } catch (const ERROR_INFO& error) {
-        EXPECT_EQ(error.msg(), "EFileCsv object. Cannot open csv \"" + name + "\" file.");
+        EXPECT_EQ(error.msg(),
+                  "EFileCsv object. Cannot open csv \"" + name + "\" file. Reason: No such file or directory");
     }
     EXPECT_FALSE(csv.isReady());
 }

@@ -114,6 +114,13 @@ TEST(CalculationStamp, NamesAndLabels)
     s.calcName = "N";
     s.fullName = "N-I";
     EXPECT_EQ(s.labelDeckCalc(), "\"N-I\"");
+    // A quote inside a label is doubled, the quoting of the output file.
+    s.caseName = "DES\"IGN,x\ty";
+    s.deckCaseName = "\"K\"";
+    s.fullName = "N\"";
+    EXPECT_EQ(s.labelDeckCase(), "\"DES\"\"IGN,x\ty\"");
+    EXPECT_EQ(s.labelDeckMetacaseFinal(), "\"\"\"K\"\"\"");
+    EXPECT_EQ(s.labelDeckCalc(), "\"N\"\"\"");
 }
 
 TEST(IntegCalculationStamp, TheDeckSwitchDropsTheSuffixOfANamedCalculation)

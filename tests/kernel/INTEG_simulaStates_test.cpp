@@ -128,7 +128,8 @@ TEST(StateStatements, EventStateWhoseFileCannotBeOpenedClosesNothingElse)
     TKI_manager& manager = *m.model.manager();
     ASSERT_TRUE(manager.errors_initCout(folder.file("other.txt").c_str(), true));
     m.model.SAVE_STATE_EVENTS("missing/s.rpt");
-    EXPECT_EQ(m.model.results.back().code, 2);
+    EXPECT_EQ(m.model.results.back().code, 250);
+    EXPECT_NE(m.model.results.back().message.find("No such file or directory"), std::string::npos);
     // The file that was current stays current and open; no state line went into it.
     EXPECT_EQ(manager.errors_currentOfstreamFileName(), folder.file("other.txt"));
     manager.errors_closeCout();

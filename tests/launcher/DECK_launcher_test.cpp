@@ -114,6 +114,8 @@ const std::string kFatalInterruption = "Deck: customer deck file processing inte
 const std::string kCannotOpenOutput =
     "Deck: RUV:99:211:03:98 Cannot open file deck_output.txt (maybe either it does not exist or it has no write "
     "permission)\n";
+const std::string kCannotWriteOutput =
+    "Deck: RUV:99:250:01:98 Error in deck output file \"deck_output.txt\":\nNo space left on device \n";
 const std::string kCustomerFileFailed = "Deck: error detected. Reason:\nUnable to read the customer input file.\n";
 const std::string kReaderRefused = "Error reading SYSTEM_DECKREADER file (name:config.customerdeck.xml). Reason: ";
 const std::string kNoProgramInformation = "Deck: Deck: error detected. Reason:\nUnable to get program information.\n\n";
@@ -183,9 +185,10 @@ TEST(Launcher, FailedRunsSayWhyAndKeepEarlierResults)
     const std::string deckDat = readFile(TESK_TJ1_DECK_DAT);
     ASSERT_GT(deckDat.size(), 600u);
     const auto nothing = [](const TempDir&) {};
-    const auto noOutputFile = [&](const char* label, std::function<void(const TempDir&)> prepare) {
-        return FolderRun{label, twoCases, std::move(prepare), "", "", 992110398, kCannotOpenOutput,
-                         {kFatalInterruption}, Earlier::notAFile, {}, {}};
+    const auto noOutputFile = [&](const char* label, std::function<void(const TempDir&)> prepare,
+                                  long long ruv = 992110398, const std::string& err = kCannotOpenOutput) {
+        return FolderRun{label, twoCases, std::move(prepare), "", "", ruv, err, {kFatalInterruption},
+                         Earlier::notAFile, {}, {}};
     };
     // With -s the global RUV is not printed.
     const auto unreadCaseFile = [&](const char* label, const std::string& input, const std::string& reason,
@@ -219,13 +222,14 @@ TEST(Launcher, FailedRunsSayWhyAndKeepEarlierResults)
     const std::string stepNotCorrect = "> Error: in parameter WFCMD, step is not correct.\n";
 
     const std::vector<FolderRun> runs = {
-        // The deck output file cannot be created or written: report 211, no case runs.
+        // The deck output file cannot be created (report 211) or written (250 with the system's
+        // reason): no case runs.
         noOutputFile("deck_output.txt is a folder",
                      [](const TempDir& dir) { ASSERT_EQ(::mkdir(dir.file("deck_output.txt").c_str(), 0755), 0); }),
-        noOutputFile("deck_output.txt is /dev/full",
-                     [](const TempDir& dir) {
-                         ASSERT_EQ(::symlink("/dev/full", dir.file("deck_output.txt").c_str()), 0);
-                     }),
+        noOutputFile(
+            "deck_output.txt is /dev/full",
+            [](const TempDir& dir) { ASSERT_EQ(::symlink("/dev/full", dir.file("deck_output.txt").c_str()), 0); },
+            992500198, kCannotWriteOutput),
 
         // The customer file cannot be read: why, on the error stream also with -s; the earlier
         // output stays.

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <sstream>
 #include <cstdlib>
 #include <string>
+
+#include "test_support.h"
 
 namespace testsupport {
 
@@ -111,6 +114,11 @@ bool mountPrivateTmpfs(const std::string& folder, std::size_t bytes)
     return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
 
+bool remountReadOnly(const std::string& folder)
+{
+    return ::mount("none", folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 void fillFileSystem(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -151,6 +159,29 @@ FileSizeLimitScope::~FileSizeLimitScope()
     ::setrlimit(RLIMIT_FSIZE, &m_saved->limit);
     ::sigaction(SIGXFSZ, &m_saved->action, nullptr);
     delete m_saved;
+}
+
+std::string entriesText(const std::string& folder)
+{
+    std::string names;
+    for (const std::string& name : entryNames(folder)) names += (names.empty() ? "" : ",") + name;
+    return names;
+}
+
+std::string keptFindings(Medium medium, const std::string& target, const std::string& old,
+                         const std::string& folder)
+{
+    bool kept = false;
+    if (medium == Medium::deviceFull) {
+        char buffer[256];
+        const ssize_t length = ::readlink(target.c_str(), buffer, sizeof buffer);
+        struct stat device {};
+        kept = length > 0 && std::string(buffer, static_cast<std::size_t>(length)) == "/dev/full" &&
+               ::stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode);
+    } else {
+        kept = readFile(target) == old;
+    }
+    return "kept=" + std::to_string(kept ? 1 : 0) + "\nentries=" + entriesText(folder) + "\n";
 }
 
 std::string childValue(const std::string& lines, const std::string& key)

@@ -30,6 +30,10 @@ ChildOutcome runInChild(const std::function<std::string()>& body);
 // false when the system refuses (no privilege for namespaces or mounts).
 bool mountPrivateTmpfs(const std::string& folder, std::size_t bytes);
 
+// In a child, after mountPrivateTmpfs on the folder: makes that tmpfs read-only (what is in it
+// stays readable); false when the system refuses.
+bool remountReadOnly(const std::string& folder);
+
 // Fills the file system that holds `path` with the file `path` until not one byte more fits.
 void fillFileSystem(const std::string& path);
 
@@ -50,6 +54,15 @@ private:
     struct Saved;
     Saved* m_saved;
 };
+
+// The names of a folder's entries, sorted, separated by commas (what a failed write must leave).
+std::string entriesText(const std::string& folder);
+
+// What a failed write onto the medium left, as the lines "kept=1" (or 0) and "entries=<names>":
+// whether `target` is as it was (for deviceFull still a link to the device /dev/full, otherwise
+// its bytes still `old`) and the folder's entries (entriesText).
+std::string keptFindings(Medium medium, const std::string& target, const std::string& old,
+                         const std::string& folder);
 
 // The value of the line "key=value" among the lines a child handed back, "<missing key>" when
 // none has it.

@@ -499,10 +499,15 @@ TEST(IntegTableXml, SavingNamesAndFailures)
     std::string error = "kept. ";
     const std::string blocked = dir.file("no/such/folder/t");
     EXPECT_FALSE(t.table.save(blocked, error));
-    EXPECT_EQ(error, "kept. File " + blocked + ".xml cannot be opened");
+    EXPECT_EQ(error, "kept. File " + blocked + ".xml cannot be opened: No such file or directory");
     EXPECT_EQ(t.table.m_fileName, blocked + ".xml");
     EXPECT_EQ(capturedScreen(), "Cannot save table T in file " + blocked + ".xml. File cannot be opened\n");
     EXPECT_TRUE(t.model.results.empty());
+    // Without an error text of the caller's, the failure is reported.
+    EXPECT_FALSE(t.table.save(blocked));
+    ASSERT_EQ(t.codes(), std::vector<int>{250});
+    EXPECT_EQ(t.model.results[0].message, "Error in TABLE file \"" + blocked + ".xml\":\nFile " + blocked +
+                                              ".xml cannot be opened: No such file or directory \n");
 
     // Without version the file is written without it, and the loader refuses it from disk.
     t.table.m_version.clear();

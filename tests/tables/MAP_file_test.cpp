@@ -244,7 +244,7 @@ TEST_F(MapFile, SavingTheEmptyMapNamesAndRefusals)
     std::string error = "kept. ";
     const std::string blocked = dir.file("none/m");
     EXPECT_FALSE(m.map.save(blocked, error));
-    EXPECT_EQ(error, "kept. File " + blocked + ".xml cannot be opened");
+    EXPECT_EQ(error, "kept. File " + blocked + ".xml cannot be opened: No such file or directory");
     EXPECT_TRUE(m.model.results.empty());
 
     m.map.clear();

@@ -99,7 +99,7 @@ TEST(XmlWriterSave, RefusesBeforeTouchingTheFile)
     document.getRoot()->setNodeName("r");
     const std::string unwritable = dir.file("no/such/folder/out.xml");
     EXPECT_FALSE(document.save(unwritable, errors));
-    EXPECT_EQ(errors, "Unable to open file '" + unwritable + "' for writing.\n");
+    EXPECT_EQ(errors, "Unable to open file '" + unwritable + "' for writing: No such file or directory.\n");
 
     EXPECT_TRUE(document.save(path, errors)) << errors;
     EXPECT_EQ(readFile(path), kUtf8Header + "<r/>\n");

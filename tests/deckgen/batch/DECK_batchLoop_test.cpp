@@ -296,7 +296,7 @@ TEST_F(BatchLoop, FatalCaseStopsTheLoopButTheFinalBlockIsWritten)
 }
 
 // An output file that stops taking bytes during the run: the block or table that does not reach
-// it is reported (211, also on the error stream) and is a fatal error. Per case, the case whose
+// it is reported (250 with the system's reason, also on the error stream) and is a fatal error. Per case, the case whose
 // block was lost ends the loop; with the final table, the run ends with it.
 TEST_F(BatchLoop, OutputThatCannotBeWrittenIsAFatalError)
 {
@@ -306,7 +306,7 @@ TEST_F(BatchLoop, OutputThatCannotBeWrittenIsAFatalError)
         const char* lastCase;  // the verbose end line of the last case run
     };
     const Case cases[] = {
-        {"case", 2, "(order: 2, RUV: 992110398, GLOBAL-RUV: 992110398)\n"},
+        {"case", 2, "(order: 2, RUV: 992500198, GLOBAL-RUV: 992500198)\n"},
         {"final", 3, "(order: 3, RUV: 0, GLOBAL-RUV: 0)\n"},
     };
     for (const Case& c : cases) {
@@ -315,13 +315,12 @@ TEST_F(BatchLoop, OutputThatCannotBeWrittenIsAFatalError)
         std::remove(dir_.file("deck_output.txt").c_str());
         const LoopRun r = run(customerFile(customCase("A", "4") + customCase("FULL", "7") + customCase("C", "9"), "vars",
                                            c.frequency));
-        EXPECT_EQ(r.result, 992110398);
+        EXPECT_EQ(r.result, 992500198);
         EXPECT_EQ(BatchDeck::runs(), c.runs);
         EXPECT_EQ(r.err,
-                  "Deck: RUV:99:211:03:98 Cannot open file deck_output.txt (maybe either it does not exist or it has "
-                  "no write permission)\n");
+                  "Deck: RUV:99:250:01:98 Error in deck output file \"deck_output.txt\":\nNo space left on device \n");
         EXPECT_NE(r.out.find(c.lastCase), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("Deck: execution finished (GLOBAL-RUV: 992110398)\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Deck: execution finished (GLOBAL-RUV: 992500198)\n"), std::string::npos) << r.out;
         deck_API_SAEARP4868_c4868terminate();
     }
 }
