@@ -27,7 +27,10 @@ find_package(LAPACK REQUIRED)
 target_link_libraries(zelint_static PUBLIC ${CMAKE_DL_LIBS} LAPACK::LAPACK)
 
 add_library(zelint SHARED ${PROJECT_SOURCE_DIR}/sources/ZELINT_library.cpp)
-set_target_properties(zelint PROPERTIES OUTPUT_NAME "zelint_${ZELINT_TOOLSET}")
+# RUNPATH $ORIGIN: a module the runtime loads by its name alone (the DASPK module) is found by the
+# system's module search beside the runtime, in the build tree as where it is installed.
+set_target_properties(zelint PROPERTIES OUTPUT_NAME "zelint_${ZELINT_TOOLSET}"
+  BUILD_RPATH "\$ORIGIN" INSTALL_RPATH "\$ORIGIN")
 target_link_libraries(zelint PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,zelint_static>")
 target_link_options(zelint PRIVATE -Wl,--no-undefined)
 target_include_directories(zelint PUBLIC ${PROJECT_SOURCE_DIR}/sources ${UTFCPP_INCLUDE_DIR})
