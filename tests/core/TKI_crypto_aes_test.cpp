@@ -399,6 +399,15 @@ TEST(AesCipherText, WholeBlocksEqualOpensslCbc)
     }
 }
 
+// The block-level reference (Debian's python3-cryptography) on request lines: "D key cipher" gives
+// the plain text, "E key iv plain" the cipher text, each in hexadecimal on a line of its own.
+testsupport::CommandResult layoutReference(const std::string& requests)
+{
+    return testsupport::runCommand(std::string(testsupport::debianPython()) + " " +
+                                       testsupport::shellQuote(std::string(TEST_DATA_DIR) + "/aes_layout_reference.py"),
+                                   requests);
+}
+
 // Every length up to 70 bytes and longer ones around the AES instructions' groups of eight
 // blocks, partial and short blocks included, on every engine, against a reference built from
 // single block operations.
@@ -425,10 +434,7 @@ TEST(AesCipherText, EveryLengthMatchesTheBlockLevelReference)
             }
         }
     }
-    const testsupport::CommandResult r =
-        testsupport::runCommand(std::string(testsupport::debianPython()) + " " +
-                                    testsupport::shellQuote(std::string(TEST_DATA_DIR) + "/aes_layout_reference.py"),
-                                requests);
+    const testsupport::CommandResult r = layoutReference(requests);
     ASSERT_EQ(r.exitCode, 0) << "the reference needs Debian's python3-cryptography";
     std::istringstream lines(r.output);
     std::size_t i = 0;
@@ -459,10 +465,7 @@ TEST(AesCipherText, AGivenIvGivesTheReferencesCipherText)
     for (const unsigned m : lengths)
         requests += "E " + kKey256 + " " + toHex(testsupport::randomBytes(16, 900 + m)) + " " +
                     (m == 0 ? std::string("-") : toHex(testsupport::randomBytes(m, 700 + m))) + "\n";
-    const testsupport::CommandResult r =
-        testsupport::runCommand(std::string(testsupport::debianPython()) + " " +
-                                    testsupport::shellQuote(std::string(TEST_DATA_DIR) + "/aes_layout_reference.py"),
-                                requests);
+    const testsupport::CommandResult r = layoutReference(requests);
     ASSERT_EQ(r.exitCode, 0) << "the reference needs Debian's python3-cryptography";
     std::istringstream lines(r.output);
     TKI_crypto_aes aes;

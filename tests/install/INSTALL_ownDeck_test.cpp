@@ -38,20 +38,6 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
-// The cells of a deck output row, split at its tabs and trimmed.
-std::vector<std::string> cellsOf(const std::string& line)
-{
-    std::vector<std::string> cells;
-    std::istringstream in(line);
-    std::string cell;
-    while (std::getline(in, cell, '\t')) {
-        const std::size_t begin = cell.find_first_not_of(' ');
-        const std::size_t end = cell.find_last_not_of(' ');
-        cells.push_back(begin == std::string::npos ? std::string() : cell.substr(begin, end - begin + 1));
-    }
-    return cells;
-}
-
 TEST(InstalledRuntime, ADeckOfItsOwnBuildsAndRunsAgainstThePrefixAlone)
 {
     TempDir root;
@@ -105,7 +91,7 @@ TEST(InstalledRuntime, ADeckOfItsOwnBuildsAndRunsAgainstThePrefixAlone)
     std::vector<std::vector<std::string>> hot;
     std::vector<std::vector<std::string>> cool;
     for (const std::string& line : linesOf(readFile(run + "/deck_output.txt"))) {
-        const std::vector<std::string> cells = cellsOf(line);
+        const std::vector<std::string> cells = testsupport::deckOutputCells(line);
         if (cells.size() < 7) continue;
         if (cells[0] == "\"HOT\"") hot.push_back(cells);
         if (cells[0] == "\"COOL\"") cool.push_back(cells);

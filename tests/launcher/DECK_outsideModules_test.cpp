@@ -19,20 +19,6 @@ using testsupport::shellQuote;
 const std::string kDemoInput = std::string(TEST_SOURCE_ROOT) + "/decks/tj1/customer/config.customerdeck.xml";
 const std::string kReference = std::string(TEST_SOURCE_ROOT) + "/decks/reference/results/tj1_accel.csv";
 
-// The cells of a deck output row, split at its tabs and trimmed.
-std::vector<std::string> cellsOf(const std::string& line)
-{
-    std::vector<std::string> cells;
-    std::istringstream in(line);
-    std::string cell;
-    while (std::getline(in, cell, '\t')) {
-        const std::size_t begin = cell.find_first_not_of(' ');
-        const std::size_t end = cell.find_last_not_of(' ');
-        cells.push_back(begin == std::string::npos ? std::string() : cell.substr(begin, end - begin + 1));
-    }
-    return cells;
-}
-
 // N at the end of the reference acceleration (TSTOP 3 s).
 double referenceFinalSpeed()
 {
@@ -72,7 +58,7 @@ void checkMethod(const MethodRow& row, const std::string& input, double referenc
     std::vector<std::string> last;
     int accelRows = 0;
     while (std::getline(lines, line)) {
-        const std::vector<std::string> cells = cellsOf(line);
+        const std::vector<std::string> cells = testsupport::deckOutputCells(line);
         if (!cells.empty() && cells[0] == "DeckCase") columns = cells;
         if (cells.empty() || cells[0] != "\"ACCEL\"") continue;
         ++accelRows;
