@@ -15,8 +15,9 @@ include(${PROJECT_SOURCE_DIR}/cmake/generated.cmake OPTIONAL)
 
 add_library(zelint_static STATIC ${ZELINT_SOURCES} ${ZELINT_GENERATED_SOURCES})
 target_include_directories(zelint_static PUBLIC
-  ${PROJECT_SOURCE_DIR}/sources
-  ${UTFCPP_INCLUDE_DIR})
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/sources>
+  $<BUILD_INTERFACE:${UTFCPP_INCLUDE_DIR}>)
+target_compile_features(zelint_static PUBLIC cxx_std_17)
 set(ZELINT_PRODUCT_WEB_ADDRESS "www.quorvane.example" CACHE STRING "Host name of the product's web site")
 set(ZELINT_MAKER_WEB_ADDRESS "www.brenholt.example" CACHE STRING "Host name of the maker's web site")
 target_compile_definitions(zelint_static PUBLIC ZELINT_TOOLSET="${ZELINT_TOOLSET}"
@@ -27,10 +28,15 @@ find_package(LAPACK REQUIRED)
 target_link_libraries(zelint_static PUBLIC ${CMAKE_DL_LIBS} LAPACK::LAPACK)
 
 add_library(zelint SHARED ${PROJECT_SOURCE_DIR}/sources/ZELINT_library.cpp)
-set_target_properties(zelint PROPERTIES OUTPUT_NAME "zelint_${ZELINT_TOOLSET}")
+# RUNPATH $ORIGIN: a module the runtime loads by its name alone (the DASPK module) is found by the
+# system's module search beside the runtime, in the build tree as where it is installed.
+set_target_properties(zelint PROPERTIES OUTPUT_NAME "zelint_${ZELINT_TOOLSET}"
+  BUILD_RPATH "\$ORIGIN" INSTALL_RPATH "\$ORIGIN")
 target_link_libraries(zelint PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,zelint_static>")
 target_link_options(zelint PRIVATE -Wl,--no-undefined)
-target_include_directories(zelint PUBLIC ${PROJECT_SOURCE_DIR}/sources ${UTFCPP_INCLUDE_DIR})
+target_include_directories(zelint PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/sources>
+  $<BUILD_INTERFACE:${UTFCPP_INCLUDE_DIR}>)
+target_compile_features(zelint PUBLIC cxx_std_17)
 
 # The runtime as an FMU's binary carries it (cmake/tesk_deck.cmake): the same static library,
 # linked into the binary with the deck, and LAPACK and BLAS from their static archives (Debian's
@@ -41,12 +47,22 @@ target_include_directories(zelint PUBLIC ${PROJECT_SOURCE_DIR}/sources ${UTFCPP_
 find_library(ZELINT_STATIC_LAPACK NAMES liblapack_pic.a liblapack.a REQUIRED)
 find_library(ZELINT_STATIC_BLAS NAMES libblas.a PATH_SUFFIXES blas REQUIRED)
 set(ZELINT_FMU_EXPORTS "${PROJECT_SOURCE_DIR}/cmake/fmu_exports.map")
+# The same holds where the runtime is installed (cmake/install.cmake): the static library and the
+# binary's source and export list beside it, and Debian's archives.
 add_library(zelint_fmu_runtime INTERFACE)
 add_dependencies(zelint_fmu_runtime zelint_static)
-target_sources(zelint_fmu_runtime INTERFACE ${PROJECT_SOURCE_DIR}/sources/ZELINT_fmuBinary.cpp)
-target_include_directories(zelint_fmu_runtime INTERFACE $<TARGET_PROPERTY:zelint_static,INTERFACE_INCLUDE_DIRECTORIES>)
-target_compile_definitions(zelint_fmu_runtime INTERFACE $<TARGET_PROPERTY:zelint_static,INTERFACE_COMPILE_DEFINITIONS>)
+target_sources(zelint_fmu_runtime INTERFACE
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/sources/ZELINT_fmuBinary.cpp>
+  $<INSTALL_INTERFACE:share/zelint/fmu/ZELINT_fmuBinary.cpp>)
+target_include_directories(zelint_fmu_runtime INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/sources>)
+target_compile_definitions(zelint_fmu_runtime INTERFACE ZELINT_TOOLSET="${ZELINT_TOOLSET}")
+target_compile_features(zelint_fmu_runtime INTERFACE cxx_std_17)
 target_link_libraries(zelint_fmu_runtime INTERFACE
-  $<TARGET_FILE:zelint_static> ${ZELINT_STATIC_LAPACK} ${ZELINT_STATIC_BLAS} ${CMAKE_DL_LIBS})
+  $<BUILD_INTERFACE:$<TARGET_FILE:zelint_static>> $<INSTALL_INTERFACE:$<TARGET_FILE:zelint::zelint_static>>
+  ${ZELINT_STATIC_LAPACK} ${ZELINT_STATIC_BLAS} ${CMAKE_DL_LIBS})
+set_target_properties(zelint_fmu_runtime PROPERTIES EXPORT_NAME fmu_runtime)
 target_link_options(zelint_fmu_runtime INTERFACE
-  -Wl,-z,defs -Wl,-Bsymbolic -Wl,--version-script=${ZELINT_FMU_EXPORTS} -Wl,--enable-new-dtags)
+  -Wl,-z,defs -Wl,-Bsymbolic
+  $<BUILD_INTERFACE:-Wl,--version-script=${ZELINT_FMU_EXPORTS}>
+  $<INSTALL_INTERFACE:-Wl,--version-script=$<INSTALL_PREFIX>/share/zelint/fmu/fmu_exports.map>
+  -Wl,--enable-new-dtags)

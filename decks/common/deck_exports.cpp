@@ -1,6 +1,6 @@
-// The exports every sample deck library has beside the runtime's: the model factory that the
-// runtime's deck entry points are given, the host initialisation over it, the fixture's
-// white-box counts and model release, and the FMI 2.0 functions (the deck as an FMU).
+// The exports every deck library has beside the runtime's (tesk_deck.h): the model factory that
+// the runtime's deck entry points are given, the host initialisation over it, the release of
+// the models it keeps, and the FMI 2.0 functions (the deck as an FMU).
 #include <vector>
 
 // The FMI 2.0 functions are this library's exports.
@@ -13,7 +13,7 @@
 #include "deck/INTEG_deck.h"
 #include "deck/INTEG_deckAS4191Tables.h"
 #include "deck/ZELINT_deckAPI.h"
-#include "tesk_fixture.h"
+#include "tesk_deck.h"
 #include "tesk_model.h"
 
 namespace {
@@ -41,6 +41,11 @@ void deleteModel(INTEG_simula* model)
 }
 
 }  // namespace
+
+INTEG_simula* teskLastModel()
+{
+    return s_lastModel;
+}
 
 extern "C" {
 
@@ -78,11 +83,6 @@ int deckInitAS4191(void)
 {
     deckManagedFlag = true;
     return deck_API_SAEAS4191_cInitializeProgramOnlyFortran(&tesk_model_factory);
-}
-
-const tesk_fixture_counts* tesk_fixture_counters(void)
-{
-    return s_lastModel != nullptr ? teskCountersOf(s_lastModel) : nullptr;
 }
 
 void tesk_fixture_release_models(void)

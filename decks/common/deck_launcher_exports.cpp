@@ -1,10 +1,10 @@
-// The launcher's three entries of a sample deck library: the UTF-8 copy of the command line,
+// The launcher's three entries of a deck library: the UTF-8 copy of the command line,
 // the managed main entry over the library's factory, and the release of the copy.
 #include "deck_launcher_exports.h"
 
 #include "deck/INTEG_deckArguments.h"
 #include "deck/INTEG_deckMainLoop.h"
-#include "tesk_fixture.h"
+#include "tesk_deck.h"
 
 bool deckCreateUtf8argv(int argc, char** argv, char*** argvOut)
 {

@@ -3,7 +3,9 @@
 // - the symbol table and every file of the cardpack are encrypted with the runtime's AES key
 //   (builtinAesKeyText, the ZELINT_AES_KEY setting), the cardpack container as a whole with the
 //   cardpack key (cardpackKeyText, the ZELINT_CARDPACK_KEY setting); both key texts must have 32,
-//   48 or 64 hexadecimal digits. Every encryption draws a fresh IV.
+//   48 or 64 hexadecimal digits. The IV of each encryption is the first 16 bytes of the
+//   HMAC-SHA-256 of the plain text under the key, so that the same inputs always give the same
+//   bytes while distinct texts under one key never share an IV.
 // - a cipher text is one unbroken Base64 line (a line break would end its decoding);
 // - the container, with LF line ends:
 //       DECK="<title>"

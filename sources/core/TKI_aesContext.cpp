@@ -115,14 +115,24 @@ void TKI_aesContext::loadDecryptSchedule()
 int TKI_aesContext::encrypt(const unsigned char* plain, std::uint32_t count, std::unique_ptr<unsigned char[]>& buffer,
                             std::uint32_t& length)
 {
+    unsigned char iv[16];
+    if (!makeAesIv(iv)) {
+        buffer.reset();
+        length = 0;
+        return m_keyLength == 0 ? kAesKeyBadLength : kAesNoText;
+    }
+    return encrypt(plain, count, iv, buffer, length);
+}
+
+int TKI_aesContext::encrypt(const unsigned char* plain, std::uint32_t count, const unsigned char iv[16],
+                            std::unique_ptr<unsigned char[]>& buffer, std::uint32_t& length)
+{
     buffer.reset();
     length = 0;
     if (m_keyLength == 0) return kAesKeyBadLength;
-    if (count > UINT32_MAX - 16 || (plain == nullptr && count > 0)) return kAesNoText;
+    if (count > UINT32_MAX - 16 || (plain == nullptr && count > 0) || iv == nullptr) return kAesNoText;
     loadEncryptSchedule();
     if (m_scheduleKind != kAesEncryptSchedule) return kAesKeyBadLength;
-    unsigned char iv[16];
-    if (!makeAesIv(iv)) return kAesNoText;
 
     const std::size_t m = count;
     // Not zero-filled: every byte up to m + 16 is written, the rest is cleared below.
@@ -230,13 +240,14 @@ int TKI_aesContext::decrypt(const unsigned char* cipher, std::uint32_t count, st
     return kAesOk;
 }
 
-int TKI_aesContext::encryptText(const std::string& in, std::string& out)
+int TKI_aesContext::encryptText(const std::string& in, std::string& out, const unsigned char* iv)
 {
     if (in.size() > UINT32_MAX) return kAesNoText;
     std::unique_ptr<unsigned char[]> buffer;
     std::uint32_t length = 0;
-    const int result = encrypt(reinterpret_cast<const unsigned char*>(in.data()),
-                               static_cast<std::uint32_t>(in.size()), buffer, length);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
+    const auto count = static_cast<std::uint32_t>(in.size());
+    const int result = iv != nullptr ? encrypt(bytes, count, iv, buffer, length) : encrypt(bytes, count, buffer, length);
     if (!buffer) return kAesNoText;
     out.assign(reinterpret_cast<const char*>(buffer.get()), length);
     return result;

@@ -2,8 +2,8 @@
 // Byte-level AES work behind TKI_crypto_aes: key text parsing, the CBC chaining with a leading
 // IV and ciphertext stealing, and whole-file decryption.
 //
-// Cipher text of a plain text P of m bytes (E = block encryption, IV = 16 fresh random bytes,
-// pad(X) = X followed by zero bytes up to 16); always m + 16 bytes:
+// Cipher text of a plain text P of m bytes (E = block encryption, IV = 16 fresh random bytes or
+// the caller's, pad(X) = X followed by zero bytes up to 16); always m + 16 bytes:
 //   m <= 16:             the first m bytes of IV, then E(pad(P) XOR IV)
 //   m > 16, m % 16 == 0: IV, then plain CBC over the blocks of P
 //   m > 16, last block Pk with t = 1..15 bytes: IV, C1 .. Ck-2 as in CBC, then
@@ -54,14 +54,19 @@ public:
     // when count + 16 does not fit in 32 bits or no IV could be drawn. Otherwise 0.
     int encrypt(const unsigned char* plain, std::uint32_t count, std::unique_ptr<unsigned char[]>& buffer,
                 std::uint32_t& length);
+    // The same with the caller's IV (-1 and no buffer for none). An IV must never serve two
+    // different plain texts under one key: derive it from the key and the text, or draw it.
+    int encrypt(const unsigned char* plain, std::uint32_t count, const unsigned char iv[16],
+                std::unique_ptr<unsigned char[]>& buffer, std::uint32_t& length);
     // Decrypts `count` cipher bytes into a new buffer that is zero-filled beyond the plain text.
     // -7 and no buffer for fewer than 16 bytes, -4 and no buffer while no key has been accepted.
     int decrypt(const unsigned char* cipher, std::uint32_t count, std::unique_ptr<unsigned char[]>& buffer,
                 std::uint32_t& length);
 
     // Text forms of encrypt and decrypt: out := the cipher (plain) bytes. -1 when no buffer came
-    // back (decryptText: also for an empty input). decryptText wipes its plain buffer.
-    int encryptText(const std::string& in, std::string& out);
+    // back (decryptText: also for an empty input). encryptText takes the caller's IV when one is
+    // given, else draws one. decryptText wipes its plain buffer.
+    int encryptText(const std::string& in, std::string& out, const unsigned char* iv = nullptr);
     int decryptText(const std::string& in, std::string& out);
 
     // Decrypts a whole file of cipher bytes (UTF-8 path) into `out`: 0, -5 (cannot be opened,

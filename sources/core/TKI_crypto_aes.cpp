@@ -15,8 +15,22 @@ bool TKI_crypto_aes::setKey(const std::string& keyText)
 
 bool TKI_crypto_aes::encrypt(const std::string& plain, std::string& cipherText)
 {
+    return encryptWith(plain, nullptr, cipherText);
+}
+
+bool TKI_crypto_aes::encrypt(const std::string& plain, const unsigned char iv[16], std::string& cipherText)
+{
+    if (iv == nullptr) {
+        cipherText.clear();
+        return false;
+    }
+    return encryptWith(plain, iv, cipherText);
+}
+
+bool TKI_crypto_aes::encryptWith(const std::string& plain, const unsigned char* iv, std::string& cipherText)
+{
     std::string cipherBytes;
-    if (m_context->encryptText(plain, cipherBytes) != kAesOk) {
+    if (m_context->encryptText(plain, cipherBytes, iv) != kAesOk) {
         cipherText.clear();
         return false;
     }

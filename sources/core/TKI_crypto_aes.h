@@ -23,6 +23,10 @@ public:
     // cipherText := Base64 of the cipher text of `plain` (any bytes). False, with cipherText
     // empty, when nothing could be encrypted (no key accepted yet, or a text of 4 GiB or more).
     bool encrypt(const std::string& plain, std::string& cipherText);
+    // The same with the caller's 16-byte IV, so that the same text gives the same cipher text.
+    // An IV must never serve two different texts under one key: derive it from the key and the
+    // text (a keyed hash of the text), never from a counter or a constant.
+    bool encrypt(const std::string& plain, const unsigned char iv[16], std::string& cipherText);
 
     // plain := the decryption of a Base64 cipher text. False, with `plain` left as it was, when
     // the text decodes to fewer than 16 bytes or no key has been accepted. There is no integrity
@@ -34,5 +38,8 @@ public:
     bool decryptFile(const std::string& path, std::ostream& out);
 
 private:
+    // Either form of encrypt: the given IV, or a drawn one when iv is null.
+    bool encryptWith(const std::string& plain, const unsigned char* iv, std::string& cipherText);
+
     std::unique_ptr<TKI_aesContext> m_context;
 };

@@ -399,6 +399,15 @@ TEST(AesCipherText, WholeBlocksEqualOpensslCbc)
     }
 }
 
+// The block-level reference (Debian's python3-cryptography) on request lines: "D key cipher" gives
+// the plain text, "E key iv plain" the cipher text, each in hexadecimal on a line of its own.
+testsupport::CommandResult layoutReference(const std::string& requests)
+{
+    return testsupport::runCommand(std::string(testsupport::debianPython()) + " " +
+                                       testsupport::shellQuote(std::string(TEST_DATA_DIR) + "/aes_layout_reference.py"),
+                                   requests);
+}
+
 // Every length up to 70 bytes and longer ones around the AES instructions' groups of eight
 // blocks, partial and short blocks included, on every engine, against a reference built from
 // single block operations.
@@ -425,10 +434,7 @@ TEST(AesCipherText, EveryLengthMatchesTheBlockLevelReference)
             }
         }
     }
-    const testsupport::CommandResult r =
-        testsupport::runCommand(std::string(testsupport::debianPython()) + " " +
-                                    testsupport::shellQuote(std::string(TEST_DATA_DIR) + "/aes_layout_reference.py"),
-                                requests);
+    const testsupport::CommandResult r = layoutReference(requests);
     ASSERT_EQ(r.exitCode, 0) << "the reference needs Debian's python3-cryptography";
     std::istringstream lines(r.output);
     std::size_t i = 0;
@@ -447,6 +453,38 @@ TEST(AesCipherText, EveryLengthMatchesTheBlockLevelReference)
                 ++i;
             }
         }
+    }
+}
+
+// A caller that gives the IV gets the layout with that IV: the reference's encryption with it,
+// the short forms included, and the same bytes at every call.
+TEST(AesCipherText, AGivenIvGivesTheReferencesCipherText)
+{
+    const std::vector<unsigned> lengths = {0, 1, 15, 16, 17, 31, 32, 33, 100};
+    std::string requests;
+    for (const unsigned m : lengths)
+        requests += "E " + kKey256 + " " + toHex(testsupport::randomBytes(16, 900 + m)) + " " +
+                    (m == 0 ? std::string("-") : toHex(testsupport::randomBytes(m, 700 + m))) + "\n";
+    const testsupport::CommandResult r = layoutReference(requests);
+    ASSERT_EQ(r.exitCode, 0) << "the reference needs Debian's python3-cryptography";
+    std::istringstream lines(r.output);
+    TKI_crypto_aes aes;
+    ASSERT_FALSE(aes.setKey(kKey256));
+    for (const unsigned m : lengths) {
+        SCOPED_TRACE(std::to_string(m) + " bytes");
+        const std::string iv = testsupport::randomBytes(16, 900 + m);
+        const std::string plain = testsupport::randomBytes(m, 700 + m);
+        std::string reference;
+        ASSERT_TRUE(std::getline(lines, reference));
+        std::string first;
+        std::string second;
+        ASSERT_TRUE(aes.encrypt(plain, reinterpret_cast<const unsigned char*>(iv.data()), first));
+        ASSERT_TRUE(aes.encrypt(plain, reinterpret_cast<const unsigned char*>(iv.data()), second));
+        EXPECT_EQ(toHex(base64Decode(first)), reference);
+        EXPECT_EQ(first, second);
+        std::string back;
+        ASSERT_TRUE(aes.decrypt(first, back));
+        EXPECT_EQ(back, plain);
     }
 }
 

@@ -115,7 +115,6 @@ const Deck ode = Deck::roberOde;
 const Deck dae = Deck::roberDae;
 const Deck ball = Deck::ball;
 const char* const kNotAvailable = ") is not available";
-const char* const kNoPlugin = "Error: you are using a user defined BACKEULER";
 const char* const kOdeSolver = "You're trying to solve a DAE system with an ODE solver.";
 const char* const kAm4 = "AM4 (Adams-Moulton-order-4) solver cannot converge on the integration step";
 // The warning that a user plug-in runs.
@@ -166,12 +165,13 @@ inline std::vector<Row> table()
         add(ofDae ? robertson(20, 1e-4).warns(kBoxWarnings) : robertson(20, 1e-4));
         for (int be : {21, 22, 23})
             add(meets(d, be, 40.0, 1e-2).steps(100, 1).tolerances(1e-6, 1e-10));
-        // (The plug-in stays loaded once found: the rows without it come first, and no other
-        // test of these programs loads it.)
-        for (int be : {24, 25}) add(refused(d, be, kNoPlugin));
-        for (int be : {24, 25}) {
-            add(meets(d, be, 40.0, 1e-2).steps(100, 1).tolerances(1e-6, 1e-10).from(Module::plugin)
-                    .warns(kPluginWarning));
+        // The sample plug-in lies beside the runtime, where it is found without the folder
+        // setting, and again through the setting.
+        for (Module offered : {Module::none, Module::plugin}) {
+            for (int be : {24, 25}) {
+                add(meets(d, be, 40.0, 1e-2).steps(100, 1).tolerances(1e-6, 1e-10).from(offered)
+                        .warns(kPluginWarning));
+            }
         }
         add(refused(d, 26, kNotAvailable));
     }
@@ -196,9 +196,10 @@ inline std::vector<Row> table()
     add(meets(ball, 13, 3.0, 5e-2).steps(300, 1));
     for (int cvode : {16, 17, 19, 20}) add(bouncing(cvode));
     for (int be : {21, 22, 23}) add(meets(ball, be, 3.0, 5e-2).steps(300, 1));
-    for (int be : {24, 25}) add(refused(ball, be, kNoPlugin, 3.0));
-    for (int be : {24, 25})
-        add(meets(ball, be, 3.0, 5e-2).steps(300, 1).from(Module::plugin).warns(kPluginWarning));
+    for (Module offered : {Module::none, Module::plugin}) {
+        for (int be : {24, 25})
+            add(meets(ball, be, 3.0, 5e-2).steps(300, 1).from(offered).warns(kPluginWarning));
+    }
     add(refused(ball, 26, kNotAvailable, 3.0));
     return rows;
 }

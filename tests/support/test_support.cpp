@@ -84,6 +84,19 @@ std::vector<std::string> entryNames(const std::string& folder)
     return names;
 }
 
+std::vector<std::string> deckOutputCells(const std::string& line)
+{
+    std::vector<std::string> cells;
+    std::stringstream stream(line);
+    std::string cell;
+    while (std::getline(stream, cell, '\t')) {
+        const std::size_t begin = cell.find_first_not_of(' ');
+        const std::size_t end = cell.find_last_not_of(' ');
+        cells.push_back(begin == std::string::npos ? std::string() : cell.substr(begin, end - begin + 1));
+    }
+    return cells;
+}
+
 std::vector<std::vector<std::string>> readCsv(const std::string& path, std::vector<std::string>& header)
 {
     std::ifstream in(path);

@@ -1,9 +1,8 @@
-#ifndef TESK_FIXTURE_H
-#define TESK_FIXTURE_H
-/* What every sample deck library exports beside the runtime's own entries, and the white-box
-   counts of its model (the residue evaluations, the INIT blocks run, the WHEN bodies executed
-   and the box solves that the residue hook started). Plain C, so that C hosts read it as the
-   model keeps it. */
+#ifndef TESK_DECK_H
+#define TESK_DECK_H
+/* What every deck library exports beside the runtime's own entries (deck_exports.cpp): its model
+   factory, the host initialisations over it and the release of the models it keeps. Plain C, so
+   that C hosts include it. */
 
 #include <stdbool.h>
 
@@ -12,13 +11,6 @@ extern "C" {
 #endif
 
 #define TESK_EXPORT __attribute__((visibility("default")))
-
-typedef struct tesk_fixture_counts {
-    int fres;
-    int initBlocks;
-    int executeWhen;
-    int boxSolves;
-} tesk_fixture_counts;
 
 /* The deck's model factory, as the runtime's deck entry points take it: builds the deck's model
    (with a manager of its own when ownManager is set) and prepares it for the caller (its
@@ -35,8 +27,6 @@ TESK_EXPORT int deckInitARP4868(void);
    configuration's table mappings registered and the tables filled once (0), else what the
    host interface's initialisation returned. */
 TESK_EXPORT int deckInitAS4191(void);
-/* The counts of the model the factory made last; null before the first one. */
-TESK_EXPORT const tesk_fixture_counts* tesk_fixture_counters(void);
 /* Deletes the models the library keeps (with the managers they created); call it after the
    host's terminate or the end of the deck's main loop. */
 TESK_EXPORT void tesk_fixture_release_models(void);
