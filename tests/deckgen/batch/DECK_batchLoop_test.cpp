@@ -300,14 +300,20 @@ TEST_F(BatchLoop, FatalCaseStopsTheLoopButTheFinalBlockIsWritten)
 // block was lost ends the loop; with the final table, the run ends with it.
 TEST_F(BatchLoop, OutputThatCannotBeWrittenIsAFatalError)
 {
+    const std::string cannotOpen =
+        "RUV:99:211:03:98 Cannot open file deck_output.txt (maybe either it does not exist or it has no write "
+        "permission)\n";
     struct Case {
         const char* frequency;
         int runs;
         const char* lastCase;  // the verbose end line of the last case run
+        std::string err;
     };
     const Case cases[] = {
-        {"case", 2, "(order: 2, RUV: 992110398, GLOBAL-RUV: 992110398)\n"},
-        {"final", 3, "(order: 3, RUV: 0, GLOBAL-RUV: 0)\n"},
+        // The case whose block was lost says so too.
+        {"case", 2, "(order: 2, RUV: 992110398, GLOBAL-RUV: 992110398)\n",
+         "Deck: " + cannotOpen + "Deck: case FULL (order: 2) ended with " + cannotOpen},
+        {"final", 3, "(order: 3, RUV: 0, GLOBAL-RUV: 0)\n", "Deck: " + cannotOpen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frequency);
@@ -317,9 +323,7 @@ TEST_F(BatchLoop, OutputThatCannotBeWrittenIsAFatalError)
                                            c.frequency));
         EXPECT_EQ(r.result, 992110398);
         EXPECT_EQ(BatchDeck::runs(), c.runs);
-        EXPECT_EQ(r.err,
-                  "Deck: RUV:99:211:03:98 Cannot open file deck_output.txt (maybe either it does not exist or it has "
-                  "no write permission)\n");
+        EXPECT_EQ(r.err, c.err);
         EXPECT_NE(r.out.find(c.lastCase), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("Deck: execution finished (GLOBAL-RUV: 992110398)\n"), std::string::npos) << r.out;
         deck_API_SAEARP4868_c4868terminate();
@@ -370,14 +374,20 @@ TEST_F(BatchLoop, OptionsAndInvalidArguments)
     EXPECT_NE(help.out.find("Syntax:\ntesk_sqrt [OPTION]\n"), std::string::npos);
     EXPECT_EQ(help.out.substr(0, 72), std::string(71, '*') + "\n");
 
+    // Each refusal names what is wrong.
     const struct {
         std::vector<const char*> args;
         bool banner;
-    } invalid[] = {{{"tesk_sqrt", "a", "b"}, true}, {{"tesk_sqrt", "-x"}, true}};
+        const char* reason;
+    } invalid[] = {
+        {{"tesk_sqrt", "a", "b"}, true, "At most one option is taken; 2 arguments were given."},
+        {{"tesk_sqrt", "-x"}, true, "Unknown option \"-x\" (the options are -h and -s)."},
+        {{"tesk_sqrt", ""}, true, "Unknown option \"\" (the options are -h and -s)."},
+    };
     for (const auto& c : invalid) {
         const LoopRun r = run("", c.args);
         EXPECT_EQ(r.result, 998390298);
-        EXPECT_EQ(r.err, "Deck: Invalid parameters for program.\n");
+        EXPECT_EQ(r.err, std::string("Deck: Invalid parameters for program. ") + c.reason + "\n");
         EXPECT_NE(r.out.find("-s Run silently, so no messages are shown\n"), std::string::npos);
         if (c.banner) {
             EXPECT_EQ(r.out.substr(0, 72), std::string(71, '*') + "\n") << r.out;
@@ -387,7 +397,8 @@ TEST_F(BatchLoop, OptionsAndInvalidArguments)
     testing::internal::CaptureStderr();
     EXPECT_EQ(deck_managed_mainLoop_internal(&factory, 0, nullptr, 0), 998390298);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Deck: Invalid parameters for program.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Deck: Invalid parameters for program. The deck received no "
+                                                      "program name (every argument must be UTF-8 text).\n");
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
