@@ -56,9 +56,10 @@ void fillTheOutputFilesDisk()
 }
 
 // The deck's model: one steady solve per run. XIN -1 reports a fatal error, XIN 3 an error of
-// severity 8, before the solve; XIN 7 fills the disk of the output file; XIN 11 keeps what the
-// output file holds when its run begins; XIN 17.5 reports a fatal software error, whose default
-// action aborts the process.
+// severity 8, XIN 0.25 a warning, before the solve; XIN 7 fills the disk of the output file;
+// XIN 11 keeps what the output file holds when its run begins; XIN 17.5 reports a fatal software
+// error, whose default action aborts the process; XIN 0.5 leaves itself NaN after the solve (a
+// public output that is no number, the states all finite).
 class BatchDeck : public TINY_model {
 public:
     using TINY_model::TINY_model;
@@ -68,6 +69,7 @@ public:
         const double xin = getValueReal("XIN");
         if (xin == -1.0) runErrReport(244, "injected fatal error");
         if (xin == 3.0) runErrReport(214, "injected assertion");
+        if (xin == 0.25) runErrReport(213, "injected warning");
         if (xin == 7.0) fillTheOutputFilesDisk();
         if (xin == 11.0) outputSeen() = readFile("deck_output.txt");
         if (xin == 17.5) manager()->handleSoftwareError(SW_FATAL, __FILE__, __LINE__, "injected", "runExperiment");
@@ -76,6 +78,7 @@ public:
         const bool report = true;
         if (!calculation().empty()) CALC_BEGIN(calculation(), "ondesign", "", report);
         STEADY(&code, &message);
+        if (xin == 0.5) setValueReal("XIN", std::nan(""));
     }
     static int& runs()
     {
@@ -339,6 +342,61 @@ TEST_F(BatchLoop, SeverityEightGoesOnAndTheLargestRuvStays)
     EXPECT_NE(r.out.find("(order: 2, RUV: 82140198, GLOBAL-RUV: 82140198)"), std::string::npos);
     EXPECT_NE(r.out.find("(order: 3, RUV: 0, GLOBAL-RUV: 82140198)\nDeck: execution finished (GLOBAL-RUV: 82140198)\n"),
               std::string::npos);
+}
+
+// A case's RUV is the worst of all its runs (a sweep's middle trial counts as much as its last),
+// a run that leaves a public output that is no number has failed (an error of the bad-number
+// report), and every case that did not end clean says why on the error stream. The run fails
+// (deck_managed_mainLoop 1) from an error on; warnings leave it a success.
+TEST_F(BatchLoop, ACaseTakesTheWorstOfItsRunsAndResultsThatAreNoNumbersFailIt)
+{
+    const auto sweep = [](const std::string& id, const char* initial, const char* final) {
+        return parametricCase(id, parameter("XIN", "INTERVAL", "By Final Value",
+                                            feature("initial", initial) + feature("final", final) +
+                                                feature("step", "2")));
+    };
+    const std::string noNumber =
+        "ended with RUV:8:979:23:98 Detected a bad number (eg NaN) (variable name: \"XIN\") at time 0\n";
+    struct Case {
+        const char* label;
+        std::string cases;
+        int result;
+        std::string err;
+        int runs;
+    };
+    const Case cases[] = {
+        {"an output that is no number", customCase("A", "4") + customCase("NAN", "0.5") + customCase("C", "9"),
+         89792398, "Deck: case NAN (order: 2) " + noNumber, 3},
+        {"an error in a middle trial", sweep("P", "1", "5"), 82140198,
+         "Deck: case P (order: 1) ended with RUV:8:214:01:98 ASSERT ERROR failed: injected assertion\n", 3},
+        {"no number in a middle trial", sweep("Q", "0.375", "0.625"), 89792398, "Deck: case Q (order: 1) " + noNumber, 3},
+        {"a warning", customCase("W", "0.25") + customCase("C", "9"), 72130198,
+         "Deck: case W (order: 1) ended with RUV:7:213:01:98 ASSERT WARNING failed: injected warning\n", 2},
+        {"clean", sweep("R", "1", "2") + customCase("C", "9"), 0, "", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BatchDeck::runs() = 0;
+        const LoopRun r = run(customerFile(c.cases));
+        EXPECT_EQ(r.result, c.result) << r.out;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(BatchDeck::runs(), c.runs);
+        EXPECT_EQ(deckRunFailed(r.result), c.result / 10000000 >= 8);
+    }
+    // The entry's fold of the same runs: 1 after the error, 0 after the warning.
+    for (const char* xin : {"3", "0.25"}) {
+        SCOPED_TRACE(xin);
+        writeFile(dir_.file("config.customerdeck.xml"), customerFile(customCase("ONE", xin)));
+        deck_API_SAEARP4868_c4868terminate();
+        TKI_deckFileStore::clear();
+        const char* args[] = {"tesk_sqrt"};
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = deck_managed_mainLoop(&factory, 1, const_cast<char**>(args), 0);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, std::string(xin) == "3" ? 1 : 0);
+    }
 }
 
 // An input value the setter refuses fails its case with the setter's reason, without running it
