@@ -58,12 +58,12 @@ void writeDeckError(const std::string& message)
 
 // Why a case did not end clean: its most severe entry, whatever standard output shows.
 // "Deck: case <id> (order: <n>) ended with RUV:<code> (variable: <name>) <message>".
-void reportCaseError(const TKI_deckCase& c, int order, const ERROR_INFO& error)
+void reportCaseError(const std::string& caseId, int order, const ERROR_INFO& error)
 {
     std::string message = error.msg();
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
     std::ostringstream line;
-    line << "Deck: case " << (c.id.empty() ? "" : c.id + " ") << "(order: " << order << ") ended with RUV:"
+    line << "Deck: case " << (caseId.empty() ? "" : caseId + " ") << "(order: " << order << ") ended with RUV:"
          << error.ruvCode() << " ";
     if (!error.secondaryId().empty()) line << "(variable: " << error.secondaryId() << ") ";
     line << message;
@@ -103,6 +103,8 @@ int runCases(INTEG_deck& deck)
     }
     for (int i = 0; i < n && !interrupted; ++i) {
         const TKI_deckCase& c = deck.customerFile->cases[static_cast<std::size_t>(i)];
+        // (The case's line after the run names it by a copy: the run may change the file's records.)
+        const std::string caseId = c.id;
         if (deck.verbose)
             std::cout << "\nDeck: begin processing customer case (order: " << i + 1 << ")...\n"
                       << "Case flags: execute: " << flag(c.execute) << ", reset: " << flag(c.reset)
@@ -127,7 +129,7 @@ int runCases(INTEG_deck& deck)
         deck.caseWorstError.clear();
         // An output file that failed during the case lost its results: a fatal error of the case.
         if (deck.outputFailureRuv > caseRuv) caseRuv = deck.outputFailureRuv;
-        if (caseRuv != 0 && shown.ruvNumber() != 0) reportCaseError(c, i + 1, shown);
+        if (caseRuv != 0 && shown.ruvNumber() != 0) reportCaseError(caseId, i + 1, shown);
         if (caseRuv > global) global = caseRuv;
         if (deck.verbose)
             std::cout << "Deck: end of processing case (order: " << i + 1 << ", RUV: " << caseRuv
