@@ -17,26 +17,12 @@ namespace {
 
 using launchertest::LaunchRun;
 using launchertest::launch;
+using launchertest::printedGlobalRuv;
+using launchertest::replaced;
 using testsupport::TempDir;
 using testsupport::readFile;
 
 const std::string kTwoCases = std::string(TEST_DATA_DIR) + "/design_and_sweep.customerdeck.xml";
-const std::string kExecutionFinished = "Deck: execution finished (GLOBAL-RUV: ";
-
-// The global RUV the run printed last; -1 when it printed none.
-long long printedGlobalRuv(const std::string& out)
-{
-    const std::size_t at = out.rfind(kExecutionFinished);
-    if (at == std::string::npos) return -1;
-    return std::stoll(out.substr(at + kExecutionFinished.size()));
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to)
-{
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
 
 // One transient of the Robertson deck from 0 to 40 s, reported every second, under a method.
 std::string roberTransient(const std::string& method)

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <functional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,7 +88,6 @@ namespace {
 // A design point (case 1) and a fuel and altitude sweep (case 2), kept apart from the demo's
 // input so that the rows below keep their cases when the demo grows.
 const std::string kTwoCases = std::string(TEST_DATA_DIR) + "/design_and_sweep.customerdeck.xml";
-const std::string kExecutionFinished = "Deck: execution finished (GLOBAL-RUV: ";
 const std::string kFatalInterruption = "Deck: customer deck file processing interrupted due to a FATAL error.\n";
 
 const std::string kCannotOpenOutput =
@@ -105,20 +103,8 @@ std::string caseFailed(int order, const std::string& id)
            std::to_string(order) + " finished with errors.\n";
 }
 
-// The global RUV the run printed last; -1 when it printed none.
-long long printedGlobalRuv(const std::string& out)
-{
-    const std::size_t at = out.rfind(kExecutionFinished);
-    if (at == std::string::npos) return -1;
-    return std::stoll(out.substr(at + kExecutionFinished.size()));
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to)
-{
-    const std::size_t at = text.find(from);
-    if (at == std::string::npos) throw std::logic_error("not in the customer input: " + from);
-    return text.replace(at, from.size(), to);
-}
+using launchertest::printedGlobalRuv;
+using launchertest::replaced;
 
 // The customer input with the sweep's first parameter (WFCMD) given by other features.
 std::string sweepOf(const std::string& input, const std::string& mode, const std::string& submode,
