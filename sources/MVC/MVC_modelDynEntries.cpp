@@ -35,8 +35,6 @@ std::size_t elementStride(int type)
     }
 }
 
-bool isTableType(int type) { return type == TABLE_1D || type == TABLE_2D || type == TABLE_3D; }
-
 // Whether the entry is `entry` or one of the entries it replaced.
 bool chainHolds(MVC_symbol_info* first, const MVC_symbol_info* entry)
 {

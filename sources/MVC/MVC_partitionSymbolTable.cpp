@@ -196,8 +196,12 @@ bool MVC_modelDyn::readPartitionSymbolTable(std::string& reason)
     if (!decrypted) {
         // A model that carries no table cannot open it; a table that is there but gives no
         // document was written under another key or damaged, and says so.
+        // A key setting that is no key is what is wrong, not the table.
+        const std::string keyRefusal = keySettingRefusal(kAesKeyVariable);
         if (cipherText.empty()) {
             owner->runErrReport(kCannotOpen, tableName.c_str());
+        } else if (!keyRefusal.empty()) {
+            reason = "Partition symbol table " + tableName + " cannot be decrypted. " + keyRefusal + ".\n";
         } else {
             reason = "Partition symbol table " + tableName +
                      " cannot be decrypted: it was written under another key (setting " + kAesKeyVariable +

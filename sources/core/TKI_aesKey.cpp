@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/TKI_settingRefusal.h"
 #include "platform/environment.h"
 
 const char* const kAesKeyVariable = "ZELINT_AES_KEY";
@@ -34,6 +35,19 @@ std::string keyFromParts(const std::uint32_t (&parts)[4])
     return key;
 }
 
+// What a valid value of each key setting is.
+const char* const kAesKeyRule =
+    "It is the runtime's AES key as 32, 48 or 64 hexadecimal digits (AES-128, -192 or -256), or "
+    "unset for the built-in key";
+const char* const kCardpackKeyRule =
+    "It is the key of the deck cardpack as 32, 48 or 64 hexadecimal digits, or unset for the "
+    "default cardpack key";
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 // The setting's value when it is set and not empty, else the default.
 std::string keyFromSetting(const char* variable, const std::uint32_t (&defaultParts)[4])
 {
@@ -62,4 +76,32 @@ std::string makeDefaultCardpackKey()
 std::string cardpackKeyText()
 {
     return keyFromSetting(kCardpackKeyVariable, kCardpackKeyParts);
+}
+
+bool isValidAesKeyText(const std::string& text)
+{
+    if (text.size() != 32 && text.size() != 48 && text.size() != 64) return false;
+    for (const char c : text) {
+        if (!isHexDigit(c)) return false;
+    }
+    return true;
+}
+
+std::string keySettingRefusal(const char* variable)
+{
+    std::string value;
+    if (!platform::getEnvironmentVariable(variable, value) || value.empty()) return std::string();
+    const bool valid = isValidAesKeyText(value);
+    // The value is a key: it leaves no copy behind.
+    value.assign(value.size(), '0');
+    if (valid) return std::string();
+    const bool aes = std::string(variable) == kAesKeyVariable;
+    return settingRefusal(variable, aes ? kAesKeyRule : kCardpackKeyRule);
+}
+
+std::string keySettingsRefusal()
+{
+    std::string refusal = keySettingRefusal(kAesKeyVariable);
+    if (refusal.empty()) refusal = keySettingRefusal(kCardpackKeyVariable);
+    return refusal;
 }

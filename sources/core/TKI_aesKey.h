@@ -33,3 +33,15 @@ std::string makeDefaultCardpackKey();
 // empty, otherwise makeDefaultCardpackKey(). Validated like builtinAesKeyText(): an invalid
 // value is passed on as it is, so that setKey rejects it and the load fails.
 std::string cardpackKeyText();
+
+// Whether a key text is 32, 48 or 64 hexadecimal digits (either case).
+bool isValidAesKeyText(const std::string& text);
+
+// Why the value of a key setting (kAesKeyVariable or kCardpackKeyVariable) cannot be used:
+// "Error: setting <name> is not valid. " and what a valid value is; "" when the setting is
+// unset, empty or valid. The value itself is never part of the text.
+std::string keySettingRefusal(const char* variable);
+
+// The refusal of the first of the two key settings that is not valid; "" when both can be used.
+// Start-ups check it before they read anything encrypted.
+std::string keySettingsRefusal();

@@ -24,12 +24,21 @@ const char* const kLoadedModuleTag = "DBG1";
 const char* const kLoadedModule = "Module loaded: ";
 const char* const kModuleFolderSetting = "ZELINT_MODULE_DIR";
 
+const char* const kTried = ". Tried:";
+const char* const kSystemSearch = " (the system's module search)";
+const char* const kNoSystemReason = "it cannot be loaded";
+
 bool isSeparator(char c)
 {
     return c == '/' || c == '\\';
 }
 
 }  // namespace
+
+TKI_moduleLoadError::TKI_moduleLoadError(const std::string& path, std::string systemReason)
+    : std::logic_error(kUnableToLoad + path), m_systemReason(std::move(systemReason))
+{
+}
 
 TKI_dllHelper::TKI_dllHelper(const std::string& path, bool searchFolder)
     : m_path(path), m_searchFolderFlag(searchFolder)
@@ -52,7 +61,7 @@ void TKI_dllHelper::load()
     if (m_module != nullptr) return;
     if (m_searchFolderFlag) m_searchFolder = moduleSearchFolder(m_path);
     m_module = platform::openModule(m_path);
-    if (m_module == nullptr) throw std::logic_error(kUnableToLoad + m_path);
+    if (m_module == nullptr) throw TKI_moduleLoadError(m_path, platform::lastModuleError());
     ++m_loadNumber;
 }
 
@@ -122,17 +131,33 @@ bool moduleFolderSetting(std::string& folder)
 TKI_dllHelper* loadFirstCandidate(const std::vector<std::string>& candidates, std::string& message,
                                   TKI_dllHelper* (*create)(const std::string& path))
 {
+    if (candidates.empty()) return nullptr;
+    std::string tries;
     for (const std::string& candidate : candidates) {
-        message.clear();
+        tries += '\n';
         try {
-            return create(candidate);
+            TKI_dllHelper* loader = create(candidate);
+            message.clear();
+            return loader;
+        } catch (const TKI_moduleLoadError& error) {
+            tries += failedModuleTry(candidate, error.systemReason());
         } catch (const std::exception& error) {
-            message = error.what();
+            tries += error.what();
         } catch (...) {
-            message = unexpectedLoadError(candidate);
+            tries += unexpectedLoadError(candidate);
         }
     }
+    message = kUnableToLoad + pathFileName(candidates.front()) + kTried + tries;
     return nullptr;
+}
+
+std::string failedModuleTry(const std::string& path, const std::string& systemReason)
+{
+    std::string reason = systemReason;
+    if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
+    if (reason.empty()) reason = kNoSystemReason;
+    const bool searched = path.find('/') == std::string::npos;
+    return path + (searched ? kSystemSearch : "") + ": " + reason;
 }
 
 std::string unexpectedLoadError(const std::string& what)

@@ -10,10 +10,22 @@
 // costs one look-up; calling it throws std::logic_error "Function <entry> doesn't exist in dll
 // <path>", and calling any entry while no module is loaded throws "No dll loaded!". Nothing is
 // logged. Loaders are not copied. One thread, no locks.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 class INTEG_topClass;
+
+// What a loader's construction throws when the system does not load its module: the text
+// "Unable to load library <path>", and apart from it the system's reason.
+class TKI_moduleLoadError : public std::logic_error {
+public:
+    TKI_moduleLoadError(const std::string& path, std::string systemReason);
+    const std::string& systemReason() const { return m_systemReason; }
+
+private:
+    std::string m_systemReason;
+};
 
 // One entry of a loaded module, bound on first use.
 struct TKI_dllEntry {
@@ -85,11 +97,18 @@ std::vector<std::string> outsideModuleCandidates(const std::string& base, bool p
 // `folder` empty when the variable is unset or empty.
 bool moduleFolderSetting(std::string& folder);
 
-// Tries the candidates in order with `create` until one loads and returns that loader. Before
-// each try `message` is emptied; a failed try leaves the std::exception's text in it, or
-// "Unexpected error loading <candidate>" for anything else. Null when none loaded.
+// Tries the candidates in order with `create` until one loads and returns that loader, with
+// `message` empty. Null when none loaded, with `message` naming every file tried:
+// "Unable to load library <file name>. Tried:" and a line per candidate, its failedModuleTry
+// (the text of a loader that threw anything else than TKI_moduleLoadError, or "Unexpected error
+// loading <candidate>"). No candidate: null, `message` unchanged.
 TKI_dllHelper* loadFirstCandidate(const std::vector<std::string>& candidates, std::string& message,
                                   TKI_dllHelper* (*create)(const std::string& path));
+
+// One module file that the system did not load, as the load failures list it: "<path>: <reason>"
+// ("<path> (the system's module search): <reason>" for a path without '/'), with the path that
+// the system's reason begins with left out of the reason; "it cannot be loaded" without one.
+std::string failedModuleTry(const std::string& path, const std::string& systemReason);
 
 // "Unexpected error loading " + what.
 std::string unexpectedLoadError(const std::string& what);

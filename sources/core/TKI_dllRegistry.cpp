@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 
+#include "core/TKI_dllHelper.h"
 #include "platform/modules.h"
 
 namespace {
@@ -25,7 +26,7 @@ std::map<std::string, std::uint64_t>& useCountTable()
 
 }  // namespace
 
-bool dllRegistryLoad(std::string name)
+bool dllRegistryLoad(std::string name, std::string* failure)
 {
     const std::string key = name + kModuleSuffix;
     auto& handles = handleTable();
@@ -33,7 +34,10 @@ bool dllRegistryLoad(std::string name)
     const auto loaded = handles.find(key);
     if (loaded == handles.end()) {
         void* module = platform::openModule(key);
-        if (module == nullptr) return false;
+        if (module == nullptr) {
+            if (failure != nullptr) *failure = failedModuleTry(key, platform::lastModuleError());
+            return false;
+        }
         handles.emplace(key, module);
         counts.emplace(key, 1);
         return true;

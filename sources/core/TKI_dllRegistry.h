@@ -7,8 +7,9 @@
 #include <string>
 
 // Loads the module, or counts one more user of a module already loaded; true when it is loaded
-// afterwards.
-bool dllRegistryLoad(std::string name);
+// afterwards. With `failure` given, a module the system does not load leaves there the file and
+// the system's reason (failedModuleTry of core/TKI_dllHelper.h).
+bool dllRegistryLoad(std::string name, std::string* failure = nullptr);
 
 // The address of the entry of a module loaded through the registry; true when it is not null.
 // A name that is not loaded gives false and leaves `address` as it was.

@@ -69,6 +69,13 @@ const char* varCategoryName(unsigned int category)
     return "UNKNOWN_CATEGORY";
 }
 
+const char* varCategoryDisplayName(unsigned int category)
+{
+    if (category == CTE) return "CONSTANT";
+    if (category == DATA_VAR) return "DATUM";
+    return varCategoryName(category);
+}
+
 int severityFromName(const std::string& name)
 {
     for (int i = 0; i < 6; ++i) {

@@ -58,6 +58,9 @@ const char* varTypeName(unsigned int type);
 
 // The name of a variable category code (MDL_var_type), "UNKNOWN_CATEGORY" for 11 and above 19.
 const char* varCategoryName(unsigned int category);
+// The text a variable's description shows for its category: varCategoryName, with CTE shown as
+// "CONSTANT" and DATA_VAR as "DATUM".
+const char* varCategoryDisplayName(unsigned int category);
 
 // 1..6 for "SEV_DISABLE" .. "SEV_FATAL" (exact, case counts); -1 for any other text.
 int severityFromName(const std::string& name);

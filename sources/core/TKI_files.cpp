@@ -1,6 +1,7 @@
 #include "core/TKI_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/modules.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -72,6 +74,25 @@ bool readFileToString(const std::string& path, std::string& text)
         return false;
     }
     return true;
+}
+
+std::string fileReadFailure(const std::string& path)
+{
+    std::string systemPath;
+    if (!toSystemPath(path, systemPath)) return "the file does not exist";
+    switch (platform::entryKind(systemPath)) {
+    case platform::EntryKind::missing:
+        return "the file does not exist";
+    case platform::EntryKind::directory:
+        return "it is a folder";
+    case platform::EntryKind::other:
+        break;
+    }
+    errno = 0;
+    std::FILE* file = fopenUtf8(path, "rb");
+    const int code = errno;
+    if (file != nullptr) std::fclose(file);
+    return file == nullptr && code != 0 ? platform::errorCodeText(code) : "it cannot be read";
 }
 
 bool canWriteFile(const std::string& path)

@@ -16,6 +16,10 @@ bool removeFile(const std::string& path);
 bool readFileBytes(const std::string& path, std::vector<unsigned char>& bytes);
 // Empties `text`; on a successful readFileBytes it receives the bytes and the result is true.
 bool readFileToString(const std::string& path, std::string& text);
+// Why the file cannot be read, for a message after a failed read: "the file does not exist",
+// "it is a folder", or the system's reason for refusing to open it ("it cannot be read" when the
+// system gives none).
+std::string fileReadFailure(const std::string& path);
 // False for an empty path; otherwise true when the file can be opened for writing. An existing
 // file keeps its content; a missing one is created empty.
 bool canWriteFile(const std::string& path);

@@ -25,6 +25,9 @@ enum MDL_e_type : int {
     FILEPATH = 17      // text that names a file; held exactly like STRING
 };
 
+// TABLE_1D, TABLE_2D or TABLE_3D.
+inline bool isTableType(int type) { return type == TABLE_1D || type == TABLE_2D || type == TABLE_3D; }
+
 class ZELINT_API TKI_value {
 public:
     TKI_value();

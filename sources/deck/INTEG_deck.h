@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "MVC/MVC_addressMove.h"
+#include "core/ERROR_INFO.h"
 #include "core/ZELINT_export.h"
 #include "deck/INTEG_deckAS4191Mappings.h"
 #include "deck/INTEG_deckCaseOutput.h"
@@ -131,6 +132,16 @@ public:
     bool opReset() override;
     // INTEG_simula::checkErrors of the model.
     bool checkErrors(int& first, int& second, std::string* firstText, std::string* secondText) override;
+
+    // --- the results of a run (INTEG_deckStatements.cpp) ------------------------------------
+    // After a run of the model for a case or a host: a run that met a bad number, or left one
+    // in the states or a REAL public output, has failed (INTEG_simula::reportRunBadNumberAsError,
+    // an error of severity 8); true when that was reported.
+    bool reportRunBadNumbers();
+    // Keeps the model's most severe error in caseWorstError when its RUV number is larger; the
+    // batch loop calls it after each run of a case (a parametric case empties the model's list
+    // before every trial) and takes the case's RUV from it.
+    void noteCaseErrors();
 
     // --- the OPC UA server mode's values (remote/INTEG_deckOpcuaUpdate.cpp) ------------------
     // The nodes are those of the server's "namespace_variable"; without a server only the deck
@@ -312,6 +323,8 @@ public:
     // 0 while there is none; the batch loop counts it as a fatal error of the case it happened in.
     std::int32_t outputFailureRuv = 0;
     bool showCalcSuffix = true;
+    // The most severe error of the customer case being run (noteCaseErrors); empty between cases.
+    ERROR_INFO caseWorstError;
     // The final table of the output file, one row per case (frequency final).
     INTEG_deckFinalTable finalTable;
     // The variables of the case blocks and final rows, and the case blocks' layout.

@@ -295,6 +295,8 @@ int deck_API_SAEARP4868_c4868run_internal(INTEG_deck* deck)
         INTEG_simula* model = deck->model();
         model->resetErrorsLog(false);
         model->runExperiment();
+        // A run that ends with states or outputs that are no numbers has failed.
+        deck->reportRunBadNumbers();
         result = 0;
     } catch (const ERROR_INFO& error) {
         std::cerr << error.msg() << std::endl;

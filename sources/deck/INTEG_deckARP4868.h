@@ -7,6 +7,8 @@
 // - The readers look names up in outputVars (inputVars too while outputFileRead is set); the
 //   writers in inputVars; "TIME", "TSTOP" and "CINT" are accepted by both.
 // - Refusals leave their reason in the deck's lastMessage.
+// - A run (c4868run) that ends with a state or REAL public output that is not finite, or met a
+//   bad number on the way, records that as an error (INTEG_deck::reportRunBadNumbers).
 #include "deck/ZELINT_deckAPI.h"
 
 class INTEG_deck;

@@ -25,3 +25,9 @@ void printDeckHelp(std::ostream& out, const char* programName)
         << "-s Run silently, so no messages are shown\n"
         << "\n";
 }
+
+std::string deckPrefixed(const std::string& message)
+{
+    static const char* const kPrefix = "Deck: ";
+    return message.rfind(kPrefix, 0) == 0 ? message : kPrefix + message;
+}

@@ -46,6 +46,8 @@ public:
         INTEG_deck& table = tableDeck();
         if (table.verboseShown()) writeTrialParameters(std::cout, table.caseParameters);
         deck_API_SAEARP4868_c4868run_internal(&m_deck);
+        // The next trial empties the model's list: the case keeps this one's worst error.
+        m_deck.noteCaseErrors();
     }
 
 private:
@@ -204,6 +206,7 @@ bool INTEG_deck::deckRunPredefinedCase(int i)
             int code = 0;
             std::string message;
             m_model->INTEG(&code, &message);
+            reportRunBadNumbers();
             processDeckOr(*this).deck_managed_OutputFileUpdate(i);
         } else {
             return false;

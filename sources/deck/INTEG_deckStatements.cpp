@@ -1,8 +1,11 @@
-// The deck's start-up and its experiment statements over the model.
+// The deck's start-up, its experiment statements over the model and the checks of a run's
+// results.
+#include <cmath>
 #include <string>
 
 #include "deck/INTEG_deck.h"
 #include "kernel/INTEG_simula.h"
+#include "MVC/MVC_symbol_info.h"
 #include "kernel/INTEG_startUp.h"
 #include "solver/INTEG_solver.h"
 
@@ -50,4 +53,30 @@ bool INTEG_deck::checkErrors(int& first, int& second, std::string* firstText, st
     if (m_model == nullptr) return false;
     m_model->checkErrors(first, second, firstText, secondText);
     return true;
+}
+
+bool INTEG_deck::reportRunBadNumbers()
+{
+    if (m_model == nullptr) return false;
+    std::string badOutput;
+    for (const auto& entry : outputVars) {
+        MVC_symbol_info* symbol = entry.second;
+        if (symbol == nullptr || symbol->deckVarType() != REAL) continue;
+        try {
+            const double* value = static_cast<const double*>(symbol->deckVarValueAddress());
+            if (value != nullptr && !std::isfinite(*value)) {
+                badOutput = entry.first;
+                break;
+            }
+        } catch (...) {
+        }
+    }
+    return m_model->reportRunBadNumberAsError(badOutput);
+}
+
+void INTEG_deck::noteCaseErrors()
+{
+    if (m_model == nullptr) return;
+    ERROR_INFO worst = m_model->mostSevereError();
+    if (worst.ruvNumber() > caseWorstError.ruvNumber()) caseWorstError = std::move(worst);
 }

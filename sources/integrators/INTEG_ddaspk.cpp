@@ -129,7 +129,10 @@ INTEG_method* INTEG_ddaspk::create(int index, INTEG_solver* owningSolver, INTEG_
 bool INTEG_ddaspk::loadDaspkModule(std::string& error)
 {
     const std::string plain = moduleName();
-    if (!dllRegistryLoad(plain)) {
+    std::string failure;
+    if (!dllRegistryLoad(plain, &failure)) {
+        // Every file tried, with the system's reason, for the message of a module found nowhere.
+        std::string tries = "\n" + failure;
         // The folder setting first, then the toolset folder beside the current one.
         std::vector<std::string> fallbacks;
         std::string folder;
@@ -139,14 +142,15 @@ bool INTEG_ddaspk::loadDaspkModule(std::string& error)
         if (candidates.size() > 2) fallbacks.push_back(withoutModuleSuffix(candidates[2]));
         bool loaded = false;
         for (const std::string& path : fallbacks) {
-            if (dllRegistryLoad(path)) {
+            if (dllRegistryLoad(path, &failure)) {
                 moduleName() = path;
                 loaded = true;
                 break;
             }
+            tries += "\n" + failure;
         }
         if (!loaded) {
-            error = "Cannot load the dynamic library " + plain;
+            error = "Cannot load the dynamic library " + plain + ". Tried:" + tries;
             return false;
         }
     }

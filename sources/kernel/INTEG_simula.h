@@ -555,6 +555,21 @@ public:
     // severity of ERR_NAN_INF ("Detected a bad number (eg NaN) (variable name: "<name>") at
     // time <time>") and the answer is true; false when none is found.
     bool reportsIfNanDetected(double time);
+    // The first NaN or infinity of the unknowns and the derivatives, named as checkForNAN names
+    // them (unchanged when none).
+    bool firstBadState(std::string& name);
+    // "Detected a bad number (eg NaN) (variable name: "<name>") at time <time>" (17 digits).
+    static std::string badNumberMessage(const std::string& name, double time);
+    // Reports the message as 979 with the severity and fixed banner that the ERR_NAN_INF action
+    // gives it (SEV_NONE a note ... SEV_FATAL fatal); nothing for an action without a report.
+    void reportBadNumber(int action, const std::string& message);
+    // After a run of a deck: a run that met a bad number (its 979 recorded below an error), or
+    // that leaves one in the unknowns, the derivatives or the output `badOutput` names (empty:
+    // none), has failed. Its bad number is reported again as an error (the SEV_ERROR report,
+    // severity 8; the recorded message when there is one, else the name at the current TIME) and
+    // the answer is true. Nothing happens while bad numbers are not checked (warnings off,
+    // SEV_DISABLE) or when the run recorded its bad number as an error already.
+    bool reportRunBadNumberAsError(const std::string& badOutput);
 
     // --- run header and versions (INTEG_simulaVersion.cpp) ------------------------------------
     // The identity line, the user, date and time, platform and operating system, the
@@ -580,6 +595,9 @@ public:
     // positive severity reports entry 1. An empty list gives 0 and empty messages.
     void checkErrors(int& firstRuv, int& secondRuv, std::string* firstMessage,
                      std::string* secondMessage);
+    // The entry of the larger of checkErrors' two RUV numbers (the one outside category 11 when
+    // they are equal); the empty record for an empty list.
+    ERROR_INFO mostSevereError();
     // "isAlias:t" or "isAlias:f", with " aliasName:" + the creation name when it differs from
     // the name asked for; empty for an unknown name.
     std::string getExtra(const std::string& name);

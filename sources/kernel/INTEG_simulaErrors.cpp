@@ -1,7 +1,5 @@
 // The model's error list: the queries over the solver's two lists, their condensed RUV values
 // for a deck case, and the alias information of a variable.
-#include <cstdint>
-
 #include "MVC/MVC_symbol_info.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
@@ -11,15 +9,31 @@ namespace {
 // Bad numerical operations are reported under this category; checkErrors keeps them apart.
 const int kBadOperationCategory = 11;
 
-// severity*10000000 + code*10000 + category*100 + source, in unsigned arithmetic so that values
-// outside the fields' usual ranges wrap instead of overflowing.
-int integerRuv(const ERROR_INFO& error)
+// The positions of the most severe entry outside category 11 and of category 11 (the first of
+// equal severities; position 0 when a group has no entry of positive severity).
+struct t_worstEntries {
+    std::size_t other = 0;
+    std::size_t badOperation = 0;
+};
+
+t_worstEntries worstEntries(const INTEG_errorList& errors)
 {
-    const std::uint32_t value = static_cast<std::uint32_t>(error.severity()) * 10000000u +
-                                static_cast<std::uint32_t>(error.errorCode()) * 10000u +
-                                static_cast<std::uint32_t>(error.category()) * 100u +
-                                static_cast<std::uint32_t>(error.source());
-    return static_cast<int>(value);
+    t_worstEntries worst;
+    int otherSeverity = 0;
+    int badOperationSeverity = 0;
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        const ERROR_INFO& error = errors[i];
+        if (error.category() == kBadOperationCategory) {
+            if (error.severity() > badOperationSeverity) {
+                worst.badOperation = i;
+                badOperationSeverity = error.severity();
+            }
+        } else if (error.severity() > otherSeverity) {
+            worst.other = i;
+            otherSeverity = error.severity();
+        }
+    }
+    return worst;
 }
 
 }  // namespace
@@ -49,26 +63,21 @@ void INTEG_simula::checkErrors(int& firstRuv, int& secondRuv, std::string* first
     if (m_solver == nullptr || m_solver->allErrors.empty()) return;
 
     const INTEG_errorList& errors = m_solver->allErrors;
-    std::size_t other = 0;
-    std::size_t badOperation = 0;
-    int otherSeverity = 0;
-    int badOperationSeverity = 0;
-    for (std::size_t i = 0; i < errors.size(); ++i) {
-        const ERROR_INFO& error = errors[i];
-        if (error.category() == kBadOperationCategory) {
-            if (error.severity() > badOperationSeverity) {
-                badOperation = i;
-                badOperationSeverity = error.severity();
-            }
-        } else if (error.severity() > otherSeverity) {
-            other = i;
-            otherSeverity = error.severity();
-        }
-    }
-    firstRuv = integerRuv(errors[other]);
-    secondRuv = integerRuv(errors[badOperation]);
-    if (firstMessage != nullptr) *firstMessage = errors[other].msg();
-    if (secondMessage != nullptr) *secondMessage = errors[badOperation].msg();
+    const t_worstEntries worst = worstEntries(errors);
+    firstRuv = errors[worst.other].ruvNumber();
+    secondRuv = errors[worst.badOperation].ruvNumber();
+    if (firstMessage != nullptr) *firstMessage = errors[worst.other].msg();
+    if (secondMessage != nullptr) *secondMessage = errors[worst.badOperation].msg();
+}
+
+ERROR_INFO INTEG_simula::mostSevereError()
+{
+    if (m_solver == nullptr || m_solver->allErrors.empty()) return ERROR_INFO();
+    const INTEG_errorList& errors = m_solver->allErrors;
+    const t_worstEntries worst = worstEntries(errors);
+    const ERROR_INFO& other = errors[worst.other];
+    const ERROR_INFO& badOperation = errors[worst.badOperation];
+    return badOperation.ruvNumber() > other.ruvNumber() ? badOperation : other;
 }
 
 std::string INTEG_simula::getExtra(const std::string& name)

@@ -2,7 +2,8 @@
 // station, alias, the three property flags, the property record INTEG_variable of one variable
 // and of all of them, and the solver's equation texts forwarded.
 //
-// Filling a property record (by index):
+// Filling a property record (by index; what every holder of symbols fills alike comes from
+// fillVariableRecord, MVC/MVC_variableRecord.h):
 // - writable unless the category is DERIVATIVE, EXPLICIT or CTE (or the variable is TSTOP
 //   without a category), a table, or not editable;
 // - the value (RDIGITS digits) twice, the units in double quotes, the range limits;
@@ -20,6 +21,7 @@
 #include "MVC/MVC_builtinSymbols.h"
 #include "MVC/MVC_symbol_info.h"
 #include "MVC/MVC_symbol_prop.h"
+#include "MVC/MVC_variableRecord.h"
 #include "core/TKI_enumNames.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
@@ -34,16 +36,6 @@ bool isUnlistedMethodPosition(int position)
 {
     return position == 4 || position == 5 || position == 12 || position == 14 || position == 15;
 }
-
-// varCategoryName with CTE as "CONSTANT" and DATA_VAR as "DATUM".
-const char* categoryText(int category)
-{
-    if (category == CTE) return "CONSTANT";
-    if (category == DATA_VAR) return "DATUM";
-    return varCategoryName(static_cast<unsigned int>(category));
-}
-
-bool isTable(int type) { return type == TABLE_1D || type == TABLE_2D || type == TABLE_3D; }
 
 // The enumeration's literals in declaration order joined by "*"; false without a definition.
 bool enumerationList(MVC_symbol_info& symbol, const std::string& name, std::string& list)
@@ -78,7 +70,8 @@ const char* INTEG_simula::getVarCategoryStrAsCharPtr(const std::string& name)
 {
     if (!solverExists()) return varCategoryName(NO_VAR_TYPE);
     MVC_symbol_info* symbol = getSolver()->findSymbol(name);
-    return categoryText(symbol != nullptr ? symbol->category() : NO_VAR_TYPE);
+    const int category = symbol != nullptr ? symbol->category() : NO_VAR_TYPE;
+    return varCategoryDisplayName(static_cast<unsigned int>(category));
 }
 
 int INTEG_simula::getVarType(const std::string& name)
@@ -167,67 +160,36 @@ bool INTEG_simula::getVariableProperties(const int& index, INTEG_variable& recor
         MVC_symbol_info* symbol = solver->getSymbolByIndex(index);
         if (symbol == nullptr) return false;
 
-        record.name = solver->getSymbolNameByIndex(index);
-        const std::string& name = record.name;
-        record.index = index;
+        const std::string name = solver->getSymbolNameByIndex(index);
+        bool found = false;
+        bool foundByPrefix = false;
+        MVC_symbol_prop* properties = solver->findSymbolProp(name, found, foundByPrefix);
+        const bool typed = fillVariableRecord(*symbol, index, name, digits, properties, record);
         record.symbolId = symbol->ordinal();
-        record.settable = true;
-        record.hasOptions = false;
         record.inBoundBlock = symbol->hasBoundEquation();
         const int category = symbol->category();
-        record.category = static_cast<MDL_var_type>(category);
-        if (category == DERIVATIVE || category == EXPLICIT || category == CTE ||
-            (category == NO_VAR_TYPE && name == "TSTOP"))
-            record.settable = false;
-
-        record.value = symbol->value().inStringFormat(digits, true, true);
-        record.units = symbol->quotedUnits();
+        record.settable = !(category == DERIVATIVE || category == EXPLICIT || category == CTE ||
+                            (category == NO_VAR_TYPE && name == "TSTOP"));
         record.minValue = symbol->minValue();
         record.maxValue = symbol->maxValue();
+        if (!typed) return false;
 
         const int type = symbol->type();
-        record.type = static_cast<MDL_e_type>(type);
-        if (type == UNKNOWN_TYPE) return false;
-        if (type == BOOLEAN) {
-            record.hasOptions = true;
-            record.options = "FALSE*TRUE";
-        } else if (isTable(type)) {
+        if (isTableType(type)) {
             record.settable = false;
         } else if (type == ENUM_DECL || type == ENUM || type == ENUM_OTHER) {
             record.hasOptions = true;
             if (!enumerationList(*symbol, name, record.options)) return false;
         }
-
-        record.outputAllowed = true;
-        if (type == REAL || type == INTEGER || type == BOOLEAN) {
-            record.numericFlag1 = record.numericFlag2 = true;
-        } else if (type == STRING || type == FILEPATH || type == ENUM || isTable(type)) {
-            record.outputAllowed = record.numericFlag1 = record.numericFlag2 = false;
-        }
-
-        record.valueCopy = record.value;
         record.description = kNoDescription;
-        record.typeName = varTypeName(static_cast<unsigned int>(type));
-        record.categoryName = categoryText(category);
         record.jacobianPosition = jacobianPosition(name);
         record.isState = record.jacobianPosition > 0;
 
-        bool found = false;
-        bool foundByPrefix = false;
-        if (MVC_symbol_prop* properties = solver->findSymbolProp(name, found, foundByPrefix)) {
+        if (properties != nullptr) {
             solver->getVarAlias(name, record.alias, false);
             solver->getVarStation(name, record.station);
-            record.symbolFlag16 = properties->editable();
-            record.settable = record.settable && record.symbolFlag16;
-            record.symbolFlag17 = properties->stored();
-            record.symbolFlag18 = properties->traced();
-            record.deckInput = properties->deckInVisibility();
-            record.deckOutput = properties->deckOutVisibility();
-        } else {
-            record.symbolFlag16 = true;
-            record.symbolFlag17 = record.symbolFlag18 = false;
-            record.deckInput = record.deckOutput = "NO";
         }
+        record.settable = record.settable && record.symbolFlag16;
         if (record.alias.empty() || record.alias == name) {
             record.alias = symbol->isAlias() && symbol->name() != name ? symbol->name()
                                                                         : std::string();

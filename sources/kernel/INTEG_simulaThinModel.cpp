@@ -57,8 +57,9 @@ void* INTEG_simula::createThinModel(bool loadDeckCardpack, int mode, void (*anch
             std::string container = builtInCardpack(*this);
             if (container.empty()) std::cout << "Warning: deck built-in cardpack not available." << std::endl;
             std::string key = cardpackKeyText();
-            std::string errors;
-            if (!loadCardpack(true, container, key, path, errors)) {
+            // A key setting that is no key is refused by name, before any attempt with it.
+            std::string errors = keySettingRefusal(kCardpackKeyVariable);
+            if (!errors.empty() || !loadCardpack(true, container, key, path, errors)) {
                 std::cout << "Error: reading deck cardpack." << std::endl;
                 // The reason stays visible with standard output silenced; the sections read
                 // before the failure are dropped, so the start-up cannot run on part of a deck.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/ERROR_INFO.h"
+#include "core/TKI_aesKey.h"
 #include "core/TKI_numberText.h"
 #include "deck/INTEG_deck.h"
 #include "deck/INTEG_deckBanner.h"
@@ -100,6 +101,9 @@ int serve(t_opcuaServerCells& frame, deckModelFactory factory, int argc, char** 
     }
     std::cout << banner.str() << std::flush;
 
+    // A key setting that cannot be used is refused before the deck's encrypted files are read.
+    const std::string keyRefusal = keySettingsRefusal();
+    if (!keyRefusal.empty()) return refuse(keyRefusal);
     if (deck_API_OPCUA_init(factory, 0, 0) != 0 || processDeck == nullptr) {
         writeMessage(kLoadingDeck);
         throw deckNotLoaded();
@@ -224,7 +228,7 @@ int deck_opcua_mainLoop(deckModelFactory factory, int argc, char** argv)
     } catch (const ERROR_INFO& e) {
         serverShutdown();
         std::cout.flush();
-        std::cerr << "Deck: " << e.msg() << std::flush;
+        std::cerr << deckPrefixed(e.msg()) << std::flush;
         return e.ruvNumber();
     } catch (...) {
         serverShutdown();

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/TKI_settingRefusal.h"
 #include "core/TKI_stringUtils.h"
 #include "platform/environment.h"
 
@@ -19,11 +20,6 @@ const char* const kRemoteLogin = "ZELINT_OPCUA_REMOTE_LOGIN";
 // The login of the deck's own OPC UA client, so that a deployed deck accepts it unchanged.
 const char* const kDefaultLogins = "user1:quimbelt";
 const char* const kDefaultClientLogin = kDefaultLogins;
-
-std::string refusal(const char* variable, const std::string& rule)
-{
-    return std::string("Error: setting ") + variable + " is not valid. " + rule;
-}
 
 // The value when the variable is set (and, unless emptyCounts, not empty).
 bool settingValue(const char* variable, std::string& value, bool emptyCounts = false)
@@ -52,7 +48,7 @@ bool readCountSetting(const char* variable, std::uint64_t low, std::uint64_t hig
     std::string text;
     if (!settingValue(variable, text)) return true;
     if (readCount(text, low, high, out)) return true;
-    error = refusal(variable, "Range is [" + std::to_string(low) + ", " + std::to_string(high) + "]");
+    error = settingRefusal(variable, "Range is [" + std::to_string(low) + ", " + std::to_string(high) + "]");
     return false;
 }
 
@@ -90,7 +86,7 @@ bool readLogins(std::vector<ua::UserLogin>& logins, std::string& error)
         // An empty password would let anyone in who knows the user name.
         if (!splitLogin(pair, login.userName, login.password) || login.password.empty()) {
             logins.clear();
-            error = refusal(kLogins,
+            error = settingRefusal(kLogins,
                             "Each login is user:password, neither of them empty, the logins separated by blanks");
             return false;
         }
@@ -116,7 +112,7 @@ bool readOpcuaServerSettings(OpcuaServerSettings& settings, std::string& error)
     std::string text;
     if (settingValue(kAnonymous, text)) {
         if (text != "0" && text != "1") {
-            error = refusal(kAnonymous, "It is 1 (anonymous sessions accepted) or 0");
+            error = settingRefusal(kAnonymous, "It is 1 (anonymous sessions accepted) or 0");
             return false;
         }
         settings.allowAnonymous = text == "1";
@@ -124,7 +120,7 @@ bool readOpcuaServerSettings(OpcuaServerSettings& settings, std::string& error)
 
     if (settingValue(kBind, text, true)) {
         if (!text.empty() && !isIpv4Address(text)) {
-            error = refusal(kBind, "It is an IPv4 address such as 127.0.0.1, or empty for every interface");
+            error = settingRefusal(kBind, "It is an IPv4 address such as 127.0.0.1, or empty for every interface");
             return false;
         }
         settings.bindAddress = text;
@@ -148,7 +144,7 @@ bool readOpcuaClientLogin(std::string& user, std::string& password, std::string&
     if (splitLogin(text, user, password)) return true;
     user.clear();
     password.clear();
-    error = refusal(kClientLogin, "It is user:password");
+    error = settingRefusal(kClientLogin, "It is user:password");
     return false;
 }
 
@@ -161,6 +157,6 @@ bool readOpcuaRemoteLogin(bool& allowed, std::string& error)
         allowed = true;
         return true;
     }
-    error = refusal(kRemoteLogin, "It is 1 (the login may go to other hosts) or 0");
+    error = settingRefusal(kRemoteLogin, "It is 1 (the login may go to other hosts) or 0");
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "MVC/MVC_symbol_info.h"
 #include "MVC/MVC_symbol_prop.h"
+#include "MVC/MVC_variableRecord.h"
 #include "core/TKI_enumNames.h"
 #include "core/TKI_value.h"
 
@@ -29,47 +30,14 @@ bool MVC_postProcess::getVariableProperties(int index, INTEG_variable& record)
         record = INTEG_variable();
         MVC_symbol_info* symbol = getSymbolByIndex(index);
         if (symbol == nullptr) return false;
-        record.index = index;
-        record.name = getSymbolNameByIndex(index);
-        record.settable = false;
-        record.hasOptions = false;
-        int category = symbol->category();
-        record.category = static_cast<MDL_var_type>(category);
-        record.value = symbol->value().inStringFormat(kPropertyDigits, true, true);
-        record.units = symbol->quotedUnits();
-        const int type = symbol->type();
-        record.type = static_cast<MDL_e_type>(type);
-        if (type == UNKNOWN_TYPE) return false;
-        if (type == BOOLEAN) {
-            record.hasOptions = true;
-            record.options = "FALSE*TRUE";
-        }
-        if (type == REAL || type == INTEGER || type == BOOLEAN) {
-            record.outputAllowed = record.numericFlag1 = record.numericFlag2 = true;
-        } else if (type == STRING || type == TABLE_1D || type == TABLE_2D || type == TABLE_3D || type == ENUM ||
-                   type == FILEPATH) {
-            record.outputAllowed = record.numericFlag1 = record.numericFlag2 = false;
-        } else {
-            record.outputAllowed = true;
-        }
-        record.valueCopy = record.value;
-        record.description.clear();
-        record.typeName = varTypeName(static_cast<unsigned int>(type));
-        record.categoryName = categoryDisplayName(category);
+        MVC_symbol_prop* properties = getSymbolPropByIndex(index);
+        if (!fillVariableRecord(*symbol, index, getSymbolNameByIndex(index), kPropertyDigits, properties, record))
+            return false;
         record.jacobianPosition = 0;
         record.isState = false;
-        if (MVC_symbol_prop* properties = getSymbolPropByIndex(index)) {
+        if (properties != nullptr) {
             record.station = properties->station();
-            record.symbolFlag16 = properties->editable();
-            record.symbolFlag17 = properties->stored();
-            record.symbolFlag18 = properties->traced();
             record.alias = properties->alias();
-            record.deckInput = properties->deckInVisibility();
-            record.deckOutput = properties->deckOutVisibility();
-        } else {
-            record.symbolFlag16 = true;
-            record.symbolFlag17 = record.symbolFlag18 = false;
-            record.deckInput = record.deckOutput = "NO";
         }
         if (record.alias.empty() && symbol->isAlias() && symbol->name() != record.name)
             record.alias = symbol->name();
@@ -87,9 +55,7 @@ bool MVC_postProcess::getVariableProperties(const std::string& name, INTEG_varia
 
 std::string MVC_postProcess::categoryDisplayName(int& category)
 {
-    if (category == CTE) return "CONSTANT";
-    if (category == DATA_VAR) return "DATUM";
-    return varCategoryName(static_cast<unsigned int>(category));
+    return varCategoryDisplayName(static_cast<unsigned int>(category));
 }
 
 MVC_symbol_info* MVC_postProcess::addInternalSymbol(const std::string& name, int type, void* address)

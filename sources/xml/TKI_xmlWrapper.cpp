@@ -80,7 +80,7 @@ bool TKI_xmlWrapper::load(const std::string& path, const std::string& rootName,
         startLoad();
         std::string text;
         if (!readFileToString(path, text)) {
-            errors = "Unable to load '" + path + "'";
+            errors = "Unable to load '" + path + "': " + fileReadFailure(path);
             return false;
         }
         std::string messages;

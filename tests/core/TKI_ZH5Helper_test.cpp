@@ -7,6 +7,7 @@
 #include "INTEG_testModel.h"
 #include "TKI_moduleLayout.h"
 #include "core/TKI_ZH5Helper.h"
+#include "core/TKI_files.h"
 
 namespace {
 
@@ -65,9 +66,15 @@ TEST_F(ZH5Loader, ModuleRefusingTheStringHelperIsFreed)
 
 TEST_F(ZH5Loader, NoModuleAnywhere)
 {
+    std::string runtimeFolder;
+    ASSERT_TRUE(getRuntimeModuleFolder(runtimeFolder));
+    const std::string notFound = ": cannot open shared object file: No such file or directory";
     std::string message;
     EXPECT_EQ(TKI_ZH5Helper::TKI_ZH5Loader::load(message), nullptr);
-    EXPECT_EQ(message, std::string("Unable to load library ") + kFourthCandidate);
+    EXPECT_EQ(message, "Unable to load library zelhdf_linux64_gcc.so. Tried:\n"
+                       "zelhdf_linux64_gcc.so (the system's module search)" +
+                           notFound + "\n" + runtimeFolder + "/zelhdf_linux64_gcc.so" + notFound + "\n" +
+                           kThirdCandidate + notFound + "\n" + kFourthCandidate + notFound);
 }
 
 TEST_F(ZH5Loader, StringHelperNullAndEmptyCases)

@@ -124,6 +124,51 @@ TEST(DllHelper, LoadFailuresAndEntryErrors)
     EXPECT_EQ(loader.answer(), 42);
 }
 
+// The candidates of a module that loads nowhere are all named, each with why the system did not
+// load it: a name for the system's module search, a missing file, a file that is no module, and
+// a loader that refuses the module it loaded; once one loads, the message is empty.
+TEST(DllHelper, EveryFailedCandidateIsNamedWithItsReason)
+{
+    TestModuleLayout layout;
+    const std::string garbage = layout.write("garbage/zeltest_plain.so", std::string(4096, 'x'));
+    const std::string refused = layout.place(testModuleFile("zeltest_plain"), "refused/zeltest_plain.so");
+    const std::string missing = layout.path("missing/zeltest_plain.so");
+    struct Refusing {
+        static TKI_dllHelper* create(const std::string& path)
+        {
+            if (path.find("/refused/") != std::string::npos) throw std::runtime_error("refused by its loader");
+            return new PlainLoader(path, false);
+        }
+    };
+    const std::vector<std::string> candidates = {"zeltest_no_such_module.so", missing, garbage, refused};
+    std::string message = "from before";
+    EXPECT_EQ(loadFirstCandidate(candidates, message, &Refusing::create), nullptr);
+    EXPECT_EQ(message, "Unable to load library zeltest_no_such_module.so. Tried:\n"
+                       "zeltest_no_such_module.so (the system's module search): cannot open shared object file: No "
+                       "such file or directory\n" +
+                           missing + ": cannot open shared object file: No such file or directory\n" + garbage +
+                           ": invalid ELF header\n"
+                           "refused by its loader");
+
+    std::vector<std::string> loadable = candidates;
+    loadable.push_back(testModuleFile("zeltest_plain"));
+    TKI_dllHelper* loader = loadFirstCandidate(loadable, message, &Refusing::create);
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(loader->libraryPath(), testModuleFile("zeltest_plain"));
+    delete loader;
+
+    // No candidate at all: nothing tried, the caller's text kept.
+    message = "kept";
+    EXPECT_EQ(loadFirstCandidate({}, message, &Refusing::create), nullptr);
+    EXPECT_EQ(message, "kept");
+
+    // The registry's loads say the same of a file they cannot load.
+    std::string failure;
+    EXPECT_FALSE(dllRegistryLoad(garbage.substr(0, garbage.size() - 3), &failure));
+    EXPECT_EQ(failure, garbage + ": invalid ELF header");
+}
+
 TEST(DllHelper, DestructionFreesTheModule)
 {
     const std::string file = testModuleFile("zeltest_plain");

@@ -9,6 +9,7 @@
 #include "INTEG_testModel.h"
 #include "TKI_environmentGuard.h"
 #include "TKI_moduleLayout.h"
+#include "core/TKI_files.h"
 #include "core/TKI_sdlLoader.h"
 #include "platform/modules.h"
 #include "test_support.h"
@@ -70,13 +71,21 @@ bool mappedAsDeleted(const std::string& path)
 
 TEST_F(SdlLoader, NoWrapperAnywhere)
 {
+    std::string runtimeFolder;
+    ASSERT_TRUE(getRuntimeModuleFolder(runtimeFolder));
+    const std::string notFound = ": cannot open shared object file: No such file or directory";
+    // Every place the wrapper is looked for, in the order it is looked for there.
+    const std::string expected = "Unable to load library zelsdl_linux64_gcc.so. Tried:\n"
+                                 "zelsdl_linux64_gcc.so (the system's module search)" +
+                                 notFound + "\n" + runtimeFolder + "/zelsdl_linux64_gcc.so" + notFound + "\n" +
+                                 kThirdCandidate + notFound;
     std::string message;
     EXPECT_EQ(createSdlLoader(message), nullptr);
-    EXPECT_EQ(message, std::string("Unable to load library ") + kThirdCandidate);
+    EXPECT_EQ(message, expected);
     // A failed load is tried again in full.
     message.clear();
     EXPECT_EQ(createSdlLoader(message), nullptr);
-    EXPECT_EQ(message, std::string("Unable to load library ") + kThirdCandidate);
+    EXPECT_EQ(message, expected);
 }
 
 TEST_F(SdlLoader, ThirdCandidateUnderTheCurrentFolderIsKeptAndLogged)

@@ -207,7 +207,7 @@ TEST_F(CustomerInput, BadFilesAreRefusedWithTheWrappedReason)
     TKI_deckInputFile reader;
     std::string errors;
     EXPECT_FALSE(reader.read(dir_.file("absent.xml"), errors));
-    EXPECT_EQ(errors, wrapped(dir_.file("absent.xml"), "Unable to load '" + dir_.file("absent.xml") + "'"));
+    EXPECT_EQ(errors, wrapped(dir_.file("absent.xml"), "Unable to load '" + dir_.file("absent.xml") + "': the file does not exist"));
 }
 
 TEST_F(CustomerInput, ReadingAPathAgainGivesTheFirstAnswer)

@@ -193,7 +193,7 @@ TEST_F(SupplierConfig, DocumentsThatCannotBeReadLeaveTheirMark)
     EXPECT_EQ(config.type, "deck_unknown");
     errors.clear();
     EXPECT_FALSE(readDeckSupplierConfig(false, dir_.file("absent.xml"), &config, errors));
-    EXPECT_EQ(errors, "Unable to load '" + dir_.file("absent.xml") + "'");
+    EXPECT_EQ(errors, "Unable to load '" + dir_.file("absent.xml") + "': the file does not exist");
 }
 
 TEST_F(SupplierConfig, ReadsTheConfigurationOfTheLoadedCardpack)

@@ -146,8 +146,10 @@ TEST(BackwardEulerPlugin, WithoutThePluginTheErrorNamesTheFileLookedFor)
     std::string runtimeFolder;
     ASSERT_TRUE(getRuntimeModuleFolder(runtimeFolder));
     EXPECT_EQ(report->message, "Error: you are using a user defined BACKEULER_EXT solver.\nUnable to "
-                               "load library " +
-                                   runtimeFolder + "/zeluserbackeuler_x64.so\n\n");
+                               "load library zeluserbackeuler_x64.so. Tried:\n" +
+                                   runtimeFolder +
+                                   "/zeluserbackeuler_x64.so: cannot open shared object file: No such file or "
+                                   "directory\n\n");
     std::filesystem::remove(testsupport::wrapperLayout().path(backwardEulerPluginFileName()));
 }
 

@@ -113,7 +113,7 @@ TEST(SundialsDrivers, FailuresAreReportedAndTheModelIntegratesAgainAfterEach)
     };
     const Case cases[] = {
         {"no wrapper", 11, 0, [](OdeModel&) {}, 244,
-         "Unable to load library ../linux64_gcc/zelsdl_linux64_gcc.so", true},
+         "Unable to load library zelsdl_linux64_gcc.so. Tried:\n", true},
         {"CVODE on a DAE", 17, 1, [](OdeModel&) {}, 272,
          "You're trying to solve a DAE system with an ODE solver.\nPlease change your model to "
          "avoid ALGEBRAIC variables or set IMETHOD to one of the following values:\n\t- IDAS\n"

@@ -1,6 +1,7 @@
 // The console launcher of the TJ1 sample deck, run as a program: its options, invalid arguments,
 // the silent run, arguments outside ASCII, and the runs that fail. The exit status is 0 for a run
-// whose GLOBAL-RUV is 0 (and for the help), 1 when the deck cannot start or the run failed.
+// whose GLOBAL-RUV carries no error (and for the help), 1 when the deck cannot start or the run
+// failed.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,43 +11,20 @@
 #include <cstdio>
 #include <functional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "launcher_run.h"
 #include "test_support.h"
 
 namespace {
 
 using testsupport::TempDir;
 using testsupport::readFile;
-using testsupport::runCommand;
-using testsupport::shellQuote;
 
-struct LaunchRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the launcher (or a link to it) in the folder with the given arguments (already quoted)
-// and environment settings ("NAME=value ...", already quoted). Standard error goes to a file
-// beside the folder, which the run must not see.
-LaunchRun launch(const TempDir& dir, const std::string& program, const std::string& args,
-                 const std::string& environment = std::string())
-{
-    const std::string errFile = dir.path() + ".stderr";
-    const testsupport::CommandResult r =
-        runCommand("cd " + shellQuote(dir.path()) + " && env " + environment + " " + shellQuote(program) + " " + args +
-                   " 2>" + shellQuote(errFile));
-    LaunchRun run;
-    run.exitCode = r.exitCode;
-    run.out = r.output;
-    run.err = readFile(errFile);
-    std::remove(errFile.c_str());
-    return run;
-}
+using launchertest::LaunchRun;
+using launchertest::launch;
 
 const std::string kRule = std::string(71, '*') + "\n";
 
@@ -68,14 +46,16 @@ TEST(Launcher, HelpAndInvalidArguments)
 
     const LaunchRun three = launch(dir, DECKLAUNCH_TJ1, "a b");
     EXPECT_EQ(three.exitCode, 1);  // the harness sees 998390298
-    EXPECT_EQ(three.err, "Deck: Invalid parameters for program.\n");
+    EXPECT_EQ(three.err,
+              "Deck: Invalid parameters for program. At most one option is taken; 2 arguments were given.\n");
     EXPECT_NE(three.out.find(helpOf(DECKLAUNCH_TJ1)), std::string::npos);
 
     // An argument that is no UTF-8 text cannot be converted: the deck gets no arguments at all.
     const LaunchRun invalid = launch(dir, DECKLAUNCH_TJ1, "\"$(printf '\\377')\"");
     EXPECT_EQ(invalid.exitCode, 1);
     EXPECT_EQ(invalid.out, "");
-    EXPECT_EQ(invalid.err, "Deck: Invalid parameters for program.\n");
+    EXPECT_EQ(invalid.err, "Deck: Invalid parameters for program. The deck received no program name (every "
+                           "argument must be UTF-8 text).\n");
 }
 
 TEST(Launcher, ArgumentsOutsideAsciiArriveAsUtf8)
@@ -108,7 +88,6 @@ namespace {
 // A design point (case 1) and a fuel and altitude sweep (case 2), kept apart from the demo's
 // input so that the rows below keep their cases when the demo grows.
 const std::string kTwoCases = std::string(TEST_DATA_DIR) + "/design_and_sweep.customerdeck.xml";
-const std::string kExecutionFinished = "Deck: execution finished (GLOBAL-RUV: ";
 const std::string kFatalInterruption = "Deck: customer deck file processing interrupted due to a FATAL error.\n";
 
 const std::string kCannotOpenOutput =
@@ -118,22 +97,16 @@ const std::string kCannotWriteOutput =
     "Deck: RUV:99:250:01:98 Error in deck output file \"deck_output.txt\":\nNo space left on device \n";
 const std::string kCustomerFileFailed = "Deck: error detected. Reason:\nUnable to read the customer input file.\n";
 const std::string kReaderRefused = "Error reading SYSTEM_DECKREADER file (name:config.customerdeck.xml). Reason: ";
-const std::string kNoProgramInformation = "Deck: Deck: error detected. Reason:\nUnable to get program information.\n\n";
-
-// The global RUV the run printed last; -1 when it printed none.
-long long printedGlobalRuv(const std::string& out)
+const std::string kNoProgramInformation = "Deck: error detected. Reason:\nUnable to get program information.\n\n";
+// The line of a case that failed without an entry of its own.
+std::string caseFailed(int order, const std::string& id)
 {
-    const std::size_t at = out.rfind(kExecutionFinished);
-    if (at == std::string::npos) return -1;
-    return std::stoll(out.substr(at + kExecutionFinished.size()));
+    return "Deck: case " + id + " (order: " + std::to_string(order) + ") ended with RUV:9:842:01:98 Deck: custom case " +
+           std::to_string(order) + " finished with errors.\n";
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to)
-{
-    const std::size_t at = text.find(from);
-    if (at == std::string::npos) throw std::logic_error("not in the customer input: " + from);
-    return text.replace(at, from.size(), to);
-}
+using launchertest::printedGlobalRuv;
+using launchertest::replaced;
 
 // The customer input with the sweep's first parameter (WFCMD) given by other features.
 std::string sweepOf(const std::string& input, const std::string& mode, const std::string& submode,
@@ -210,15 +183,18 @@ TEST(Launcher, FailedRunsSayWhyAndKeepEarlierResults)
                              kNoProgramInformation,
                          {}, Earlier::kept, {}, {}};
     };
-    // The design point (case 1) runs, the sweep (case 2) fails with the reason and runs no trial.
-    const auto failedSweep = [&](const char* label, const std::string& input, const std::string& reason) {
-        return FolderRun{label, input, nothing, "", "", 98420198, reason,
+    // The design point (case 1) runs, the sweep (case 2) fails with the reason and runs no trial;
+    // the case's line names its most severe entry, the failure itself when it has none.
+    const auto failedSweep = [&](const char* label, const std::string& input, const std::string& reason,
+                                 const std::string& caseLine = caseFailed(2, "SWEEP")) {
+        return FolderRun{label, input, nothing, "", "", 98420198, reason + caseLine,
                          {"(order: 2, RUV: 98420198, GLOBAL-RUV: 98420198)"}, Earlier::replaced, {"\"DESIGN\""},
                          {"\"SWEEP\""}};
     };
     const auto sweepWith = [&](const std::string& mode, const std::string& submode, const std::string& features) {
         return sweepOf(twoCases, mode, submode, features);
     };
+    const std::string kNoCaseFile = "Unable to load 'config.customerdeck.xml': the file does not exist\n";
     const std::string stepNotCorrect = "> Error: in parameter WFCMD, step is not correct.\n";
 
     const std::vector<FolderRun> runs = {
@@ -233,8 +209,8 @@ TEST(Launcher, FailedRunsSayWhyAndKeepEarlierResults)
 
         // The customer file cannot be read: why, on the error stream also with -s; the earlier
         // output stays.
-        unreadCaseFile("no case file after a good run", "", "Unable to load 'config.customerdeck.xml'\n"),
-        unreadCaseFile("no case file, silent", "", "Unable to load 'config.customerdeck.xml'\n", "-s"),
+        unreadCaseFile("no case file after a good run", "", kNoCaseFile),
+        unreadCaseFile("no case file, silent", "", kNoCaseFile, "-s"),
         unreadCaseFile("garbage case file", "not a customer file",
                        "Problems reading file 'config.customerdeck.xml'.\nNo nodes have been found in the file.\n"),
         unreadCaseFile("case file of another root",
@@ -287,17 +263,21 @@ TEST(Launcher, FailedRunsSayWhyAndKeepEarlierResults)
                                   feature("standardDeviation", "-1")),
                     "Invalid arguments in Normal distribution!. The standard deviation must be > 0\n"),
         failedSweep("unknown parameter", replaced(twoCases, "<parameter id=\"ALT\"", "<parameter id=\"NOPE\""),
-                    "> Error: in parameter NOPE, id is not correct.\n"),
+                    "> Error: in parameter NOPE, id is not correct.\n",
+                    "Deck: case SWEEP (order: 2) ended with RUV:7:242:01:98 When using setValue(), variable NOPE not "
+                    "found\n"),
 
         // A value the setter refuses: its reason, and the case does not run on the value before.
         {"refused value",
          replaced(twoCases, "<variable id=\"WFCMD\" value=\"0.5\"/>", "<variable id=\"WFCMD\" value=\"abc\"/>"),
-         nothing, "", "", 98420198, "Deck: input: Variable WFCMD cannot be set with value abc.\n",
+         nothing, "", "", 98420198, "Deck: input: Variable WFCMD cannot be set with value abc.\n" + caseFailed(1, "DESIGN"),
          {"(order: 1, RUV: 98420198, GLOBAL-RUV: 98420198)", "(order: 2, RUV: 0, GLOBAL-RUV: 98420198)"},
          Earlier::replaced, {"\"SWEEP\""}, {"\"DESIGN\""}},
         {"bad enumeration text",
          replaced(twoCases, "<variable id=\"ALT\" value=\"0\"/>", "<variable id=\"SMETHOD\" value=\"XYZ\"/>"),
-         nothing, "", "", 92232298, "Deck: input: Variable SMETHOD cannot be set with value XYZ.\n",
+         nothing, "", "", 92232298,
+         "Deck: input: Variable SMETHOD cannot be set with value XYZ.\n"
+         "Deck: case DESIGN (order: 1) ended with RUV:9:223:22:98 Enumerative value is wrong: XYZ\n",
          {"Enumerative value is wrong: XYZ\n", "(order: 1, RUV: 92232298, GLOBAL-RUV: 92232298)"}, Earlier::replaced,
          {"\"SWEEP\""}, {"\"DESIGN\""}},
         // A case that runs no model has its own status, not the errors of the case before.
@@ -306,7 +286,9 @@ TEST(Launcher, FailedRunsSayWhyAndKeepEarlierResults)
                            "<variable id=\"MN\" value=\"0\"/><variable id=\"XFAIL\" value=\"3\"/>"),
                   "execute=\"true\" initialise=\"true\" reset=\"true\"",
                   "execute=\"false\" initialise=\"true\" reset=\"true\""),
-         nothing, "", "", 89770198, "",
+         nothing, "", "", 89770198,
+         "Deck: case DESIGN (order: 1) ended with RUV:8:977:01:98 Cannot set \"NDES\" with the new value 1 (actual "
+         "value is 12000), probably either the type is wrong or it is a constant or it is a type\n",
          {"(code RUV:8:977:01:98)", "(order: 1, RUV: 89770198, GLOBAL-RUV: 89770198)",
           "(order: 2, RUV: 0, GLOBAL-RUV: 89770198)"},
          Earlier::replaced, {"\"DESIGN\""}, {"\"SWEEP\""}},

@@ -45,10 +45,18 @@ void checkMethod(const MethodRow& row, const std::string& input, double referenc
     const testsupport::CommandResult run =
         testsupport::runCommand("cd " + shellQuote(dir.path()) + " && env -u ZELINT_MODULE_DIR -u LD_LIBRARY_PATH " +
                                 shellQuote(DECKLAUNCH_TJ1) + " -s 2>" + shellQuote(errFile));
-    EXPECT_EQ(readFile(errFile), "");
-    if (!row.warns) {
-        EXPECT_EQ(run.exitCode, 0);
-    }
+    // The plug-in's warning is the one line its case gives on the error stream; a warning leaves
+    // the run a success.
+    const std::string err = readFile(errFile);
+    if (row.warns)
+        EXPECT_EQ(err.rfind("Deck: case ACCEL (order: 2) ended with RUV:7:242:01:98 Warning: you are using an user "
+                            "defined " + std::string(row.method) + " solver.\n",
+                            0),
+                  0u)
+            << err;
+    else
+        EXPECT_EQ(err, "");
+    EXPECT_EQ(run.exitCode, 0);
 
     // Every row of the transient passes, and it ends at TSTOP where the reference does.
     const std::string output = readFile(dir.file("deck_output.txt"));

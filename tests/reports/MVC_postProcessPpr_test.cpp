@@ -271,6 +271,48 @@ TEST(PostProcessPpr, AVariableNamedTimeShowsTheRowTime)
     EXPECT_EQ(valueOf(store, "TIME"), "2");
 }
 
+// An enumeration variable of a stored result: its record says ENUM with the label of the row
+// read as its value, and, as for every stored variable, nothing to set and no value list (the
+// live model lists the literals of its own enumerations; a store has only the labels it holds).
+// Its neighbours of other types keep their own rules.
+TEST(PostProcessPpr, AnEnumerationVariableIsDescribedByTheRowsLabel)
+{
+    TempDir folder;
+    OpenedStore opened;
+    MVC_postProcessPpr& store = opened.store;
+    ASSERT_TRUE(store.open(ppr::fixture(folder, 152)));
+    int first = 0;
+    ASSERT_TRUE(store.selectPeriod(first));
+    ASSERT_EQ(readRow(store), 8);
+    struct Expected {
+        const char* name;
+        // value | type name | category name | value list (its flag) | three type flags |
+        // settable | description | Jacobian position, state
+        const char* seen;
+    };
+    const Expected expected[] = {
+        {"MODE", "HIGH|ENUM|DISCRETE|0:|0 0 0|0||0 0"},
+        {"FLAG", "TRUE|BOOLEAN|DISCRETE|1:FALSE*TRUE|1 1 1|0||0 0"},
+        {"S", "one|STRING|DISCRETE|0:|0 0 0|0||0 0"},
+        {"N", "-7|INTEGER|DISCRETE|0:|1 1 1|0||0 0"},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.name);
+        INTEG_variable record;
+        ASSERT_TRUE(store.getVariableProperties(e.name, record));
+        const std::string seen = record.value + "|" + record.typeName + "|" + record.categoryName + "|" +
+                                 std::to_string(record.hasOptions) + ":" + record.options + "|" +
+                                 std::to_string(record.outputAllowed) + " " + std::to_string(record.numericFlag1) +
+                                 " " + std::to_string(record.numericFlag2) + "|" + std::to_string(record.settable) +
+                                 "|" + record.description + "|" + std::to_string(record.jacobianPosition) + " " +
+                                 std::to_string(record.isState);
+        EXPECT_EQ(seen, e.seen);
+        EXPECT_EQ(record.valueCopy, record.value);
+        EXPECT_EQ(record.index, store.getVarIndex(e.name));
+        EXPECT_EQ(record.name, e.name);
+    }
+}
+
 TEST(PostProcessPpr, EnumerationLabelsAreTheProcessTableWhileTheStoreLives)
 {
     TempDir folder;

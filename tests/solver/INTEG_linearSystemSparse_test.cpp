@@ -177,8 +177,11 @@ TEST_F(SparseSystem, MissingWrapperIsFatalAndKeepsTheRightHandSide)
     system.fill_B(0, 3.0);
     system.fill_B(1, 4.0);
     EXPECT_FALSE(system.solveSparse());
+    EXPECT_NE(capturedScreen().find(std::string("\n") + kWrapperCandidate + ": cannot open shared object file"),
+              std::string::npos)
+        << capturedScreen();
     EXPECT_EQ(shownReports(),
-              std::vector<std::string>{std::string(kFatal) + "Unable to load library " + kWrapperCandidate});
+              std::vector<std::string>{std::string(kFatal) + "Unable to load library zelsdl_linux64_gcc.so. Tried:"});
     EXPECT_EQ(system.rhs(), (std::vector<double>{3.0, 4.0}));
 }
 

@@ -1,6 +1,9 @@
 // TKI_xmlWrapper::load: reading a file, the root-name and version checks and their messages.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "test_support.h"
@@ -75,9 +78,20 @@ TEST(XmlLoadChecks, UnreadableAndMalformedFiles)
     TempDir dir;
     TKI_xmlWrapper document;
     std::string errors;
+    // A file that cannot be read says why: not there, a folder, or the system's refusal (root
+    // reads every file, so that row needs another user).
     const std::string missing = dir.file("missing.xml");
     EXPECT_FALSE(document.load(missing, "cfg", "1.3", errors));
-    EXPECT_EQ(errors, "Unable to load '" + missing + "'");
+    EXPECT_EQ(errors, "Unable to load '" + missing + "': the file does not exist");
+    EXPECT_FALSE(document.load(dir.path(), "cfg", "1.3", errors));
+    EXPECT_EQ(errors, "Unable to load '" + dir.path() + "': it is a folder");
+    if (::geteuid() != 0) {
+        const std::string locked = dir.file("locked.xml");
+        writeFile(locked, H + "<cfg version=\"1.3\"/>");
+        ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+        EXPECT_FALSE(document.load(locked, "cfg", "1.3", errors));
+        EXPECT_EQ(errors, "Unable to load '" + locked + "': Permission denied");
+    }
 
     const std::string bad = dir.file("bad.xml");
     writeFile(bad, H + "<cfg version=\"1.3\">\n  <a></b>\n</cfg>");
@@ -115,7 +129,7 @@ TEST(XmlLoadChecks, FileThatCannotBeReadLeavesNoEarlierTree)
     // The caller that walks the document after a failed load finds nothing of the first file.
     const std::string missing = dir.file("missing.xml");
     EXPECT_FALSE(document.load(missing, "cfg", "1.3", errors));
-    EXPECT_EQ(errors, "Unable to load '" + missing + "'");
+    EXPECT_EQ(errors, "Unable to load '" + missing + "': the file does not exist");
     EXPECT_EQ(document.getRoot(), nullptr);
     EXPECT_TRUE(document.isUTF_8());
     EXPECT_FALSE(document.enc());

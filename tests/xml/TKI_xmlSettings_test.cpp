@@ -52,7 +52,7 @@ TEST(SimulationSettingsFile, Failures)
     TempDir dir;
     const std::string path = dir.file("s.xml");
     const FileCase cases[] = {
-        {"missing file", "", "pre|Unable to load '" + path + "'"},
+        {"missing file", "", "pre|Unable to load '" + path + "': the file does not exist"},
         {"wrong root", H + "<other version=\"1.0\"/>",
          "pre|XML file type is 'other' and should be 'simulation_settings'\n"},
         {"newer version", H + "<simulation_settings version=\"1.1\"/>",

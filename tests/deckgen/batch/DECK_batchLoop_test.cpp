@@ -56,9 +56,10 @@ void fillTheOutputFilesDisk()
 }
 
 // The deck's model: one steady solve per run. XIN -1 reports a fatal error, XIN 3 an error of
-// severity 8, before the solve; XIN 7 fills the disk of the output file; XIN 11 keeps what the
-// output file holds when its run begins; XIN 17.5 reports a fatal software error, whose default
-// action aborts the process.
+// severity 8, XIN 0.25 a warning, before the solve; XIN 7 fills the disk of the output file;
+// XIN 11 keeps what the output file holds when its run begins; XIN 17.5 reports a fatal software
+// error, whose default action aborts the process; XIN 0.5 leaves itself NaN after the solve (a
+// public output that is no number, the states all finite).
 class BatchDeck : public TINY_model {
 public:
     using TINY_model::TINY_model;
@@ -68,6 +69,7 @@ public:
         const double xin = getValueReal("XIN");
         if (xin == -1.0) runErrReport(244, "injected fatal error");
         if (xin == 3.0) runErrReport(214, "injected assertion");
+        if (xin == 0.25) runErrReport(213, "injected warning");
         if (xin == 7.0) fillTheOutputFilesDisk();
         if (xin == 11.0) outputSeen() = readFile("deck_output.txt");
         if (xin == 17.5) manager()->handleSoftwareError(SW_FATAL, __FILE__, __LINE__, "injected", "runExperiment");
@@ -76,6 +78,7 @@ public:
         const bool report = true;
         if (!calculation().empty()) CALC_BEGIN(calculation(), "ondesign", "", report);
         STEADY(&code, &message);
+        if (xin == 0.5) setValueReal("XIN", std::nan(""));
     }
     static int& runs()
     {
@@ -300,14 +303,19 @@ TEST_F(BatchLoop, FatalCaseStopsTheLoopButTheFinalBlockIsWritten)
 // block was lost ends the loop; with the final table, the run ends with it.
 TEST_F(BatchLoop, OutputThatCannotBeWrittenIsAFatalError)
 {
+    const std::string noSpace =
+        "RUV:99:250:01:98 Error in deck output file \"deck_output.txt\":\nNo space left on device \n";
     struct Case {
         const char* frequency;
         int runs;
         const char* lastCase;  // the verbose end line of the last case run
+        std::string err;
     };
     const Case cases[] = {
-        {"case", 2, "(order: 2, RUV: 992500198, GLOBAL-RUV: 992500198)\n"},
-        {"final", 3, "(order: 3, RUV: 0, GLOBAL-RUV: 0)\n"},
+        // The case whose block was lost says so too.
+        {"case", 2, "(order: 2, RUV: 992500198, GLOBAL-RUV: 992500198)\n",
+         "Deck: " + noSpace + "Deck: case FULL (order: 2) ended with " + noSpace},
+        {"final", 3, "(order: 3, RUV: 0, GLOBAL-RUV: 0)\n", "Deck: " + noSpace},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frequency);
@@ -317,8 +325,7 @@ TEST_F(BatchLoop, OutputThatCannotBeWrittenIsAFatalError)
                                            c.frequency));
         EXPECT_EQ(r.result, 992500198);
         EXPECT_EQ(BatchDeck::runs(), c.runs);
-        EXPECT_EQ(r.err,
-                  "Deck: RUV:99:250:01:98 Error in deck output file \"deck_output.txt\":\nNo space left on device \n");
+        EXPECT_EQ(r.err, c.err);
         EXPECT_NE(r.out.find(c.lastCase), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("Deck: execution finished (GLOBAL-RUV: 992500198)\n"), std::string::npos) << r.out;
         deck_API_SAEARP4868_c4868terminate();
@@ -334,6 +341,61 @@ TEST_F(BatchLoop, SeverityEightGoesOnAndTheLargestRuvStays)
     EXPECT_NE(r.out.find("(order: 2, RUV: 82140198, GLOBAL-RUV: 82140198)"), std::string::npos);
     EXPECT_NE(r.out.find("(order: 3, RUV: 0, GLOBAL-RUV: 82140198)\nDeck: execution finished (GLOBAL-RUV: 82140198)\n"),
               std::string::npos);
+}
+
+// A case's RUV is the worst of all its runs (a sweep's middle trial counts as much as its last),
+// a run that leaves a public output that is no number has failed (an error of the bad-number
+// report), and every case that did not end clean says why on the error stream. The run fails
+// (deck_managed_mainLoop 1) from an error on; warnings leave it a success.
+TEST_F(BatchLoop, ACaseTakesTheWorstOfItsRunsAndResultsThatAreNoNumbersFailIt)
+{
+    const auto sweep = [](const std::string& id, const char* initial, const char* final) {
+        return parametricCase(id, parameter("XIN", "INTERVAL", "By Final Value",
+                                            feature("initial", initial) + feature("final", final) +
+                                                feature("step", "2")));
+    };
+    const std::string noNumber =
+        "ended with RUV:8:979:23:98 Detected a bad number (eg NaN) (variable name: \"XIN\") at time 0\n";
+    struct Case {
+        const char* label;
+        std::string cases;
+        int result;
+        std::string err;
+        int runs;
+    };
+    const Case cases[] = {
+        {"an output that is no number", customCase("A", "4") + customCase("NAN", "0.5") + customCase("C", "9"),
+         89792398, "Deck: case NAN (order: 2) " + noNumber, 3},
+        {"an error in a middle trial", sweep("P", "1", "5"), 82140198,
+         "Deck: case P (order: 1) ended with RUV:8:214:01:98 ASSERT ERROR failed: injected assertion\n", 3},
+        {"no number in a middle trial", sweep("Q", "0.375", "0.625"), 89792398, "Deck: case Q (order: 1) " + noNumber, 3},
+        {"a warning", customCase("W", "0.25") + customCase("C", "9"), 72130198,
+         "Deck: case W (order: 1) ended with RUV:7:213:01:98 ASSERT WARNING failed: injected warning\n", 2},
+        {"clean", sweep("R", "1", "2") + customCase("C", "9"), 0, "", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BatchDeck::runs() = 0;
+        const LoopRun r = run(customerFile(c.cases));
+        EXPECT_EQ(r.result, c.result) << r.out;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(BatchDeck::runs(), c.runs);
+        EXPECT_EQ(deckRunFailed(r.result), c.result / 10000000 >= 8);
+    }
+    // The entry's fold of the same runs: 1 after the error, 0 after the warning.
+    for (const char* xin : {"3", "0.25"}) {
+        SCOPED_TRACE(xin);
+        writeFile(dir_.file("config.customerdeck.xml"), customerFile(customCase("ONE", xin)));
+        deck_API_SAEARP4868_c4868terminate();
+        TKI_deckFileStore::clear();
+        const char* args[] = {"tesk_sqrt"};
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = deck_managed_mainLoop(&factory, 1, const_cast<char**>(args), 0);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, std::string(xin) == "3" ? 1 : 0);
+    }
 }
 
 // An input value the setter refuses fails its case with the setter's reason, without running it
@@ -369,14 +431,20 @@ TEST_F(BatchLoop, OptionsAndInvalidArguments)
     EXPECT_NE(help.out.find("Syntax:\ntesk_sqrt [OPTION]\n"), std::string::npos);
     EXPECT_EQ(help.out.substr(0, 72), std::string(71, '*') + "\n");
 
+    // Each refusal names what is wrong.
     const struct {
         std::vector<const char*> args;
         bool banner;
-    } invalid[] = {{{"tesk_sqrt", "a", "b"}, true}, {{"tesk_sqrt", "-x"}, true}};
+        const char* reason;
+    } invalid[] = {
+        {{"tesk_sqrt", "a", "b"}, true, "At most one option is taken; 2 arguments were given."},
+        {{"tesk_sqrt", "-x"}, true, "Unknown option \"-x\" (the options are -h and -s)."},
+        {{"tesk_sqrt", ""}, true, "Unknown option \"\" (the options are -h and -s)."},
+    };
     for (const auto& c : invalid) {
         const LoopRun r = run("", c.args);
         EXPECT_EQ(r.result, 998390298);
-        EXPECT_EQ(r.err, "Deck: Invalid parameters for program.\n");
+        EXPECT_EQ(r.err, std::string("Deck: Invalid parameters for program. ") + c.reason + "\n");
         EXPECT_NE(r.out.find("-s Run silently, so no messages are shown\n"), std::string::npos);
         if (c.banner) {
             EXPECT_EQ(r.out.substr(0, 72), std::string(71, '*') + "\n") << r.out;
@@ -386,7 +454,8 @@ TEST_F(BatchLoop, OptionsAndInvalidArguments)
     testing::internal::CaptureStderr();
     EXPECT_EQ(deck_managed_mainLoop_internal(&factory, 0, nullptr, 0), 998390298);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Deck: Invalid parameters for program.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Deck: Invalid parameters for program. The deck received no "
+                                                      "program name (every argument must be UTF-8 text).\n");
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();

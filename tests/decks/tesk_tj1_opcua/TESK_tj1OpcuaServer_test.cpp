@@ -369,7 +369,7 @@ TEST(Tj1ServerStartUp, RefusalsEndAtOnceWithTheDeckDestroyed)
          "\nError: setting ZELINT_OPCUA_MAX_CONNECTIONS is not valid. Range is [1, 65535]\n", kBadUnexpectedError,
          true},
         {"a cardpack that does not load", TESK_OPCUA_HOST, {"-p", "{PORT}"}, {}, brokenCardpack.path(),
-         "\nError: loading deck.\nDeck: Deck: error detected. Reason:\nUnable to initialize program.", 998410298,
+         "\nError: loading deck.\nDeck: error detected. Reason:\nUnable to initialize program.", 998410298,
          true},
         {"a taken port", TESK_OPCUA_HOST, {"-v", "1", "-p", "{PORT}"}, {}, "", "", kBadCommunicationError, true},
     };
@@ -424,12 +424,18 @@ TEST(Tj1ServerStartUp, LauncherExitStatusTellsARefusedStartUp)
     const std::vector<Case> cases = {
         {"a setting out of range", DECKLAUNCH_TJ1_OPCUA, {"-p", "{PORT}"}, {"ZELINT_OPCUA_MAX_CONNECTIONS=0"},
          "\nError: setting ZELINT_OPCUA_MAX_CONNECTIONS is not valid. Range is [1, 65535]\n"},
+        {"an invalid AES key setting", DECKLAUNCH_TJ1_OPCUA, {"-p", "{PORT}"}, {"ZELINT_AES_KEY=xyz"},
+         "\nError: setting ZELINT_AES_KEY is not valid. It is the runtime's AES key as 32, 48 or 64 hexadecimal "
+         "digits (AES-128, -192 or -256), or unset for the built-in key\n"},
+        {"an invalid cardpack key setting", DECKLAUNCH_TJ1_OPCUA, {"-p", "{PORT}"}, {"ZELINT_CARDPACK_KEY=zz"},
+         "\nError: setting ZELINT_CARDPACK_KEY is not valid. It is the key of the deck cardpack as 32, 48 or 64 "
+         "hexadecimal digits, or unset for the default cardpack key\n"},
         {"an unknown option", DECKLAUNCH_TJ1_OPCUA, {"-x"}, {}, "\nError: parameters are not valid.\n\n"},
         {"a port out of range", DECKLAUNCH_TJ1_OPCUA, {"-p", "16699"}, {},
          "\nError: server port is not valid. Range is [16700, 17000]\n"},
         {"the help", DECKLAUNCH_TJ1_OPCUA, {"-h"}, {}, "\nWarning: help requested.\nSyntax:\n"},
         {"a cardpack that does not load", copiedLauncher, {"-p", "{PORT}"}, {},
-         "\nError: loading deck.\nDeck: Deck: error detected. Reason:\nUnable to initialize program."},
+         "\nError: loading deck.\nDeck: error detected. Reason:\nUnable to initialize program."},
         {"a taken port", DECKLAUNCH_TJ1_OPCUA, {"-v", "1", "-p", "{PORT}"}, {}, ""},
     };
     for (const Case& c : cases) {
