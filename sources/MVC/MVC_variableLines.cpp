@@ -1,5 +1,7 @@
 #include "MVC/MVC_variableLines.h"
 
+#include "MVC/MVC_stateFiles.h"
+
 namespace {
 
 const char kQuote = '"';
@@ -54,6 +56,28 @@ bool readNameWord(const std::string& line, std::size_t& position, char stop, std
     return true;
 }
 
+bool isTrailingBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// Whether what follows a value at `position` is what a writer puts there (see the header).
+bool isValueEnd(const std::string& line, std::size_t position, const t_variableLineSyntax& syntax)
+{
+    while (position < line.size() && isTrailingBlank(line[position])) ++position;
+    if (position >= line.size()) return true;
+    const char next = line[position];
+    if (!syntax.unitsColumn) {
+        if (next == syntax.stop) return true;
+        // Units in parentheses: no '=' and no tab inside, which a joined line of values would bring.
+        std::size_t end = line.size();
+        while (end > position && isTrailingBlank(line[end - 1])) --end;
+        const std::size_t inside = line.find_first_of("=\t", position);
+        return next == '(' && line[end - 1] == ')' && end - position >= 2 && (inside == std::string::npos || inside >= end);
+    }
+    return next == syntax.stop && line.find(syntax.stop, position + 1) == std::string::npos;
+}
+
 }  // namespace
 
 bool readValueToken(const std::string& line, std::string& value, std::size_t& position,
@@ -92,13 +116,25 @@ t_variableLine parseVariableLine(const std::string& line, const t_variableLineSy
     skipSeparators(line, position, syntax);
     if (position >= line.size() || isLineEnd(line[position])) return result;
     std::string name;
-    if (!readNameWord(line, position, syntax.stop, name) || name.empty() || isCommentName(name))
+    if (!readNameWord(line, position, syntax.stop, name) || name.empty()) {
+        result.kind = t_lineKind::unnamed;
         return result;
+    }
+    if (isCommentName(name)) {
+        result.kind = t_lineKind::comment;
+        return result;
+    }
+    result.kind = t_lineKind::named;
     result.hasName = true;
     result.name = std::move(name);
     skipSeparators(line, position, syntax);
     if (position < line.size() && isLineEnd(line[position])) ++result.faults;
-    if (!readValueToken(line, result.value, position, syntax.stop)) ++result.faults;
+    if (!readValueToken(line, result.value, position, syntax.stop)) {
+        ++result.faults;
+        return result;
+    }
+    if (position < line.size() && line[position] == kQuote) ++position;
+    result.ended = isValueEnd(line, position, syntax);
     return result;
 }
 
@@ -122,4 +158,28 @@ bool valueNeedsQuotes(const std::string& value, const std::string& alsoEnding)
             return true;
     }
     return false;
+}
+
+std::string stateFileOfFmiText(const std::string& text)
+{
+    std::string end = text;
+    while (!end.empty() && end.back() == '\0') end.pop_back();
+    std::string file;
+    std::size_t lines = 0;
+    const std::string between = "= ";
+    for (std::size_t start = 0; start < end.size();) {
+        std::size_t stop = end.find('\n', start);
+        if (stop == std::string::npos) stop = end.size();
+        const std::string line = end.substr(start, stop - start);
+        start = stop + 1;
+        if (line.empty()) continue;
+        ++lines;
+        const std::size_t at = line.find(between);
+        if (line[0] == '@' || at == std::string::npos) {
+            file += line + "\n";
+            continue;
+        }
+        file += line.substr(0, at) + " = " + quotedValueText(line.substr(at + between.size())) + "\n";
+    }
+    return file + stateEndLineText(lines, true) + "\n";
 }

@@ -43,6 +43,8 @@ struct BinaryModel : TableModel {
               m.nStates = 2;
               m.nUnkR = 3;
               m.nUnkI = 1;
+              // No STRING unknown: the layout of numbers only.
+              m.nUnkS = 0;
           })
     {
     }

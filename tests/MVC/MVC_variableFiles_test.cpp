@@ -143,7 +143,10 @@ TEST(VariableFiles, TextLinesAsTheReaderTakesThem)
         bool stateLines;
         std::vector<std::pair<const char*, const char*>> values;
         int faults;
+        // "" for a file refused whole (251, nothing read).
         const char* summary;
+        // The line of values that is reported as not restored (241 with the file and the line).
+        int reportedLine = 0;
     };
     const std::string longText(5000, 'w');
     const char* const none = "End of reading variables (OK: 0, NOK: 0, dismissed: 0 , format: ASCII)";
@@ -155,33 +158,50 @@ TEST(VariableFiles, TextLinesAsTheReaderTakesThem)
         {"a blank alone", "X 1.5", ',', false, {{"X", "1.5"}}, 0, oneOk},
         {"tabs around =", "X\t=\t1.5", ',', false, {{"X", "1.5"}}, 0, oneOk},
         {"the list separator between blanks", "X , 1.5", ',', false, {{"X", "1.5"}}, 0, oneOk},
-        {"a comma inside the name", "X,1.5", ',', false, {{"X", "0"}}, 1, oneNok},
+        {"a comma inside the name", "X,1.5", ',', false, {{"X", "0"}}, 1, oneNok, 1},
         {"';' as list separator", "X;1.5", ';', false, {{"X", "1.5"}}, 0, oneOk},
-        {"';' ends the name, no value", "X;1.5", ',', false, {{"X", "0"}}, 1, oneNok},
-        {"a remark after a blank", "X = 1.5 m/s measured", ',', false, {{"X", "1.5"}}, 0, oneOk},
+        {"';' ends the name, no value", "X;1.5", ',', false, {{"X", "0"}}, 1, oneNok, 1},
+        // Only units in parentheses or a remark after ';' may follow a value: "5 6" is no 5.
+        {"a word after a blank", "X = 1.5 m/s measured", ',', false, {{"X", "0"}}, 0, oneNok, 1},
+        {"a number after a blank", "X = 5 6", ',', false, {{"X", "0"}}, 0, oneNok, 1},
+        {"a number that does not convert whole", "X = 12e3x\nY = 1..5\nZ = 1,5\n", ',', false,
+         {{"X", "0"}, {"Y", "0"}, {"Z", "0"}}, 0, "End of reading variables (OK: 0, NOK: 3, dismissed: 0 , format: ASCII)",
+         3},
+        {"units in parentheses after a blank", "Y = 2 (m)", ',', false, {{"Y", "2"}}, 0, oneOk},
         {"a remark after ';'", "X = 1.5;measured", ',', false, {{"X", "1.5"}}, 0, oneOk},
         {"units as the writer adds them", "Y = 2\t(m)", ',', false, {{"Y", "2"}}, 0, oneOk},
         {"a quoted text", "S = \"two words\"", ',', false, {{"S", "two words"}}, 0, oneOk},
-        {"an unquoted text", "S = two words", ',', false, {{"S", "two"}}, 0, oneOk},
+        {"an unquoted text of two words", "S = two words", ',', false, {{"S", "old"}}, 0, oneNok, 1},
+        {"an unquoted text", "S = two", ',', false, {{"S", "two"}}, 0, oneOk},
+        {"a text and more after its quote", "S = \"two\"x", ',', false, {{"S", "old"}}, 0, oneNok, 1},
         {"an empty quoted text", "S = \"\"", ',', false, {{"S", ""}}, 0, oneOk},
-        {"a quote without its end", "S = \"abc", ',', false, {{"S", "abc"}}, 1, oneOk},
+        {"a quote without its end", "S = \"abc", ',', false, {{"S", "old"}}, 1, oneNok, 1},
         {"';' inside quotes", "S = \"a;b\" ;x", ',', false, {{"S", "a;b"}}, 0, oneOk},
         {"doubled quotes", "S = \"say \"\"hi\"\"\"", ',', false, {{"S", "say \"hi\""}}, 0, oneOk},
         {"a quoted name", "\"X\" = 3", ',', false, {{"X", "3"}}, 0, oneOk},
-        {"a quoted name without its end", "\"X = 3", ',', false, {{"X", "0"}}, 0, none},
-        {"nothing after =", "X =", ',', false, {{"X", "0"}}, 1, oneNok},
-        {"comments", "#\n# X = 1\n#X = 1\n-- X = 1\n// X = 1\n", ',', false, {{"X", "0"}}, 0, none},
+        {"a quoted name without its end", "\"X = 3", ',', false, {{"X", "0"}}, 0, oneNok, 1},
+        {"a name that is no variable", "X = 1\nX!= 2\n", ',', false, {{"X", "1"}}, 0,
+         "End of reading variables (OK: 1, NOK: 1, dismissed: 0 , format: ASCII)", 2},
+        {"a line that begins with a byte above 127", "X = 1\n\xc1Y = 2\n", ',', false, {{"X", "1"}, {"Y", "0"}}, 0,
+         "End of reading variables (OK: 1, NOK: 1, dismissed: 0 , format: ASCII)", 2},
+        {"nothing after =", "X =", ',', false, {{"X", "0"}}, 1, oneNok, 1},
+        // A file without a line of values is refused.
+        {"comments", "#\n# X = 1\n#X = 1\n-- X = 1\n// X = 1\n", ',', false, {{"X", "0"}}, 0, ""},
+        {"comments and a line", "#\n# X = 1\n#X = 1\n-- X = 1\n// X = 1\nY = 2\n", ',', false, {{"X", "0"}}, 0,
+         oneOk},
+        {"an empty file", "", ',', false, {}, 0, ""},
         {"'-' names are names", "- = 1\n-1 = 2\n", ',', false, {}, 0,
-         "End of reading variables (OK: 0, NOK: 2, dismissed: 0 , format: ASCII)"},
-        {"blank and separator lines", "\n   \n\t=,\n", ',', false, {}, 0, none},
+         "End of reading variables (OK: 0, NOK: 2, dismissed: 0 , format: ASCII)", 2},
+        {"blank and separator lines", "\n   \n\t=,\nX = 1\n", ',', false, {{"X", "1"}}, 0, oneOk},
+        {"blank and separator lines only", "\n   \n\t=,\n", ',', false, {}, 0, ""},
         {"CRLF line ends", "X = 1.5\r\nS = \"a b\"\r\nY = 2\r\n", ',', false,
          {{"X", "1.5"}, {"S", "a b"}, {"Y", "2"}}, 0,
          "End of reading variables (OK: 3, NOK: 0, dismissed: 0 , format: ASCII)"},
-        {"a name and a carriage return", "X\r\n", ',', false, {{"X", "0"}}, 2, oneNok},
+        {"a name and a carriage return", "X\r\n", ',', false, {{"X", "0"}}, 2, oneNok, 1},
         {"a line of 5,000 characters", "S = \"" + longText + "\"\nX = 2\n", ',', false,
          {{"S", longText.c_str()}, {"X", "2"}}, 0,
          "End of reading variables (OK: 2, NOK: 0, dismissed: 0 , format: ASCII)"},
-        {"a WHEN line is a name without the flag", "@WHEN_INACTIVE states 3", ',', false, {}, 0, oneNok},
+        {"a WHEN line is a name without the flag", "@WHEN_INACTIVE states 3", ',', false, {}, 0, oneNok, 1},
         {"a WHEN line with the flag (counted beyond the WHENs)", "@WHEN_INACTIVE states 3", ',', true, {}, 0,
          "End of reading variables (OK: 0, NOK: 0, dismissed: 0 , WHENs=1 , format: ASCII)"},
         {"a WHEN line of another partition", "@WHEN_INACTIVE other 3", ',', true, {}, 0, none},
@@ -201,13 +221,26 @@ TEST(VariableFiles, TextLinesAsTheReaderTakesThem)
         StatesModel m(folder);
         m.solver->listSeparator = std::string(1, c.listSeparator);
         m.S() = "old";
-        if (c.stateLines)
-            m.model.RESTORE_STATE_EVENTS("lines.txt");
-        else
-            m.model.RESTORE_STATE("lines.txt", 1, -1);
-        EXPECT_EQ(loggedLines("End of reading variables"), std::vector<std::string>{c.summary});
+        const bool refused = throwsFatal([&] {
+            if (c.stateLines)
+                m.model.RESTORE_STATE_EVENTS("lines.txt");
+            else
+                m.model.RESTORE_STATE("lines.txt", 1, -1);
+        });
+        EXPECT_EQ(refused, *c.summary == '\0');
+        EXPECT_EQ(loggedLines("End of reading variables"),
+                  *c.summary == '\0' ? std::vector<std::string>{} : std::vector<std::string>{c.summary});
         EXPECT_EQ(m.reportCount(227), c.faults);
+        if (refused) {
+            EXPECT_EQ(m.reportCount(stateReadError), 1);
+        }
         for (const auto& expected : c.values) EXPECT_EQ(m.value(expected.first), expected.second) << expected.first;
+        // The line reported, with its file and number (the last, when several are).
+        const std::string where = "ine " + std::to_string(c.reportedLine) + " of file \"" + folder.file("lines.txt");
+        int located = 0;
+        for (const auto& report : m.reports())
+            located += report.first == stateWarning && report.second.find(where) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(located, c.reportedLine > 0 ? 1 : 0) << where;
     }
 }
 
@@ -239,9 +272,14 @@ TEST(VariableFiles, TheRuleForEachVariable)
         int debugLevel;
         std::vector<std::string> warnings;
     };
+    // A name of no variable is reported with its file and line whatever the debug level; the file
+    // has no end line, so that the variable of the selection it does not set is reported too.
+    const std::string file = "\"" + folder.file("rule.txt") + "\"";
+    const std::string unknown = "Line 6 of file " + file + " names no variable of the model: NOSUCH = 9";
+    const std::string missing = "File " + file + " sets 3 of the 4 variables asked for; the first it does not set is C.V[1]";
     const Case cases[] = {
-        {1, {}},
-        {2, {"Variable Y dismissed", "Variable NOSUCH not found"}},
+        {1, {unknown, missing}},
+        {2, {"Variable Y dismissed", unknown, missing}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.debugLevel);
@@ -432,7 +470,15 @@ TEST(VariableFiles, UnknownNamesAreReportedWhileTheOtherLinesRestore)
     m.model.RESTORE_STATE("s.txt", 1, -1);
     EXPECT_EQ(m.X(), 1.0);
     EXPECT_EQ(m.Y(), 3.0);
-    EXPECT_EQ(m.reports(), (std::vector<std::pair<int, std::string>>{{stateWarning, "Variable NOSUCH not found"}}));
+    const std::string file = "\"" + folder.file("s.txt") + "\"";
+    const auto reports = m.reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], std::make_pair(stateWarning, "Line 2 of file " + file + " names no variable of the model: NOSUCH = 2"));
+    // Every variable of the model is asked for: the file sets two of them.
+    EXPECT_EQ(reports[1].first, stateWarning);
+    EXPECT_EQ(reports[1].second.rfind("File " + file + " sets 2 of the ", 0), 0u) << reports[1].second;
+    const std::string last = "variables asked for; the first it does not set is ABS_ERROR";
+    EXPECT_EQ(reports[1].second.substr(reports[1].second.size() - last.size()), last);
 }
 
 TEST(VariableFiles, HtmlPageIsValidAndShowsMarkupAsText)

@@ -726,7 +726,12 @@ TEST_F(FmiInstance, AModelExchangeStateHoldsTheEventMemory)
         const std::size_t memoryBytes = 3 + 2 * 2 + 4;
         if (binary) {
             const std::size_t fixed = instance->model->getMemoryBufferFMIBinSize(std::string());
-            EXPECT_EQ(size, fixed + memoryBytes);
+            // After the memory the model's text ENGSTATE, after the item that counts the texts:
+            // each a 64-bit length and the text with its NUL.
+            const std::string textsItem = "@STRING_VALUES 1";
+            const std::size_t textBytes = 8 + textsItem.size() + 1 + 8 + std::string("NORMAL").size() + 1;
+            EXPECT_EQ(size, fixed + memoryBytes + textBytes);
+            EXPECT_EQ(std::string(&bytes[fixed + memoryBytes + 8]), textsItem);
             EXPECT_EQ(offsetOf("condition[1]"), fixed);
             EXPECT_EQ(bytes[offsetOf("condition[1]")], 0);
             EXPECT_EQ(bytes[offsetOf("whenActive[1]")], 0);
