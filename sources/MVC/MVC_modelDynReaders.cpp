@@ -1,6 +1,7 @@
 // The readers of text, CSV and XML variable files, with the look-up of their source (the
 // expanded path, or in a deck a file of the deck directory and else the cardpack) and the state
-// lines of a saved state.
+// lines of a saved state. A text or CSV file is read whole and checked (MVC_stateFiles.h) before
+// any value is set; what a line or element cannot restore is reported with its file and line.
 #include <algorithm>
 #include <istream>
 #include <memory>

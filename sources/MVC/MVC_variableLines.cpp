@@ -162,24 +162,17 @@ bool valueNeedsQuotes(const std::string& value, const std::string& alsoEnding)
 
 std::string stateFileOfFmiText(const std::string& text)
 {
-    std::string end = text;
-    while (!end.empty() && end.back() == '\0') end.pop_back();
-    std::string file;
+    std::string file = text;
+    while (!file.empty() && file.back() == '\0') file.pop_back();
+    if (!file.empty() && file.back() != '\n') file += '\n';
+    // Its lines are variable and state lines only (the list separator plays no part in them).
+    const t_variableLineSyntax syntax{',', ';'};
     std::size_t lines = 0;
-    const std::string between = "= ";
-    for (std::size_t start = 0; start < end.size();) {
-        std::size_t stop = end.find('\n', start);
-        if (stop == std::string::npos) stop = end.size();
-        const std::string line = end.substr(start, stop - start);
-        start = stop + 1;
-        if (line.empty()) continue;
-        ++lines;
-        const std::size_t at = line.find(between);
-        if (line[0] == '@' || at == std::string::npos) {
-            file += line + "\n";
-            continue;
-        }
-        file += line.substr(0, at) + " = " + quotedValueText(line.substr(at + between.size())) + "\n";
+    for (std::size_t start = 0; start < file.size();) {
+        const std::size_t end = file.find('\n', start);
+        const t_lineKind kind = parseVariableLine(file.substr(start, end - start), syntax).kind;
+        lines += kind == t_lineKind::named || kind == t_lineKind::unnamed ? 1 : 0;
+        start = end + 1;
     }
     return file + stateEndLineText(lines, true) + "\n";
 }

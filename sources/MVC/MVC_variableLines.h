@@ -64,8 +64,7 @@ std::string quotedValueText(const std::string& value);
 // or a character of `alsoEnding` (the CSV separator).
 bool valueNeedsQuotes(const std::string& value, const std::string& alsoEnding = std::string());
 
-// The FMI text of a state (MVC_memoryBuffer::fmiText: "name= value" lines with the values as they
-// stand, and state lines), handed over whole, as the text file the reader takes back: every value
-// quoted (quotes inside doubled), so that a text with blanks comes back whole, the NULs at its
-// end dropped, and the end line that counts its lines added (MVC_stateFiles.h).
+// The FMI text of a state (MVC_memoryBuffer::fmiText), handed over whole, as the text file the
+// reader takes back: the NULs at its end dropped, its last line ended, and the end line that
+// counts its lines added (MVC_stateFiles.h).
 std::string stateFileOfFmiText(const std::string& text);

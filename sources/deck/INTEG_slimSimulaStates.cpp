@@ -409,8 +409,8 @@ fmi2Status INTEG_SlimSimulaHelper::restoreText(const t_fmuState& record)
         log(fmi2Error, fmitext::kError, fmitext::kCannotWriteState, path.c_str());
         return fmi2Error;
     }
-    // The state reader takes a text file whole as its writers write it: the values quoted, the
-    // lines ended, and the end line that counts them last.
+    // The state reader takes a text file whole as its writers write it: its lines ended, and the
+    // end line that counts them last.
     const std::string text = stateFileOfFmiText(record.restoreText);
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     if (std::fclose(file) != 0 || !written) {

@@ -17,6 +17,7 @@
 #include "../deckfiles/TKI_deckFixtures.h"
 #include "MVC/MVC_stateFiles.h"
 #include "MVC/MVC_symbol_info.h"
+#include "MVC/MVC_variableLines.h"
 #include "core/ERROR_INFO.h"
 #include "core/EVector.h"
 #include "core/TKI_files.h"
@@ -27,6 +28,7 @@
 #include "deckfiles/TKI_deckFileStore.h"
 #include "MVC_tableModel.h"
 #include "partition_table_model.h"
+#include "integrators/INTEG_timed_assign_controller.h"
 #include "solver/INTEG_solver.h"
 #include "test_support.h"
 
@@ -97,6 +99,66 @@ TEST(VariableFiles, XmlFileIsWellFormedAndGivesTheTextsBack)
     ASSERT_EQ(summary.size(), 1u);
     EXPECT_EQ(summary[0].rfind("End of reading variables (OK: ", 0), 0u);
     EXPECT_NE(summary[0].find(", NOK: 0, dismissed: 0, format: XML)"), std::string::npos) << summary[0];
+}
+
+// A text with a tab, line feeds and a carriage return: XML writes them as character references,
+// so that Python's ElementTree and the restore get the text itself; the line forms (text and CSV
+// files, text buffers with their FMI text, event states) write each tab and line feed as a blank
+// and keep the carriage return.
+TEST(VariableFiles, TabsAndLineEndsOfTextsByForm)
+{
+    const std::string text = "tab\there\nnl there\rcr\n";
+    const std::string blanks = "tab here nl there\rcr ";
+    TempDir folder;
+    StatesModel saved(folder);
+    saved.S() = text;
+    saved.model.SAVE_VARS("v.xml", "*", 3);
+    const testsupport::CommandResult read = runPython(folder,
+                                                      "import sys, xml.etree.ElementTree as ET\n"
+                                                      "for v in ET.parse(sys.argv[1]).getroot():\n"
+                                                      "    if v.get('name') == 'S':\n"
+                                                      "        print(repr(v.get('value')))\n",
+                                                      folder.file("v.xml"));
+    ASSERT_EQ(read.exitCode, 0) << read.output;
+    EXPECT_EQ(read.output, "'tab\\there\\nnl there\\rcr\\n'\n");
+
+    struct Form {
+        const char* what;
+        std::function<void(INTEG_simula&)> save;
+        std::function<void(INTEG_simula&)> restore;
+        std::string expected;
+    };
+    const std::vector<Form> forms = {
+        {"XML", [](INTEG_simula& m) { m.SAVE_STATE("s.xml", 3, false); },
+         [](INTEG_simula& m) { m.RESTORE_STATE("s.xml", 3, -1); }, text},
+        {"text", [](INTEG_simula& m) { m.SAVE_STATE("s.txt", 1, false); },
+         [](INTEG_simula& m) { m.RESTORE_STATE("s.txt", 1, -1); }, blanks},
+        {"CSV", [](INTEG_simula& m) { m.SAVE_STATE("s.csv", 5, false); },
+         [](INTEG_simula& m) { m.RESTORE_STATE("s.csv", 5, -1); }, blanks},
+        {"event state", [](INTEG_simula& m) { m.SAVE_STATE_EVENTS("s.rpt"); },
+         [](INTEG_simula& m) { m.RESTORE_STATE_EVENTS("s.rpt"); }, blanks},
+        {"text buffer", [](INTEG_simula& m) { m.SAVE_STATE("s", 4, false); },
+         [](INTEG_simula& m) { m.RESTORE_STATE("s", 4, -1); }, blanks},
+        // As the FMU reads a state's FMI text back.
+        {"FMI text",
+         [&](INTEG_simula& m) {
+             m.SAVE_STATE("s", 4, false);
+             testsupport::writeFile(folder.file("fmi.txt"), stateFileOfFmiText(m.getMemoryBufferFMI("s")));
+         },
+         [&](INTEG_simula& m) { m.RESTORE_STATE_EVENTS(folder.file("fmi.txt")); }, blanks},
+        {"binary state", [](INTEG_simula& m) { m.SAVE_STATE("s", 8, false); },
+         [](INTEG_simula& m) { m.RESTORE_STATE("s", 8, -1); }, text},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        StatesModel m(folder);
+        m.S() = text;
+        form.save(m.model);
+        m.S() = "other";
+        form.restore(m.model);
+        EXPECT_EQ(m.S(), form.expected);
+        EXPECT_EQ(m.reports(), (std::vector<std::pair<int, std::string>>{}));
+    }
 }
 
 TEST(VariableFiles, CsvFileParsesInPythonAndTextsWithSeparatorsRoundTrip)
@@ -263,6 +325,23 @@ TEST(VariableFiles, StateLinesAppliedWithTheFlag)
     EXPECT_EQ(m.X(), 2.5);
 }
 
+// A time event whose text, identifier and expression hold line ends: its state line stays one
+// line of eight words (a line end written as a blank, so as "$"), and the event comes back.
+TEST(VariableFiles, ATimeEventOfTextsWithLineEndsStaysOneLine)
+{
+    TempDir folder;
+    StatesModel saved(folder);
+    saved.model.addTimedAssignS(0.0, &saved.S(), "two\nlines", 5.0, "my\nevent", nullptr);
+    const std::vector<std::string> lines = saved.solver->timedAssigns->saveEvents(saved.solver);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "@TIME_EVENT states 5 S two$lines STRING my$event %%%");
+    saved.model.SAVE_STATE_EVENTS("events.rpt");
+    StatesModel restored(folder);
+    restored.model.RESTORE_STATE_EVENTS("events.rpt");
+    EXPECT_EQ(restored.reports(), (std::vector<std::pair<int, std::string>>{}));
+    EXPECT_EQ(restored.model.GET_EVENTS(), "@TIME_EVENT TIME: 5  my event\n");
+}
+
 TEST(VariableFiles, TheRuleForEachVariable)
 {
     TempDir folder;
@@ -299,6 +378,36 @@ TEST(VariableFiles, TheRuleForEachVariable)
             if (report.first == stateWarning) warnings.push_back(report.second);
         }
         EXPECT_EQ(warnings, c.warnings);
+    }
+}
+
+// What a restore answers its caller: whether it was refused, and how many variables it set (so a
+// file that names no variable of the model sets none).
+TEST(VariableFiles, ARestoreAnswersWhatItSet)
+{
+    struct Case {
+        const char* what;
+        std::function<t_restoreResult(INTEG_simula&)> restore;
+        bool refused;
+        int set;
+    };
+    TempDir folder;
+    testsupport::writeFile(folder.file("two.txt"), "X = 1\nS = \"a\"\n");
+    testsupport::writeFile(folder.file("none.csv"), "NAME,VALUE,UNITS\nNOSUCH,1,-\n");
+    const std::vector<Case> cases = {
+        {"a file of two variables", [](INTEG_simula& m) { return m.RESTORE_STATE("two.txt", 1, -1); }, false, 2},
+        {"one of them selected", [](INTEG_simula& m) { return m.RESTORE_VARS("two.txt", "S", 1, -1); }, false, 1},
+        {"a file of no variable of the model", [](INTEG_simula& m) { return m.RESTORE_STATE("none.csv", 5, -1); },
+         false, 0},
+        {"a format without reader", [](INTEG_simula& m) { return m.RESTORE_STATE("two.txt", 9, -1); }, true, 0},
+        {"an HTML page", [](INTEG_simula& m) { return m.RESTORE_VARS_VECTOR("two.html", nullptr, 2, -1); }, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StatesModel m(folder);
+        const t_restoreResult result = c.restore(m.model);
+        EXPECT_EQ(result.refused, c.refused);
+        EXPECT_EQ(result.set, c.set);
     }
 }
 

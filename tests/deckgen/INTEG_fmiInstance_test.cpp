@@ -487,6 +487,47 @@ TEST_F(FmiInstance, BinaryStatesMoveIntoAFreshInstance)
     EXPECT_EQ(stepsOf(instance, 6, 3), ahead);
 }
 
+// A state moves into a fresh instance whole in either form, its texts included (in the binary form
+// a tab and a line end too; the textual form has blanks for them), and without a warning.
+TEST_F(FmiInstance, AStateMovesIntoAFreshInstanceWithItsTexts)
+{
+    const std::string text = "limited \"by\"\tNLIM\n";
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "textual");
+        ASSERT_NE(make(), nullptr);
+        instance->model->FMI_FORCE_BINARY_STATE = binary;
+        ASSERT_TRUE(start());
+        instance->model->setValueString("ENGSTATE", text);
+        const int modeBefore = instance->model->getValueInt("XMODE");
+        fmi2FMUstate state = nullptr;
+        ASSERT_EQ(deckFmi2HelpGetFMUstate(instance, &state), fmi2OK);
+        size_t size = 0;
+        ASSERT_EQ(deckFmi2HelpSerializedFMUstateSize(instance, state, &size), fmi2OK);
+        std::vector<fmi2Byte> bytes(size);
+        ASSERT_EQ(deckFmi2HelpSerializeFMUstate(instance, state, bytes.data(), size), fmi2OK);
+        deckFmi2HelpFreeInstance(instance);
+        instance = nullptr;
+
+        ASSERT_NE(make(), nullptr);
+        instance->model->FMI_FORCE_BINARY_STATE = binary;
+        ASSERT_TRUE(start());
+        instance->model->setValueString("ENGSTATE", "NORMAL");
+        instance->model->setValueInt("XMODE", modeBefore + 5);
+        s_logged.clear();
+        fmi2FMUstate moved = nullptr;
+        ASSERT_EQ(deckFmi2HelpDeSerializeFMUstate(instance, bytes.data(), bytes.size(), &moved), fmi2OK);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(deckFmi2HelpSetFMUstate(instance, moved), fmi2OK);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(instance->model->getValueString("ENGSTATE"), binary ? text : "limited \"by\" NLIM ");
+        // XMODE stands last in the state's text.
+        EXPECT_EQ(instance->model->getValueInt("XMODE"), modeBefore);
+        EXPECT_EQ(s_logged.size(), 0u) << s_logged.front().text;
+        deckFmi2HelpFreeInstance(instance);
+        instance = nullptr;
+    }
+}
+
 // A ZONE that takes the other branch on every evaluation: the event iteration gives up once its
 // passes exceed the limit, says why, and the event mode call fails.
 TEST_F(FmiInstance, AFlippingZoneStopsTheEventIteration)
