@@ -1117,6 +1117,15 @@ bool isQuotedValue(const std::string& line, int code)
     return valueSpan(line, code, begin, end) && line[begin] == '"';
 }
 
+// The letter at `offset` in the first `marker` of the line replaced; false without the marker.
+bool renamedAt(std::string& line, const char* marker, std::size_t offset, char letter)
+{
+    const std::size_t at = line.find(marker);
+    if (at == std::string::npos) return false;
+    line[at + offset] = letter;
+    return true;
+}
+
 const std::vector<LineDamage>& lineDamages()
 {
     static const std::vector<LineDamage> damages = {
@@ -1182,26 +1191,11 @@ const std::vector<LineDamage>& lineDamages()
              return true;
          }},
         {"the element renamed", true,
-         [](std::string& line, int code, bool) {
-             const std::size_t at = line.find("<variable");
-             if (code != 3 || at == std::string::npos) return false;
-             line[at + 1] = 'w';
-             return true;
-         }},
+         [](std::string& line, int code, bool) { return code == 3 && renamedAt(line, "<variable", 1, 'w'); }},
         {"the value attribute renamed", true,
-         [](std::string& line, int code, bool) {
-             const std::size_t at = line.find(" value=");
-             if (code != 3 || at == std::string::npos) return false;
-             line[at + 1] = 'w';
-             return true;
-         }},
+         [](std::string& line, int code, bool) { return code == 3 && renamedAt(line, " value=", 1, 'w'); }},
         {"the name attribute renamed", true,
-         [](std::string& line, int code, bool) {
-             const std::size_t at = line.find(" name=");
-             if (code != 3 || at == std::string::npos) return false;
-             line[at + 2] = 'b';
-             return true;
-         }},
+         [](std::string& line, int code, bool) { return code == 3 && renamedAt(line, " name=", 2, 'b'); }},
         // (A text would take the attributes that follow into its value: the XML layer drops what
         // stands in a tag without '=' before its end.)
         {"the quote after the value gone", false,

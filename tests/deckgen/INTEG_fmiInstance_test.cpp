@@ -145,6 +145,16 @@ protected:
 
     fmi2ValueReference reference(const std::string& name) { return instance->getVarIndex(name); }
 
+    // The bytes of the state as the instance serialises it.
+    std::vector<fmi2Byte> serialized(fmi2FMUstate state)
+    {
+        size_t size = 0;
+        EXPECT_EQ(deckFmi2HelpSerializedFMUstateSize(instance, state, &size), fmi2OK);
+        std::vector<fmi2Byte> bytes(size);
+        EXPECT_EQ(deckFmi2HelpSerializeFMUstate(instance, state, bytes.data(), size), fmi2OK);
+        return bytes;
+    }
+
     INTEG_SlimSimulaHelper* instance = nullptr;
     std::string startUpOutput;
     std::string printed;
@@ -501,10 +511,8 @@ TEST_F(FmiInstance, AStateMovesIntoAFreshInstanceWithItsTexts)
         const int modeBefore = instance->model->getValueInt("XMODE");
         fmi2FMUstate state = nullptr;
         ASSERT_EQ(deckFmi2HelpGetFMUstate(instance, &state), fmi2OK);
-        size_t size = 0;
-        ASSERT_EQ(deckFmi2HelpSerializedFMUstateSize(instance, state, &size), fmi2OK);
-        std::vector<fmi2Byte> bytes(size);
-        ASSERT_EQ(deckFmi2HelpSerializeFMUstate(instance, state, bytes.data(), size), fmi2OK);
+        const std::vector<fmi2Byte> bytes = serialized(state);
+        ASSERT_FALSE(bytes.empty());
         deckFmi2HelpFreeInstance(instance);
         instance = nullptr;
 
@@ -750,10 +758,9 @@ TEST_F(FmiInstance, AModelExchangeStateHoldsTheEventMemory)
         ASSERT_TRUE(startEngine(binary));
         fmi2FMUstate state = nullptr;
         ASSERT_EQ(deckFmi2HelpGetFMUstate(instance, &state), fmi2OK);
-        size_t size = 0;
-        ASSERT_EQ(deckFmi2HelpSerializedFMUstateSize(instance, state, &size), fmi2OK);
-        std::vector<fmi2Byte> bytes(size);
-        ASSERT_EQ(deckFmi2HelpSerializeFMUstate(instance, state, bytes.data(), size), fmi2OK);
+        const std::vector<fmi2Byte> bytes = serialized(state);
+        const size_t size = bytes.size();
+        ASSERT_GT(size, 0u);
         EXPECT_EQ(eventAtOne(), std::vector<std::string>{fired});
         EXPECT_TRUE(instance->whenActive[0]);
         const std::vector<std::string> again = eventAtOne();
