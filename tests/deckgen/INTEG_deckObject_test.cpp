@@ -1117,6 +1117,18 @@ bool isQuotedValue(const std::string& line, int code)
     return valueSpan(line, code, begin, end) && line[begin] == '"';
 }
 
+// The first decimal point of the line's value replaced by `by`; false where there is none.
+bool decimalPointReplaced(std::string& line, int code, const char* by)
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    if (!valueSpan(line, code, begin, end)) return false;
+    const std::size_t dot = line.find('.', begin);
+    if (dot >= end) return false;
+    line.replace(dot, 1, by);
+    return true;
+}
+
 // The letter at `offset` in the first `marker` of the line replaced; false without the marker.
 bool renamedAt(std::string& line, const char* marker, std::size_t offset, char letter)
 {
@@ -1146,25 +1158,9 @@ const std::vector<LineDamage>& lineDamages()
              return true;
          }},
         {"the decimal point doubled", true,
-         [](std::string& line, int code, bool number) {
-             std::size_t begin = 0;
-             std::size_t end = 0;
-             if (!number || !valueSpan(line, code, begin, end)) return false;
-             const std::size_t dot = line.find('.', begin);
-             if (dot >= end) return false;
-             line.insert(dot, ".");
-             return true;
-         }},
+         [](std::string& line, int code, bool number) { return number && decimalPointReplaced(line, code, ".."); }},
         {"a decimal comma", true,
-         [](std::string& line, int code, bool number) {
-             std::size_t begin = 0;
-             std::size_t end = 0;
-             if (!number || !valueSpan(line, code, begin, end)) return false;
-             const std::size_t dot = line.find('.', begin);
-             if (dot >= end) return false;
-             line[dot] = ',';
-             return true;
-         }},
+         [](std::string& line, int code, bool number) { return number && decimalPointReplaced(line, code, ","); }},
         {"a mark after the name", true,
          [](std::string& line, int code, bool) {
              const std::size_t after = code == 1 ? line.find(" = ")
