@@ -12,6 +12,48 @@ namespace {
 const std::uint64_t kLineThreshold = 10;
 const std::uint64_t kLengthBytes = 8;
 
+std::string textsItem(std::size_t count)
+{
+    return std::string(MVC_binaryState::textsKeyword) + " " + std::to_string(count);
+}
+
+// An item at `at` (advanced past it) when its length fits the bytes left; false otherwise.
+bool readItem(const unsigned char* start, std::uint64_t count, std::uint64_t& at, std::string& text)
+{
+    if (count - at < kLengthBytes) return false;
+    std::uint64_t length = 0;
+    std::memcpy(&length, start + at, kLengthBytes);
+    if (length == 0 || length > count - at - kLengthBytes) return false;
+    text.assign(reinterpret_cast<const char*>(start + at + kLengthBytes), static_cast<std::size_t>(length - 1));
+    at += kLengthBytes + length;
+    return true;
+}
+
+void writeItem(unsigned char*& cursor, const std::string& text)
+{
+    const std::uint64_t length = text.size() + 1;
+    std::memcpy(cursor, &length, kLengthBytes);
+    cursor += kLengthBytes;
+    if (!text.empty()) std::memcpy(cursor, text.data(), text.size());
+    cursor[text.size()] = '\0';
+    cursor += length;
+}
+
+// The texts' item at `at`: true with their number, `at` past it.
+bool readTextsItem(const unsigned char* start, std::uint64_t count, std::uint64_t& at, std::uint64_t& texts)
+{
+    const std::string prefix = std::string(MVC_binaryState::textsKeyword) + " ";
+    std::uint64_t next = at;
+    std::string item;
+    if (count - at <= kLineThreshold || !readItem(start, count, next, item) || item.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::string digits = item.substr(prefix.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    texts = std::stoull(digits);
+    at = next;
+    return true;
+}
+
 std::uint64_t countOf(std::int32_t count)
 {
     return count > 0 ? static_cast<std::uint64_t>(count) : 0;
@@ -75,6 +117,8 @@ void MVC_binaryState::assignFromModel(const t_binaryStateModel& model, std::vect
     copyFrom(derSaved, model.derSaved, model.nder);
     copyFrom(unkR, model.unkR, model.nunkR);
     copyFrom(unkI, model.unkI, model.nunkI);
+    copyFrom(unkS, model.unkS, model.nunkS);
+    hasTexts = !unkS.empty();
     ndyn = model.ndyn;
     nder = model.nder;
     nunkR = model.nunkR;
@@ -98,8 +142,24 @@ bool MVC_binaryState::fromBytes(const void* bytes, std::uint64_t count,
         return false;
     }
     const auto* start = static_cast<const unsigned char*>(bytes);
-    std::vector<std::string> read;
     std::uint64_t at = fixed;
+    std::vector<std::string> texts;
+    std::uint64_t textCount = 0;
+    const bool hasTexts = readTextsItem(start, count, at, textCount);
+    if (hasTexts && textCount != countOf(model.nunkS)) {
+        reason = "the state holds " + std::to_string(textCount) + " texts, the model " +
+                 std::to_string(countOf(model.nunkS));
+        return false;
+    }
+    for (std::uint64_t i = 0; hasTexts && i < textCount; ++i) {
+        texts.emplace_back();
+        if (!readItem(start, count, at, texts.back())) {
+            reason = "the text " + std::to_string(i + 1) + " at byte " + std::to_string(at) +
+                     " does not fit the " + std::to_string(count) + " bytes";
+            return false;
+        }
+    }
+    std::vector<std::string> read;
     while (count - at > kLineThreshold) {
         std::uint64_t length = 0;
         std::memcpy(&length, start + at, kLengthBytes);
@@ -122,6 +182,8 @@ bool MVC_binaryState::fromBytes(const void* bytes, std::uint64_t count,
     readValues(cursor, state.derSaved, model.nder);
     readValues(cursor, state.unkR, model.nunkR);
     readValues(cursor, state.unkI, model.nunkI);
+    state.unkS = std::move(texts);
+    state.hasTexts = hasTexts;
     state.ndyn = model.ndyn;
     state.nder = model.nder;
     state.nunkR = model.nunkR;
@@ -146,6 +208,10 @@ bool MVC_binaryState::hasLines() const
 std::uint64_t MVC_binaryState::serializedSize(const t_binaryStateModel& model) const
 {
     std::uint64_t size = model.fixedSize();
+    if (hasTexts) {
+        size += textsItem(unkS.size()).size() + 1 + kLengthBytes;
+        for (const std::string& text : unkS) size += text.size() + 1 + kLengthBytes;
+    }
     if (!hasLines()) return size;
     for (const std::string& line : lines) size += line.size() + 1 + kLengthBytes;
     return size;
@@ -161,23 +227,27 @@ int MVC_binaryState::serialize(void* out, const t_binaryStateModel& model) const
     writeValues(cursor, derSaved, model.nder);
     writeValues(cursor, unkR, model.nunkR);
     writeValues(cursor, unkI, model.nunkI);
-    if (!hasLines()) return 0;
-    for (const std::string& line : lines) {
-        const std::uint64_t length = line.size() + 1;
-        std::memcpy(cursor, &length, kLengthBytes);
-        cursor += kLengthBytes;
-        std::memcpy(cursor, line.data(), line.size());
-        cursor[line.size()] = '\0';
-        cursor += length;
+    if (hasTexts) {
+        writeItem(cursor, textsItem(unkS.size()));
+        for (const std::string& text : unkS) writeItem(cursor, text);
     }
+    if (!hasLines()) return 0;
+    for (const std::string& line : lines) writeItem(cursor, line);
     return static_cast<int>(lines.size());
 }
 
-void MVC_binaryState::copyInto(const t_binaryStateModel& model) const
+int MVC_binaryState::copyInto(const t_binaryStateModel& model) const
 {
     copyOut(dyn, model.dyn, model.ndyn);
     copyOut(der, model.der, model.nder);
     copyOut(derSaved, model.derSaved, model.nder);
     copyOut(unkR, model.unkR, model.nunkR);
     copyOut(unkI, model.unkI, model.nunkI);
+    std::uint64_t copied = countOf(model.ndyn) + 2 * countOf(model.nder) + countOf(model.nunkR) + countOf(model.nunkI);
+    if (hasTexts && model.unkS != nullptr) {
+        const std::size_t n = std::min<std::size_t>(countOf(model.nunkS), unkS.size());
+        std::copy(unkS.begin(), unkS.begin() + static_cast<std::ptrdiff_t>(n), model.unkS);
+        copied += n;
+    }
+    return static_cast<int>(std::min<std::uint64_t>(copied, 2147483647u));
 }

@@ -3,22 +3,28 @@
 // model) and its flat byte layout, the FMI binary state that co-simulation masters keep:
 //
 //   int32 version | ndyn doubles: states | nder doubles: derivatives | nder doubles: saved
-//   derivatives | nunkR doubles: real unknowns | nunkI int32: integer unknowns | state lines
+//   derivatives | nunkR doubles: real unknowns | nunkI int32: integer unknowns | texts | state
+//   lines
 //
 // little-endian, without padding and without counts: a reader takes the counts of its own model.
-// The fixed part F ends after the integer unknowns. Each state line follows as a 64-bit length L
-// and L bytes, the line and a terminating NUL; there is none when the first line is "NULL".
-// Serialised as the state of a model-exchange FMU instance, the bytes carry the instance's event
-// memory between F and the lines (deck/INTEG_SlimSimulaHelper.h, t_fmuEventMemory); the layout's
-// description "fmi_state_info.xml" lists those bytes as its items of type "event".
+// The fixed part F ends after the integer unknowns. Texts and state lines are items of one form:
+// a 64-bit length L and L bytes, the text and a terminating NUL. The texts (the model's nunkS
+// STRING unknowns, only when it has any) come first, after the item "@STRING_VALUES <nunkS>";
+// then each state line, none when the first line is "NULL". Bytes of the earlier form, without
+// texts, still read: they leave the model's texts as they are. Serialised as the state of a
+// model-exchange FMU instance, the bytes carry the instance's event memory between F and the
+// items (deck/INTEG_SlimSimulaHelper.h, t_fmuEventMemory); the layout's description
+// "fmi_state_info.xml" lists those bytes as its items of type "event", then the texts' item
+// (type "metainfo", id "stringValues") and one item of type "string" per text, whose offset and
+// size depend on the texts before it and are given as -1.
 //
 // Rules a caller must know:
 // - The counts used for writing, sizing and reading are always the model's current ones; a
 //   record holding fewer values than they ask for writes zeros for the rest.
 // - Bytes handed in come from outside and are checked before anything is kept: a count above
-//   maxBytes or below F, and a line whose length is 0 or reaches past the count, refuse the
-//   bytes with the reason and leave the record as it was. Nothing is read past the count; ten or
-//   fewer bytes after the last line are ignored.
+//   maxBytes or below F, an item whose length is 0 or reaches past the count, and texts of
+//   another number than the model's refuse the bytes with the reason and leave the record as it
+//   was. Nothing is read past the count; ten or fewer bytes after the last line are ignored.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +40,8 @@ struct t_binaryStateModel {
     double* derSaved = nullptr;
     double* unkR = nullptr;
     std::int32_t* unkI = nullptr;
+    std::int32_t nunkS = 0;
+    std::string* unkS = nullptr;
 
     // F: 4 + 8 (ndyn + 2 nder + nunkR) + 4 nunkI (negative counts count as 0).
     std::uint64_t fixedSize() const;
@@ -43,6 +51,8 @@ class MVC_binaryState {
 public:
     // The largest byte count a state may have (the record's byte count is a 32-bit integer).
     static constexpr std::uint64_t maxBytes = 2147483647u;
+    // The item before the texts: this, a blank and their number.
+    static constexpr const char* textsKeyword = "@STRING_VALUES";
 
     // An empty record: version 1, no values, no lines.
     MVC_binaryState() = default;
@@ -60,12 +70,14 @@ public:
     bool assignFromBytes(const void* bytes, std::uint64_t count, const t_binaryStateModel& model,
                          std::string& reason);
 
-    // F, plus for each line its length + 9, unless there is no line or the first is "NULL".
+    // F, plus for each text (and their item) and each line its length + 9; no line when there is
+    // none or the first is "NULL".
     std::uint64_t serializedSize(const t_binaryStateModel& model) const;
     // Writes serializedSize(model) bytes; the number of lines written.
     int serialize(void* out, const t_binaryStateModel& model) const;
-    // The five vectors into the model's (its counts; values the record lacks become 0).
-    void copyInto(const t_binaryStateModel& model) const;
+    // The five vectors into the model's (its counts; values the record lacks become 0), and the
+    // texts when the record holds them; the number of values and texts copied.
+    int copyInto(const t_binaryStateModel& model) const;
 
     // False for no line and for a first line "NULL".
     bool hasLines() const;
@@ -76,6 +88,9 @@ public:
     std::vector<double> derSaved;
     std::vector<double> unkR;
     std::vector<std::int32_t> unkI;
+    // The STRING unknowns; none held (hasTexts false) in bytes of the earlier form.
+    std::vector<std::string> unkS;
+    bool hasTexts = false;
     std::int32_t ndyn = 0;
     std::int32_t nder = 0;
     std::int32_t nunkR = 0;

@@ -30,6 +30,7 @@
 
 #include "MVC/MVC_addressMove.h"
 #include "MVC/MVC_arrayInfo.h"
+#include "MVC/MVC_stateFiles.h"
 #include "MVC/MVC_variableSelection.h"
 #include "core/TKI_enumNames.h"
 
@@ -157,13 +158,17 @@ public:
     virtual void actionHook() {}
     // Variable files, memory buffers and binary states; replaced by MVC_modelDyn.
     virtual void saveVarsList(const std::string&, const std::vector<std::string>&, int) {}
-    virtual void saveVars(const std::string&, const std::string&, std::vector<std::string>,
-                          std::vector<std::string>, int, bool, bool)
+    virtual int saveVars(const std::string&, const std::string&, std::vector<std::string>,
+                         std::vector<std::string>, int, bool, bool)
     {
+        return 0;
     }
-    virtual void restoreVars(const std::string&, const std::string&, int, int, bool) {}
+    virtual t_restoreResult restoreVars(const std::string&, const std::string&, int, int, bool) { return {true, 0}; }
     virtual int copyPart(INTEG_simula*, const std::string&) { return 0; }
-    virtual void restoreVarsList(const std::string&, const std::vector<std::string>&, int, int) {}
+    virtual t_restoreResult restoreVarsList(const std::string&, const std::vector<std::string>&, int, int)
+    {
+        return {true, 0};
+    }
     virtual bool copyVars(const std::string&, int, const std::string&, int, const std::string&)
     {
         return false;

@@ -45,6 +45,9 @@ class MVC_view;
 class TKI_value;
 class TKI_xmlNode;
 
+// What the per-variable rule did with a name and value.
+enum class t_restoreOutcome { set, dismissed, notSet, notFound };
+
 class MVC_modelDyn : public MVC_model {
 public:
     // Builds the symbol tables of the owner (see the rules above); the owner must not be null.
@@ -111,18 +114,21 @@ public:
     // (writeVarsText, file variant) for format 1.
     void saveVarsList(const std::string& name, const std::vector<std::string>& names,
                       int format) override;
-    void saveVars(const std::string& name, const std::string& pattern,
-                  std::vector<std::string> whenLines, std::vector<std::string> eventLines,
-                  int format, bool keepOpen, bool dump) override;
+    // The number of variables written (0 when nothing was written).
+    int saveVars(const std::string& name, const std::string& pattern,
+                 std::vector<std::string> whenLines, std::vector<std::string> eventLines,
+                 int format, bool keepOpen, bool dump) override;
     // Restoring (MVC_modelDynRestore.cpp): the variables of the pattern (or of the list) that the
     // file names are set from it through restoreStateFile; an ".html" file is the fatal 244 of
     // restoreVars. Format 8 of restoreVars reads the binary state of that name
     // (readVarsMemoryBin), whatever the pattern. A format code outside 1..8 gives warning 241
     // and reads nothing. The record index is the HDF5 reader's.
-    void restoreVars(const std::string& name, const std::string& pattern, int format, int record,
-                     bool stateLines) override;
-    void restoreVarsList(const std::string& name, const std::vector<std::string>& names,
-                         int format, int record) override;
+    // The result tells whether the source was refused (nothing set) and how many variables
+    // were set.
+    t_restoreResult restoreVars(const std::string& name, const std::string& pattern, int format, int record,
+                                bool stateLines) override;
+    t_restoreResult restoreVarsList(const std::string& name, const std::vector<std::string>& names,
+                                    int format, int record) override;
     // One communication interval: integrateStep from INTEG_BEGIN until a step answers IS_CINT,
     // INTEG_END or INTEG_NOK, that status answered. While the owner's ENABLE_LOG_RT is on the
     // loop is timed for the real-time log (its CINT and clock reading in a new slot, the reading
@@ -197,8 +203,10 @@ public:
     // under the name instead (the WHEN and time-event lines added, reals in their shortest exact
     // form), replacing a buffer of that name, and a format without a layout (T_XLSX,
     // T_MEMORY_BIN) writes an empty file with warning 241. A file that cannot be opened is the
-    // fatal 2. Logs "Saved variables to file ..." ("to memory buffer") at DBG1.
-    virtual void writeVars(const std::string& name, const std::set<std::string>& names,
+    // fatal 2. Logs "Saved variables to file ..." ("to memory buffer") at DBG1. A text or CSV
+    // file ends with its end line (MVC_stateFiles.h), unless keepOpen leaves that to the caller.
+    // The number of variables written (0 when the file could not be written).
+    virtual int writeVars(const std::string& name, const std::set<std::string>& names,
                            const std::vector<std::string>& whenLines,
                            const std::vector<std::string>& eventLines, int format, bool keepOpen);
     // One entry of the open file: a text line ("name = value", STRING and FILEPATH values quoted
@@ -219,8 +227,8 @@ public:
     // the quiet flag (the main model's debug level at most 1); the record index goes to the HDF5
     // reader. T_MEMORY reads the text buffer of that name (no path, no registration); HTML,
     // T_XLSX and T_MEMORY_BIN read nothing.
-    virtual void restoreStateFile(const std::string& name, const std::set<std::string>& selection,
-                                  int format, int record, bool stateLines);
+    virtual t_restoreResult restoreStateFile(const std::string& name, const std::set<std::string>& selection,
+                                             int format, int record, bool stateLines);
     // Replaced by the solver: time events, WHEN deactivation and expressions.
     virtual bool addTimeEvent(double time, double eventTime, const std::string& target,
                               const std::string& value, int type, const std::string& label,
@@ -238,36 +246,54 @@ public:
     // the library name in front when only that form is registered) and written back; a
     // selected symbol is set from the value (ok, else nok), an unselected one is counted as
     // dismissed, a whole array is set whatever the selection, any other name counts as nok.
-    // Unless quiet, each but a set variable gives warning 241 with the name as read.
-    void restoreVariable(std::string& name, const std::set<std::string>& selection,
-                         const std::string& value, int& ok, int& nok, int& dismissed, bool quiet);
+    // Unless quiet, each but a set variable gives warning 241 with the name as read (not for a
+    // variable not set or not found when the caller, `located`, reports it with its place). A
+    // REAL or INTEGER value must be a whole number text (no expression). The outcome says which.
+    t_restoreOutcome restoreVariable(std::string& name, const std::set<std::string>& selection,
+                                     const std::string& value, int& ok, int& nok, int& dismissed, bool quiet,
+                                     bool located = false);
+    // A name whose value a reader refused before the rule: normalised as the rule does it,
+    // counted as dismissed (not selected) or nok, and the outcome (not set, or not found).
+    t_restoreOutcome refuseVariable(std::string& name, const std::set<std::string>& selection, int& nok,
+                                    int& dismissed);
+    // The name as the rule registers it: normaliseRestoredName, then the library name in front
+    // when only that form is registered.
+    std::string restoredName(const std::string& name);
+    // The names of the elements of the array of that name (none for any other name) into `names`.
+    void addArrayElementNames(const std::string& name, std::set<std::string>& names);
     // With a '[': "__" as ".", indices without leading zeros, and the registered spelling of
     // that canonical form when there is one.
     std::string normaliseRestoredName(const std::string& name);
     // In the selection, or its text after the first '.' is.
     static bool isSelectedForRestore(const std::string& name, const std::set<std::string>& selection);
     // The readers: name is the name as the caller gave it ('/' separators), path the expanded
-    // one. False when the source could not be opened or read (reported as 251 or 244, no
+    // one. Refused when the source could not be opened or read (reported as 251 or 244, no
     // variable changed). The text reader applies "@WHEN_INACTIVE" and "@TIME_EVENT" lines of
-    // this partition when stateLines is set.
-    bool readVarsText(const std::string& name, const std::string& path,
-                      const std::set<std::string>& selection, bool quiet, bool stateLines);
-    bool readVarsXML(const std::string& name, const std::string& path,
-                     const std::set<std::string>& selection, bool quiet);
+    // this partition when stateLines is set. A text or CSV file is read whole and checked
+    // before a value is set (the last line ended, its end lines, a line of values at all;
+    // else 251); an XML file must hold an element. A line or element that names no variable,
+    // and a value refused, are warnings 241 with the file and the line; a file without end
+    // line that sets fewer of the variables asked for than the model saves is warning 241.
+    t_restoreResult readVarsText(const std::string& name, const std::string& path,
+                                 const std::set<std::string>& selection, bool quiet, bool stateLines);
+    t_restoreResult readVarsXML(const std::string& name, const std::string& path,
+                                const std::set<std::string>& selection, bool quiet);
+    t_restoreResult readVarsLines(const std::string& name, const std::string& path, int format,
+                                  const std::set<std::string>& selection, bool quiet, bool stateLines);
     // The HDF5 reader: the values of one stored row (record from 0 over all periods; negative:
     // the last row; past the end: the first row of the last period). A deck takes the file of
     // its deck directory; one held only in its cardpack cannot be read. Failures are reported
     // (282 without the store module, 251 with the reason) before any variable is changed.
-    bool readVarsHDF5(const std::string& name, const std::string& path,
-                      const std::set<std::string>& selection, bool quiet, int record);
-    bool readVarsCSV(const std::string& name, const std::string& path,
-                     const std::set<std::string>& selection, bool quiet);
+    t_restoreResult readVarsHDF5(const std::string& name, const std::string& path,
+                                 const std::set<std::string>& selection, bool quiet, int record);
+    t_restoreResult readVarsCSV(const std::string& name, const std::string& path,
+                                const std::set<std::string>& selection, bool quiet);
     // The text buffer: every variable entry through restoreVariable, the state lines applied
     // whatever the selection (not counted). False after the fatal 244 for an absent buffer.
-    bool readVarsMemory(const std::string& name, const std::set<std::string>& selection, bool quiet);
+    t_restoreResult readVarsMemory(const std::string& name, const std::set<std::string>& selection, bool quiet);
     // The binary state: its vectors copied into the model's, then its state lines applied. False
     // after the fatal 244 for an absent buffer.
-    bool readVarsMemoryBin(const std::string& name);
+    t_restoreResult readVarsMemoryBin(const std::string& name);
     // Removes the text buffer of that name, without a report; false when there is none.
     bool deleteMemoryBuffer(const std::string& name);
     // A saved "@WHEN_INACTIVE" (when) or "@TIME_EVENT" line, split at blanks: applied when its
@@ -277,10 +303,13 @@ public:
     // The model's counts and value vectors as the binary states see them.
     t_binaryStateModel binaryStateModel();
     // The items of the event memory that a model-exchange FMU state of this model carries after
-    // the fixed part (MVC_binaryState.h), from the item index and byte offset given: one byte per
-    // condition, per WHEN active and per WHEN executed, a 32-bit branch per ZONE. None for a
-    // model without events.
-    void describeEventMemory(std::string& description, std::uint64_t index, std::uint64_t offset);
+    // the fixed part (MVC_binaryState.h), from the item index and byte offset given (both
+    // advanced past them): one byte per condition, per WHEN active and per WHEN executed, a
+    // 32-bit branch per ZONE. None for a model without events.
+    void describeEventMemory(std::string& description, std::uint64_t& index, std::uint64_t& offset);
+    // The items of the texts that follow (MVC_binaryState.h): their item "stringValues" at the
+    // offset given, then one item of type "string" per STRING unknown, offset and size -1.
+    void describeTexts(std::string& description, std::uint64_t& index, std::uint64_t& offset);
 
     // --- text dump of variables (MVC_modelDynDump.cpp) ----------------------------------------
     // The model's variables in sections (inputs: INTERNAL, DISCRETE, BOUNDARIES, DATA; outputs:

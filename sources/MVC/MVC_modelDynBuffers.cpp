@@ -29,7 +29,7 @@ INTEG_topClass& mainOf(INTEG_simula& owner)
 
 // One item line of the description: two blanks, the element and its six attributes.
 std::string itemLine(const char* type, const std::string& id, std::uint64_t index,
-                     std::uint64_t offset, int size, const char* typeC)
+                     std::int64_t offset, int size, const char* typeC)
 {
     auto attribute = [](const char* name, const std::string& value) {
         return std::string(" ") + name + "=\"" + xmlAttributeValueText(value) + "\"";
@@ -53,19 +53,21 @@ t_binaryStateModel MVC_modelDyn::binaryStateModel()
     model.derSaved = owner->ldr;
     model.unkR = owner->unkR;
     model.unkI = owner->unkI;
+    model.nunkS = owner->nUnkS;
+    model.unkS = owner->unkS;
     return model;
 }
 
 // --- text buffers ---------------------------------------------------------------------------
 
-bool MVC_modelDyn::readVarsMemory(const std::string& name, const std::set<std::string>& selection,
-                                  bool quiet)
+t_restoreResult MVC_modelDyn::readVarsMemory(const std::string& name, const std::set<std::string>& selection,
+                                             bool quiet)
 {
     owner->logLine(kLogTag, bufferReadingText(name));
     const auto buffer = memoryBuffers.find(name);
     if (buffer == memoryBuffers.end()) {
         owner->runErrReport(stateFatal, bufferNotFoundText(name).c_str());
-        return false;
+        return {true, 0};
     }
     int ok = 0;
     int nok = 0;
@@ -80,7 +82,7 @@ bool MVC_modelDyn::readVarsMemory(const std::string& name, const std::set<std::s
         restoreVariable(variable, selection, entry.second.value, ok, nok, dismissed, quiet);
     }
     owner->logLine(kLogTag, stateReadSummaryText(ok, nok, dismissed, T_MEMORY));
-    return true;
+    return {false, ok};
 }
 
 std::string MVC_modelDyn::getMemoryBuffer(const std::string& name)
@@ -102,15 +104,15 @@ bool MVC_modelDyn::deleteMemoryBuffer(const std::string& name)
 
 // --- binary states --------------------------------------------------------------------------
 
-bool MVC_modelDyn::readVarsMemoryBin(const std::string& name)
+t_restoreResult MVC_modelDyn::readVarsMemoryBin(const std::string& name)
 {
     owner->logLine(kLogTag, binaryBufferReadingText(name));
     const auto state = binaryBuffers.find(name);
     if (state == binaryBuffers.end()) {
         owner->runErrReport(stateFatal, binaryBufferNotFoundText(name).c_str());
-        return false;
+        return {true, 0};
     }
-    state->second.copyInto(binaryStateModel());
+    const int copied = state->second.copyInto(binaryStateModel());
     const std::vector<std::string>& lines = state->second.lines;
     const std::string when = std::string(stateWhenKeyword) + " ";
     const std::string event = std::string(stateTimeEventKeyword) + " ";
@@ -120,7 +122,7 @@ bool MVC_modelDyn::readVarsMemoryBin(const std::string& name)
         else if (line.compare(0, event.size(), event) == 0)
             applyStateLine(line, false);
     }
-    return true;
+    return {false, copied};
 }
 
 std::uint64_t MVC_modelDyn::getMemoryBufferFMIBinSize(const std::string& name)
@@ -194,14 +196,17 @@ bool MVC_modelDyn::generateFMIBinaryStateInfo(std::string& text)
         if (id == kUnknownVar || id == kVarNotFound) continue;
         description += itemLine("var", id, ndyn + 2 * nder + nunkR + m + 1, integerStart + 4 * m, 4, "int");
     }
-    describeEventMemory(description, ndyn + 2 * nder + nunkR + nunkI + 1, model.fixedSize());
+    std::uint64_t index = ndyn + 2 * nder + nunkR + nunkI + 1;
+    std::uint64_t offset = model.fixedSize();
+    describeEventMemory(description, index, offset);
+    describeTexts(description, index, offset);
     description += "</items>\n</FmiBinaryStateDebug>\n";
     text = description;
     owner->logLine(kLogTag, binaryStateInfoEndText);
     return true;
 }
 
-void MVC_modelDyn::describeEventMemory(std::string& description, std::uint64_t index, std::uint64_t offset)
+void MVC_modelDyn::describeEventMemory(std::string& description, std::uint64_t& index, std::uint64_t& offset)
 {
     int conditions = 0, whens = 0, zones = 0, roots = 0;
     const char** whenTexts = nullptr;
@@ -219,6 +224,17 @@ void MVC_modelDyn::describeEventMemory(std::string& description, std::uint64_t i
         description += itemLine("event", "zoneBranch[" + std::to_string(k) + "]", index++, offset, 4, "int");
         offset += 4;
     }
+}
+
+void MVC_modelDyn::describeTexts(std::string& description, std::uint64_t& index, std::uint64_t& offset)
+{
+    const t_binaryStateModel model = binaryStateModel();
+    if (model.nunkS <= 0) return;
+    const std::string item = std::string(MVC_binaryState::textsKeyword) + " " + std::to_string(model.nunkS);
+    description += itemLine("metainfo", "stringValues", index++, offset, static_cast<int>(item.size() + 9), "line");
+    offset += item.size() + 9;
+    for (int k = 0; k < model.nunkS; ++k)
+        description += itemLine("string", getVarNameByKind("unkS", k, true), index++, -1, -1, "line");
 }
 
 // --- copying --------------------------------------------------------------------------------

@@ -113,8 +113,8 @@ void MVC_modelDyn::saveVarsHDF5(const std::string& name, const std::string& vari
     if (stored) owner->logLine(kLogTag, stateSavedHdf5Text(path, count));
 }
 
-bool MVC_modelDyn::readVarsHDF5(const std::string& name, const std::string& path,
-                                const std::set<std::string>& selection, bool quiet, int record)
+t_restoreResult MVC_modelDyn::readVarsHDF5(const std::string& name, const std::string& path,
+                                           const std::set<std::string>& selection, bool quiet, int record)
 {
     int ok = 0;
     int nok = 0;
@@ -123,14 +123,14 @@ bool MVC_modelDyn::readVarsHDF5(const std::string& name, const std::string& path
     TKI_ZH5Helper* module = TKI_ZH5Helper::TKI_ZH5Loader::load(reason, owner);
     if (module == nullptr) {
         owner->runErrReport(stateHdf5ModuleMissing, reason.c_str(), path.c_str());
-        return false;
+        return t_restoreResult{true, 0};
     }
     t_storeRead read;
     std::string file = path;
     auto fail = [&](const std::string& why) {
         read.release();
         owner->runErrReport(stateReadError, stateReadErrorKind, file.c_str(), why.c_str());
-        return false;
+        return t_restoreResult{true, 0};
     };
     INTEG_topClass* main = owner->mainModel() != nullptr ? owner->mainModel() : owner;
     if (main->deck) {
@@ -145,7 +145,7 @@ bool MVC_modelDyn::readVarsHDF5(const std::string& name, const std::string& path
             wipeDecryptedText(content);
             if (!held) {
                 owner->runErrReport(stateReadError, stateReadErrorKind, name.c_str(), cardpackReason.c_str());
-                return false;
+                return t_restoreResult{true, 0};
             }
             owner->logLine(kLogTag, stateReadingCardpackText(name, T_HDF5));
             // The store module opens files only: a state held in the cardpack has none.
@@ -191,5 +191,5 @@ bool MVC_modelDyn::readVarsHDF5(const std::string& name, const std::string& path
     }
     read.release();
     owner->logLine(kLogTag, stateReadSummaryText(ok, nok, dismissed, T_HDF5));
-    return true;
+    return t_restoreResult{false, ok};
 }

@@ -1,6 +1,8 @@
 // The readers of text, CSV and XML variable files, with the look-up of their source (the
 // expanded path, or in a deck a file of the deck directory and else the cardpack) and the state
-// lines of a saved state.
+// lines of a saved state. A text or CSV file is read whole and checked (MVC_stateFiles.h) before
+// any value is set; what a line or element cannot restore is reported with its file and line.
+#include <algorithm>
 #include <istream>
 #include <memory>
 #include <set>
@@ -10,6 +12,7 @@
 
 #include "MVC/MVC_modelDyn.h"
 #include "MVC/MVC_stateFiles.h"
+#include "MVC/MVC_symbol_info.h"
 #include "MVC/MVC_variableLines.h"
 #include "core/TKI_files.h"
 #include "core/TKI_fstream.h"
@@ -76,59 +79,52 @@ std::string partitionOf(INTEG_simula& owner)
     return name != nullptr ? name : "";
 }
 
-// True when the last line of the stream has no line end; then its number and text. The stream
-// is back at its start.
-bool lastLineIsCut(std::istream& in, std::size_t& number, std::string& text)
+// The lines of a source, read whole before any is applied; `ended` tells whether the last line
+// has its line end (an empty source has no line to cut).
+std::vector<std::string> readAllLines(std::istream& in, bool& ended)
 {
-    // The last byte tells; the lines are counted only for the message of a cut file (and where
-    // the end cannot be reached directly, an empty file included).
-    if (in.seekg(-1, std::ios_base::end)) {
-        char last = '\n';
-        const bool ended = in.get(last) && last == '\n';
-        in.clear();
-        in.seekg(0);
-        if (ended) return false;
-    } else {
-        in.clear();
-        in.seekg(0);
-    }
-    std::string line;
-    std::size_t count = 0;
-    bool ended = true;
-    while (std::getline(in, line)) {
-        ++count;
+    std::vector<std::string> lines;
+    ended = true;
+    for (std::string line; std::getline(in, line);) {
         ended = !in.eof();
+        lines.push_back(std::move(line));
     }
-    in.clear();
-    in.seekg(0);
-    if (ended) return false;
-    number = count;
-    text = line;
-    return true;
+    return lines;
 }
 
-// Opens a file of a text or CSV read: one that cannot be opened, or whose last line has no line
-// end (the writers end every line, so the file was cut off), is the fatal 251. False then, and
-// nothing was read.
+// Wipes the lines of a decrypted cardpack text.
+class t_lineWiper {
+public:
+    explicit t_lineWiper(std::vector<std::string>& lines) : m_lines(lines) {}
+    ~t_lineWiper()
+    {
+        for (std::string& line : m_lines) wipeDecryptedText(line);
+    }
+    t_lineWiper(const t_lineWiper&) = delete;
+    t_lineWiper& operator=(const t_lineWiper&) = delete;
+
+private:
+    std::vector<std::string>& m_lines;
+};
+
+// Opens a file of a text or CSV read; one that cannot be opened is the fatal 251 (false, and
+// nothing was read).
 bool openVariableFile(INTEG_simula& owner, const std::string& path, t_variableSource& source)
 {
-    if (!source.openFile(path)) {
-        owner.runErrReport(stateReadError, stateReadErrorKind, path.c_str(), stateFileCannotBeOpened);
-        return false;
-    }
-    std::size_t line = 0;
-    std::string text;
-    if (!lastLineIsCut(source.stream(), line, text)) return true;
-    owner.runErrReport(stateReadError, stateReadErrorKind, path.c_str(), stateCutFileText(line, text).c_str());
+    if (source.openFile(path)) return true;
+    owner.runErrReport(stateReadError, stateReadErrorKind, path.c_str(), stateFileCannotBeOpened);
     return false;
 }
 
 // Opens the source of a text or CSV file (see the file comment); a source that cannot be used is
-// the fatal 251. False then, and nothing was read. Cardpack texts were packed whole and are
-// taken as they are.
+// the fatal 251. False then, and nothing was read. `read` is the file opened (the name for a
+// cardpack text); `checkCut` is false for cardpack texts, which were packed whole and are taken
+// as they are.
 bool openVariableSource(INTEG_simula& owner, const std::string& name, const std::string& path,
-                        int format, t_variableSource& source)
+                        int format, t_variableSource& source, std::string& read, bool& checkCut)
 {
+    checkCut = true;
+    read = path;
     if (!mainOf(owner).deck) {
         owner.logLine(kLogTag, stateReadingFileText(path, format));
         return openVariableFile(owner, path, source);
@@ -136,8 +132,10 @@ bool openVariableSource(INTEG_simula& owner, const std::string& name, const std:
     std::string file;
     if (owner.deckDirectoryStateFile(name, path, file)) {
         owner.logLine(kLogTag, stateReadingDeckDirectoryText(file, format));
+        read = file;
         return openVariableFile(owner, file, source);
     }
+    read = name;
     std::string content;
     std::string reason;
     if (!readCardpackFile(name, content, reason)) {
@@ -147,52 +145,187 @@ bool openVariableSource(INTEG_simula& owner, const std::string& name, const std:
     }
     owner.logLine(kLogTag, stateReadingCardpackText(name, format));
     source.takeText(content);
+    checkCut = false;
     return true;
 }
 
-// Reads the lines of the source (after `skipFirst` lines) and hands every variable line to
-// `apply` with the line, its name and its value; the faults of a line are reported as 227.
-template <typename Apply>
-void readVariableLines(INTEG_simula& owner, std::istream& in, const t_variableLineSyntax& syntax,
-                       bool skipFirst, Apply apply)
+// The lines of a text or CSV file as its readers take them (CSV: after its header line).
+struct t_fileLines {
+    std::vector<std::string> lines;
+    std::vector<t_variableLine> parsed;
+    // The index of the first line of values (1 in CSV files, whose first line is the header).
+    std::size_t first = 0;
+    bool hasEndLine = false;
+};
+
+// Whether the lines make a whole file (see MVC_stateFiles.h); false with the reason of 251.
+bool isWholeFile(t_fileLines& file, bool ended, std::string& reason)
 {
-    std::string line;
-    if (skipFirst) std::getline(in, line);
-    while (std::getline(in, line)) {
-        if (line.empty()) continue;
-        t_variableLine parsed = parseVariableLine(line, syntax);
-        if (!parsed.hasName) continue;
-        for (int fault = 0; fault < parsed.faults; ++fault)
-            owner.runErrReport(stateLineError, line.c_str());
-        apply(line, parsed.name, parsed.value);
+    if (!ended) {
+        reason = stateCutFileText(file.lines.size(), file.lines.back());
+        return false;
     }
-    wipeDecryptedText(line);
+    std::size_t sinceEnd = 0;
+    std::size_t total = 0;
+    std::size_t lastEnd = 0;
+    for (std::size_t i = file.first; i < file.lines.size(); ++i) {
+        const t_lineKind kind = file.parsed[i].kind;
+        if (kind == t_lineKind::named || kind == t_lineKind::unnamed) {
+            ++sinceEnd;
+            ++total;
+            continue;
+        }
+        std::size_t counted = 0;
+        if (kind != t_lineKind::comment || !readStateEndLine(file.lines[i], counted)) continue;
+        if (counted != sinceEnd) {
+            reason = stateEndLineMismatchText(i + 1, counted, sinceEnd);
+            return false;
+        }
+        file.hasEndLine = true;
+        lastEnd = i + 1;
+        sinceEnd = 0;
+    }
+    if (file.hasEndLine && sinceEnd > 0) {
+        reason = stateAfterEndLineText(lastEnd, sinceEnd);
+        return false;
+    }
+    if (total == 0) {
+        reason = stateNoVariableText;
+        return false;
+    }
+    return true;
+}
+
+// Reads the whole source and checks it; false after the fatal 251 when it is not whole (nothing
+// was read then).
+bool readWholeFile(INTEG_simula& owner, const std::string& path, std::istream& in,
+                   const t_variableLineSyntax& syntax, bool csv, bool checkCut, t_fileLines& file)
+{
+    bool ended = true;
+    file.lines = readAllLines(in, ended);
+    file.first = csv && !file.lines.empty() ? 1 : 0;
+    file.parsed.resize(file.lines.size());
+    for (std::size_t i = file.first; i < file.lines.size(); ++i)
+        file.parsed[i] = parseVariableLine(file.lines[i], syntax);
+    std::string reason;
+    if (isWholeFile(file, ended || !checkCut, reason)) return true;
+    owner.runErrReport(stateReadError, stateReadErrorKind, path.c_str(), reason.c_str());
+    return false;
+}
+
+// What one restore of a file collects: the counters, the names set (registered names, with the
+// elements of a whole array) and the place of the reports.
+struct t_fileRestore {
+    const std::string& path;
+    t_readCounts counts;
+    std::set<std::string> setNames;
+};
+
+// One name and value of a file (`line` its 1-based line, `text` what the reports show of it),
+// through the per-variable rule; a name of no variable and a value refused are warnings 241
+// naming the file and the line.
+void restoreFromFile(MVC_modelDyn& model, t_fileRestore& restore, const std::set<std::string>& selection,
+                     std::string name, const std::string& value, bool valueWhole, bool quiet,
+                     std::size_t line, const std::string& text)
+{
+    t_readCounts& c = restore.counts;
+    const t_restoreOutcome outcome =
+        valueWhole ? model.restoreVariable(name, selection, value, c.ok, c.nok, c.dismissed, quiet, true)
+                   : model.refuseVariable(name, selection, c.nok, c.dismissed);
+    switch (outcome) {
+    case t_restoreOutcome::set:
+        restore.setNames.insert(name);
+        model.addArrayElementNames(name, restore.setNames);
+        break;
+    case t_restoreOutcome::notFound:
+        model.owner->runErrReport(stateWarning, stateLineUnknownText(line, restore.path, text).c_str());
+        break;
+    case t_restoreOutcome::notSet:
+        model.owner->runErrReport(stateWarning, stateLineNotSetText(name, line, restore.path, text).c_str());
+        break;
+    case t_restoreOutcome::dismissed:
+        break;
+    }
+}
+
+// A line that names nothing: counted as a name not found and reported.
+void reportUnnamedLine(MVC_modelDyn& model, t_fileRestore& restore, std::size_t line, const std::string& text)
+{
+    ++restore.counts.nok;
+    model.owner->runErrReport(stateWarning, stateLineUnknownText(line, restore.path, text).c_str());
+}
+
+// A file without end line that sets fewer of the variables asked for than the model saves is
+// warning 241 with the count and the first one missing.
+void reportMissingVariables(MVC_modelDyn& model, const std::string& path, const std::set<std::string>& selection,
+                            const std::set<std::string>& setNames)
+{
+    std::size_t asked = 0;
+    std::size_t set = 0;
+    std::string firstMissing;
+    for (const std::string& name : selection) {
+        MVC_symbol_info* symbol = model.findSymbol(name);
+        if (symbol == nullptr || symbol->type() == ENUM_DECL) continue;
+        ++asked;
+        if (setNames.count(name) != 0) {
+            ++set;
+        } else if (firstMissing.empty()) {
+            firstMissing = name;
+        }
+    }
+    if (set < asked)
+        model.owner->runErrReport(stateWarning, stateVariablesMissingText(path, set, asked, firstMissing).c_str());
 }
 
 }  // namespace
 
-bool MVC_modelDyn::readVarsText(const std::string& name, const std::string& path,
-                                const std::set<std::string>& selection, bool quiet, bool stateLines)
+t_restoreResult MVC_modelDyn::readVarsText(const std::string& name, const std::string& path,
+                                           const std::set<std::string>& selection, bool quiet, bool stateLines)
 {
+    return readVarsLines(name, path, T_TEXT, selection, quiet, stateLines);
+}
+
+t_restoreResult MVC_modelDyn::readVarsLines(const std::string& name, const std::string& path, int format,
+                                            const std::set<std::string>& selection, bool quiet, bool stateLines)
+{
+    t_restoreResult result;
+    result.refused = true;
     t_variableSource source;
-    if (!openVariableSource(*owner, name, path, T_TEXT, source)) return false;
-    t_readCounts counts;
-    const t_variableLineSyntax syntax{listSeparator.empty() ? ',' : listSeparator[0], ';'};
-    readVariableLines(*owner, source.stream(), syntax, false,
-                      [&](const std::string& line, std::string& variable, const std::string& value) {
-        const bool when = stateLines && variable == stateWhenKeyword;
-        const bool event = stateLines && variable == stateTimeEventKeyword;
-        if (!when && !event) {
-            restoreVariable(variable, selection, value, counts.ok, counts.nok, counts.dismissed, quiet);
-            return;
+    std::string file;
+    bool checkCut = true;
+    if (!openVariableSource(*owner, name, path, format, source, file, checkCut)) return result;
+    const bool csv = format == T_CSV;
+    const char separator = listSeparator.empty() ? ',' : listSeparator[0];
+    const t_variableLineSyntax syntax{separator, csv ? separator : ';', csv};
+    t_fileLines lines;
+    const t_lineWiper wiper(lines.lines);
+    if (!readWholeFile(*owner, file, source.stream(), syntax, csv, checkCut, lines)) return result;
+    t_fileRestore restore{file, {}, {}};
+    for (std::size_t i = lines.first; i < lines.lines.size(); ++i) {
+        const std::string& line = lines.lines[i];
+        t_variableLine& parsed = lines.parsed[i];
+        if (parsed.kind == t_lineKind::unnamed) reportUnnamedLine(*this, restore, i + 1, line);
+        if (parsed.kind != t_lineKind::named) continue;
+        for (int fault = 0; fault < parsed.faults; ++fault) owner->runErrReport(stateLineError, line.c_str());
+        const bool when = stateLines && parsed.name == stateWhenKeyword;
+        const bool event = stateLines && parsed.name == stateTimeEventKeyword;
+        if (when || event) {
+            const int applied = applyStateLine(line, when);
+            if (applied == 1) ++restore.counts.whens;
+            if (applied == 2) ++restore.counts.events;
+            continue;
         }
-        const int applied = applyStateLine(line, when);
-        if (applied == 1) ++counts.whens;
-        if (applied == 2) ++counts.events;
-    });
-    owner->logLine(kLogTag, stateTextReadSummaryText(counts.ok, counts.nok, counts.dismissed,
-                                                     counts.whens, counts.events));
-    return true;
+        restoreFromFile(*this, restore, selection, parsed.name, parsed.value, parsed.faults == 0 && parsed.ended,
+                        quiet, i + 1, line);
+    }
+    const t_readCounts& counts = restore.counts;
+    owner->logLine(kLogTag, csv ? stateReadSummaryText(counts.ok, counts.nok, counts.dismissed, T_CSV)
+                                : stateTextReadSummaryText(counts.ok, counts.nok, counts.dismissed, counts.whens,
+                                                           counts.events));
+    if (!lines.hasEndLine) reportMissingVariables(*this, file, selection, restore.setNames);
+    result.refused = false;
+    result.set = counts.ok;
+    return result;
 }
 
 int MVC_modelDyn::applyStateLine(const std::string& line, bool when)
@@ -221,24 +354,17 @@ int MVC_modelDyn::applyStateLine(const std::string& line, bool when)
     return addTimeEvent(owner->TIME, time, words[3], words[4], type, label, expression) ? 2 : 0;
 }
 
-bool MVC_modelDyn::readVarsCSV(const std::string& name, const std::string& path,
-                               const std::set<std::string>& selection, bool quiet)
+t_restoreResult MVC_modelDyn::readVarsCSV(const std::string& name, const std::string& path,
+                                          const std::set<std::string>& selection, bool quiet)
 {
-    t_variableSource source;
-    if (!openVariableSource(*owner, name, path, T_CSV, source)) return false;
-    t_readCounts counts;
-    const char separator = listSeparator.empty() ? ',' : listSeparator[0];
-    readVariableLines(*owner, source.stream(), t_variableLineSyntax{separator, separator}, true,
-                      [&](const std::string&, std::string& variable, const std::string& value) {
-        restoreVariable(variable, selection, value, counts.ok, counts.nok, counts.dismissed, quiet);
-    });
-    owner->logLine(kLogTag, stateReadSummaryText(counts.ok, counts.nok, counts.dismissed, T_CSV));
-    return true;
+    return readVarsLines(name, path, T_CSV, selection, quiet, false);
 }
 
-bool MVC_modelDyn::readVarsXML(const std::string& name, const std::string& path,
-                               const std::set<std::string>& selection, bool quiet)
+t_restoreResult MVC_modelDyn::readVarsXML(const std::string& name, const std::string& path,
+                                          const std::set<std::string>& selection, bool quiet)
 {
+    t_restoreResult result;
+    result.refused = true;
     TKI_xmlWrapper document;
     std::string errors;
     std::string file = path;
@@ -248,7 +374,7 @@ bool MVC_modelDyn::readVarsXML(const std::string& name, const std::string& path,
                                      : stateReadingFileText(file, T_XML));
         if (!document.load(file, stateXmlRoot, stateXmlVersion, errors)) {
             owner->runErrReport(stateFatal, stateXmlLoadFailedText(file, errors).c_str());
-            return false;
+            return result;
         }
     } else {
         std::string content;
@@ -256,28 +382,41 @@ bool MVC_modelDyn::readVarsXML(const std::string& name, const std::string& path,
         if (!readCardpackFile(name, content, reason)) {
             wipeDecryptedText(content);
             owner->runErrReport(stateFatal, stateNotInCardpackText(path).c_str());
-            return false;
+            return result;
         }
         const bool parsed = document.loadString(content, stateXmlRoot, stateXmlVersion, errors);
         wipeDecryptedText(content);
         if (!parsed) {
             owner->runErrReport(stateFatal, stateXmlParseFailedText(name, errors).c_str());
-            return false;
+            return result;
         }
         owner->logLine(kLogTag, stateReadingCardpackText(name, T_XML));
     }
     TKI_xmlNode* root = document.getRoot();
     if (root == nullptr || root->nodeName() != stateXmlRoot) {
         owner->runErrReport(stateReadError, stateXmlErrorKind, file.c_str(), stateXmlRootMissing);
-        return false;
+        return result;
     }
-    t_readCounts counts;
+    if (root->firstChild()->isNull()) {
+        owner->runErrReport(stateReadError, stateReadErrorKind, file.c_str(), stateNoVariableText);
+        return result;
+    }
+    t_fileRestore restore{file, {}, {}};
     for (TKI_xmlNode* child = root->firstChild(); !child->isNull(); child = child->nextSiblingElement()) {
-        if (child->nodeName() != stateXmlVariable) continue;
-        std::string variable = child->attribute("name");
-        restoreVariable(variable, selection, child->attribute("value"), counts.ok, counts.nok,
-                        counts.dismissed, quiet);
+        const auto line = static_cast<std::size_t>(std::max(child->lineNumber(), 0));
+        const std::string element = "<" + child->nodeName() + ">";
+        if (child->nodeName() != stateXmlVariable || !child->hasAttribute("name")) {
+            reportUnnamedLine(*this, restore, line, element);
+            continue;
+        }
+        const std::string variable = child->attribute("name");
+        restoreFromFile(*this, restore, selection, variable, child->attribute("value"), child->hasAttribute("value"),
+                        quiet, line, element + " " + variable);
     }
+    const t_readCounts& counts = restore.counts;
     owner->logLine(kLogTag, stateReadSummaryText(counts.ok, counts.nok, counts.dismissed, T_XML));
-    return true;
+    reportMissingVariables(*this, file, selection, restore.setNames);
+    result.refused = false;
+    result.set = counts.ok;
+    return result;
 }

@@ -162,17 +162,17 @@ std::string dateTimeStamp()
 
 }  // namespace
 
-void MVC_modelDyn::saveVars(const std::string& name, const std::string& pattern,
-                            std::vector<std::string> whenLines,
-                            std::vector<std::string> eventLines, int format, bool keepOpen,
-                            bool dump)
+int MVC_modelDyn::saveVars(const std::string& name, const std::string& pattern,
+                           std::vector<std::string> whenLines,
+                           std::vector<std::string> eventLines, int format, bool keepOpen,
+                           bool dump)
 {
     const t_profilerSection section(kSaveSection, owner->perfFlag());
     if (isHdf5Save(name, format)) {
         saveVarsHDF5(name, pattern);
-        return;
+        return 0;
     }
-    if (refusedSave(*owner, name, format)) return;
+    if (refusedSave(*owner, name, format)) return 0;
     if (format == T_MEMORY_BIN) {
         std::vector<std::string> lines = binaryStateLines(std::move(whenLines), std::move(eventLines));
         const auto held = binaryBuffers.find(name);
@@ -180,17 +180,17 @@ void MVC_modelDyn::saveVars(const std::string& name, const std::string& pattern,
             held->second.assignFromModel(binaryStateModel(), std::move(lines));
         else
             binaryBuffers.emplace(name, MVC_binaryState(binaryStateModel(), std::move(lines)));
-        return;
+        return 0;
     }
     if (format == T_TEXT && dump) {
         saveDump(name);
-        return;
+        return 0;
     }
     std::set<std::string> names;
     if (auto* solver = dynamic_cast<INTEG_solver*>(this)) {
         for (const std::string& matching : solver->getVariablesMatching(pattern)) names.insert(matching);
     }
-    writeVars(name, names, whenLines, eventLines, format, keepOpen);
+    return writeVars(name, names, whenLines, eventLines, format, keepOpen);
 }
 
 void MVC_modelDyn::saveVarsList(const std::string& name, const std::vector<std::string>& names,
@@ -221,7 +221,7 @@ void MVC_modelDyn::saveDump(const std::string& name)
         return;
     }
     t_currentFile file(*manager);
-    writeStateLine(manager, text.str());
+    writeStateLine(manager, text.str() + stateEndLineText(static_cast<std::size_t>(count), true) + "\n");
     std::string reason;
     if (!file.complete(reason)) {
         owner->runErrReport(stateWriteError, stateWriteErrorKind, path.c_str(), reason.c_str());
@@ -230,9 +230,9 @@ void MVC_modelDyn::saveDump(const std::string& name)
     owner->logLine(kLogTag, dumpSavedText(path, count));
 }
 
-void MVC_modelDyn::writeVars(const std::string& name, const std::set<std::string>& names,
-                             const std::vector<std::string>& whenLines,
-                             const std::vector<std::string>& eventLines, int format, bool keepOpen)
+int MVC_modelDyn::writeVars(const std::string& name, const std::set<std::string>& names,
+                            const std::vector<std::string>& whenLines,
+                            const std::vector<std::string>& eventLines, int format, bool keepOpen)
 {
     std::string path = name;
     normalizePathSeparators(path, true);
@@ -249,7 +249,7 @@ void MVC_modelDyn::writeVars(const std::string& name, const std::set<std::string
         buffer.addStateLines(eventLines, stateTimeEventKeyword);
         memoryBuffers[path] = std::move(buffer);
         owner->logLine(kLogTag, stateSavedText(path, count, format));
-        return;
+        return count;
     }
     t_writerDigits digits(*owner);
     resolveFileFormat(stateSaveCaller, path, format);
@@ -260,7 +260,7 @@ void MVC_modelDyn::writeVars(const std::string& name, const std::set<std::string
     if (manager == nullptr || !manager->errors_initCoutReplacing(path.c_str())) {
         digits.restore();
         reportUnopenedFile(*owner, manager, path);
-        return;
+        return 0;
     }
     t_currentFile file(*manager);
     switch (format) {
@@ -287,12 +287,19 @@ void MVC_modelDyn::writeVars(const std::string& name, const std::set<std::string
     for (const std::string& variable : names) {
         MVC_symbol_info* symbol = findSymbol(variable);
         if (symbol == nullptr || symbol->type() == ENUM_DECL) continue;
-        const TKI_value value = symbol->value();
+        TKI_value value = symbol->value();
+        // A text keeps its tabs and line ends in XML, where they are written as character
+        // references; the line forms have blanks in their place.
+        const char* text = format == T_XML && isTextType(symbol->type()) ? symbol->valueText() : nullptr;
+        if (text != nullptr) value = TKI_value(std::string(text));
         writeVariable(variable, value, symbol->type(), symbol->category(), symbol->units(), format);
         ++count;
     }
     if (format == T_XML) writeStateLine(manager, xmlEndTag(stateXmlRoot) + "\n");
     if (format == T_HTML) writeStateLine(manager, kHtmlFooter);
+    const bool counted = format == T_TEXT || format == T_CSV;
+    if (counted && !keepOpen)
+        writeStateLine(manager, stateEndLineText(static_cast<std::size_t>(count), format == T_TEXT) + "\n");
     digits.restore();
     if (keepOpen) {
         file.keepOpen();
@@ -300,10 +307,11 @@ void MVC_modelDyn::writeVars(const std::string& name, const std::set<std::string
         std::string reason;
         if (!file.complete(reason)) {
             owner->runErrReport(stateWriteError, stateWriteErrorKind, path.c_str(), reason.c_str());
-            return;
+            return 0;
         }
     }
     owner->logLine(kLogTag, stateSavedText(path, count, format));
+    return count;
 }
 
 void MVC_modelDyn::writeVariable(const std::string& name, const TKI_value& value, int type,

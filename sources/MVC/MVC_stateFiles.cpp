@@ -1,5 +1,7 @@
 #include "MVC/MVC_stateFiles.h"
 
+#include <cstring>
+
 #include "MVC/MVC_builtinSymbols.h"
 #include "core/TKI_utf8.h"
 
@@ -185,4 +187,60 @@ std::string stateNotInCardpackText(const std::string& path)
 std::string stateCutFileText(std::size_t line, const std::string& text)
 {
     return "The file is cut off: its line " + std::to_string(line) + " (\"" + text + "\") has no line end";
+}
+
+namespace {
+
+const char* const kEndLineStart = "-- END OF SNAPSHOT: ";
+const char* const kEndLineFinish = " LINES";
+
+}  // namespace
+
+std::string stateEndLineText(std::size_t lines, bool text)
+{
+    return std::string(text ? "\t" : "") + kEndLineStart + std::to_string(lines) + kEndLineFinish;
+}
+
+bool readStateEndLine(const std::string& line, std::size_t& lines)
+{
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line.compare(at, std::strlen(kEndLineStart), kEndLineStart) != 0) return false;
+    at += std::strlen(kEndLineStart);
+    const std::size_t digits = line.find_first_not_of("0123456789", at);
+    if (digits == at || digits == std::string::npos || digits - at > 9) return false;
+    if (line.compare(digits, std::strlen(kEndLineFinish), kEndLineFinish) != 0) return false;
+    if (line.find_first_not_of(" \t\r", digits + std::strlen(kEndLineFinish)) != std::string::npos) return false;
+    lines = static_cast<std::size_t>(std::stoul(line.substr(at, digits - at)));
+    return true;
+}
+
+std::string stateEndLineMismatchText(std::size_t line, std::size_t counted, std::size_t found)
+{
+    return "The file is not whole: its end line " + std::to_string(line) + " counts " + std::to_string(counted) +
+           " lines of values, " + std::to_string(found) + " stand before it";
+}
+
+std::string stateAfterEndLineText(std::size_t line, std::size_t found)
+{
+    return "The file is not whole: " + std::to_string(found) + " lines of values follow its last end line " +
+           std::to_string(line) + ", which no end line counts";
+}
+
+std::string stateLineUnknownText(std::size_t line, const std::string& path, const std::string& text)
+{
+    return "Line " + std::to_string(line) + " of file " + quoted(path) + " names no variable of the model: " + text;
+}
+
+std::string stateLineNotSetText(const std::string& name, std::size_t line, const std::string& path,
+                                const std::string& text)
+{
+    return "Variable " + name + " not set from line " + std::to_string(line) + " of file " + quoted(path) +
+           ", its value is not a whole value of its type: " + text;
+}
+
+std::string stateVariablesMissingText(const std::string& path, std::size_t set, std::size_t asked,
+                                      const std::string& firstMissing)
+{
+    return "File " + quoted(path) + " sets " + std::to_string(set) + " of the " + std::to_string(asked) +
+           " variables asked for; the first it does not set is " + firstMissing;
 }

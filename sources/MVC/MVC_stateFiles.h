@@ -12,6 +12,10 @@
 // - Every number in these files is written in its shortest exact form (formatRealShortest), so
 //   that a restored state is bit for bit the saved one; the readers take any form parseReal
 //   reads, the 17-digit and the tidy 15-digit ones included.
+// - A text or CSV file ends with its end line (stateEndLineText), a comment line that counts
+//   the lines of values before it (variable and state lines): a file that has one is read only
+//   when every end line counts the lines since the one before and the last line is one. A file
+//   without (of an earlier build, or written by hand) is read as it stands.
 #include <cstddef>
 #include <string>
 
@@ -24,6 +28,13 @@ enum t_docuMode : int {
     T_HDF5 = 6,
     T_XLSX = 7,
     T_MEMORY_BIN = 8
+};
+
+// What a restore did: refused (the source is missing, cut off, not whole or holds no variable:
+// nothing was set), or read with the number of variables it set.
+struct t_restoreResult {
+    bool refused = false;
+    int set = 0;
 };
 
 // A code of t_docuMode.
@@ -145,3 +156,27 @@ std::string stateNotInCardpackText(const std::string& path);
 // The reason of entry 251 for a text or CSV file whose last line has no line end: every writer
 // ends its lines, so such a file was cut off while it was written.
 std::string stateCutFileText(std::size_t line, const std::string& text);
+
+// --- whole files ---------------------------------------------------------------------------------
+// The end line of a text or CSV file with the number of lines of values before it (a tab in
+// front in text files): "-- END OF SNAPSHOT: <n> LINES", a comment for every reader.
+std::string stateEndLineText(std::size_t lines, bool text);
+// Whether the line (its separators in front skipped, a carriage return or blanks after it
+// allowed) is an end line; then the number it gives.
+bool readStateEndLine(const std::string& line, std::size_t& lines);
+// The reasons of entry 251 for a file that is not whole: an end line that counts other lines
+// than stand before it, lines after the last end line, no variable at all.
+std::string stateEndLineMismatchText(std::size_t line, std::size_t counted, std::size_t found);
+std::string stateAfterEndLineText(std::size_t line, std::size_t found);
+constexpr const char* stateNoVariableText = "The file holds no variable";
+// Warnings 241 of a line (an element of an XML file) that cannot be restored: one that names no
+// variable of the model, and one whose value is refused (not a whole value of the variable's
+// type, or followed by more than units or a remark). `text` is the line as it stands (the
+// element's name or its name attribute for XML).
+std::string stateLineUnknownText(std::size_t line, const std::string& path, const std::string& text);
+std::string stateLineNotSetText(const std::string& name, std::size_t line, const std::string& path,
+                                const std::string& text);
+// Warning 241 of a file without end line that sets fewer variables than the restore asked for
+// (every variable the model saves, or those of the pattern), with the first one missing.
+std::string stateVariablesMissingText(const std::string& path, std::size_t set, std::size_t asked,
+                                      const std::string& firstMissing);

@@ -1,5 +1,7 @@
 #include "MVC/MVC_variableLines.h"
 
+#include "MVC/MVC_stateFiles.h"
+
 namespace {
 
 const char kQuote = '"';
@@ -54,6 +56,28 @@ bool readNameWord(const std::string& line, std::size_t& position, char stop, std
     return true;
 }
 
+bool isTrailingBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// Whether what follows a value at `position` is what a writer puts there (see the header).
+bool isValueEnd(const std::string& line, std::size_t position, const t_variableLineSyntax& syntax)
+{
+    while (position < line.size() && isTrailingBlank(line[position])) ++position;
+    if (position >= line.size()) return true;
+    const char next = line[position];
+    if (!syntax.unitsColumn) {
+        if (next == syntax.stop) return true;
+        // Units in parentheses: no '=' and no tab inside, which a joined line of values would bring.
+        std::size_t end = line.size();
+        while (end > position && isTrailingBlank(line[end - 1])) --end;
+        const std::size_t inside = line.find_first_of("=\t", position);
+        return next == '(' && line[end - 1] == ')' && end - position >= 2 && (inside == std::string::npos || inside >= end);
+    }
+    return next == syntax.stop && line.find(syntax.stop, position + 1) == std::string::npos;
+}
+
 }  // namespace
 
 bool readValueToken(const std::string& line, std::string& value, std::size_t& position,
@@ -92,13 +116,25 @@ t_variableLine parseVariableLine(const std::string& line, const t_variableLineSy
     skipSeparators(line, position, syntax);
     if (position >= line.size() || isLineEnd(line[position])) return result;
     std::string name;
-    if (!readNameWord(line, position, syntax.stop, name) || name.empty() || isCommentName(name))
+    if (!readNameWord(line, position, syntax.stop, name) || name.empty()) {
+        result.kind = t_lineKind::unnamed;
         return result;
+    }
+    if (isCommentName(name)) {
+        result.kind = t_lineKind::comment;
+        return result;
+    }
+    result.kind = t_lineKind::named;
     result.hasName = true;
     result.name = std::move(name);
     skipSeparators(line, position, syntax);
     if (position < line.size() && isLineEnd(line[position])) ++result.faults;
-    if (!readValueToken(line, result.value, position, syntax.stop)) ++result.faults;
+    if (!readValueToken(line, result.value, position, syntax.stop)) {
+        ++result.faults;
+        return result;
+    }
+    if (position < line.size() && line[position] == kQuote) ++position;
+    result.ended = isValueEnd(line, position, syntax);
     return result;
 }
 
@@ -122,4 +158,21 @@ bool valueNeedsQuotes(const std::string& value, const std::string& alsoEnding)
             return true;
     }
     return false;
+}
+
+std::string stateFileOfFmiText(const std::string& text)
+{
+    std::string file = text;
+    while (!file.empty() && file.back() == '\0') file.pop_back();
+    if (!file.empty() && file.back() != '\n') file += '\n';
+    // Its lines are variable and state lines only (the list separator plays no part in them).
+    const t_variableLineSyntax syntax{',', ';'};
+    std::size_t lines = 0;
+    for (std::size_t start = 0; start < file.size();) {
+        const std::size_t end = file.find('\n', start);
+        const t_lineKind kind = parseVariableLine(file.substr(start, end - start), syntax).kind;
+        lines += kind == t_lineKind::named || kind == t_lineKind::unnamed ? 1 : 0;
+        start = end + 1;
+    }
+    return file + stateEndLineText(lines, true) + "\n";
 }

@@ -11,6 +11,11 @@
 // A line whose first name is "#", begins with "#" or (two characters or more) with "--" or
 // "//" is a comment. A carriage return ends a name and an unquoted value, and a carriage return
 // at the very end of a line is never part of a quoted one.
+//
+// After the value a line may hold only what the writers put there: blanks, and in text files
+// units in parentheses (without '=' or a tab inside) or a ';' and a remark, in CSV files the
+// separator and one units column (no further separator). Anything else ("5 6", "0. 537",
+// "1,5,m", a second line of values) leaves the value unended.
 #include <cstddef>
 #include <string>
 
@@ -20,17 +25,27 @@ struct t_variableLineSyntax {
     char listSeparator;
     // Ends a name and an unquoted value.
     char stop;
+    // CSV: the stop character begins the units column after a value (text files: units in
+    // parentheses or a remark after ';').
+    bool unitsColumn = false;
 };
 
-// What a line gives: nothing (blank, separators only, a comment, an empty name, a quoted name
-// without its closing quote), or a name and a value with the number of faults found (0 to 2:
-// nothing but separators up to a carriage return after the name, and a value word that is
-// empty or not closed); the value holds what was read even then.
+// What a line is: blank (empty, separators only, or a carriage return after them), a comment,
+// a line of values without a name (an empty name, or a quoted name without its closing quote:
+// a damaged line), or a name and a value.
+enum class t_lineKind { blank, comment, unnamed, named };
+
+// What a line gives: its kind, and for a named line the name and value with the number of
+// faults found (0 to 2: nothing but separators up to a carriage return after the name, and a
+// value word that is empty or not closed; the value holds what was read even then) and whether
+// the value is ended as a writer ends it (see the file comment).
 struct t_variableLine {
+    t_lineKind kind = t_lineKind::blank;
     bool hasName = false;
     std::string name;
     std::string value;
     int faults = 0;
+    bool ended = true;
 };
 
 t_variableLine parseVariableLine(const std::string& line, const t_variableLineSyntax& syntax);
@@ -48,3 +63,8 @@ std::string quotedValueText(const std::string& value);
 // value, or one holding a blank or control character, a byte outside 7-bit ASCII, '=', ';', '"'
 // or a character of `alsoEnding` (the CSV separator).
 bool valueNeedsQuotes(const std::string& value, const std::string& alsoEnding = std::string());
+
+// The FMI text of a state (MVC_memoryBuffer::fmiText), handed over whole, as the text file the
+// reader takes back: the NULs at its end dropped, its last line ended, and the end line that
+// counts its lines added (MVC_stateFiles.h).
+std::string stateFileOfFmiText(const std::string& text);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MVC/MVC_stateFiles.h"
+#include "MVC/MVC_variableLines.h"
 #include "core/TKI_base64.h"
 #include "core/TKI_numberText.h"
 #include "core/TKI_stringUtils.h"
@@ -408,10 +409,10 @@ fmi2Status INTEG_SlimSimulaHelper::restoreText(const t_fmuState& record)
         log(fmi2Error, fmitext::kError, fmitext::kCannotWriteState, path.c_str());
         return fmi2Error;
     }
-    // The state reader takes only files whose last line is ended, as its writers end them.
-    const std::string& text = record.restoreText;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-                         (text.back() == '\n' || std::fputc('\n', file) != EOF);
+    // The state reader takes a text file whole as its writers write it: its lines ended, and the
+    // end line that counts them last.
+    const std::string text = stateFileOfFmiText(record.restoreText);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     if (std::fclose(file) != 0 || !written) {
         removeFile(path);
         log(fmi2Error, fmitext::kError, fmitext::kCannotWriteState, path.c_str());

@@ -6,9 +6,9 @@
 #include "core/TKI_replacingFile.h"
 #include "core/TKI_utf8.h"
 #include "core/TKI_xmlFragments.h"
-#include "xml/TKI_xmlEntityTable.h"
 #include "xml/TKI_xmlNode.h"
 #include "xml/TKI_xmlWrapper.h"
+#include "xml/TKI_xmlWriter.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ struct t_documentWriter {
     std::string attribute(const char* name, const std::string& value)
     {
         utf8 = utf8 && isValidUtf8(value);
-        return xmlAttribute(name, escapeXmlMarkup(value));
+        return xmlAttribute(name, xmlAttributeValueText(value));
     }
 };
 

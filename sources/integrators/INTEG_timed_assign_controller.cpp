@@ -71,15 +71,16 @@ std::string savedLine(INTEG_solver* solver, const std::string& partition, double
         typeWord = "INTEGER";
         break;
     default:
-        value = replaceChar(event.evaluateString(solver, &ok, &error), ' ', '$');
+        // A line end would split the state line: it is written as a blank, as in the variable lines.
+        value = replaceChar(replaceChar(event.evaluateString(solver, &ok, &error), '\n', ' '), ' ', '$');
         typeWord = "STRING";
         break;
     }
     const std::string expression =
-        event.expression.empty() ? stateNoExpression : replaceChar(event.expression, ' ', '$');
+        event.expression.empty() ? stateNoExpression : replaceChar(replaceChar(event.expression, '\n', ' '), ' ', '$');
     return std::string(stateTimeEventKeyword) + " " + partition + " " + formatRealShortest(time) +
-           " " + name + " " + value + " " + typeWord + " " + replaceChar(event.id, ' ', '$') + " " +
-           expression;
+           " " + name + " " + value + " " + typeWord + " " + replaceChar(replaceChar(event.id, '\n', ' '), ' ', '$') +
+           " " + expression;
 }
 
 }  // namespace

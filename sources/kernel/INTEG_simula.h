@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "MVC/MVC_stateFiles.h"
 #include "core/ERROR_INFO.h"
 #include "core/EVector.h"
 #include "core/INTEG_topClass.h"
@@ -616,7 +617,8 @@ public:
     // other name into a path (INTEG_functions::expandFilePath); the restore statements pass the
     // name as given, the readers find the file. Patterns are blank-separated wildcards in which
     // "#CATEGORY" stands for that category's variables; a point (record) number is 1-based and
-    // handed on less one. Failures are reported by the model layer.
+    // handed on less one. Failures are reported by the model layer; a restore answers whether
+    // its source was refused (nothing set) and how many variables it set.
     void SAVE_VARS(const std::string& file, std::string pattern, int format);
     // The names of a selection code (getVariablesWithCategory with own names only) or of a
     // vector.
@@ -630,16 +632,16 @@ public:
     // extensions" and nothing is saved.
     void SAVE_STATE_EVENTS(const std::string& file);
     // With format 8 the pattern is not expanded (an empty pattern is passed).
-    void RESTORE_VARS(const std::string& file, std::string pattern, int format, int point);
-    void RESTORE_VARS_CATEGORY(const std::string& file, int code, bool value, int format, int point);
-    void RESTORE_VARS_VECTOR(const std::string& file, EVectorString* names, int format, int point);
+    t_restoreResult RESTORE_VARS(const std::string& file, std::string pattern, int format, int point);
+    t_restoreResult RESTORE_VARS_CATEGORY(const std::string& file, int code, bool value, int format, int point);
+    t_restoreResult RESTORE_VARS_VECTOR(const std::string& file, EVectorString* names, int format, int point);
     // RESTORE_VARS of every variable.
-    void RESTORE_STATE(const std::string& file, int format, int point);
+    t_restoreResult RESTORE_STATE(const std::string& file, int format, int point);
     // A state saved by SAVE_STATE_EVENTS: the extension must be ".txt" or ".rpt" (a name without
     // '.' becomes "<name>.rpt"), else the fatal 244 "Restoring a state with time events is only
     // possible from .txt and .rpt files"; the pending events are cleared, then every variable,
     // the WHEN states and the time events of this partition are restored.
-    void RESTORE_STATE_EVENTS(const std::string& file);
+    t_restoreResult RESTORE_STATE_EVENTS(const std::string& file);
     // The model layer's copy between stores (MVC_modelDyn::copyVars); names of formats other than
     // 4 are expanded.
     bool COPY_VARS(const std::string& source, int sourceFormat, const std::string& target,

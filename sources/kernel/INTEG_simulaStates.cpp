@@ -71,47 +71,49 @@ void INTEG_simula::SAVE_STATE_EVENTS(const std::string& file)
     getSolver()->saveState(expandFilePath(name), T_TEXT, true, false);
 }
 
-void INTEG_simula::RESTORE_VARS(const std::string& file, std::string pattern, int format, int point)
+t_restoreResult INTEG_simula::RESTORE_VARS(const std::string& file, std::string pattern, int format, int point)
 {
     INTEG_solver* solver = getSolver();
     const std::string selection =
         format == T_MEMORY_BIN ? std::string() : solver->expandCategoryReferences(pattern);
-    solver->restoreVars(file, selection, format, point - 1, false);
+    const t_restoreResult result = solver->restoreVars(file, selection, format, point - 1, false);
     // A whole state puts the model back at a point a run had reached; a selection of variables
-    // is an input like any other.
-    if (format == T_MEMORY_BIN || pattern == "*") solver->restoredPoint = true;
+    // is an input like any other. A refused state changed nothing.
+    if (!result.refused && (format == T_MEMORY_BIN || pattern == "*")) solver->restoredPoint = true;
+    return result;
 }
 
-void INTEG_simula::RESTORE_VARS_CATEGORY(const std::string& file, int code, bool value, int format,
-                                         int point)
+t_restoreResult INTEG_simula::RESTORE_VARS_CATEGORY(const std::string& file, int code, bool value, int format,
+                                                    int point)
 {
-    getSolver()->restoreVarsList(file, getVariablesWithCategory(code, value, true).elements, format,
-                                 point - 1);
+    return getSolver()->restoreVarsList(file, getVariablesWithCategory(code, value, true).elements, format,
+                                        point - 1);
 }
 
-void INTEG_simula::RESTORE_VARS_VECTOR(const std::string& file, EVectorString* names, int format,
-                                       int point)
+t_restoreResult INTEG_simula::RESTORE_VARS_VECTOR(const std::string& file, EVectorString* names, int format,
+                                                  int point)
 {
-    getSolver()->restoreVarsList(file, namesOf(names), format, point - 1);
+    return getSolver()->restoreVarsList(file, namesOf(names), format, point - 1);
 }
 
-void INTEG_simula::RESTORE_STATE(const std::string& file, int format, int point)
+t_restoreResult INTEG_simula::RESTORE_STATE(const std::string& file, int format, int point)
 {
-    RESTORE_VARS(file, "*", format, point);
+    return RESTORE_VARS(file, "*", format, point);
 }
 
-void INTEG_simula::RESTORE_STATE_EVENTS(const std::string& file)
+t_restoreResult INTEG_simula::RESTORE_STATE_EVENTS(const std::string& file)
 {
     std::string extension;
     const std::string name = eventStateFile(*this, file, extension);
     if (!isEventStateExtension(extension)) {
         runErrReport(stateFatal, stateEventsRestoreRefused);
-        return;
+        return {true, 0};
     }
     const std::string path = expandFilePath(name);
     clearEventMaps();
-    getSolver()->restoreVars(path, "*", T_TEXT, -2, true);
-    getSolver()->restoredPoint = true;
+    const t_restoreResult result = getSolver()->restoreVars(path, "*", T_TEXT, -2, true);
+    if (!result.refused) getSolver()->restoredPoint = true;
+    return result;
 }
 
 bool INTEG_simula::COPY_VARS(const std::string& source, int sourceFormat, const std::string& target,

@@ -5,6 +5,7 @@
 
 #include "MVC/MVC_stateFiles.h"
 #include "core/TKI_manager.h"
+#include "integrators/INTEG_eventSupport.h"
 #include "integrators/INTEG_event_handler.h"
 #include "integrators/INTEG_timed_assign_controller.h"
 #include "kernel/INTEG_simula.h"
@@ -21,7 +22,7 @@ void INTEG_solver::saveState(const std::string& file, int format, bool events, b
     }
     TKI_manager* output = manager();
     TKI_ofstream* before = output != nullptr ? output->errors_currentOfstream() : nullptr;
-    saveVars(file, "*", whenLines, eventLines, format, events, flag);
+    const int variables = saveVars(file, "*", whenLines, eventLines, format, events, flag);
     if (!events || output == nullptr) return;
     // The writer leaves the state file current only when it opened and wrote it.
     TKI_ofstream* stateFile = output->errors_currentOfstream();
@@ -31,6 +32,9 @@ void INTEG_solver::saveState(const std::string& file, int format, bool events, b
     try {
         if (eventHandler != nullptr) whens = eventHandler->saveWhensToFile();
         if (timedAssigns != nullptr) timeEvents = timedAssigns->saveEventsToFile(this);
+        // The file ends with its end line, which counts the state lines too.
+        const auto lines = static_cast<std::size_t>(variables + whens + timeEvents);
+        writeStateLine(output, stateEndLineText(lines, true) + "\n");
     } catch (...) {
         // An unfinished state file keeps the old content of the file.
         output->errors_abandonCout();

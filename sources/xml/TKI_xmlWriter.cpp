@@ -57,12 +57,16 @@ std::string xmlWriterHeader(bool utf8)
 std::string xmlAttributeValueText(const std::string& value, bool utf8)
 {
     std::string text = escapedFor(value, utf8);
-    if (text.find('\n') != std::string::npos) {
+    if (text.find_first_of("\t\n\r") != std::string::npos) {
         std::string withReferences;
         withReferences.reserve(text.size() + 16);
         for (const char c : text) {
             if (c == '\n') {
                 withReferences += "&#10;";
+            } else if (c == '\t') {
+                withReferences += "&#9;";
+            } else if (c == '\r') {
+                withReferences += "&#13;";
             } else {
                 withReferences.push_back(c);
             }

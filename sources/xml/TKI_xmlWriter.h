@@ -14,9 +14,11 @@ std::string xmlWriterHeader(bool utf8);
 
 // A value as it stands between the double quotes of an attribute, the one rule for every writer
 // of this layer's files: markup characters as entities and what XML cannot carry as U+FFFD
-// (escapeXmlMarkup, or escapeXmlMarkupLatin1 for an ISO-8859-1 file), line feeds (which the
-// reader drops from values) as "&#10;", and a line feed before the closing quote when the value
-// ends in a backslash (the reader takes a quote after a backslash as part of the value).
+// (escapeXmlMarkup, or escapeXmlMarkupLatin1 for an ISO-8859-1 file), tabs, line feeds and
+// carriage returns as "&#9;", "&#10;" and "&#13;" (every XML reader turns them into blanks where
+// they stand as they are, and this layer's reader drops line feeds from values), and a line
+// feed before the closing quote when the value ends in a backslash (the reader takes a quote
+// after a backslash as part of the value).
 std::string xmlAttributeValueText(const std::string& value, bool utf8 = true);
 
 // False for a name that holds '"', '&' or '<'.

@@ -43,6 +43,8 @@ struct BinaryModel : TableModel {
               m.nStates = 2;
               m.nUnkR = 3;
               m.nUnkI = 1;
+              // No STRING unknown: the layout of numbers only.
+              m.nUnkS = 0;
           })
     {
     }
@@ -434,6 +436,94 @@ TEST(BinaryStates, DescriptionOfTheLayoutForXmllint)
     EXPECT_NE(text.find("\n  <item type=\"var\" id=\"X\" index=\"7\" offset=\"52\" size=\"8\" typeC=\"double\" />\n"),
               std::string::npos)
         << text;
+}
+
+// The STRING values follow the numbers as items (a 64-bit length, the text and a NUL) after the
+// item that counts them, read by Debian's Python; they come back whole (tabs, line ends, quotes,
+// an empty text), bytes of the earlier form without them still read and leave the texts as they
+// are, and texts of another number than the model's are refused.
+TEST(BinaryStates, TextsFollowTheNumbersAndComeBack)
+{
+    TempDir folder;
+    StatesModel saved(folder);
+    const std::string text = "tab\there\nnl \"q\"\r";
+    saved.S() = text;
+    saved.F() = "";
+    saved.X() = 0.1 + 0.2;
+    saved.model.SAVE_STATE("b", 8, false);
+    const std::vector<char> bytes = bytesOf(saved.model, "b");
+    testsupport::writeFile(folder.file("b.bin"), asText(bytes));
+    const PartitionTableModel& model = saved.model;
+    const std::size_t fixed = 4 + 8 * (model.nUnknowns + 2 * model.nStates + model.nUnkR) + 4 * model.nUnkI;
+    const std::string script =
+        "import struct, sys\n"
+        "data = open(sys.argv[1], 'rb').read()\n"
+        "at = " + std::to_string(fixed) + "\n"
+        "while at < len(data):\n"
+        "    (length,) = struct.unpack_from('<Q', data, at)\n"
+        "    item = data[at + 8:at + 8 + length]\n"
+        "    assert item[-1:] == b'\\0'\n"
+        "    print(repr(item[:-1].decode()))\n"
+        "    at += 8 + length\n";
+    const testsupport::CommandResult read = runPython(folder, script, folder.file("b.bin"));
+    ASSERT_EQ(read.exitCode, 0) << read.output;
+    EXPECT_EQ(read.output, "'@STRING_VALUES 2'\n'tab\\there\\nnl \"q\"\\r'\n''\n");
+
+    StatesModel restored(folder);
+    restored.S() = "other";
+    restored.F() = "other";
+    restored.model.setMemoryBufferFMIBin("b", bytes.data(), bytes.size());
+    restored.model.RESTORE_STATE("b", 8, -1);
+    EXPECT_EQ(restored.S(), text);
+    EXPECT_EQ(restored.F(), "");
+    EXPECT_TRUE(sameBits(restored.X(), 0.1 + 0.2));
+    // The earlier form: the fixed part alone, serialised again as it came.
+    restored.S() = "kept";
+    restored.model.setMemoryBufferFMIBin("earlier", bytes.data(), fixed);
+    EXPECT_EQ(bytesOf(restored.model, "earlier"), std::vector<char>(bytes.begin(), bytes.begin() + fixed));
+    restored.X() = 9.0;
+    restored.model.RESTORE_STATE("earlier", 8, -1);
+    EXPECT_EQ(restored.S(), "kept");
+    EXPECT_TRUE(sameBits(restored.X(), 0.1 + 0.2));
+    EXPECT_EQ(restored.reports(), (std::vector<std::pair<int, std::string>>{}));
+    // One text where the model has two.
+    std::string misfit(bytes.begin(), bytes.begin() + fixed);
+    appendLine(misfit, "@STRING_VALUES 1");
+    appendLine(misfit, "x");
+    restored.model.setMemoryBufferFMIBin("misfit", misfit.data(), misfit.size());
+    EXPECT_EQ(restored.reports(),
+              (std::vector<std::pair<int, std::string>>{
+                  {stateWarning, "The bytes given for the binary memory buffer misfit are not a state of this model "
+                                 "(the state holds 1 texts, the model 2), nothing is stored"}}));
+}
+
+// The description lists the texts after the numbers: their item at the end of the fixed part and
+// one item per STRING unknown, whose offset and size depend on the texts before it.
+TEST(BinaryStates, DescriptionOfTheTexts)
+{
+    ASSERT_TRUE(testsupport::haveProgram("xmllint"));
+    TempDir folder;
+    StatesModel m(folder);
+    m.model.FMI_FORCE_BINARY_STATE = true;
+    std::string text;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(m.solver->generateFMIBinaryStateInfo(text));
+    testing::internal::GetCapturedStdout();
+    const std::string path = folder.file("fmi_state_info.xml");
+    testsupport::writeFile(path, text);
+    EXPECT_EQ(xmllint("--noout", path), "");
+    const PartitionTableModel& model = m.model;
+    const std::size_t fixed = 4 + 8 * (model.nUnknowns + 2 * model.nStates + model.nUnkR) + 4 * model.nUnkI;
+    const std::size_t index = model.nUnknowns + 2 * model.nStates + model.nUnkR + model.nUnkI + 1;
+    const auto item = [&](const std::string& id) {
+        const std::string at = "//item[@id=\"" + id + "\"]";
+        return xmllint("--xpath 'concat(" + at + "/@type,\",\"," + at + "/@index,\",\"," + at + "/@offset,\",\"," +
+                           at + "/@size,\",\"," + at + "/@typeC)'",
+                       path);
+    };
+    EXPECT_EQ(item("stringValues"), "metainfo," + std::to_string(index) + "," + std::to_string(fixed) + ",25,line");
+    EXPECT_EQ(item("S"), "string," + std::to_string(index + 1) + ",-1,-1,line");
+    EXPECT_EQ(item("F"), "string," + std::to_string(index + 2) + ",-1,-1,line");
 }
 
 // --- state lines (a model of three WHENs in the partition "engine") ----------------------------

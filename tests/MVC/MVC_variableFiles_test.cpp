@@ -17,6 +17,7 @@
 #include "../deckfiles/TKI_deckFixtures.h"
 #include "MVC/MVC_stateFiles.h"
 #include "MVC/MVC_symbol_info.h"
+#include "MVC/MVC_variableLines.h"
 #include "core/ERROR_INFO.h"
 #include "core/EVector.h"
 #include "core/TKI_files.h"
@@ -27,6 +28,7 @@
 #include "deckfiles/TKI_deckFileStore.h"
 #include "MVC_tableModel.h"
 #include "partition_table_model.h"
+#include "integrators/INTEG_timed_assign_controller.h"
 #include "solver/INTEG_solver.h"
 #include "test_support.h"
 
@@ -99,6 +101,66 @@ TEST(VariableFiles, XmlFileIsWellFormedAndGivesTheTextsBack)
     EXPECT_NE(summary[0].find(", NOK: 0, dismissed: 0, format: XML)"), std::string::npos) << summary[0];
 }
 
+// A text with a tab, line feeds and a carriage return: XML writes them as character references,
+// so that Python's ElementTree and the restore get the text itself; the line forms (text and CSV
+// files, text buffers with their FMI text, event states) write each tab and line feed as a blank
+// and keep the carriage return.
+TEST(VariableFiles, TabsAndLineEndsOfTextsByForm)
+{
+    const std::string text = "tab\there\nnl there\rcr\n";
+    const std::string blanks = "tab here nl there\rcr ";
+    TempDir folder;
+    StatesModel saved(folder);
+    saved.S() = text;
+    saved.model.SAVE_VARS("v.xml", "*", 3);
+    const testsupport::CommandResult read = runPython(folder,
+                                                      "import sys, xml.etree.ElementTree as ET\n"
+                                                      "for v in ET.parse(sys.argv[1]).getroot():\n"
+                                                      "    if v.get('name') == 'S':\n"
+                                                      "        print(repr(v.get('value')))\n",
+                                                      folder.file("v.xml"));
+    ASSERT_EQ(read.exitCode, 0) << read.output;
+    EXPECT_EQ(read.output, "'tab\\there\\nnl there\\rcr\\n'\n");
+
+    struct Form {
+        const char* what;
+        std::function<void(INTEG_simula&)> save;
+        std::function<void(INTEG_simula&)> restore;
+        std::string expected;
+    };
+    const std::vector<Form> forms = {
+        {"XML", [](INTEG_simula& m) { m.SAVE_STATE("s.xml", 3, false); },
+         [](INTEG_simula& m) { m.RESTORE_STATE("s.xml", 3, -1); }, text},
+        {"text", [](INTEG_simula& m) { m.SAVE_STATE("s.txt", 1, false); },
+         [](INTEG_simula& m) { m.RESTORE_STATE("s.txt", 1, -1); }, blanks},
+        {"CSV", [](INTEG_simula& m) { m.SAVE_STATE("s.csv", 5, false); },
+         [](INTEG_simula& m) { m.RESTORE_STATE("s.csv", 5, -1); }, blanks},
+        {"event state", [](INTEG_simula& m) { m.SAVE_STATE_EVENTS("s.rpt"); },
+         [](INTEG_simula& m) { m.RESTORE_STATE_EVENTS("s.rpt"); }, blanks},
+        {"text buffer", [](INTEG_simula& m) { m.SAVE_STATE("s", 4, false); },
+         [](INTEG_simula& m) { m.RESTORE_STATE("s", 4, -1); }, blanks},
+        // As the FMU reads a state's FMI text back.
+        {"FMI text",
+         [&](INTEG_simula& m) {
+             m.SAVE_STATE("s", 4, false);
+             testsupport::writeFile(folder.file("fmi.txt"), stateFileOfFmiText(m.getMemoryBufferFMI("s")));
+         },
+         [&](INTEG_simula& m) { m.RESTORE_STATE_EVENTS(folder.file("fmi.txt")); }, blanks},
+        {"binary state", [](INTEG_simula& m) { m.SAVE_STATE("s", 8, false); },
+         [](INTEG_simula& m) { m.RESTORE_STATE("s", 8, -1); }, text},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        StatesModel m(folder);
+        m.S() = text;
+        form.save(m.model);
+        m.S() = "other";
+        form.restore(m.model);
+        EXPECT_EQ(m.S(), form.expected);
+        EXPECT_EQ(m.reports(), (std::vector<std::pair<int, std::string>>{}));
+    }
+}
+
 TEST(VariableFiles, CsvFileParsesInPythonAndTextsWithSeparatorsRoundTrip)
 {
     TempDir folder;
@@ -143,7 +205,10 @@ TEST(VariableFiles, TextLinesAsTheReaderTakesThem)
         bool stateLines;
         std::vector<std::pair<const char*, const char*>> values;
         int faults;
+        // "" for a file refused whole (251, nothing read).
         const char* summary;
+        // The line of values that is reported as not restored (241 with the file and the line).
+        int reportedLine = 0;
     };
     const std::string longText(5000, 'w');
     const char* const none = "End of reading variables (OK: 0, NOK: 0, dismissed: 0 , format: ASCII)";
@@ -155,33 +220,50 @@ TEST(VariableFiles, TextLinesAsTheReaderTakesThem)
         {"a blank alone", "X 1.5", ',', false, {{"X", "1.5"}}, 0, oneOk},
         {"tabs around =", "X\t=\t1.5", ',', false, {{"X", "1.5"}}, 0, oneOk},
         {"the list separator between blanks", "X , 1.5", ',', false, {{"X", "1.5"}}, 0, oneOk},
-        {"a comma inside the name", "X,1.5", ',', false, {{"X", "0"}}, 1, oneNok},
+        {"a comma inside the name", "X,1.5", ',', false, {{"X", "0"}}, 1, oneNok, 1},
         {"';' as list separator", "X;1.5", ';', false, {{"X", "1.5"}}, 0, oneOk},
-        {"';' ends the name, no value", "X;1.5", ',', false, {{"X", "0"}}, 1, oneNok},
-        {"a remark after a blank", "X = 1.5 m/s measured", ',', false, {{"X", "1.5"}}, 0, oneOk},
+        {"';' ends the name, no value", "X;1.5", ',', false, {{"X", "0"}}, 1, oneNok, 1},
+        // Only units in parentheses or a remark after ';' may follow a value: "5 6" is no 5.
+        {"a word after a blank", "X = 1.5 m/s measured", ',', false, {{"X", "0"}}, 0, oneNok, 1},
+        {"a number after a blank", "X = 5 6", ',', false, {{"X", "0"}}, 0, oneNok, 1},
+        {"a number that does not convert whole", "X = 12e3x\nY = 1..5\nZ = 1,5\n", ',', false,
+         {{"X", "0"}, {"Y", "0"}, {"Z", "0"}}, 0, "End of reading variables (OK: 0, NOK: 3, dismissed: 0 , format: ASCII)",
+         3},
+        {"units in parentheses after a blank", "Y = 2 (m)", ',', false, {{"Y", "2"}}, 0, oneOk},
         {"a remark after ';'", "X = 1.5;measured", ',', false, {{"X", "1.5"}}, 0, oneOk},
         {"units as the writer adds them", "Y = 2\t(m)", ',', false, {{"Y", "2"}}, 0, oneOk},
         {"a quoted text", "S = \"two words\"", ',', false, {{"S", "two words"}}, 0, oneOk},
-        {"an unquoted text", "S = two words", ',', false, {{"S", "two"}}, 0, oneOk},
+        {"an unquoted text of two words", "S = two words", ',', false, {{"S", "old"}}, 0, oneNok, 1},
+        {"an unquoted text", "S = two", ',', false, {{"S", "two"}}, 0, oneOk},
+        {"a text and more after its quote", "S = \"two\"x", ',', false, {{"S", "old"}}, 0, oneNok, 1},
         {"an empty quoted text", "S = \"\"", ',', false, {{"S", ""}}, 0, oneOk},
-        {"a quote without its end", "S = \"abc", ',', false, {{"S", "abc"}}, 1, oneOk},
+        {"a quote without its end", "S = \"abc", ',', false, {{"S", "old"}}, 1, oneNok, 1},
         {"';' inside quotes", "S = \"a;b\" ;x", ',', false, {{"S", "a;b"}}, 0, oneOk},
         {"doubled quotes", "S = \"say \"\"hi\"\"\"", ',', false, {{"S", "say \"hi\""}}, 0, oneOk},
         {"a quoted name", "\"X\" = 3", ',', false, {{"X", "3"}}, 0, oneOk},
-        {"a quoted name without its end", "\"X = 3", ',', false, {{"X", "0"}}, 0, none},
-        {"nothing after =", "X =", ',', false, {{"X", "0"}}, 1, oneNok},
-        {"comments", "#\n# X = 1\n#X = 1\n-- X = 1\n// X = 1\n", ',', false, {{"X", "0"}}, 0, none},
+        {"a quoted name without its end", "\"X = 3", ',', false, {{"X", "0"}}, 0, oneNok, 1},
+        {"a name that is no variable", "X = 1\nX!= 2\n", ',', false, {{"X", "1"}}, 0,
+         "End of reading variables (OK: 1, NOK: 1, dismissed: 0 , format: ASCII)", 2},
+        {"a line that begins with a byte above 127", "X = 1\n\xc1Y = 2\n", ',', false, {{"X", "1"}, {"Y", "0"}}, 0,
+         "End of reading variables (OK: 1, NOK: 1, dismissed: 0 , format: ASCII)", 2},
+        {"nothing after =", "X =", ',', false, {{"X", "0"}}, 1, oneNok, 1},
+        // A file without a line of values is refused.
+        {"comments", "#\n# X = 1\n#X = 1\n-- X = 1\n// X = 1\n", ',', false, {{"X", "0"}}, 0, ""},
+        {"comments and a line", "#\n# X = 1\n#X = 1\n-- X = 1\n// X = 1\nY = 2\n", ',', false, {{"X", "0"}}, 0,
+         oneOk},
+        {"an empty file", "", ',', false, {}, 0, ""},
         {"'-' names are names", "- = 1\n-1 = 2\n", ',', false, {}, 0,
-         "End of reading variables (OK: 0, NOK: 2, dismissed: 0 , format: ASCII)"},
-        {"blank and separator lines", "\n   \n\t=,\n", ',', false, {}, 0, none},
+         "End of reading variables (OK: 0, NOK: 2, dismissed: 0 , format: ASCII)", 2},
+        {"blank and separator lines", "\n   \n\t=,\nX = 1\n", ',', false, {{"X", "1"}}, 0, oneOk},
+        {"blank and separator lines only", "\n   \n\t=,\n", ',', false, {}, 0, ""},
         {"CRLF line ends", "X = 1.5\r\nS = \"a b\"\r\nY = 2\r\n", ',', false,
          {{"X", "1.5"}, {"S", "a b"}, {"Y", "2"}}, 0,
          "End of reading variables (OK: 3, NOK: 0, dismissed: 0 , format: ASCII)"},
-        {"a name and a carriage return", "X\r\n", ',', false, {{"X", "0"}}, 2, oneNok},
+        {"a name and a carriage return", "X\r\n", ',', false, {{"X", "0"}}, 2, oneNok, 1},
         {"a line of 5,000 characters", "S = \"" + longText + "\"\nX = 2\n", ',', false,
          {{"S", longText.c_str()}, {"X", "2"}}, 0,
          "End of reading variables (OK: 2, NOK: 0, dismissed: 0 , format: ASCII)"},
-        {"a WHEN line is a name without the flag", "@WHEN_INACTIVE states 3", ',', false, {}, 0, oneNok},
+        {"a WHEN line is a name without the flag", "@WHEN_INACTIVE states 3", ',', false, {}, 0, oneNok, 1},
         {"a WHEN line with the flag (counted beyond the WHENs)", "@WHEN_INACTIVE states 3", ',', true, {}, 0,
          "End of reading variables (OK: 0, NOK: 0, dismissed: 0 , WHENs=1 , format: ASCII)"},
         {"a WHEN line of another partition", "@WHEN_INACTIVE other 3", ',', true, {}, 0, none},
@@ -201,13 +283,26 @@ TEST(VariableFiles, TextLinesAsTheReaderTakesThem)
         StatesModel m(folder);
         m.solver->listSeparator = std::string(1, c.listSeparator);
         m.S() = "old";
-        if (c.stateLines)
-            m.model.RESTORE_STATE_EVENTS("lines.txt");
-        else
-            m.model.RESTORE_STATE("lines.txt", 1, -1);
-        EXPECT_EQ(loggedLines("End of reading variables"), std::vector<std::string>{c.summary});
+        const bool refused = throwsFatal([&] {
+            if (c.stateLines)
+                m.model.RESTORE_STATE_EVENTS("lines.txt");
+            else
+                m.model.RESTORE_STATE("lines.txt", 1, -1);
+        });
+        EXPECT_EQ(refused, *c.summary == '\0');
+        EXPECT_EQ(loggedLines("End of reading variables"),
+                  *c.summary == '\0' ? std::vector<std::string>{} : std::vector<std::string>{c.summary});
         EXPECT_EQ(m.reportCount(227), c.faults);
+        if (refused) {
+            EXPECT_EQ(m.reportCount(stateReadError), 1);
+        }
         for (const auto& expected : c.values) EXPECT_EQ(m.value(expected.first), expected.second) << expected.first;
+        // The line reported, with its file and number (the last, when several are).
+        const std::string where = "ine " + std::to_string(c.reportedLine) + " of file \"" + folder.file("lines.txt");
+        int located = 0;
+        for (const auto& report : m.reports())
+            located += report.first == stateWarning && report.second.find(where) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(located, c.reportedLine > 0 ? 1 : 0) << where;
     }
 }
 
@@ -230,6 +325,23 @@ TEST(VariableFiles, StateLinesAppliedWithTheFlag)
     EXPECT_EQ(m.X(), 2.5);
 }
 
+// A time event whose text, identifier and expression hold line ends: its state line stays one
+// line of eight words (a line end written as a blank, so as "$"), and the event comes back.
+TEST(VariableFiles, ATimeEventOfTextsWithLineEndsStaysOneLine)
+{
+    TempDir folder;
+    StatesModel saved(folder);
+    saved.model.addTimedAssignS(0.0, &saved.S(), "two\nlines", 5.0, "my\nevent", nullptr);
+    const std::vector<std::string> lines = saved.solver->timedAssigns->saveEvents(saved.solver);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "@TIME_EVENT states 5 S two$lines STRING my$event %%%");
+    saved.model.SAVE_STATE_EVENTS("events.rpt");
+    StatesModel restored(folder);
+    restored.model.RESTORE_STATE_EVENTS("events.rpt");
+    EXPECT_EQ(restored.reports(), (std::vector<std::pair<int, std::string>>{}));
+    EXPECT_EQ(restored.model.GET_EVENTS(), "@TIME_EVENT TIME: 5  my event\n");
+}
+
 TEST(VariableFiles, TheRuleForEachVariable)
 {
     TempDir folder;
@@ -239,9 +351,14 @@ TEST(VariableFiles, TheRuleForEachVariable)
         int debugLevel;
         std::vector<std::string> warnings;
     };
+    // A name of no variable is reported with its file and line whatever the debug level; the file
+    // has no end line, so that the variable of the selection it does not set is reported too.
+    const std::string file = "\"" + folder.file("rule.txt") + "\"";
+    const std::string unknown = "Line 6 of file " + file + " names no variable of the model: NOSUCH = 9";
+    const std::string missing = "File " + file + " sets 3 of the 4 variables asked for; the first it does not set is C.V[1]";
     const Case cases[] = {
-        {1, {}},
-        {2, {"Variable Y dismissed", "Variable NOSUCH not found"}},
+        {1, {unknown, missing}},
+        {2, {"Variable Y dismissed", unknown, missing}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.debugLevel);
@@ -261,6 +378,36 @@ TEST(VariableFiles, TheRuleForEachVariable)
             if (report.first == stateWarning) warnings.push_back(report.second);
         }
         EXPECT_EQ(warnings, c.warnings);
+    }
+}
+
+// What a restore answers its caller: whether it was refused, and how many variables it set (so a
+// file that names no variable of the model sets none).
+TEST(VariableFiles, ARestoreAnswersWhatItSet)
+{
+    struct Case {
+        const char* what;
+        std::function<t_restoreResult(INTEG_simula&)> restore;
+        bool refused;
+        int set;
+    };
+    TempDir folder;
+    testsupport::writeFile(folder.file("two.txt"), "X = 1\nS = \"a\"\n");
+    testsupport::writeFile(folder.file("none.csv"), "NAME,VALUE,UNITS\nNOSUCH,1,-\n");
+    const std::vector<Case> cases = {
+        {"a file of two variables", [](INTEG_simula& m) { return m.RESTORE_STATE("two.txt", 1, -1); }, false, 2},
+        {"one of them selected", [](INTEG_simula& m) { return m.RESTORE_VARS("two.txt", "S", 1, -1); }, false, 1},
+        {"a file of no variable of the model", [](INTEG_simula& m) { return m.RESTORE_STATE("none.csv", 5, -1); },
+         false, 0},
+        {"a format without reader", [](INTEG_simula& m) { return m.RESTORE_STATE("two.txt", 9, -1); }, true, 0},
+        {"an HTML page", [](INTEG_simula& m) { return m.RESTORE_VARS_VECTOR("two.html", nullptr, 2, -1); }, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StatesModel m(folder);
+        const t_restoreResult result = c.restore(m.model);
+        EXPECT_EQ(result.refused, c.refused);
+        EXPECT_EQ(result.set, c.set);
     }
 }
 
@@ -432,7 +579,15 @@ TEST(VariableFiles, UnknownNamesAreReportedWhileTheOtherLinesRestore)
     m.model.RESTORE_STATE("s.txt", 1, -1);
     EXPECT_EQ(m.X(), 1.0);
     EXPECT_EQ(m.Y(), 3.0);
-    EXPECT_EQ(m.reports(), (std::vector<std::pair<int, std::string>>{{stateWarning, "Variable NOSUCH not found"}}));
+    const std::string file = "\"" + folder.file("s.txt") + "\"";
+    const auto reports = m.reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], std::make_pair(stateWarning, "Line 2 of file " + file + " names no variable of the model: NOSUCH = 2"));
+    // Every variable of the model is asked for: the file sets two of them.
+    EXPECT_EQ(reports[1].first, stateWarning);
+    EXPECT_EQ(reports[1].second.rfind("File " + file + " sets 2 of the ", 0), 0u) << reports[1].second;
+    const std::string last = "variables asked for; the first it does not set is ABS_ERROR";
+    EXPECT_EQ(reports[1].second.substr(reports[1].second.size() - last.size()), last);
 }
 
 TEST(VariableFiles, HtmlPageIsValidAndShowsMarkupAsText)

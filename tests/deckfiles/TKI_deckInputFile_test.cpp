@@ -323,6 +323,48 @@ TEST_F(CustomerInput, WrittenFilesAreWellFormedAndReadBack)
     EXPECT_EQ(back.cases[2].inputs[0].value, "\xC3\xA9t\xC3\xA9");
 }
 
+// Tabs, line feeds and carriage returns inside texts stand as character references: Python's
+// ElementTree, which turns such characters into blanks where they stand as they are, reads the
+// texts themselves, and so does the reader here.
+TEST_F(CustomerInput, TabsAndLineEndsReadBackInAnOutsideParser)
+{
+    const std::string text = "tab\there\nnl there\rcr";
+    TKI_deckCustomerFile file;
+    file.id = "d";
+    file.description = text;
+    TKI_deckCase custom;
+    custom.id = "c\t1";
+    custom.type = TKI_deckCaseCustom;
+    custom.inputs = {{"x", text}};
+    file.cases = {custom};
+    const std::string path = dir_.file("breaks.xml");
+    TKI_deckInputFile writer;
+    std::string errors;
+    ASSERT_TRUE(writer.saveConfiguration(file, path, errors)) << errors;
+    const std::string script = dir_.file("read.py");
+    testsupport::writeFile(script,
+                           "import sys, xml.etree.ElementTree as ET\n"
+                           "root = ET.parse(sys.argv[1]).getroot()\n"
+                           "print(repr(root.get('description')))\n"
+                           "case = root.find('CaseCustom')\n"
+                           "print(repr(case.get('id')))\n"
+                           "print(repr(case.find('inputs/variable').get('value')))\n");
+    const testsupport::CommandResult read = testsupport::runCommand(
+        std::string(testsupport::debianPython()) + " " + testsupport::shellQuote(script) + " " +
+        testsupport::shellQuote(path));
+    ASSERT_EQ(read.exitCode, 0) << read.output;
+    EXPECT_EQ(read.output, "'tab\\there\\nnl there\\rcr'\n'c\\t1'\n'tab\\there\\nnl there\\rcr'\n");
+
+    TKI_deckInputFile reader;
+    TKI_deckCustomerFile back;
+    ASSERT_TRUE(reader.loadConfiguration(path, errors, back)) << errors;
+    EXPECT_EQ(back.description, text);
+    ASSERT_EQ(back.cases.size(), 1u);
+    EXPECT_EQ(back.cases[0].id, "c\t1");
+    ASSERT_EQ(back.cases[0].inputs.size(), 1u);
+    EXPECT_EQ(back.cases[0].inputs[0].value, text);
+}
+
 TEST_F(CustomerInput, WritesTheDocumentLineByLine)
 {
     TKI_deckCustomerFile file;

@@ -188,6 +188,29 @@ TEST_F(UsedInputFilesWriter, AwkwardTextsGiveAWellFormedRecordThatReadsBackUncha
     EXPECT_EQ(boundLawVariableNames, bound);
 }
 
+// Tabs, line feeds and carriage returns in the record's texts stand as character references, so
+// that Python's ElementTree, which turns them into blanks where they stand as they are, reads the
+// texts themselves.
+TEST_F(UsedInputFilesWriter, TabsAndLineEndsReadBackInAnOutsideParser)
+{
+    TempDir dir;
+    registerUsedInputFile("tab\there\nnl there\rcr.txt", "/data/a\tb");
+    globalDeckVarMap["T"] = deckVar("T", "EXPERIMENT_VAR", "1\t2", "A\tB", "K");
+    const std::string file = dir.file("usedInputFiles.xml");
+    ASSERT_TRUE(writeUsedInputFiles_1_0(file, "L", "C", "P", "x\ty", "d", "t", nullptr));
+    const std::string script = dir.file("read.py");
+    writeFile(script,
+              "import sys, xml.etree.ElementTree as ET\n"
+              "root = ET.parse(sys.argv[1]).getroot()\n"
+              "print(repr(root.get('experiment')))\n"
+              "print(repr(root.find('rfile').get('name')), repr(root.find('rfile').get('path')))\n"
+              "print(repr(root.find('rvar').get('inputvaluedefault')), repr(root.find('rvar').get('inputcandidates')))\n");
+    const CommandResult read =
+        runCommand(std::string(testsupport::debianPython()) + " " + shellQuote(script) + " " + shellQuote(file));
+    ASSERT_EQ(read.exitCode, 0) << read.output;
+    EXPECT_EQ(read.output, "'x\\ty'\n'tab\\there\\nnl there\\rcr.txt' '/data/a\\tb'\n'1\\t2' 'A\\tB'\n");
+}
+
 TEST_F(UsedInputFilesWriter, AnEmptyNameWritesNothingAndAnUnwritableFileKeepsTheRegistry)
 {
     registerUsedInputFile("a.tab", "/data/a.tab");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
@@ -888,87 +889,417 @@ std::map<std::string, std::string> valueTexts(TurbojetDeck& t)
     return texts;
 }
 
-// Every prefix of a committed state file of the turbojet (saved after a steady point, in text and
-// in CSV), restored into a deck at another operating point: a prefix that ends inside a line is a
-// file cut off while it was written and is refused (251 naming the file and the line) without a
-// value changed; one that ends with a line end restores its lines, each with the full file's
-// value. No prefix may set a value that is neither.
-TEST(DeckObject, EveryPrefixOfAStateFileRestoresRightOrNotAtAll)
+// A state file of the turbojet restored into a deck, against a baseline: another value for every
+// real, restored before each trial, so that every value tells whether the trial set it.
+class StateFileTrials {
+public:
+    struct Outcome {
+        int fatal = 0;
+        std::vector<std::string> warnings;
+        std::map<std::string, std::string> values;
+    };
+
+    StateFileTrials(TurbojetDeck& t, const char* file, int code) : m_t(t), m_file(file), m_code(code) {}
+
+    // The whole file's restore (it must pass without a report) and the baseline.
+    void begin(const std::string& whole)
+    {
+        const Outcome full = restore(whole);
+        ASSERT_EQ(full.fatal, 0);
+        ASSERT_EQ(full.warnings, std::vector<std::string>{});
+        m_full = full.values;
+        std::string baselineFile;
+        for (const auto& entry : m_full) {
+            if (m_t.model.getSolver()->findSymbol(entry.first)->type() != REAL) continue;
+            baselineFile += entry.first + " = " + formatRealShortest(std::stod(entry.second) * 1.5 + 1) + "\n";
+        }
+        testsupport::writeFile("baseline.txt", baselineFile);
+        reset();
+        m_baseline = valueTexts(m_t);
+        std::size_t differing = 0;
+        for (const auto& entry : m_full) differing += m_baseline.at(entry.first) != entry.second ? 1 : 0;
+        ASSERT_GT(differing, m_full.size() / 2) << "the values to restore differ from those before";
+    }
+
+    // The restore of the bytes as the file; the baseline comes back afterwards.
+    Outcome restore(const std::string& bytes)
+    {
+        testsupport::writeFile(m_file, bytes);
+        m_t.model.results.clear();
+        Outcome outcome;
+        {
+            const t_deckDirectoryFiles permission(m_t.model, true);
+            try {
+                m_t.model.RESTORE_STATE(m_file, m_code, -1);
+            } catch (const ERROR_INFO& error) {
+                outcome.fatal = error.errorCode();
+            }
+        }
+        for (const auto& result : m_t.model.results)
+            if (result.code == 241) outcome.warnings.push_back(result.message);
+        outcome.values = valueTexts(m_t);
+        if (!m_baseline.empty() && outcome.values != m_baseline) reset();
+        return outcome;
+    }
+
+    // The variables whose value is neither the baseline's nor the whole file's, and those that
+    // are not the baseline's.
+    std::vector<std::string> wrong(const Outcome& outcome) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : outcome.values)
+            if (entry.second != m_baseline.at(entry.first) && entry.second != m_full.at(entry.first))
+                names.push_back(entry.first + " = " + entry.second);
+        return names;
+    }
+    bool isBaseline(const Outcome& outcome) const { return outcome.values == m_baseline; }
+    bool isFull(const Outcome& outcome) const { return outcome.values == m_full; }
+    // Whether a warning names the file (and, when `line` is not 0, that line of it).
+    bool reported(const Outcome& outcome, std::size_t line) const
+    {
+        const std::string where = line == 0 ? std::string(m_file) : "ine " + std::to_string(line) + " of file";
+        for (const std::string& warning : outcome.warnings)
+            if (warning.find(where) != std::string::npos && warning.find(m_file) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    void reset()
+    {
+        const t_deckDirectoryFiles permission(m_t.model, true);
+        m_t.model.RESTORE_STATE("baseline.txt", 1, -1);
+        m_t.model.results.clear();
+    }
+
+    TurbojetDeck& m_t;
+    const char* m_file;
+    int m_code;
+    std::map<std::string, std::string> m_full;
+    std::map<std::string, std::string> m_baseline;
+};
+
+// A state file of the turbojet as a trial takes it: the committed one (saved after a steady point
+// by an earlier build, without end line), or the same state saved anew (with its end line).
+struct StateFixture {
+    const char* file;
+    int code;
+    bool saveAnew;
+};
+
+const StateFixture kStateFixtures[] = {
+    {"tj1_state.txt", 1, false}, {"tj1_state.csv", 5, false}, {"tj1_state.xml", 3, false},
+    {"tj1_state.txt", 1, true},  {"tj1_state.csv", 5, true},
+};
+
+// The bytes of a fixture: the committed file, or the deck's save after the committed file's
+// restore.
+std::string stateFixtureBytes(TurbojetDeck& t, const StateFixture& fixture)
+{
+    const std::string committed = testsupport::readFile(std::string(TEST_DATA_DIR) + "/" + fixture.file);
+    if (!fixture.saveAnew) return committed;
+    testsupport::writeFile(fixture.file, committed);
+    {
+        const t_deckDirectoryFiles permission(t.model, true);
+        t.model.RESTORE_STATE(fixture.file, fixture.code, -1);
+    }
+    t.model.SAVE_STATE(fixture.file, fixture.code, false);
+    return testsupport::readFile(fixture.file);
+}
+
+// Every prefix of a state file restored into a deck at another operating point: a prefix that
+// ends inside a line is a file cut off while it was written, and one without a line of values
+// holds no state: both are refused (251 naming the file) without a value changed. A prefix that
+// ends with a line end restores its lines, each with the whole file's value, and reports that it
+// set fewer variables than the model saves (naming the file and the first it lacks). No prefix
+// may set a value that is neither.
+TEST(DeckObject, EveryPrefixOfAStateFileRestoresRightOrIsRefused)
 {
     testsupport::TempDir folder;
     ExecutionFolder here(folder.path());
     TurbojetDeck t;
     ASSERT_TRUE(t.start());
-    struct Format {
-        const char* file;
-        int code;
-    };
-    for (const Format& format : {Format{"tj1_state.txt", 1}, Format{"tj1_state.csv", 5}}) {
-        SCOPED_TRACE(format.file);
-        const std::string full = testsupport::readFile(std::string(TEST_DATA_DIR) + "/" + format.file);
-        ASSERT_EQ(full.back(), '\n');
-        const auto restore = [&](const std::string& bytes) {
-            testsupport::writeFile(format.file, bytes);
-            const t_deckDirectoryFiles permission(t.model, true);
-            try {
-                t.model.RESTORE_STATE(format.file, format.code, -1);
-            } catch (const ERROR_INFO& error) {
-                return error;
-            }
-            return ERROR_INFO();
-        };
-        // The log lines of some 4,000 restores go out of sight; what goes wrong is told after.
+    for (const StateFixture& fixture : kStateFixtures) {
+        SCOPED_TRACE(std::string(fixture.file) + (fixture.saveAnew ? " saved anew" : " committed"));
+        // The log lines of some 2,000 restores per file go out of sight; what goes wrong is told after.
         testing::internal::CaptureStdout();
-        const int fullRestore = restore(full).errorCode();
-        const auto expected = valueTexts(t);
-        // Another value for every real, restored before each prefix.
-        std::string baselineFile;
-        for (const auto& entry : expected) {
-            if (t.model.getSolver()->findSymbol(entry.first)->type() != REAL) continue;
-            baselineFile += entry.first + " = " + formatRealShortest(std::stod(entry.second) * 1.5 + 1) + "\n";
-        }
-        testsupport::writeFile("baseline.txt", baselineFile);
-        const auto resetToBaseline = [&] {
-            const t_deckDirectoryFiles permission(t.model, true);
-            t.model.RESTORE_STATE("baseline.txt", 1, -1);
-        };
-        resetToBaseline();
-        const auto baseline = valueTexts(t);
-        std::size_t differing = 0;
-        for (const auto& entry : expected) differing += baseline.at(entry.first) != entry.second ? 1 : 0;
+        const std::string full = stateFixtureBytes(t, fixture);
+        ASSERT_EQ(full.back(), '\n');
+        StateFileTrials trials(t, fixture.file, fixture.code);
+        trials.begin(full);
+        // The first line of values: the lines before it are headers.
+        const std::size_t header = fixture.code == 1 ? 2 : 1;
+        std::size_t firstValues = 0;
+        for (std::size_t i = 0; i < header; ++i) firstValues = full.find('\n', firstValues) + 1;
 
         std::vector<std::string> wrong;
         std::vector<std::string> misjudged;
         int refused = 0;
         for (std::size_t length = 0; length < full.size(); ++length) {
-            const ERROR_INFO error = restore(full.substr(0, length));
+            const StateFileTrials::Outcome outcome = trials.restore(full.substr(0, length));
             const bool cut = length > 0 && full[length - 1] != '\n';
-            if (error.errorCode() != (cut ? 251 : 0))
-                misjudged.push_back(std::to_string(length) + " bytes: " + std::to_string(error.errorCode()));
-            refused += error.errorCode() == 251 ? 1 : 0;
-            const auto now = valueTexts(t);
-            for (const auto& entry : now) {
-                const bool right = entry.second == baseline.at(entry.first) ||
-                                   (!cut && entry.second == expected.at(entry.first));
-                if (!right) wrong.push_back(std::to_string(length) + " bytes set " + entry.first + " to " + entry.second);
-            }
-            if (now != baseline) resetToBaseline();
+            // XML prefixes without the end tag are no document, and text and CSV ones without a line
+            // of values hold nothing.
+            const bool refuse = fixture.code == 3 ? length < full.rfind("</variables>") + std::strlen("</variables>")
+                                                  : cut || length <= firstValues;
+            const int expected = refuse ? (fixture.code == 3 ? 244 : 251) : 0;
+            const bool right = outcome.fatal == expected &&
+                               (refuse ? trials.isBaseline(outcome)
+                                       : trials.isFull(outcome) || trials.reported(outcome, 0));
+            if (!right) misjudged.push_back(std::to_string(length) + " bytes: " + std::to_string(outcome.fatal));
+            refused += outcome.fatal != 0 ? 1 : 0;
+            for (const std::string& name : trials.wrong(outcome))
+                wrong.push_back(std::to_string(length) + " bytes set " + name);
         }
         // The refusal names the file and the line it was cut in.
         const std::size_t thirdLine = full.find('\n', full.find('\n') + 1) + 1;
-        const std::string cutInLine = restore(full.substr(0, thirdLine + 5)).msg();
+        testsupport::writeFile(fixture.file, full.substr(0, thirdLine + 5));
+        std::string cutInLine;
+        try {
+            const t_deckDirectoryFiles permission(t.model, true);
+            t.model.RESTORE_STATE(fixture.file, fixture.code, -1);
+        } catch (const ERROR_INFO& error) {
+            cutInLine = error.msg();
+        }
         testing::internal::GetCapturedStdout();
 
-        ASSERT_EQ(fullRestore, 0);
-        ASSERT_GT(differing, expected.size() / 2) << "the values to restore differ from those before";
         EXPECT_EQ(wrong.size(), 0u) << "values set that are neither the old nor the file's, first: "
                                     << (wrong.empty() ? "" : wrong.front());
-        EXPECT_EQ(misjudged.size(), 0u) << "prefixes refused that are whole, or taken that are cut, first: "
+        EXPECT_EQ(misjudged.size(), 0u) << "prefixes refused that are whole, taken that are cut, or taken "
+                                           "without a report, first: "
                                         << (misjudged.empty() ? "" : misjudged.front());
         EXPECT_GT(refused, 0);
-        EXPECT_NE(cutInLine.find(format.file), std::string::npos) << cutInLine;
-        EXPECT_NE(cutInLine.find("line 3"), std::string::npos) << cutInLine;
+        EXPECT_NE(cutInLine.find(fixture.file), std::string::npos) << cutInLine;
+        if (fixture.code != 3) {
+            EXPECT_NE(cutInLine.find("line 3"), std::string::npos) << cutInLine;
+        }
     }
+}
+
+// One damage of one line of a state file. `apply` changes the line (without its line end) of a
+// file of the format code, whose value is a number or not, and answers false where the damage
+// does not apply. A deleted line becomes "\x01", and a line to be joined with the next ends in
+// "\x02".
+struct LineDamage {
+    const char* what;
+    // The trial must name the damaged line in a warning (else the file, or refuse the whole).
+    bool namesTheLine;
+    std::function<bool(std::string& line, int code, bool number)> apply;
+};
+
+// Where the value of a line of a text (code 1), CSV (5) or XML (3) state file stands.
+bool valueSpan(const std::string& line, int code, std::size_t& begin, std::size_t& end)
+{
+    if (code == 1) {
+        begin = line.find(" = ");
+        if (begin == std::string::npos) return false;
+        begin += 3;
+        end = line.find('\t', begin);
+        if (end == std::string::npos) end = line.size();
+    } else if (code == 5) {
+        begin = line.find(',');
+        if (begin == std::string::npos) return false;
+        ++begin;
+        end = line.find(',', begin);
+        if (end == std::string::npos) end = line.size();
+    } else {
+        begin = line.find(" value=\"");
+        if (begin == std::string::npos) return false;
+        begin += 8;
+        end = line.find('"', begin);
+    }
+    return end > begin;
+}
+
+bool isQuotedValue(const std::string& line, int code)
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    return valueSpan(line, code, begin, end) && line[begin] == '"';
+}
+
+// The first decimal point of the line's value replaced by `by`; false where there is none.
+bool decimalPointReplaced(std::string& line, int code, const char* by)
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    if (!valueSpan(line, code, begin, end)) return false;
+    const std::size_t dot = line.find('.', begin);
+    if (dot >= end) return false;
+    line.replace(dot, 1, by);
+    return true;
+}
+
+// The letter at `offset` in the first `marker` of the line replaced; false without the marker.
+bool renamedAt(std::string& line, const char* marker, std::size_t offset, char letter)
+{
+    const std::size_t at = line.find(marker);
+    if (at == std::string::npos) return false;
+    line[at + offset] = letter;
+    return true;
+}
+
+const std::vector<LineDamage>& lineDamages()
+{
+    static const std::vector<LineDamage> damages = {
+        {"a blank inside the value", true,
+         [](std::string& line, int code, bool number) {
+             std::size_t begin = 0;
+             std::size_t end = 0;
+             if (!number || !valueSpan(line, code, begin, end) || end - begin < 2) return false;
+             line.insert(begin + 1, " ");
+             return true;
+         }},
+        {"a letter after the value", true,
+         [](std::string& line, int code, bool number) {
+             std::size_t begin = 0;
+             std::size_t end = 0;
+             if (!number || !valueSpan(line, code, begin, end)) return false;
+             line.insert(end, "x");
+             return true;
+         }},
+        {"the decimal point doubled", true,
+         [](std::string& line, int code, bool number) { return number && decimalPointReplaced(line, code, ".."); }},
+        {"a decimal comma", true,
+         [](std::string& line, int code, bool number) { return number && decimalPointReplaced(line, code, ","); }},
+        {"a mark after the name", true,
+         [](std::string& line, int code, bool) {
+             const std::size_t after = code == 1 ? line.find(" = ")
+                                       : code == 5 ? line.find(',')
+                                                   : line.find("\" value=");
+             if (after == std::string::npos) return false;
+             line.insert(after, "!");
+             return true;
+         }},
+        {"a first byte above 127", true,
+         [](std::string& line, int code, bool) {
+             if (code == 3) return false;
+             line[0] = '\xc1';
+             return true;
+         }},
+        {"the closing quote of a text gone", true,
+         [](std::string& line, int code, bool) {
+             if (code == 3 || !isQuotedValue(line, code)) return false;
+             std::size_t begin = 0;
+             std::size_t end = 0;
+             valueSpan(line, code, begin, end);
+             const std::size_t close = line.rfind('"', end - 1);
+             line.erase(close, 1);
+             return true;
+         }},
+        {"the element renamed", true,
+         [](std::string& line, int code, bool) { return code == 3 && renamedAt(line, "<variable", 1, 'w'); }},
+        {"the value attribute renamed", true,
+         [](std::string& line, int code, bool) { return code == 3 && renamedAt(line, " value=", 1, 'w'); }},
+        {"the name attribute renamed", true,
+         [](std::string& line, int code, bool) { return code == 3 && renamedAt(line, " name=", 2, 'b'); }},
+        // (A text would take the attributes that follow into its value: the XML layer drops what
+        // stands in a tag without '=' before its end.)
+        {"the quote after the value gone", false,
+         [](std::string& line, int code, bool number) {
+             std::size_t begin = 0;
+             std::size_t end = 0;
+             if (code != 3 || !number || !valueSpan(line, code, begin, end)) return false;
+             line.erase(end, 1);
+             return true;
+         }},
+        {"the line doubled", false,
+         [](std::string& line, int, bool) {
+             line += "\n" + line;
+             return true;
+         }},
+        {"the line deleted", false,
+         [](std::string& line, int, bool) {
+             line = "\x01";
+             return true;
+         }},
+        // XML does not care where its lines end.
+        {"the line joined with the next", true,
+         [](std::string& line, int code, bool) {
+             if (code == 3) return false;
+             line += "\x02";
+             return true;
+         }},
+    };
+    return damages;
+}
+
+// Every line of values of every state file fixture, damaged in each way of the table: the trial
+// is refused whole (nothing changed), or sets only values of the whole file and reports what it
+// could not restore (the damaged line by its number where it is still a line of values), or,
+// where the damage left the line as good as before, restores exactly what the whole file does.
+TEST(DeckObject, EveryDamagedLineOfAStateFileIsReportedOrHarmless)
+{
+    testsupport::TempDir folder;
+    ExecutionFolder here(folder.path());
+    TurbojetDeck t;
+    ASSERT_TRUE(t.start());
+    std::map<std::string, int> tried;
+    for (const StateFixture& fixture : kStateFixtures) {
+        SCOPED_TRACE(std::string(fixture.file) + (fixture.saveAnew ? " saved anew" : " committed"));
+        testing::internal::CaptureStdout();
+        const std::string full = stateFixtureBytes(t, fixture);
+        StateFileTrials trials(t, fixture.file, fixture.code);
+        trials.begin(full);
+        std::vector<std::string> lines;
+        for (std::size_t start = 0; start < full.size();) {
+            const std::size_t end = full.find('\n', start);
+            lines.push_back(full.substr(start, end - start));
+            start = end + 1;
+        }
+        std::vector<std::string> failures;
+        // Lines of values only: not the headers, comments, the end line or XML's root tags.
+        const auto isValues = [&](std::size_t i) {
+            const std::string& line = lines[i];
+            return fixture.code == 3   ? line.find("<variable ") != std::string::npos
+                   : fixture.code == 5 ? i > 0 && line.rfind("--", 0) != 0
+                                       : line[0] != '\t';
+        };
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string& line = lines[i];
+            if (!isValues(i)) continue;
+            const std::size_t nameStart = fixture.code == 3 ? line.find("name=\"") + 6 : 0;
+            const std::size_t nameEnd = fixture.code == 1   ? line.find(" = ")
+                                        : fixture.code == 5 ? line.find(',')
+                                                            : line.find('"', nameStart);
+            MVC_symbol_info* symbol = t.model.getSolver()->findSymbol(line.substr(nameStart, nameEnd - nameStart));
+            ASSERT_NE(symbol, nullptr) << line;
+            const bool number = symbol->type() == REAL || symbol->type() == INTEGER;
+            for (const LineDamage& damage : lineDamages()) {
+                std::string damaged = line;
+                if (!damage.apply(damaged, fixture.code, number)) continue;
+                const bool joined = damaged.back() == '\x02';
+                if (joined && (i + 1 >= lines.size() || !isValues(i + 1))) continue;
+                ++tried[damage.what];
+                std::string bytes;
+                for (std::size_t k = 0; k < lines.size(); ++k) {
+                    if (k != i) {
+                        bytes += lines[k] + "\n";
+                    } else if (joined) {
+                        bytes += damaged.substr(0, damaged.size() - 1);
+                    } else if (damaged != "\x01") {
+                        bytes += damaged + "\n";
+                    }
+                }
+                const StateFileTrials::Outcome outcome = trials.restore(bytes);
+                const std::string label = std::string(damage.what) + " in line " + std::to_string(i + 1) + " (" +
+                                          line + ")";
+                const std::vector<std::string> wrong = trials.wrong(outcome);
+                if (!wrong.empty()) {
+                    failures.push_back(label + " set " + wrong.front());
+                } else if (outcome.fatal != 0) {
+                    if (!trials.isBaseline(outcome)) failures.push_back(label + ": refused after setting values");
+                } else if (damage.namesTheLine ? !trials.reported(outcome, i + 1)
+                                               : !trials.isFull(outcome) && !trials.reported(outcome, 0)) {
+                    failures.push_back(label + ": " +
+                                       (trials.isFull(outcome) ? "taken without a report" : "not restored, no report"));
+                }
+            }
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(failures, std::vector<std::string>{});
+    }
+    // Every kind of damage was tried.
+    for (const LineDamage& damage : lineDamages()) EXPECT_GT(tried[damage.what], 0) << damage.what;
 }
 
 // A deck takes a state file from its execution folder, by the bare file name only, when the

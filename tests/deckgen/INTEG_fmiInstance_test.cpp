@@ -145,6 +145,16 @@ protected:
 
     fmi2ValueReference reference(const std::string& name) { return instance->getVarIndex(name); }
 
+    // The bytes of the state as the instance serialises it.
+    std::vector<fmi2Byte> serialized(fmi2FMUstate state)
+    {
+        size_t size = 0;
+        EXPECT_EQ(deckFmi2HelpSerializedFMUstateSize(instance, state, &size), fmi2OK);
+        std::vector<fmi2Byte> bytes(size);
+        EXPECT_EQ(deckFmi2HelpSerializeFMUstate(instance, state, bytes.data(), size), fmi2OK);
+        return bytes;
+    }
+
     INTEG_SlimSimulaHelper* instance = nullptr;
     std::string startUpOutput;
     std::string printed;
@@ -487,6 +497,45 @@ TEST_F(FmiInstance, BinaryStatesMoveIntoAFreshInstance)
     EXPECT_EQ(stepsOf(instance, 6, 3), ahead);
 }
 
+// A state moves into a fresh instance whole in either form, its texts included (in the binary form
+// a tab and a line end too; the textual form has blanks for them), and without a warning.
+TEST_F(FmiInstance, AStateMovesIntoAFreshInstanceWithItsTexts)
+{
+    const std::string text = "limited \"by\"\tNLIM\n";
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "textual");
+        ASSERT_NE(make(), nullptr);
+        instance->model->FMI_FORCE_BINARY_STATE = binary;
+        ASSERT_TRUE(start());
+        instance->model->setValueString("ENGSTATE", text);
+        const int modeBefore = instance->model->getValueInt("XMODE");
+        fmi2FMUstate state = nullptr;
+        ASSERT_EQ(deckFmi2HelpGetFMUstate(instance, &state), fmi2OK);
+        const std::vector<fmi2Byte> bytes = serialized(state);
+        ASSERT_FALSE(bytes.empty());
+        deckFmi2HelpFreeInstance(instance);
+        instance = nullptr;
+
+        ASSERT_NE(make(), nullptr);
+        instance->model->FMI_FORCE_BINARY_STATE = binary;
+        ASSERT_TRUE(start());
+        instance->model->setValueString("ENGSTATE", "NORMAL");
+        instance->model->setValueInt("XMODE", modeBefore + 5);
+        s_logged.clear();
+        fmi2FMUstate moved = nullptr;
+        ASSERT_EQ(deckFmi2HelpDeSerializeFMUstate(instance, bytes.data(), bytes.size(), &moved), fmi2OK);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(deckFmi2HelpSetFMUstate(instance, moved), fmi2OK);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(instance->model->getValueString("ENGSTATE"), binary ? text : "limited \"by\" NLIM ");
+        // XMODE stands last in the state's text.
+        EXPECT_EQ(instance->model->getValueInt("XMODE"), modeBefore);
+        EXPECT_EQ(s_logged.size(), 0u) << s_logged.front().text;
+        deckFmi2HelpFreeInstance(instance);
+        instance = nullptr;
+    }
+}
+
 // A ZONE that takes the other branch on every evaluation: the event iteration gives up once its
 // passes exceed the limit, says why, and the event mode call fails.
 TEST_F(FmiInstance, AFlippingZoneStopsTheEventIteration)
@@ -709,10 +758,9 @@ TEST_F(FmiInstance, AModelExchangeStateHoldsTheEventMemory)
         ASSERT_TRUE(startEngine(binary));
         fmi2FMUstate state = nullptr;
         ASSERT_EQ(deckFmi2HelpGetFMUstate(instance, &state), fmi2OK);
-        size_t size = 0;
-        ASSERT_EQ(deckFmi2HelpSerializedFMUstateSize(instance, state, &size), fmi2OK);
-        std::vector<fmi2Byte> bytes(size);
-        ASSERT_EQ(deckFmi2HelpSerializeFMUstate(instance, state, bytes.data(), size), fmi2OK);
+        const std::vector<fmi2Byte> bytes = serialized(state);
+        const size_t size = bytes.size();
+        ASSERT_GT(size, 0u);
         EXPECT_EQ(eventAtOne(), std::vector<std::string>{fired});
         EXPECT_TRUE(instance->whenActive[0]);
         const std::vector<std::string> again = eventAtOne();
@@ -726,7 +774,12 @@ TEST_F(FmiInstance, AModelExchangeStateHoldsTheEventMemory)
         const std::size_t memoryBytes = 3 + 2 * 2 + 4;
         if (binary) {
             const std::size_t fixed = instance->model->getMemoryBufferFMIBinSize(std::string());
-            EXPECT_EQ(size, fixed + memoryBytes);
+            // After the memory the model's text ENGSTATE, after the item that counts the texts:
+            // each a 64-bit length and the text with its NUL.
+            const std::string textsItem = "@STRING_VALUES 1";
+            const std::size_t textBytes = 8 + textsItem.size() + 1 + 8 + std::string("NORMAL").size() + 1;
+            EXPECT_EQ(size, fixed + memoryBytes + textBytes);
+            EXPECT_EQ(std::string(&bytes[fixed + memoryBytes + 8]), textsItem);
             EXPECT_EQ(offsetOf("condition[1]"), fixed);
             EXPECT_EQ(bytes[offsetOf("condition[1]")], 0);
             EXPECT_EQ(bytes[offsetOf("whenActive[1]")], 0);

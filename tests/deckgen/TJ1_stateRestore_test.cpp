@@ -161,3 +161,120 @@ TEST(Tj1StateRestore, ASpentWhenStaysSpentWhereTheStateSaysSo)
     EXPECT_EQ(differences(expected, restoredFresh), std::vector<std::string>{});
     EXPECT_EQ(differences(expected, restoredSame), std::vector<std::string>{});
 }
+
+// In the limiter zone the WHEN that limits the speed has made ENGSTATE "LIMITED": the binary state
+// brings it back into a fresh model as the text state does, and bytes of the earlier form (the
+// numbers alone) leave the model's texts as they are.
+TEST(Tj1StateRestore, TheTextsOfTheLimiterZoneComeBackFromTheBinaryState)
+{
+    testsupport::TempDir folder;
+    testing::internal::CaptureStdout();
+    Turbojet original(0.5, 3000.0);
+    original.steady();
+    ASSERT_EQ(original.unkS[UNKS_ENGSTATE], "LIMITED");
+    original.SAVE_STATE("point", 8, false);
+    std::vector<char> bytes(original.getMemoryBufferFMIBinSize("point"));
+    original.getMemoryBufferFMIBin("point", bytes.data());
+    const std::string text = folder.file("point.txt");
+    original.SAVE_STATE(text, 1, false);
+
+    Turbojet fromText(0.35, 0.0);
+    fromText.RESTORE_STATE(text, 1, -1);
+    Turbojet fromBytes(0.35, 0.0);
+    ASSERT_EQ(fromBytes.unkS[UNKS_ENGSTATE], "NORMAL");
+    fromBytes.setMemoryBufferFMIBin("point", bytes.data(), bytes.size());
+    fromBytes.RESTORE_STATE("point", 8, -1);
+    Turbojet fromEarlierBytes(0.35, 0.0);
+    const std::size_t fixed = fromEarlierBytes.getMemoryBufferFMIBinSize(std::string());
+    fromEarlierBytes.setMemoryBufferFMIBin("point", bytes.data(), fixed);
+    fromEarlierBytes.RESTORE_STATE("point", 8, -1);
+    testing::internal::GetCapturedStdout();
+    for (int i = 0; i < original.nUnkS; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(fromBytes.unkS[i], fromText.unkS[i]);
+        EXPECT_EQ(fromBytes.unkS[i], original.unkS[i]);
+    }
+    EXPECT_EQ(fromEarlierBytes.unkS[UNKS_ENGSTATE], "NORMAL");
+    EXPECT_EQ(fromEarlierBytes.unkI[UNKI_NLIMHIT], 1) << "the numbers of the earlier form come back";
+}
+
+// Which state forms a transient continues from bit for bit, by integration method (the README's
+// limit): the methods that keep no step history between steps, from every form as long as no WHEN
+// had fired, and from a spent WHEN only the forms that carry the WHEN lines (the text buffer and
+// the event state); DASSL, whose steps depend on its history, from a steady point into a fresh
+// model. A state taken at a steady point or after half a second of a transient.
+TEST(Tj1StateRestore, FormsAndMethodsThatContinueBitForBit)
+{
+    const h5test::StoreModule module;
+    testsupport::TempDir folder;
+    struct Method {
+        const char* name;
+        int code;
+        bool history;
+    };
+    const Method methods[] = {{"RK4", 3, false},       {"RK45", 20, false}, {"EULER", 13, false},
+                              {"BACKEULER", 21, false}, {"AM4", 10, false},  {"DASSL", 1, true}};
+    struct StateForm {
+        const char* what;
+        const char* store;
+        // 0: the event state of SAVE_STATE_EVENTS.
+        int code;
+        bool carriesWhens;
+    };
+    const StateForm forms[] = {{"text", "p.txt", 1, false},   {"XML", "p.xml", 3, false},   {"CSV", "p.csv", 5, false},
+                               {"HDF5", "p.h5", 6, false},    {"memory buffer", "p", 4, true}, {"binary", "p", 8, false},
+                               {"event state", "p.rpt", 0, true}};
+    std::vector<std::string> failures;
+    testing::internal::CaptureStdout();
+    for (const bool spent : {false, true}) {
+        for (const bool midway : {false, true}) {
+            for (const Method& method : methods) {
+                // With a history, only from a steady point into a fresh model.
+                if (method.history && midway) continue;
+                for (const StateForm& form : forms) {
+                    if (spent && !form.carriesWhens) continue;
+                    const std::string label = std::string(method.name) + ", " + form.what +
+                                              (spent ? ", a spent WHEN" : "") + (midway ? ", midway" : "");
+                    const std::string store = form.code == 4 || form.code == 8 ? form.store : folder.file(form.store);
+                    const double fuel = spent ? 0.5 : 0.35;
+                    const double altitude = spent ? 3000.0 : 0.0;
+                    Turbojet original(fuel, altitude);
+                    original.IMETHOD = method.code;
+                    original.steady();
+                    if (midway) original.transient();
+                    const double start = original.TIME;
+                    if (form.code == 0)
+                        original.SAVE_STATE_EVENTS(store);
+                    else
+                        original.SAVE_STATE(store, form.code, false);
+                    std::vector<char> bytes;
+                    if (form.code == 8) {
+                        bytes.resize(original.getMemoryBufferFMIBinSize(store));
+                        original.getMemoryBufferFMIBin(store, bytes.data());
+                    }
+                    original.transient();
+                    const std::vector<std::string> expected = original.values();
+                    const auto restore = [&](Turbojet& model) {
+                        if (form.code == 0)
+                            model.RESTORE_STATE_EVENTS(store);
+                        else
+                            model.RESTORE_STATE(store, form.code, -1);
+                        model.TIME = start;
+                        model.transient();
+                        return model.values();
+                    };
+                    if (form.code != 4) {
+                        Turbojet fresh(fuel, altitude);
+                        fresh.IMETHOD = method.code;
+                        if (form.code == 8) fresh.setMemoryBufferFMIBin(store, bytes.data(), bytes.size());
+                        if (!differences(expected, restore(fresh)).empty()) failures.push_back(label + ", fresh model");
+                    }
+                    if (!method.history && !differences(expected, restore(original)).empty())
+                        failures.push_back(label + ", same model");
+                }
+            }
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(failures, std::vector<std::string>{});
+}

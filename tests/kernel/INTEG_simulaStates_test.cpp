@@ -76,14 +76,16 @@ TEST(StateStatements, EventStateHoldsTheWhensAndTimeEventsAndComesBack)
     EXPECT_EQ(testsupport::capturedLogMessages().back(),
               "Saved events to file \"" + path + "\" (WHEN=3, TimeEvents=2, format: ASCII)");
     const std::vector<std::string> lines = linesOf(testsupport::readFile(path));
-    ASSERT_GT(lines.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
+    ASSERT_GT(lines.size(), 6u);
+    int variableLines = 0;
+    for (const std::string& line : lines) variableLines += line[0] != '\t' && line[0] != '@' ? 1 : 0;
+    // The state lines follow the variables, and the end line that counts them all closes the file.
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 6, lines.end()),
               (std::vector<std::string>{"@WHEN_INACTIVE engine 1", "@WHEN_INACTIVE engine 2",
                                         "@WHEN_INACTIVE engine 3",
                                         "@TIME_EVENT engine 5 TSTOP 0.1 REAL stop$later %%%",
-                                        "@TIME_EVENT engine 6 MAXITER 7 INTEGER iterations %%%"}));
-    int variableLines = 0;
-    for (const std::string& line : lines) variableLines += line[0] != '\t' && line[0] != '@' ? 1 : 0;
+                                        "@TIME_EVENT engine 6 MAXITER 7 INTEGER iterations %%%",
+                                        "\t-- END OF SNAPSHOT: " + std::to_string(variableLines + 5) + " LINES"}));
 
     // A fresh model: its own pending event goes, the saved ones and the WHEN states come back.
     WhenModel<> restored(folder);
