@@ -242,6 +242,9 @@ public:
                              int box, std::string& errorText);
     // Brings INIT and the integration bookkeeping up to date before a calculation.
     void prepareIntegration();
+    // The bookkeeping after the events started again at TIME: the next step begins a new
+    // integration from TIME, where the calculation counts as having left the model.
+    void markEventsStartedAtTime();
 
     // --- event execution (INTEG_solverSteady.cpp) --------------------------------------------
     // In the event mode of the residue calls (put back afterwards): the time events due at t, then

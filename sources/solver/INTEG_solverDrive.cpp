@@ -114,7 +114,13 @@ t_statusIntegration INTEG_solver::integrateContinue(int* errorCode, std::string*
 bool INTEG_solver::checkEndOfIntegration()
 {
     if (owner->TIME != owner->TSTOP) return false;
-    restartEvents();
+    // A run of no length where the last calculation left the model goes on from there, as a
+    // run that integrates would: the events started there already, and starting them again
+    // would run once more a WHEN whose condition holds.
+    if (owner->TIME != lastIntegratedTime) {
+        restartEvents();
+        markEventsStartedAtTime();
+    }
     currentStamp.result.m_status = INTEG_BEGIN;
     checkAfterStep(owner->TIME);
     reportPeriodResults(owner->TIME, false);
