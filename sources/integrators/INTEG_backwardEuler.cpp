@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
 
 #include "MVC/MVC_builtinSymbols.h"
 #include "core/TKI_sdlLoader.h"
 #include "integrators/INTEG_backwardEulerPluginLoader.h"
+#include "integrators/INTEG_denseStorage.h"
 #include "integrators/INTEG_hermite.h"
 #include "integrators/INTEG_methodEvaluation.h"
 #include "integrators/INTEG_sparsityInfo.h"
@@ -140,9 +142,21 @@ void INTEG_backwardEuler::init()
     derivativeBytes = nDerivatives > 0 ? static_cast<std::size_t>(nDerivatives) * sizeof(double) : 0;
     correction.assign(m, 0.0);
     work.assign(m, 0.0);
+    storageRefusal.clear();
+    iterationMatrix.clear();
+    pluginJacobian.clear();
     if (isDenseIndex(methodIndex)) {
-        iterationMatrix.assign(m * m, 0.0);
-        pluginJacobian.assign(m * m, 0.0);
+        storageRefusal = densestorage::refusalIfTooLarge(nDerivatives);
+        try {
+            if (storageRefusal.empty()) {
+                iterationMatrix.assign(m * m, 0.0);
+                pluginJacobian.assign(m * m, 0.0);
+            }
+        } catch (const std::bad_alloc&) {
+            iterationMatrix.clear();
+            pluginJacobian.clear();
+            storageRefusal = densestorage::refusal(nDerivatives);
+        }
         pivots.assign(m, 0);
     }
     if (isSparseIndex(methodIndex)) dropSparseJacobian();
@@ -158,7 +172,7 @@ void INTEG_backwardEuler::init()
     if (!solver->getJacobianInfo(minPerturbation.data(), maxPerturbation.data(), nullptr, nullptr))
         model->runErrReport(244, kNoPerturbations);
     reuseLimit = stepsSinceRefresh = 0;
-    if (methodIndex == kDenseExt || methodIndex == kSparseExt) createPluginInstance();
+    if ((methodIndex == kDenseExt || methodIndex == kSparseExt) && storageRefusal.empty()) createPluginInstance();
 }
 
 // --- evaluations -------------------------------------------------------------------------------
@@ -300,6 +314,11 @@ bool INTEG_backwardEuler::integrateTo(double* t, double target, int* status, std
     if (INTEG_method::integrateTo(t, target, status, reason)) return true;
     *status = 0;
     init();
+    if (!storageRefusal.empty()) {
+        if (reason != nullptr) *reason = storageRefusal;
+        model->runErrReport(201, *t, target, storageRefusal.c_str());
+        return false;
+    }
     if (pluginInstance != nullptr) return pluginStep(t, target, status, reason);
     INTEG_simula& m = *model;
     std::copy(m.dyn, m.dyn + nStates, startStates.begin());

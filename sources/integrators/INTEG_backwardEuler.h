@@ -18,6 +18,9 @@
 //   plain Newton iteration). A step that fails that too reports 201 and leaves the model at the
 //   step's start. The Powell step is accepted on the same residual.
 // - The model's evaluations run in the solver's state 4, the Jacobian's columns in state 2.
+// - The dense methods' m x m iteration matrix is refused when it cannot be had (more than the
+//   machine's memory, or an allocation that fails): every step then reports 201 naming its size
+//   and leaves the model at the step's start; BACKEULER_EXT makes no plug-in instance then.
 // - interpolate is the cubic Hermite interpolant of both ends of the last step in
 //   θ = (t - t0) / h; the derivatives are evaluated at the point found. Outside the step, or for
 //   a step of length 0, it reports the fatal 244.
@@ -97,6 +100,9 @@ public:
     int pluginJacobianSize = 0;
     // An exception of the model inside the sparse object's evaluations, passed on afterwards.
     std::exception_ptr modelException;
+    // Not empty when init refused the dense methods' iteration matrix (INTEG_denseStorage.h):
+    // every step then reports 201 with it.
+    std::string storageRefusal;
 
 private:
     bool newtonStep(double* t, double tout, int* status, std::string* reason);
