@@ -347,14 +347,14 @@ bool INTEG_backwardEuler::newtonStep(double* t, double tout, int* status, std::s
     bool accepted = false;
     try {
         INTEG_methodEvaluationScope evaluations(solver);
-        accepted = newtonIterations(tout, h, false) && residualMet(h);
+        accepted = newtonIterations(tout, h, false) && residualSolved(h, true);
         if (!accepted) {
             // A kept Jacobian can lead the corrections to a point that only looks converged (at
             // a start where it misses the fast reactions, any point whose correction is small)
             // or away to another root: the step starts again with a Jacobian at every iterate.
             std::copy(startStates.begin(), startStates.begin() + nStates, m.dyn);
             std::copy(startDerivatives.begin(), startDerivatives.begin() + M, m.der);
-            accepted = newtonIterations(tout, h, true) && residualMet(h);
+            accepted = newtonIterations(tout, h, true) && residualSolved(h, false);
         }
     } catch (...) {
         restoreStart(t0);
@@ -393,7 +393,7 @@ bool INTEG_backwardEuler::newtonIterations(double tout, double h, bool freshJaco
     // (a NaN norm ends it either way).
     const auto goOn = [&]() {
         if (c * rate > kConvergedNorm) return true;
-        return freshJacobians && c * rate <= kConvergedNorm && !residualMet(h);
+        return freshJacobians && c * rate <= kConvergedNorm && !residualSolved(h, false);
     };
     while (j < iterationLimit && goOn()) {
         weightsFrom(m.dyn);
@@ -446,6 +446,27 @@ double INTEG_backwardEuler::residualNorm(double h) const
 bool INTEG_backwardEuler::residualMet(double h) const
 {
     return residualNorm(h) <= kResidualNorm;
+}
+
+bool INTEG_backwardEuler::residualSolved(double h, bool refresh)
+{
+    if (residualMet(h)) return true;
+    const INTEG_simula& m = *model;
+    const int M = nDerivatives;
+    // The update the residual calls for: (I - h J) delta = h f(y) - correction.
+    for (int k = 0; k < M; ++k) work[k] = h * m.der[k] - correction[k];
+    if (methodIndex == kDense)
+        solveDense(h, refresh);
+    else if (methodIndex == kSparse)
+        solveSparse(h, refresh);
+    // A Jacobian built here serves the next iterations as one built by them would.
+    if (refresh) stepsSinceRefresh = 0;
+    double sum = 0.0;
+    for (int k = 0; k < M; ++k) {
+        const double d = work[k] / (std::fabs(m.dyn[k]) * m.REL_ERROR + m.ABS_ERROR);
+        sum += d * d;
+    }
+    return std::sqrt(sum / M) <= kConvergedNorm;
 }
 
 void INTEG_backwardEuler::restart(double t)
