@@ -18,6 +18,7 @@
 #include <sunmatrix/sunmatrix_sparse.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -118,7 +119,11 @@ protected:
         const int code = this->m_settings.linearSolver != nullptr ? *this->m_settings.linearSolver : 0;
         switch (code) {
         case 0:
-            m_matrix = SUNDenseMatrix(m_n, m_n, this->m_context);
+            // The package reads a matrix it could not allocate as a valid one.
+            if (static_cast<std::uint64_t>(m_n) > kMaxDenseSide ||
+                (m_matrix = SUNDenseMatrix(m_n, m_n, this->m_context)) == nullptr)
+                return this->fail("the dense matrix of " + std::to_string(m_n) + " x " + std::to_string(m_n) +
+                                  " entries cannot be allocated");
             m_linearSolver = SUNLinSol_Dense(y, m_matrix, this->m_context);
             break;
         case 4:
@@ -136,6 +141,9 @@ protected:
             m_pattern = buildPattern(m_n, s.sparsityEntries, s.sparsityReader, s.sparsityContext,
                                      s.sparsityModel, note);
             m_matrix = SUNSparseMatrix(m_n, m_n, m_pattern.entries(), CSC_MAT, this->m_context);
+            if (m_matrix == nullptr)
+                return this->fail("the sparse matrix of " + std::to_string(m_pattern.entries()) +
+                                  " entries cannot be allocated");
             m_linearSolver = SUNLinSol_KLU(y, m_matrix, this->m_context);
             m_entries.assign(static_cast<std::size_t>(m_pattern.entries()), 0.0);
             break;
@@ -234,6 +242,9 @@ protected:
         }
         N_VDestroy(errors);
     }
+
+    // The largest side of a dense matrix whose bytes the package's size arithmetic holds.
+    static constexpr std::uint64_t kMaxDenseSide = 1u << 30;
 
     int m_n = 0;
     void* m_memory = nullptr;

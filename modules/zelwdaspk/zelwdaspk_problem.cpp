@@ -13,6 +13,8 @@ namespace {
 
 // The module's fixed RWORK entry of a problem's handle, RWORK(10).
 const int kHandleEntry = 9;
+// RWORK(8): the bytes of an iteration matrix that could not be allocated.
+const int kFailedMatrixEntry = 7;
 // DASSL's step limit of one call that integrates to TOUT.
 const long kStepsToOutput = 500;
 // Error-test failures of one step: enough for any step to shrink to the smallest one.
@@ -58,8 +60,9 @@ zelwdaspk_problem* zelwdaspk_problem::create(double* rwork, const zelwdaspk_setu
                 table.end());
     std::unique_ptr<zelwdaspk_problem> problem(new zelwdaspk_problem(setup));
     *flag = IDA_SUCCESS;
-    if (!problem->makeLinearSolver()) {
-        *flag = IDA_LINIT_FAIL;
+    rwork[kFailedMatrixEntry] = 0.0;
+    if (!problem->makeLinearSolver(&rwork[kFailedMatrixEntry])) {
+        *flag = rwork[kFailedMatrixEntry] > 0.0 ? IDA_MEM_FAIL : IDA_LINIT_FAIL;
         return nullptr;
     }
     if (table.size() >= static_cast<std::size_t>(kLiveProblems)) table.pop_back();
@@ -123,23 +126,31 @@ void zelwdaspk_problem::release()
     if (m_context != nullptr) SUNContext_Free(&m_context);
 }
 
-bool zelwdaspk_problem::makeLinearSolver()
+bool zelwdaspk_problem::makeLinearSolver(double* failedBytes)
 {
     const int n = m_setup.n;
+    *failedBytes = 0.0;
     if (!m_setup.sparse) {
+        // IDAS's dense solver reads a matrix that could not be allocated as a valid one.
         m_matrix = SUNDenseMatrix(n, n, m_context);
+        if (m_matrix == nullptr) {
+            *failedBytes = static_cast<double>(n) * static_cast<double>(n) * sizeof(double);
+            return false;
+        }
         m_linearSolver = SUNLinSol_Dense(m_y, m_matrix, m_context);
     } else {
         std::string note;
         m_pattern = buildPattern(n, m_setup.entries, readSetUpPattern, &m_setup, nullptr, note);
         m_matrix = SUNSparseMatrix(n, n, m_pattern.entries(), CSC_MAT, m_context);
+        if (m_matrix == nullptr) return false;
         m_linearSolver = SUNLinSol_KLU(m_y, m_matrix, m_context);
     }
+    if (m_linearSolver == nullptr) return false;
     // The sensitivities' derivative matrices have the iteration matrix's pattern.
     if (m_setup.np > 0) m_columns = m_setup.sparse ? m_pattern : fullPattern(n);
     // The caller's pattern arrays are not kept.
     m_setup.rowCounts = m_setup.columns = nullptr;
-    return m_matrix != nullptr && m_linearSolver != nullptr;
+    return true;
 }
 
 int zelwdaspk_problem::start(const zelwdaspk_call& call, double t, double* y, double* yp, double tout)

@@ -85,7 +85,8 @@ public:
     static constexpr double kCentralIncrement = 6.0554544523933395e-06;
 
     // A new problem for this RWORK (its handle written to RWORK(10)), or the IDAS flag of the
-    // set-up that failed in *flag (null problem).
+    // set-up that failed in *flag (null problem). RWORK(8) receives the bytes of the iteration
+    // matrix that could not be allocated (IDA_MEM_FAIL), else 0.
     static zelwdaspk_problem* create(double* rwork, const zelwdaspk_setup& setup, int* flag);
     // The problem of RWORK's handle; null when there is none for this RWORK.
     static zelwdaspk_problem* find(const double* rwork);
@@ -133,7 +134,9 @@ public:
 private:
     explicit zelwdaspk_problem(const zelwdaspk_setup& setup);
     void release();
-    bool makeLinearSolver();
+    // False when the matrix or the linear solver cannot be had (the bytes of the dense matrix
+    // that could not be allocated in *failedBytes, else 0).
+    bool makeLinearSolver(double* failedBytes);
 
     // The states, their derivatives and the sensitivity blocks as IDAS holds them into the
     // caller's NEQ entries of y and yp.

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
 
 #include "MVC/MVC_builtinSymbols.h"
 #include "core/TKI_sdlLoader.h"
 #include "integrators/INTEG_backwardEulerPluginLoader.h"
+#include "integrators/INTEG_denseStorage.h"
 #include "integrators/INTEG_hermite.h"
 #include "integrators/INTEG_methodEvaluation.h"
 #include "integrators/INTEG_sparsityInfo.h"
@@ -140,9 +142,21 @@ void INTEG_backwardEuler::init()
     derivativeBytes = nDerivatives > 0 ? static_cast<std::size_t>(nDerivatives) * sizeof(double) : 0;
     correction.assign(m, 0.0);
     work.assign(m, 0.0);
+    storageRefusal.clear();
+    iterationMatrix.clear();
+    pluginJacobian.clear();
     if (isDenseIndex(methodIndex)) {
-        iterationMatrix.assign(m * m, 0.0);
-        pluginJacobian.assign(m * m, 0.0);
+        storageRefusal = densestorage::refusalIfTooLarge(nDerivatives);
+        try {
+            if (storageRefusal.empty()) {
+                iterationMatrix.assign(m * m, 0.0);
+                pluginJacobian.assign(m * m, 0.0);
+            }
+        } catch (const std::bad_alloc&) {
+            iterationMatrix.clear();
+            pluginJacobian.clear();
+            storageRefusal = densestorage::refusal(nDerivatives);
+        }
         pivots.assign(m, 0);
     }
     if (isSparseIndex(methodIndex)) dropSparseJacobian();
@@ -158,7 +172,7 @@ void INTEG_backwardEuler::init()
     if (!solver->getJacobianInfo(minPerturbation.data(), maxPerturbation.data(), nullptr, nullptr))
         model->runErrReport(244, kNoPerturbations);
     reuseLimit = stepsSinceRefresh = 0;
-    if (methodIndex == kDenseExt || methodIndex == kSparseExt) createPluginInstance();
+    if ((methodIndex == kDenseExt || methodIndex == kSparseExt) && storageRefusal.empty()) createPluginInstance();
 }
 
 // --- evaluations -------------------------------------------------------------------------------
@@ -300,6 +314,11 @@ bool INTEG_backwardEuler::integrateTo(double* t, double target, int* status, std
     if (INTEG_method::integrateTo(t, target, status, reason)) return true;
     *status = 0;
     init();
+    if (!storageRefusal.empty()) {
+        if (reason != nullptr) *reason = storageRefusal;
+        model->runErrReport(201, *t, target, storageRefusal.c_str());
+        return false;
+    }
     if (pluginInstance != nullptr) return pluginStep(t, target, status, reason);
     INTEG_simula& m = *model;
     std::copy(m.dyn, m.dyn + nStates, startStates.begin());
@@ -328,14 +347,14 @@ bool INTEG_backwardEuler::newtonStep(double* t, double tout, int* status, std::s
     bool accepted = false;
     try {
         INTEG_methodEvaluationScope evaluations(solver);
-        accepted = newtonIterations(tout, h, false) && residualMet(h);
+        accepted = newtonIterations(tout, h, false) && residualSolved(h, true);
         if (!accepted) {
             // A kept Jacobian can lead the corrections to a point that only looks converged (at
             // a start where it misses the fast reactions, any point whose correction is small)
             // or away to another root: the step starts again with a Jacobian at every iterate.
             std::copy(startStates.begin(), startStates.begin() + nStates, m.dyn);
             std::copy(startDerivatives.begin(), startDerivatives.begin() + M, m.der);
-            accepted = newtonIterations(tout, h, true) && residualMet(h);
+            accepted = newtonIterations(tout, h, true) && residualSolved(h, false);
         }
     } catch (...) {
         restoreStart(t0);
@@ -374,7 +393,7 @@ bool INTEG_backwardEuler::newtonIterations(double tout, double h, bool freshJaco
     // (a NaN norm ends it either way).
     const auto goOn = [&]() {
         if (c * rate > kConvergedNorm) return true;
-        return freshJacobians && c * rate <= kConvergedNorm && !residualMet(h);
+        return freshJacobians && c * rate <= kConvergedNorm && !residualSolved(h, false);
     };
     while (j < iterationLimit && goOn()) {
         weightsFrom(m.dyn);
@@ -427,6 +446,27 @@ double INTEG_backwardEuler::residualNorm(double h) const
 bool INTEG_backwardEuler::residualMet(double h) const
 {
     return residualNorm(h) <= kResidualNorm;
+}
+
+bool INTEG_backwardEuler::residualSolved(double h, bool refresh)
+{
+    if (residualMet(h)) return true;
+    const INTEG_simula& m = *model;
+    const int M = nDerivatives;
+    // The update the residual calls for: (I - h J) delta = h f(y) - correction.
+    for (int k = 0; k < M; ++k) work[k] = h * m.der[k] - correction[k];
+    if (methodIndex == kDense)
+        solveDense(h, refresh);
+    else if (methodIndex == kSparse)
+        solveSparse(h, refresh);
+    // A Jacobian built here serves the next iterations as one built by them would.
+    if (refresh) stepsSinceRefresh = 0;
+    double sum = 0.0;
+    for (int k = 0; k < M; ++k) {
+        const double d = work[k] / (std::fabs(m.dyn[k]) * m.REL_ERROR + m.ABS_ERROR);
+        sum += d * d;
+    }
+    return std::sqrt(sum / M) <= kConvergedNorm;
 }
 
 void INTEG_backwardEuler::restart(double t)

@@ -15,9 +15,14 @@
 //   at its end is within REL_ERROR and ABS_ERROR (weighted RMS norm at most 1). When it is not,
 //   or when the corrections diverge with a kept Jacobian, the step runs again from its start
 //   with a Jacobian at every iterate until both the correction and the residual are small (a
-//   plain Newton iteration). A step that fails that too reports 201 and leaves the model at the
-//   step's start. The Powell step is accepted on the same residual.
+//   plain Newton iteration). The residual counts as met also when the Newton update it calls
+//   for, through a Jacobian of the iterate, is within the tolerances (residualSolved). A step
+//   that fails that too reports 201 and leaves the model at the step's start. The Powell step
+//   is accepted on the residual alone.
 // - The model's evaluations run in the solver's state 4, the Jacobian's columns in state 2.
+// - The dense methods' m x m iteration matrix is refused when it cannot be had (more than the
+//   machine's memory, or an allocation that fails): every step then reports 201 naming its size
+//   and leaves the model at the step's start; BACKEULER_EXT makes no plug-in instance then.
 // - interpolate is the cubic Hermite interpolant of both ends of the last step in
 //   θ = (t - t0) / h; the derivatives are evaluated at the point found. Outside the step, or for
 //   a step of length 0, it reports the fatal 244.
@@ -97,6 +102,9 @@ public:
     int pluginJacobianSize = 0;
     // An exception of the model inside the sparse object's evaluations, passed on afterwards.
     std::exception_ptr modelException;
+    // Not empty when init refused the dense methods' iteration matrix (INTEG_denseStorage.h):
+    // every step then reports 201 with it.
+    std::string storageRefusal;
 
 private:
     bool newtonStep(double* t, double tout, int* status, std::string* reason);
@@ -109,6 +117,13 @@ private:
     // model's states: 1 is the tolerances themselves, the most an accepted step may keep.
     double residualNorm(double h) const;
     bool residualMet(double h) const;
+    // The residual met, or the Newton update it calls for within a tenth of the tolerances in
+    // the weights of the model's states, as an iteration's convergence is judged: in a stiff
+    // step the rounding of the states, magnified by h |lambda|, keeps the residual itself above
+    // the tolerances although the step is solved. The update goes through a Jacobian built at
+    // the iterate (refresh: after iterations with a kept Jacobian, which can settle where the
+    // update of a fresh one is large), else through the factors of the last iterate.
+    bool residualSolved(double h, bool refresh);
     static constexpr double kResidualNorm = 1.0;
     bool powellStep(double* t, double tout, int* status, std::string* reason);
     bool pluginStep(double* t, double tout, int* status, std::string* reason);

@@ -60,6 +60,10 @@ void INTEG_cvodes::configureObject()
     }
     releaseObject(sdlSolver);
     equivalenceList.clear();
+    if (refusesDenseMatrix(nDerivatives, methodIndex != kBdfSparse)) {
+        needsInit = false;
+        return;
+    }
     TKI_sdlLoader* loader = loadWrapper(m);
     if (loader == nullptr) return;
     sdlSolver = methodIndex == kAdams ? loader->createCVODEA() : loader->createCVODEB();

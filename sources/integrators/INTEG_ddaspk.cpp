@@ -13,6 +13,7 @@
 #include "core/TKI_dllRegistry.h"
 #include "core/TKI_numberText.h"
 #include "integrators/INTEG_dasslShared.h"
+#include "integrators/INTEG_denseStorage.h"
 #include "integrators/INTEG_sparsityInfo.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
@@ -28,6 +29,7 @@ const int kKold = 8;
 const int kPsi = 39;
 const int kPhiBase = 51;
 const int kIdEntries = 41;
+const int kFailedMatrixEntry = 8;
 
 const char* const kModuleBase = "zelwdaspk";
 const char* const kEntries[3] = {"DDASPK", "DSENSD", "DDATRP"};
@@ -215,6 +217,7 @@ void INTEG_ddaspk::init()
 
     const std::int64_t neq = static_cast<std::int64_t>(N) * (NP + 1);
     NEQ = clamped(neq);
+    storageRefusal = sparse ? std::string() : densestorage::refusalIfTooLarge(neq);
     const std::int64_t nnz = std::max(m.sparseNonZeros, 0);
     const std::int64_t aux = std::max(m.sparseAuxSize, 0);
     const std::int64_t liw = sparse ? 29 * neq + 4 * aux + 25 * nnz + 62 : 2 * neq + 50;
@@ -347,6 +350,12 @@ bool INTEG_ddaspk::integrateTo(double* t, double target, int* status, std::strin
     INTEG_simula& m = *model;
     relTolerance = m.REL_ERROR;
     absTolerance = m.ABS_ERROR;
+    if (!storageRefusal.empty()) {
+        if (reason != nullptr) *reason = storageRefusal;
+        *status = -33;
+        m.runErrReport(201, *t, *t, storageRefusal.c_str());
+        return true;
+    }
     g_current = this;
     const double entry = *t;
     realWork[kTstop - 1] = target;
@@ -386,6 +395,8 @@ void INTEG_ddaspk::reportFailure(double entry, double* t, int* status, std::stri
     *status = IDID;
     std::string text = reason != nullptr ? *reason : std::string();
     text += daspkMessageForIdid(IDID);
+    // A start whose iteration matrix the module could not allocate.
+    if (IDID == -33 && realWork[kFailedMatrixEntry - 1] > 0.0) text += "\n" + densestorage::refusal(NEQ);
     m.logLine("DBG1", text);
     const int worst = intParams[0];
     const std::string name = solver->getDynamicVarName(worst, -1);

@@ -18,6 +18,9 @@
 //   computed derivatives, residues) are re-allocated to N*(NP+1) entries: the states, then one
 //   block of N sensitivities per parameter; everything that holds an address into them moves
 //   with them (INTEG_simula::regrowUnknownVectors).
+// - The dense form's iteration matrix (NEQ x NEQ, which the module allocates) is refused before
+//   the module is called when it cannot be had (INTEG_denseStorage.h), and when the module
+//   could not allocate it: both report 201 naming its size.
 // - "DASPK_SPARSE" asks the module for its sparse form (INFO(6) = 2) and hands it the model's
 //   sparsity record in IWORK (IWORK(1) the entries, from IWORK(41 + N) on the counts per row and
 //   the columns); the module's arrays (modules/zelwdaspk/README.md) are linear in NEQ in both
@@ -93,6 +96,9 @@ public:
     void* ddaspkEntry = nullptr;
     void* dsensdEntry = nullptr;
     void* ddatrpEntry = nullptr;
+    // Not empty when the dense form's iteration matrix cannot be had (densestorage's text):
+    // every integrateTo then reports 201 with it.
+    std::string storageRefusal;
 
     // The callbacks' side (public for the plain callbacks of the module).
     int residual(double* t, double* y, double* yprime, double* delta, double* senpar);

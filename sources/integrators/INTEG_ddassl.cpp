@@ -13,6 +13,7 @@
 #include "daenum/DASSL.h"
 #include "daenum/DASSL_sparseMode.h"
 #include "integrators/INTEG_dasslShared.h"
+#include "integrators/INTEG_denseStorage.h"
 #include "integrators/INTEG_methodEvaluation.h"
 #include "integrators/INTEG_sparsityInfo.h"
 #include "kernel/INTEG_simula.h"
@@ -59,7 +60,11 @@ struct WorkLengths {
     std::int64_t liw = 0;
     std::int64_t lrw = 0;
     std::int64_t rpar = 0;
-    bool fit() const { return liw <= INT_MAX && lrw <= INT_MAX && rpar <= INT_MAX; }
+    // Counted by an int, and (the dense matrix in RWORK) no larger than the machine's memory.
+    bool fit(std::int64_t n, bool sparse) const
+    {
+        return liw <= INT_MAX && lrw <= INT_MAX && rpar <= INT_MAX && (sparse || densestorage::fits(n));
+    }
 };
 
 WorkLengths workLengths(std::int64_t n, std::int64_t nnz, std::int64_t aux, bool sparse)
@@ -117,7 +122,7 @@ void INTEG_ddassl::init()
     sizedAuxSize = static_cast<std::int32_t>(aux);
 
     const WorkLengths lengths = workLengths(n, nnz, aux, sparse);
-    bool allocated = lengths.fit();
+    bool allocated = lengths.fit(n, sparse);
     if (allocated) {
         try {
             intWork = resized(intWork, intWorkLength, lengths.liw);
@@ -159,6 +164,7 @@ void INTEG_ddassl::init()
 void INTEG_ddassl::restart(double /*t*/)
 {
     INFO[0] = 0;
+    workBound.restart();
     if (model == nullptr || realWork == nullptr) return;
     setInitialStep(model->INIT_INTEG_STEP);
     setMaxStep(model->MAX_INTEG_STEP);
@@ -234,7 +240,10 @@ bool INTEG_ddassl::integrateTo(double* t, double target, int* status, std::strin
             daenum::setDasslSparseFactorFlag(0);
             callRoutine(t, target);
         }
-        if (IDID > 0) {
+        if (IDID > 0 && !workBound.step(target, *t)) {
+            IDID = -1;
+            reportLongRun(target);
+        } else if (IDID > 0) {
             evaluateAtReachedTime(t, m.dyn, m.der, m.res);
             retryCount = 0;
             return true;
@@ -263,6 +272,18 @@ bool INTEG_ddassl::integrateTo(double* t, double target, int* status, std::strin
     }
     reportFailure(entry, t, status, reason);
     return true;
+}
+
+void INTEG_ddassl::reportLongRun(double tout)
+{
+    INTEG_simula& m = *model;
+    const int worst = intParams[0];
+    std::string text = std::to_string(INTEG_workBound::kStepsPerOutput) +
+                       " Internal steps without reaching time = " + formatReal(tout, 17);
+    if (worst >= 0 && worst < neq)
+        text += "\nWorst var is: " + solver->getDynamicVarName(worst, -1) + ", Value = " +
+                formatReal(m.dyn[worst], 17) + " and Deriv = " + formatReal(m.der[worst], 17);
+    m.logLine("DBG1", text);
 }
 
 void INTEG_ddassl::reportFailure(double entry, double* t, int* status, std::string* reason)

@@ -6,7 +6,8 @@
 // up to the target, which is TSTOP), retries a step that failed with IDID -6, -7 or -12 from a
 // start moved forward by the routine's minimum step (at most 10 times in a row), and reports any
 // other failure as 201 with the text of its IDID. It serves the callbacks of DASSL.h as the
-// current DASSL_host.
+// current DASSL_host. A run of more than INTEG_workBound::kStepsPerOutput steps toward one output
+// time fails as IDID -1 (a large amount of work).
 //
 // Rules a caller must know:
 // - The routines keep state between calls, so one driver drives them at a time: the driver
@@ -22,8 +23,9 @@
 //   a step, 2 iteration matrix, 3 corrector, 4 the final evaluation) and is back as it was after.
 // - The work arrays are sized for the mode: the dense matrix's NEQ^2 entries in dense mode,
 //   what the sparse path lays out (by NNZ and AUX) in sparse mode, and LRW declares what RWORK
-//   holds. Arrays that cannot be allocated (more entries than an int counts, or no memory) are
-//   not allocated: every call then reports IDID -33 with the entries they need.
+//   holds. Arrays that cannot be allocated (more entries than an int counts, a dense matrix
+//   larger than the machine's memory, or no memory) are not allocated: every call then reports
+//   IDID -33 with the entries they need.
 // - With collectSparsityInfo (dense mode), every iteration matrix adds its pattern to the
 //   process-wide store; the first DASSL driver destroyed afterwards writes the sparsity files
 //   into its model's experiment folder, with its own model's dynamic states.
@@ -33,6 +35,7 @@
 
 #include "daenum/DASSL_host.h"
 #include "integrators/INTEG_method.h"
+#include "integrators/INTEG_workBound.h"
 
 class ZELINT_API INTEG_ddassl : public INTEG_method, public DASSL_host {
 public:
@@ -96,12 +99,18 @@ public:
     std::int32_t neq = 0;
     std::int32_t sizedNonzeros = 0;
     std::int32_t sizedAuxSize = 0;
+    // The steps toward the current output time (INTEG_workBound.h): past the bound a call fails
+    // as the routine's IDID -1 does.
+    INTEG_workBound workBound;
 
 private:
     // One DDASSL call on the model's vectors; the counter and state code afterwards.
     void callRoutine(double* t, double tout);
     // The failure report of step 8.
     void reportFailure(double entry, double* t, int* status, std::string* reason);
+    // The "DBG1" lines of a run stopped by the work bound: the steps, tout and the worst
+    // variable (IPAR(1)) with its value and derivative.
+    void reportLongRun(double tout);
     // The model's vectors and time at the entry of integrateTo, for an exception.
     std::vector<double> entryStates;
     std::vector<double> entryDerivatives;

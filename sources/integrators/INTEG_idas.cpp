@@ -74,6 +74,12 @@ void INTEG_idas::configureObject()
         return;
     }
     releaseObject(sdlSolver);
+    problemSize = nStates + std::max(0, m.nExtraEquations);
+    linearSolverCode = idasLinearSolverCode(methodIndex);
+    if (refusesDenseMatrix(problemSize, linearSolverCode == 0)) {
+        needsInit = false;
+        return;
+    }
     TKI_sdlLoader* loader = loadWrapper(m);
     if (loader == nullptr) return;
     sdlSolver = loader->createIDAS();
@@ -82,8 +88,6 @@ void INTEG_idas::configureObject()
         return;
     }
     SDL_idasSolver& s = *sdlSolver;
-    problemSize = nStates + std::max(0, m.nExtraEquations);
-    linearSolverCode = idasLinearSolverCode(methodIndex);
     initialStep = std::max(m.INIT_INTEG_STEP, 0.0);
     maxStep = std::max(m.MAX_INTEG_STEP, 0.0);
     maxOrder = 5;

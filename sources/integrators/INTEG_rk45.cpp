@@ -68,6 +68,7 @@ void INTEG_rk45::reset()
     errorWeights.clear();
     startTime = endTime = nextStep = safetyFactor = 0.0;
     endDerivativesCurrent = false;
+    workBound.restart();
 }
 
 std::vector<double> INTEG_rk45::stepMemory() const
@@ -117,6 +118,7 @@ void INTEG_rk45::setStepMemory(const std::vector<double>& memory)
 
 void INTEG_rk45::restart(double t)
 {
+    workBound.restart();
     startTime = endTime = t;
     nextStep = model->INIT_INTEG_STEP;
     endDerivativesCurrent = false;
@@ -302,6 +304,15 @@ bool INTEG_rk45::integrateTo(double* t, double target, int* status, std::string*
     }
     *t = endTime;
     endDerivativesCurrent = true;
+    if (!workBound.step(target, endTime)) {
+        const std::string text = "A large amount of work has been expended: " +
+                                 std::to_string(INTEG_workBound::kStepsPerOutput) +
+                                 " steps without reaching time " + formatReal(target, 17) +
+                                 ".\nTry relaxing ABS_ERROR and REL_ERROR values.";
+        if (reason != nullptr) *reason = text;
+        mdl.runErrReport(201, t0, endTime, text.c_str());
+        return false;
+    }
     if (accepted < previous && attempt > 1 && worst >= 0)
         reportStepReduction(endTime, previous, accepted, worst, worstError);
     *status = 1;

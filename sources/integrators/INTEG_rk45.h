@@ -5,7 +5,9 @@
 // weighted RMS norm of the difference between the fifth- and fourth-order values is at most 1,
 // the weights 1 / (|y0| REL_ERROR + ABS_ERROR); the fourth-order value is kept. After every
 // attempt the next step is 0.9 h (1 / error)^(1/4), 1.5 h after an exact step; a norm that is
-// not a finite number retries with 2.2e-16 / attempt. 500 attempts without success report 201.
+// not a finite number retries with 2.2e-16 / attempt. 500 attempts without success report 201,
+// and so do more than INTEG_workBound::kStepsPerOutput accepted steps toward one target (the
+// method is then at the end of the last of them). The setting MAX_INTEG_STEP is not read.
 //
 // Rules a caller must know:
 // - Only a solver form exists (create answers 20 only with both a solver and a model), and the
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "integrators/INTEG_method.h"
+#include "integrators/INTEG_workBound.h"
 
 class ZELINT_API INTEG_rk45 : public INTEG_method {
 public:
@@ -70,6 +73,8 @@ public:
     std::int32_t maxAttempts = 0;
     // endDerivatives belong to endState at endTime and nothing has restarted the method since.
     bool endDerivativesCurrent = false;
+    // The accepted steps toward the current target; past the bound the step reports 201.
+    INTEG_workBound workBound;
 
 private:
     // Whether the step from t can start from the end derivatives of the last step.

@@ -6,6 +6,7 @@
 
 #include "core/TKI_numberText.h"
 #include "core/TKI_sdlLoader.h"
+#include "integrators/INTEG_denseStorage.h"
 #include "integrators/INTEG_methodEvaluation.h"
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_solver.h"
@@ -33,6 +34,12 @@ TKI_sdlLoader* INTEG_sundialsDriver::loadWrapper(INTEG_simula& model)
     return loader;
 }
 
+bool INTEG_sundialsDriver::refusesDenseMatrix(int n, bool dense)
+{
+    storageRefusal = dense ? densestorage::refusalIfTooLarge(n) : std::string();
+    return !storageRefusal.empty();
+}
+
 bool INTEG_sundialsDriver::configurationStale(const INTEG_simula& model) const
 {
     return model.dyn != configuredStates || model.der != configuredDerivatives ||
@@ -41,6 +48,7 @@ bool INTEG_sundialsDriver::configurationStale(const INTEG_simula& model) const
 
 void INTEG_sundialsDriver::rememberConfiguration(const INTEG_simula& model)
 {
+    workBound.restart();
     configuredStates = model.dyn;
     configuredDerivatives = model.der;
     configuredExtraEquations = model.nExtraEquations;
@@ -56,6 +64,11 @@ bool INTEG_sundialsDriver::integrateObject(INTEG_method& method, SDL_solver* obj
                                            double target, int* status, std::string* reason, bool cvode)
 {
     if (noStates) return method.INTEG_method::integrateTo(t, target, status, reason);
+    if (!storageRefusal.empty()) {
+        if (reason != nullptr) *reason = storageRefusal;
+        method.model->runErrReport(201, *t, *t, storageRefusal.c_str());
+        return false;
+    }
     // A configuration that failed has been reported already.
     if (object == nullptr || needsInit) return false;
     return step(method, *object, t, target, status, reason, cvode);
@@ -65,6 +78,7 @@ void INTEG_sundialsDriver::reinitObject(INTEG_method& method, SDL_solver* object
                                         double* derivatives)
 {
     if (noStates || object == nullptr) return;
+    workBound.restart();
     if (!object->reinitAt(&t, method.model->dyn, derivatives))
         method.model->runErrReport(244, object->lastError());
 }
@@ -178,6 +192,16 @@ bool INTEG_sundialsDriver::step(INTEG_method& method, SDL_solver& object, double
     }
     // Counted once, before any report that may throw.
     addCounts(model, object);
+    if (ok && !workBound.step(target, *t)) {
+        *status = 0;
+        needsInit = true;
+        const std::string why = method.name + ": At t = " + formatReal(*t, 17) + ", " +
+                                std::to_string(INTEG_workBound::kStepsPerOutput) +
+                                " steps taken before reaching tout = " + formatReal(target, 17) + ".";
+        if (reason != nullptr) *reason = why;
+        model.runErrReport(201, start, *t, why.c_str());
+        return false;
+    }
     if (ok) {
         *status = 1;
         if (cvode && !object.getValuesAt(t, model.dyn, model.der))

@@ -18,6 +18,7 @@
 #include "core/ERROR_INFO.h"
 #include "core/SDL_interface.h"
 #include "integrators/INTEG_method.h"
+#include "integrators/INTEG_workBound.h"
 
 class INTEG_simula;
 class TKI_sdlLoader;
@@ -41,6 +42,13 @@ public:
     // Set while the object solves: a restart from inside it (the retry callback's
     // re-initialisation) only re-initialises the object, never replaces it.
     bool solving = false;
+    // Not empty when the configuration refused the dense iteration matrix (densestorage's
+    // text): no object is made, and every step reports 201 with it.
+    std::string storageRefusal;
+    // The object's steps toward the current output time; past the bound a step fails (201) as
+    // the package's own bound on the steps toward tout does. Started again at every
+    // configuration and re-initialisation.
+    INTEG_workBound workBound;
 
 protected:
     // Report 244's text when the wrapper gives no solver object.
@@ -63,14 +71,19 @@ protected:
     // The wrapper's loader (the AVX build when MT_VECTOR_ENABLE asks for it and it loads);
     // null after report 244 with the loader's text.
     static TKI_sdlLoader* loadWrapper(INTEG_simula& model);
+    // At the configuration, before the object is made: true (with storageRefusal set) when the
+    // dense iteration matrix of n x n that the object would allocate cannot be had, and the
+    // caller then makes no object; storageRefusal cleared otherwise.
+    bool refusesDenseMatrix(int n, bool dense);
     // Whether the configuration no longer fits the model (vectors moved, extra equations).
     bool configurationStale(const INTEG_simula& model) const;
     void rememberConfiguration(const INTEG_simula& model);
     // Whether the object is to be (re)created: needsInit, set again when the configuration no
     // longer fits. Outside a solve only (see `solving`).
     bool configurationDue(const INTEG_simula& model, const SDL_solver* object);
-    // integrateTo after the base check and init: the base behaviour without states, false
-    // without a configured object (its failure was reported), else one step.
+    // integrateTo after the base check and init: the base behaviour without states, 201 and
+    // false after a refused matrix, false without a configured object (its failure was
+    // reported), else one step.
     bool integrateObject(INTEG_method& method, SDL_solver* object, double* t, double target,
                          int* status, std::string* reason, bool cvode);
     // restart once the object exists: the object re-initialised at t from the model's states

@@ -34,6 +34,14 @@ std::string passwordDatabaseUserName()
     }
 }
 
+std::uint64_t physicalMemoryBytes()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
 std::int64_t processorClockMilliseconds()
 {
     struct timespec used;

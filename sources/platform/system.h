@@ -19,6 +19,9 @@ std::int64_t steadyClockNanoseconds();
 // Sleeps for at least the given time (nothing for zero or less).
 void sleepNanoseconds(std::int64_t nanoseconds);
 
+// The machine's physical memory in bytes; 0 when the system does not tell.
+std::uint64_t physicalMemoryBytes();
+
 // The processor time this process has used, in milliseconds; only differences are meaningful.
 std::int64_t processorClockMilliseconds();
 

@@ -181,7 +181,8 @@ public:
 
     // --- drive steps (INTEG_solverDrive.cpp) ---------------------------------------------------
     // The method check and the step target; INTEG_BEGIN reported when an integration starts.
-    // False when nothing is left to integrate (or CINT is not positive, report 218).
+    // False when nothing is left to integrate (or CINT is not positive, report 218); a TSTOP
+    // that was moved before TIME fails the step (217).
     bool beginStep();
     // A new method object when IMETHOD changed or the model's state count no longer matches
     // the current method; the JMETHOD and LMETHOD changes logged.
@@ -242,6 +243,9 @@ public:
                              int box, std::string& errorText);
     // Brings INIT and the integration bookkeeping up to date before a calculation.
     void prepareIntegration();
+    // The bookkeeping after the events started again at TIME: the next step begins a new
+    // integration from TIME, where the calculation counts as having left the model.
+    void markEventsStartedAtTime();
 
     // --- event execution (INTEG_solverSteady.cpp) --------------------------------------------
     // In the event mode of the residue calls (put back afterwards): the time events due at t, then
@@ -683,6 +687,8 @@ private:
     void failStepByException(double pointId, int* errorCode, std::string* message);
     bool locateEvent(double t0);
     void advanceMethod();
+    // A transient asked to run backwards (TSTOP before TIME): report 217 and fail the step.
+    [[noreturn]] void refuseStopBeforeTime();
     void releaseStepKillpoint(double pointId);
     // One "DBG0" entry of the plain-text log without a time; nothing without a manager.
     void logText(std::ostringstream& text);

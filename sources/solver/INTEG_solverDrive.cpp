@@ -29,6 +29,7 @@ const double kStopTolerance = 1e-12;
 // TIME of "not yet": the next integration is a new one; also lastIntegratedTime after a failure.
 const double kNoTime = -2147483648.0;
 
+const int kBadStopTimeCode = 217;
 const int kBadIntervalCode = 218;
 const int kNoMethodCode = 244;
 const int kInterpolatedPeriodCode = 781;
@@ -114,7 +115,13 @@ t_statusIntegration INTEG_solver::integrateContinue(int* errorCode, std::string*
 bool INTEG_solver::checkEndOfIntegration()
 {
     if (owner->TIME != owner->TSTOP) return false;
-    restartEvents();
+    // A run of no length where the last calculation left the model goes on from there, as a
+    // run that integrates would: the events started there already, and starting them again
+    // would run once more a WHEN whose condition holds.
+    if (owner->TIME != lastIntegratedTime) {
+        restartEvents();
+        markEventsStartedAtTime();
+    }
     currentStamp.result.m_status = INTEG_BEGIN;
     checkAfterStep(owner->TIME);
     reportPeriodResults(owner->TIME, false);
@@ -190,6 +197,8 @@ t_statusIntegration INTEG_solver::stepOnce(double pointId, int* errorCode, std::
     prepareIntegration();
     if (newIntegration) {
         if (model.TSTOP <= model.TIME) {
+            // TSTOP = TIME (within the drive's tolerance) leaves nothing to integrate.
+            if (model.TSTOP < model.TIME - kTimeTolerance) refuseStopBeforeTime();
             releaseStepKillpoint(pointId);
             resetMethod();
             return INTEG_END;
@@ -295,6 +304,16 @@ void INTEG_solver::advanceMethod()
     currentMethod->integrateTo(&model.TIME, std::min(stepTarget, tNext), &status, &reason);
 }
 
+void INTEG_solver::refuseStopBeforeTime()
+{
+    INTEG_simula& model = *owner;
+    model.topClass()->runErrReport(kBadStopTimeCode, model.TIME, model.TSTOP);
+    // The step fails whether or not the report raised it: with the record the report filed.
+    ERROR_INFO recorded = getErrorInfo(numberOfErrors(true), true);
+    recorded.m_killpointId = model.eKillpointId();
+    throw recorded;
+}
+
 bool INTEG_solver::locateEvent(double t0)
 {
     INTEG_simula& model = *owner;
@@ -381,7 +400,10 @@ bool INTEG_solver::beginStep()
     } else {
         stepTarget = model.forceStopCint ? periodEnd : model.TSTOP;
     }
-    if (model.TIME >= model.TSTOP && !model.initActive) return false;
+    if (model.TIME >= model.TSTOP && !model.initActive) {
+        if (model.TSTOP < model.TIME - kTimeTolerance) refuseStopBeforeTime();
+        return false;
+    }
     if (model.CINT <= 0.0 && !model.initActive) {
         model.topClass()->runErrReport(kBadIntervalCode, model.CINT);
         return false;

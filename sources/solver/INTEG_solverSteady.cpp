@@ -606,6 +606,16 @@ void INTEG_solver::reinitAfterEvent(double t)
     owner->eventReinitialisation = false;
 }
 
+void INTEG_solver::markEventsStartedAtTime()
+{
+    owner->copyBackPending = false;
+    owner->integrationStart = false;
+    stepTarget = owner->TIME;
+    lastIntegratedTime = owner->TIME;
+    newIntegration = true;
+    lastReachedTime = kNoReachedTime;
+}
+
 void INTEG_solver::prepareIntegration()
 {
     currentNewton = nullptr;
@@ -625,14 +635,7 @@ void INTEG_solver::prepareIntegration()
             execEvents(owner->TIME);
             reinitialised = true;
         }
-        if (reinitialised) {
-            owner->copyBackPending = false;
-            owner->integrationStart = false;
-            stepTarget = owner->TIME;
-            lastIntegratedTime = owner->TIME;
-            newIntegration = true;
-            lastReachedTime = kNoReachedTime;
-        }
+        if (reinitialised) markEventsStartedAtTime();
     }
     if (owner->copyBackPending) {
         owner->copyBack(owner->dyn, owner->der);

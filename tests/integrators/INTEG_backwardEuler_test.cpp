@@ -4,6 +4,7 @@
 // failures of the step and of the interpolation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "core/TKI_enumNames.h"
 #include "integrators/INTEG_backwardEuler.h"
 #include "integrators/INTEG_method.h"
+#include "heat_model.h"
 #include "ode_model.h"
 #include "problem_model.h"
 #include "solver/INTEG_solver.h"
@@ -104,6 +106,37 @@ TEST(BackwardEuler, EachStepOnTheDecayMultipliesByOneOverOnePlusH)
             expected /= 1.1;
             EXPECT_NEAR(model.dyn[0], expected, 1e-14);
             EXPECT_EQ(model.der[0], -model.dyn[0]);
+        }
+    }
+}
+
+// The heat equation of 1000 unknowns with C = 1e9 (rates up to 4e9) at h = 0.1: each step of
+// implicit Euler is solved to the rounding of its states, whose error h |lambda| magnifies far
+// beyond the tolerances in the step's residual; the step is accepted after a few iterations.
+// On the slowest eigenvector every step divides by 1 + h C mu.
+TEST(BackwardEuler, TheStiffHeatModelIsSolvedInAFewIterationsPerStep)
+{
+    for (int index : {21, 22}) {
+        SCOPED_TRACE(index);
+        testsupport::HeatModel model(1000, 1e9);
+        model.startOnSlowestMode();
+        // Well below what a step solved to its rounding needs.
+        model.MAXITER = 20;
+        auto method = methodOf(index, model, 1e-6);
+        model.ABS_ERROR = 1e-10;
+        const double h = 0.1;
+        const double factor = 1.0 / (1.0 + h * model.c * model.mu());
+        double expected = 1.0;
+        for (int k = 1; k <= 3; ++k) {
+            model.forgetEvaluations();
+            ASSERT_TRUE(stepTo(*method, model, h * k, h)) << "step " << k;
+            // The evaluations outside the Jacobian's columns: one at the start and one per
+            // iteration.
+            const auto iterations = std::count_if(model.modes.begin(), model.modes.end(), [](int m) { return m != 2; });
+            EXPECT_LE(iterations, 6) << "step " << k;
+            expected *= factor;
+            for (int i : {0, 499, 999})
+                EXPECT_NEAR(model.dyn[i], expected * model.mode(i), 1e-6 * expected) << "step " << k << ", y" << i;
         }
     }
 }

@@ -21,6 +21,7 @@
 #include "core/ERROR_INFO.h"
 #include "TKI_moduleLayout.h"
 #include "daspk_module.h"
+#include "heat_model.h"
 #include "integrators/INTEG_ddaspk.h"
 #include "problem_model.h"
 #include "solver/INTEG_solver.h"
@@ -457,36 +458,16 @@ TEST_F(Daspk, GradientsOfDerivedQuantitiesFollowTheChainRule)
     g_quantityModel = nullptr;
 }
 
-// The heat equation of 10^4 unknowns, y_i' = C (y_(i-1) - 2 y_i + y_(i+1)) with zero ends, its
-// tridiagonal pattern in the sparsity record, started on the slowest eigenvector sin(pi i/(n+1)):
-// y(t) = exp(-C mu t) y(0) and dy/dC = -mu t y(t) with mu = 4 sin^2(pi/(2(n+1))).
+// The heat equation of 10^4 unknowns (heat_model.h) on its slowest eigenvector, with the
+// sensitivity to its rate C: y(t) = exp(-C mu t) y(0) and dy/dC = -mu t y(t).
 TEST_F(Daspk, TheSparseFormRunsATridiagonalModelOfTenThousandUnknowns)
 {
     const int n = 10000;
-    class Heat : public PatternModel {
-    public:
-        explicit Heat(int size) : PatternModel(size)
-        {
-            rhs = [this, size](double, const double* x, double* f) {
-                for (int i = 0; i < size; ++i) {
-                    const double left = i > 0 ? x[i - 1] : 0.0;
-                    const double right = i + 1 < size ? x[i + 1] : 0.0;
-                    f[i] = c * (left - 2.0 * x[i] + right);
-                }
-            };
-            testsupport::Pattern rows(static_cast<std::size_t>(size));
-            for (int i = 0; i < size; ++i)
-                for (int j = std::max(i - 1, 0); j <= std::min(i + 1, size - 1); ++j) rows[static_cast<std::size_t>(i)].insert(j);
-            setPattern(rows, size);
-            getSolver()->symbolMap["C"] =
-                new MVC_symbol_info("C", this, "", REAL, DATA_VAR, &c, "unkR", 0, -1e300, 1e300, false, nullptr, -1);
-        }
-        double c = 1e7;
-    } model(n);
-    const double pi = std::acos(-1.0);
-    const double mu = 4.0 * std::pow(std::sin(pi / (2.0 * (n + 1))), 2);
-    for (int i = 0; i < n; ++i) model.dyn[i] = std::sin(pi * (i + 1) / (n + 1));
-    model.makeDerivativesConsistent();
+    testsupport::HeatModel model(n, 1e7);
+    model.getSolver()->symbolMap["C"] =
+        new MVC_symbol_info("C", &model, "", REAL, DATA_VAR, &model.c, "unkR", 0, -1e300, 1e300, false, nullptr, -1);
+    const double mu = model.mu();
+    model.startOnSlowestMode();
     model.REL_ERROR = 1e-6;
     model.ABS_ERROR = 1e-10;
     model.TIME = 0.0;
@@ -502,7 +483,7 @@ TEST_F(Daspk, TheSparseFormRunsATridiagonalModelOfTenThousandUnknowns)
     const double decay = std::exp(-model.c * mu);
     double worstState = 0.0, worstSensitivity = 0.0;
     for (int i = 0; i < n; ++i) {
-        const double y = decay * std::sin(pi * (i + 1) / (n + 1));
+        const double y = model.exact(1.0, i);
         worstState = std::max(worstState, std::fabs(rows[0][static_cast<std::size_t>(i)] - y));
         worstSensitivity = std::max(worstSensitivity, std::fabs(rows[0][static_cast<std::size_t>(n + i)] + mu * y));
     }

@@ -23,6 +23,14 @@ TEST(PlatformSystem, KernelAndUser)
     EXPECT_EQ(platform::passwordDatabaseUserName(), commandLine("id -un"));
 }
 
+// The kernel's own count (MemTotal, in KiB) is the reference.
+TEST(PlatformSystem, PhysicalMemory)
+{
+    const std::string total = commandLine("awk '/^MemTotal:/ {print $2}' /proc/meminfo");
+    ASSERT_FALSE(total.empty());
+    EXPECT_EQ(platform::physicalMemoryBytes(), std::stoull(total) * 1024u);
+}
+
 TEST(PlatformSystem, ProcessorClockCountsWorkNotSleep)
 {
     // The C library's processor clock is the reference.

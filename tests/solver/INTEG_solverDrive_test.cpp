@@ -301,8 +301,17 @@ TEST(IntegrationDrive, FailuresAndRefusals)
         {"CINT beyond TSTOP", [](Drive& d) { d.model->CINT = 5.0; }, false, INTEG_END, 218, false,
          true,
          "Communication interval is not correct (CINT=5.000000), changed to a default value"},
-        {"TSTOP before TIME", [](Drive& d) { d.model->TIME = 2.0; }, false, INTEG_END, 1, false,
-         false, ""},
+        {"TSTOP before TIME", [](Drive& d) { d.model->TIME = 2.0; }, false, INTEG_NOK, 217, true,
+         false, "Initial and final integration times are not correct (TSTART=2.000000, TSTOP=1.000000)"},
+        {"TSTOP moved before TIME between steps",
+         [](Drive& d) {
+             d.step();
+             d.model->TSTOP = 0.1;
+         },
+         true, INTEG_END, 217, true, true,
+         "Initial and final integration times are not correct (TSTART=0.250000, TSTOP=0.100000)"},
+        {"TSTOP before TIME by less than the drive's tolerance", [](Drive& d) { d.model->TIME = 1.0 + 1e-12; },
+         false, INTEG_END, 1, false, false, ""},
         {"a kill point inside a step of INTEG", injectKillpoint, false, INTEG_NOK, 201, true, true,
          "injected"},
         {"a kill point inside a lone INTEG_STEP",
