@@ -135,12 +135,16 @@ bool INTEG_ddaspk::loadDaspkModule(std::string& error)
     if (!dllRegistryLoad(plain, &failure)) {
         // Every file tried, with the system's reason, for the message of a module found nowhere.
         std::string tries = "\n" + failure;
-        // The folder setting first, then the toolset folder beside the current one.
+        // The runtime's own folder, where the build and the installation put the module: the
+        // system's search sees it through the runtime's RUNPATH, but not where a sanitizer's
+        // interceptor makes the call on the runtime's behalf. Then the folder setting, then the
+        // toolset folder beside the current one.
         std::vector<std::string> fallbacks;
         std::string folder;
         const std::string file = std::string(kModuleBase) + "_" + getPlatformTag();
-        if (moduleFolderSetting(folder)) fallbacks.push_back(folder + "/" + file);
         const std::vector<std::string> candidates = outsideModuleCandidates(kModuleBase, false);
+        if (candidates.size() > 1) fallbacks.push_back(withoutModuleSuffix(candidates[1]));
+        if (moduleFolderSetting(folder)) fallbacks.push_back(folder + "/" + file);
         if (candidates.size() > 2) fallbacks.push_back(withoutModuleSuffix(candidates[2]));
         bool loaded = false;
         for (const std::string& path : fallbacks) {

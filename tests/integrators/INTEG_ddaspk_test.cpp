@@ -19,6 +19,7 @@
 
 #include "MVC/MVC_symbol_info.h"
 #include "core/ERROR_INFO.h"
+#include "core/TKI_files.h"
 #include "TKI_moduleLayout.h"
 #include "daspk_module.h"
 #include "heat_model.h"
@@ -320,13 +321,16 @@ TEST_F(Daspk, AMissingModuleIsReportedAtEveryCallAndTheMethodAnswersFalse)
         }
         EXPECT_FALSE(answered);
         EXPECT_EQ(countOf(model, 244), call);
-        // Every file it was looked for, without the folder setting: the system's search and the
-        // toolset folder beside the current one.
+        // Every file it was looked for, without the folder setting: the system's search, the
+        // runtime's folder and the toolset folder beside the current one.
         const std::string file = "zelwdaspk_" + getPlatformTag() + ".so";
         const std::string notFound = ": cannot open shared object file: No such file or directory";
-        EXPECT_EQ(model.results.back().message, "Cannot load the dynamic library zelwdaspk_" + getPlatformTag() +
-                                                    ". Tried:\n" + file + " (the system's module search)" + notFound +
-                                                    "\n../" + getPlatformTag() + "/" + file + notFound + "\n");
+        std::string runtimeFolder;
+        ASSERT_TRUE(getRuntimeModuleFolder(runtimeFolder));
+        EXPECT_EQ(model.results.back().message,
+                  "Cannot load the dynamic library zelwdaspk_" + getPlatformTag() + ". Tried:\n" + file +
+                      " (the system's module search)" + notFound + "\n" + runtimeFolder + "/" + file + notFound +
+                      "\n../" + getPlatformTag() + "/" + file + notFound + "\n");
         EXPECT_EQ(model.TIME, 0.0);
     }
     double x[3] = {7, 7, 7}, xdot[3];
