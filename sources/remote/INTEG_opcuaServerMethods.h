@@ -14,7 +14,9 @@
 //   serverSetBusTextMax answers BadInternalError with the empty text and applies nothing.
 // - SETBUS applies the R items (TIME, TSTOP and CINT to the model's time, stop time and
 //   interval; a boundary driven by a law keeps its law), then B, I and S, and refreshes each
-//   node. GETBUS answers the R items first, then B, I and S; Good when it answered one.
+//   node. GETBUS only reads: it answers the R items first, then B, I and S (an I or B item of a
+//   real truncated toward zero); an item the deck has no value of that kind for (an unknown
+//   name, a number of a text) stays without a value and the call answers BadInternalError.
 // - Every method runs the deck to completion inside the call; nothing escapes as an exception.
 #include <cstddef>
 #include <cstdint>

@@ -181,7 +181,8 @@ TEST_F(Tj1Server, MethodsAndBusTexts)
         {"method_getbus", "S;ENGSTATE*R;TIME*B;LIMACT*I;XMODE", "Good", "R;TIME;10*B;LIMACT;0*I;XMODE;3*S;ENGSTATE;NORMAL"},
         {"method_getbus", "X;TIME", "BadInternalError", ""},
         {"method_getbus", "R;TIME;5", "BadInternalError", ""},
-        {"method_getbus", "R;NOPE*S;NOPE", "Good", "R;NOPE;0*S;NOPE;"},
+        // Names the deck cannot answer get no value, and the call fails.
+        {"method_getbus", "R;NOPE*S;NOPE", "BadInternalError", "R;NOPE;*S;NOPE;"},
         // Nothing after the last separator: two fields, nothing set; one blank: the value 0.
         {"method_setbus", "R;DWFSTEP;0.25", "Good", ""},
         {"method_setbus", "R;DWFSTEP;", "Good", ""},
@@ -207,29 +208,32 @@ TEST_F(Tj1Server, MethodsAndBusTexts)
     }
 }
 
+// Level 2 logs each node value read, a bus item's too; writing 0 to the parameter silences it.
 TEST_F(Tj1Server, VerbosityZeroSilencesTheNodeLog)
 {
-    serve(launcher({"-v", "1", "-p", "{PORT}"}));
+    serve(launcher({"-v", "2", "-p", "{PORT}"}));
     const std::vector<json> r = run({
         read(variable("WFCMD")), read(variable("WFCMD")), read(variable("WFCMD")), call("method_getbus", "R;WFCMD"),
+        call("method_setbus", "R;WFCMD;0.5"),
         write(node(7, "parameter_verbosity"), "Int32", 0),
         read(variable("WFCMD")), read(variable("WFCMD")), call("method_getbus", "R;WFCMD"),
         read(node(7, "parameter_verbosity")),
     });
-    EXPECT_EQ(r[4], "Good");
-    EXPECT_EQ(r[8]["value"], 0);
+    EXPECT_EQ(r[5], "Good");
+    EXPECT_EQ(r[9]["value"], 0);
     ASSERT_TRUE(server.stop());
     const std::string out = server.standardOutput();
     std::size_t reads = 0;
     for (std::size_t at = out.find("Node read WFCMD"); at != std::string::npos; at = out.find("Node read WFCMD", at + 1))
         ++reads;
-    EXPECT_EQ(reads, 3u) << out;
+    EXPECT_EQ(reads, 4u) << out;
     EXPECT_NE(out.find("Node written parameter_verbosity: 0"), std::string::npos) << out;
     const std::size_t getbus = out.find("GETBUS begins");
     EXPECT_NE(getbus, std::string::npos) << out;
     EXPECT_EQ(out.find("GETBUS begins", getbus + 1), std::string::npos) << out;
-    // "-v" discards the deck's own lines ("deck WFCMD: 0.5" of the first GETBUS); the server's
-    // log lines stay.
+    EXPECT_NE(out.find("Node written WFCMD: 0.5"), std::string::npos) << out;
+    // "-v" discards the deck's own lines ("deck WFCMD: 0.5" of the SETBUS); the server's log
+    // lines stay.
     EXPECT_EQ(out.find("deck WFCMD"), std::string::npos) << out;
 }
 
