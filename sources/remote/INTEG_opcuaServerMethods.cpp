@@ -1,14 +1,21 @@
 #include "remote/INTEG_opcuaServerMethods.h"
 
+#include <exception>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "MVC/MVC_stateFiles.h"
+#include "MVC/MVC_variableLines.h"
+#include "core/ERROR_INFO.h"
 #include "core/TKI_files.h"
 #include "deck/INTEG_deck.h"
+#include "kernel/INTEG_simula.h"
 #include "remote/INTEG_opcuaBusText.h"
 #include "remote/INTEG_opcuaServerSpace.h"
 #include "remote/INTEG_opcuaSettings.h"
 #include "reports/RPT_saturated.h"
+#include "solver/INTEG_solver.h"
 
 namespace {
 
@@ -92,21 +99,50 @@ StatusCode methodSaveState(const std::string&, Variant& output)
     return read ? status::Good : status::BadInternalError;
 }
 
+// Whether a line of the state text names a variable of the deck's model (or is a state line of
+// its events): a text without one restores nothing. Without a model the deck decides alone.
+bool stateTextNamesAVariable(INTEG_deck& deck, const std::string& text)
+{
+    INTEG_simula* model = deck.model();
+    if (model == nullptr || !model->solverExists()) return true;
+    INTEG_solver& solver = *model->getSolver();
+    const t_variableLineSyntax syntax{solver.listSeparator.empty() ? ',' : solver.listSeparator[0], ';'};
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const t_variableLine parsed = parseVariableLine(line, syntax);
+        if (!parsed.hasName) continue;
+        if (parsed.name == stateWhenKeyword || parsed.name == stateTimeEventKeyword) return true;
+        if (solver.findSymbol(parsed.name) != nullptr || solver.arrayMap.count(parsed.name) != 0) return true;
+    }
+    return false;
+}
+
+// A text that restores nothing fails, with the reason in the log, whatever the deck answers.
 StatusCode methodRestoreState(const std::string& input, Variant& output)
 {
     const bool written = writeStringToFile(kStateIn, input);
     if (processDeck == nullptr) return status::BadInternalError;
-    bool restored = false;
+    std::string failure;
     // Without the client's text on disk the deck would restore what an earlier call left there.
-    if (written) {
+    if (!written) {
+        failure = std::string(kStateIn) + " could not be written";
+    } else if (!stateTextNamesAVariable(*processDeck, input)) {
+        failure = "the text names no variable of the deck";
+    } else {
         try {
-            restored = processDeck->RESTORE_STATE(kStateIn, true);
+            if (!processDeck->RESTORE_STATE(kStateIn, true)) failure = "the deck refused the state";
+        } catch (const ERROR_INFO& e) {
+            failure = e.msg();
+        } catch (const std::exception& e) {
+            failure = e.what();
         } catch (...) {
-            restored = false;
+            failure = "the restore failed";
         }
     }
     output.setScalar<TypeId::String>("RESTORESTATE output." + input);
-    return restored ? status::Good : status::BadInternalError;
+    if (failure.empty()) return status::Good;
+    serverLog(ua::LogCategory::Server, "RESTORESTATE: nothing restored: %s", failure.c_str());
+    return status::BadInternalError;
 }
 
 StatusCode methodSetbus(const std::string& input, Variant& output)

@@ -9,7 +9,9 @@
 // Rules a caller must know:
 // - The state files are "state_in.rpt" (RESTORESTATE writes the client's text there, then the
 //   deck restores from it) and "state_out.rpt" (SAVESTATE), in the working folder. A state
-//   file that cannot be written (RESTORESTATE) or read back (SAVESTATE) fails the method.
+//   file that cannot be written (RESTORESTATE) or read back (SAVESTATE) fails the method, and
+//   so does a RESTORESTATE text that restores nothing (no line names a variable of the deck, or
+//   the deck refuses it), with the reason in the log ("RESTORESTATE: nothing restored: ...").
 // - A bus text (SETBUS, GETBUS; see INTEG_opcuaBusText.h) longer than the cap set by
 //   serverSetBusTextMax answers BadInternalError with the empty text and applies nothing.
 // - SETBUS applies the R items (TIME, TSTOP and CINT to the model's time, stop time and

@@ -12,6 +12,7 @@
 
 #include "TESK_serverProcess.h"
 #include "remote/ua/client.h"
+#include "test_support.h"
 
 #ifdef DECKLAUNCH_TJ1_OPCUA
 
@@ -191,6 +192,46 @@ TEST_F(ServerBus, BusTextsAndTheModelAfterEach)
         EXPECT_EQ(changed(expected, now), std::vector<std::string>());
         expected = now;
     }
+}
+
+// RESTORESTATE writes the client's text into "state_in.rpt" first, whatever it holds. A text that
+// restores nothing (empty, a line end, comments only, names of no variable of the deck, words)
+// answers BadInternalError with the reason in the log and changes nothing; the deck's own saved
+// state restores.
+TEST_F(ServerBus, ARestoreOfNothingFailsWithItsReason)
+{
+    const std::map<std::string, ua::Variant> before = values();
+    const std::vector<std::string> nothing = {
+        "", "\n", "\t-- SNAPSHOT OF MODEL tesk_tj1\n-- only a comment\n", "NOPE = 5\nNOTHING = 1\n",
+        "some words\nand more\n"};
+    for (const std::string& text : nothing) {
+        SCOPED_TRACE("\"" + text + "\"");
+        const Answer a = method("method_restore_state", text);
+        EXPECT_EQ(statusName(a.status), "BadInternalError");
+        EXPECT_TRUE(testsupport::readFile(server.folder() + "/state_in.rpt") == text);
+        EXPECT_EQ(changed(before, values()), std::vector<std::string>());
+    }
+
+    std::vector<ua::Variant> output;
+    ASSERT_EQ(client->call(kMethods, ua::NodeId::string(5, "method_save_state"),
+                           {ua::Variant::scalar<ua::TypeId::String>("")}, output),
+              ua::status::Good);
+    ASSERT_EQ(output.size(), 1u);
+    ASSERT_NE(output[0].values<ua::TypeId::String>(), nullptr);
+    std::string state;
+    for (const std::string& piece : *output[0].values<ua::TypeId::String>()) state += piece;
+    ASSERT_EQ(method("method_setbus", "R;XJ;5.5").status, ua::status::Good);
+    const Answer restored = method("method_restore_state", state);
+    EXPECT_EQ(statusName(restored.status), "Good");
+    EXPECT_EQ(restored.output, "RESTORESTATE output." + state);
+    EXPECT_EQ(changed(before, values()), std::vector<std::string>());
+
+    ASSERT_TRUE(server.stop());
+    const std::string out = server.standardOutput();
+    std::size_t reasons = 0;
+    const std::string reason = "RESTORESTATE: nothing restored: the text names no variable of the deck";
+    for (std::size_t at = out.find(reason); at != std::string::npos; at = out.find(reason, at + 1)) ++reasons;
+    EXPECT_EQ(reasons, nothing.size()) << out;
 }
 
 }  // namespace
