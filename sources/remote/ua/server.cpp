@@ -20,6 +20,7 @@ constexpr std::size_t maxUnactivatedSessionsPerChannel = 4;
 constexpr int firstLoginDelayMs = 100;
 constexpr int lastLoginDelayMs = 2000;
 constexpr int acceptRetryMs = 100;
+constexpr std::int64_t acceptFailureLogPeriodMs = 60000;
 const char* const userNamePolicyId = "username";
 const char* const anonymousPolicyId = "anonymous";
 
@@ -420,9 +421,10 @@ std::int64_t Server::Impl::acceptWaitMs(std::int64_t now)
 
 void Server::Impl::acceptFailed(const std::string& reason)
 {
-    acceptResumeMs = nowMs() + acceptRetryMs;
-    if (acceptFailureLogged) return;
-    acceptFailureLogged = true;
+    const std::int64_t now = nowMs();
+    acceptResumeMs = now + acceptRetryMs;
+    if (acceptFailureLoggedMs != 0 && now - acceptFailureLoggedMs < acceptFailureLogPeriodMs) return;
+    acceptFailureLoggedMs = now;
     log(LogLevel::Error, LogCategory::Network, "Cannot accept a connection: %s; trying again every %d ms",
         reason.c_str(), acceptRetryMs);
 }
@@ -449,7 +451,6 @@ void Server::Impl::acceptConnections(int listener)
             if (!err.ok()) acceptFailed(err.text());
             return;
         }
-        acceptFailureLogged = false;
         std::unique_ptr<Transport> transport(new (std::nothrow) Transport(fd));
         if (!transport) {
             platform::socketClose(fd);

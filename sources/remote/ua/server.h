@@ -40,8 +40,8 @@
 //   order connections came); connections and sessions that are activated never give way, and
 //   only when every place is theirs is a new one refused (ERR BadTcpServerTooBusy,
 //   BadTooManySessions).
-// - A failed accept (the process's file limit, for instance) is logged once and tried again
-//   after 100 ms, until one succeeds.
+// - A failed accept (the process's file limit, for instance) is tried again every 100 ms until
+//   one succeeds, and logged once a minute at most.
 // - A malformed message or an allocation failure closes only its own connection (with ERR); the
 //   server goes on serving the others.
 // - The loop polls at most 50 ms at a time, so a cleared running flag ends it within 50 ms.

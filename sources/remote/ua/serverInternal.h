@@ -113,8 +113,8 @@ struct Server::Impl {
     std::vector<std::unique_ptr<Connection>> connections;
     std::vector<std::unique_ptr<Session>> sessions;
     std::map<std::string, LoginThrottle> loginThrottles;  // by peer address
-    std::int64_t acceptResumeMs = 0;  // after a failed accept, no other before this time
-    bool acceptFailureLogged = false;
+    std::int64_t acceptResumeMs = 0;         // after a failed accept, no other before this time
+    std::int64_t acceptFailureLoggedMs = 0;  // when a failed accept was last logged
     std::uint32_t nextChannelId = 1;
     std::uint32_t nextTokenId = 1;
     std::uint32_t nextSessionNumber = 1;
