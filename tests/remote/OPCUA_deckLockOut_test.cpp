@@ -71,6 +71,18 @@ std::string served(const std::string& url, ua::Client& client, double limit, con
     return "";
 }
 
+// The number of "Login refused" lines in the server's output; each must name the address `from`.
+std::size_t refusedLogins(const std::string& out, const std::string& from)
+{
+    std::size_t refusals = 0;
+    for (std::size_t at = out.find("Login refused"); at != std::string::npos; at = out.find("Login refused", at + 1)) {
+        ++refusals;
+        const std::string line = out.substr(at, out.find('\n', at) - at);
+        EXPECT_NE(line.find("from " + from + ":"), std::string::npos) << line;
+    }
+    return refusals;
+}
+
 // Fails the test unless the client is served within `limit` seconds.
 void servedWithin(const std::string& url, ua::Client& client, double limit)
 {
@@ -279,13 +291,7 @@ TEST_F(DeckLockOut, RefusedLoginsDelayTheChannelsNextOne)
     client->disconnect();
     ASSERT_TRUE(server.stop());
     const std::string out = server.standardOutput();
-    std::size_t refusals = 0;
-    for (std::size_t at = out.find("Login refused"); at != std::string::npos; at = out.find("Login refused", at + 1)) {
-        ++refusals;
-        const std::string line = out.substr(at, out.find('\n', at) - at);
-        EXPECT_NE(line.find("from 127.0.0.1:"), std::string::npos) << line;
-    }
-    EXPECT_EQ(refusals, 22u) << out;
+    EXPECT_EQ(refusedLogins(out, "127.0.0.1"), 22u) << out;
     EXPECT_EQ(out.find(guess), std::string::npos);
     EXPECT_EQ(server.standardError().find(guess), std::string::npos);
 }
@@ -523,12 +529,9 @@ TEST(DeckCrowd, ClientsThatLogInTogetherAllGetIn)
 std::string servedFrom(const std::string& url, const std::string& source)
 {
     RawConnection raw(url, source);
-    if (!raw.openChannel()) return "no channel";
-    if (raw.createSession() != ua::status::Good) return "no session";
-    std::uint32_t type = 0;
-    raw.sendLogin("user1", "quimbelt");
-    const ua::StatusCode login = raw.answer(type, nullptr, 3000);
+    const ua::StatusCode login = raw.loginAnew("user1", "quimbelt", "username", 3000);
     if (login != ua::status::Good) return "login: " + ua::statusCodeName(login);
+    std::uint32_t type = 0;
     ua::ReadRequest read;
     ua::ReadValueId item;
     item.nodeId = kXJ;
@@ -569,10 +572,9 @@ TEST_F(DeckLockOut, GuessingOverNewConnectionsIsSlowedPerAddress)
         guessers.emplace_back([&, g] {
             for (int n = 0; guessing; ++n) {
                 RawConnection raw(server.url());
-                if (!raw.openChannel() || raw.createSession() != ua::status::Good) continue;
-                std::uint32_t type = 0;
-                raw.sendLogin("user1", guess + std::to_string(g) + "-" + std::to_string(n));
-                if (raw.answer(type, nullptr, 5000) == ua::status::BadUserAccessDenied) ++guesses;
+                if (raw.loginAnew("user1", guess + std::to_string(g) + "-" + std::to_string(n)) ==
+                    ua::status::BadUserAccessDenied)
+                    ++guesses;
             }
         });
     }
@@ -592,12 +594,7 @@ TEST_F(DeckLockOut, GuessingOverNewConnectionsIsSlowedPerAddress)
     EXPECT_GE(guesses, 4);
     ASSERT_TRUE(server.stop());
     const std::string out = server.standardOutput();
-    std::size_t refusals = 0;
-    for (std::size_t at = out.find("Login refused"); at != std::string::npos; at = out.find("Login refused", at + 1)) {
-        ++refusals;
-        const std::string line = out.substr(at, out.find('\n', at) - at);
-        EXPECT_NE(line.find("from 127.0.0.1:"), std::string::npos) << line;
-    }
+    const std::size_t refusals = refusedLogins(out, "127.0.0.1");
     // Refused at 0, 0.1, 0.3, 0.7, 1.5, 3.1, 5.1, 7.1, 9.1 and 11.1 s at the most: the guessers
     // stop after 6 s and wait up to 5 s for the answers on their way.
     EXPECT_GE(refusals, static_cast<std::size_t>(guesses.load()));
@@ -625,11 +622,7 @@ TEST_F(DeckLockOut, ATokenOfAnotherPolicyIsRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("policy \"") + c.policy + "\"");
         RawConnection raw(server.url());
-        ASSERT_TRUE(raw.openChannel());
-        ASSERT_EQ(raw.createSession(), ua::status::Good);
-        std::uint32_t type = 0;
-        raw.sendLogin("user1", "quimbelt", c.policy);
-        EXPECT_EQ(ua::statusCodeName(raw.answer(type, nullptr, 5000)), ua::statusCodeName(c.status));
+        EXPECT_EQ(ua::statusCodeName(raw.loginAnew("user1", "quimbelt", c.policy)), ua::statusCodeName(c.status));
     }
     ua::Variant xj;
     EXPECT_EQ(client->readValueAttribute(kXJ, xj), ua::status::Good);
@@ -674,11 +667,7 @@ TEST(DeckStartUp, ThePublishedLoginStaysOnThisMachine)
                               ""}))
         << server.standardOutput() << server.standardError();
     RawConnection raw(server.url());
-    ASSERT_TRUE(raw.openChannel());
-    ASSERT_EQ(raw.createSession(), ua::status::Good);
-    std::uint32_t type = 0;
-    raw.sendLogin("user1", "quimbelt");
-    EXPECT_EQ(raw.answer(type, nullptr, 5000), ua::status::BadUserAccessDenied);
+    EXPECT_EQ(raw.loginAnew("user1", "quimbelt"), ua::status::BadUserAccessDenied);
     auto client = quietClient();
     EXPECT_EQ(served(server.url(), *client, 2.0, "alice", "Chosen-pw-7"), "");
 }

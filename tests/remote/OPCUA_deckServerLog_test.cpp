@@ -87,11 +87,7 @@ TEST(DeckServerLog, EachLevelWritesWhatItSays)
                       ua::status::Good);
         }
         RawConnection raw(server.url());
-        ASSERT_TRUE(raw.openChannel());
-        ASSERT_EQ(raw.createSession(), ua::status::Good);
-        std::uint32_t type = 0;
-        raw.sendLogin("user1", "wrong-pw");
-        EXPECT_EQ(raw.answer(type, nullptr, 5000), ua::status::BadUserAccessDenied);
+        EXPECT_EQ(raw.loginAnew("user1", "wrong-pw"), ua::status::BadUserAccessDenied);
         client->disconnect();
         ASSERT_TRUE(server.stop());
         const std::vector<std::string> lines = logLines(server.standardOutput());

@@ -254,6 +254,17 @@ public:
         send(ua::id::ActivateSessionRequest_Encoding, activate);
     }
 
+    // A channel, a session and its login as a new client makes them: the login's status
+    // (BadConnectionClosed when the channel or the session did not come up).
+    ua::StatusCode loginAnew(const std::string& user, const std::string& password,
+                             const std::string& policyId = "username", int timeoutMs = 5000)
+    {
+        if (!openChannel() || createSession() != ua::status::Good) return ua::status::BadConnectionClosed;
+        std::uint32_t type = 0;
+        sendLogin(user, password, policyId);
+        return answer(type, nullptr, timeoutMs);
+    }
+
     void acked(const ua::ReceivedMessage& m)
     {
         ua::Decoder d(m.body);
