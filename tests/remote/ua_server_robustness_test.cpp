@@ -412,6 +412,37 @@ TEST(ServerRobustness, BadMessagesCloseOnlyTheirConnection)
     EXPECT_EQ(good->state(), ClientState::Session);
 }
 
+// Refused logins are counted per peer address in a table of maxLoginAddresses (2 here), which
+// forgets an address after loginAddressQuietMs (1.5 s here) without a refusal, or, when full, the
+// address refused longest ago. A forgotten address's next login waits nothing, then 100 ms.
+TEST(ServerRobustness, RefusedLoginsPerAddressAreBoundedAndForgotten)
+{
+    uatest::TestServer s;
+    s.config->maxLoginAddresses = 2;
+    s.config->loginAddressQuietMs = 1500;
+    ServerThread running(s);
+    // Seconds until a wrong login from `source` on a new connection is answered.
+    const auto refusedAfter = [&](const char* source) {
+        const auto start = std::chrono::steady_clock::now();
+        RawConnection raw(s.url, source);
+        EXPECT_EQ(raw.loginAnew("user1", "wrong-pw"), status::BadUserAccessDenied);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int i = 0; i < 5; ++i) refusedAfter("127.0.0.1");  // 0, 0.1, 0.2, 0.4, 0.8 s of waiting
+    EXPECT_GT(refusedAfter("127.0.0.1"), 1.4);                  // 1.6 s, on another connection again
+    refusedAfter("127.0.0.2");
+    EXPECT_LT(refusedAfter("127.0.0.2"), 0.5);  // 100 ms: another address is not slowed by the first
+    // A third address takes the place of the one refused longest ago: 127.0.0.1 is forgotten.
+    refusedAfter("127.0.0.3");
+    EXPECT_LT(refusedAfter("127.0.0.1"), 0.5);
+    // After the quiet time 127.0.0.3 starts again from nothing: the second login after it waits
+    // 100 ms, not the 1.6 s that its refusals had reached.
+    for (int i = 0; i < 4; ++i) refusedAfter("127.0.0.3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+    EXPECT_LT(refusedAfter("127.0.0.3"), 0.1);
+    EXPECT_LT(refusedAfter("127.0.0.3"), 0.3);
+}
+
 // When the places are full, a connection that holds no activated session gives way to a new one
 // after its grace, the oldest first; only places that all hold activated sessions refuse one.
 TEST(ServerRobustness, ConnectionLimitAndSilentPeers)
