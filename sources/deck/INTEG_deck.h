@@ -159,8 +159,9 @@ public:
     bool deckOpcuaUpdateDeckVarD(const char* name, bool keep);
     // The deck's value (0 or "" when it cannot be read; TIME, TSTOP and CINT from the model)
     // into *value when given, into the log line "deck NAME: VALUE" on standard output while the
-    // server logs, and into the node (silently refused for a read-only or missing one). True;
-    // false for a null name.
+    // server logs node values, and, when it could be read, into the node (silently refused for
+    // a read-only or missing one): a value the deck cannot give never reaches the model's
+    // storage. True; false for a null name.
     bool deckOpcuaUpdateServerVarS(const char* name, std::string* value);
     bool deckOpcuaUpdateServerVarI(const char* name, int* value);
     bool deckOpcuaUpdateServerVarD(const char* name, double* value);

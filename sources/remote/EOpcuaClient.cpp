@@ -1,6 +1,8 @@
 #include "remote/EOpcuaClient.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "core/TKI_stringUtils.h"
 #include "platform/system.h"
@@ -13,8 +15,35 @@
 namespace {
 
 constexpr int kConnectAttempts = 10;
-constexpr std::int64_t kAttemptPauseNs = 1000000000;
+constexpr std::int64_t kAttemptPauseMs = 1000;
+constexpr std::int64_t kConnectBudgetMs = 10000;
 constexpr std::uint32_t kRequestTimeoutMs = 3000;
+
+std::int64_t nowMs() { return platform::steadyClockNanoseconds() / 1000000; }
+
+// The seven namespace indices from one read of the server's namespace array (a namespace the
+// server lacks keeps 0): Good, or the status of the read.
+int readNamespaces(t_opcuaClient& record)
+{
+    ua::Variant value;
+    const ua::StatusCode rc =
+        record.client->readValueAttribute(ua::NodeId::numeric(0, ua::id::Server_NamespaceArray), value);
+    if (rc != ua::status::Good) return static_cast<int>(rc);
+    const std::vector<std::string>* uris = value.values<ua::TypeId::String>();
+    if (uris == nullptr) return static_cast<int>(ua::status::BadTypeMismatch);
+    std::uint16_t* indices[opcuaspace::kCount] = {&record.nsObject,   &record.nsInformation, &record.nsVariable,
+                                                  &record.nsMethod,   &record.nsCommand,     &record.nsParameter,
+                                                  &record.nsDiagnosis};
+    for (int i = 0; i < opcuaspace::kCount; ++i) {
+        *indices[i] = 0;
+        for (std::size_t k = 0; k < uris->size() && k <= 0xFFFF; ++k)
+            if ((*uris)[k] == opcuaspace::kUris[i]) {
+                *indices[i] = static_cast<std::uint16_t>(k);
+                break;
+            }
+    }
+    return static_cast<int>(ua::status::Good);
+}
 
 void wipePassword(std::string& password)
 {
@@ -150,6 +179,16 @@ int EOpcuaClient::connectAttempt(t_opcuaClient& record)
     return static_cast<int>(rc);
 }
 
+void EOpcuaClient::releaseDeadConnections(const std::string& id)
+{
+    for (int i = 0; i < clientCount; ++i) {
+        t_opcuaClient* record = clients[i];
+        if (!validClient(record) || record->id != id) continue;
+        record->client->runAsync(0);  // takes what has arrived: a closed connection shows
+        if (record->client->state() != ua::ClientState::Session) cleanClient(record);
+    }
+}
+
 int EOpcuaClient::opcuaConnect(const std::string& id, const bool& suppressCommands)
 {
     opcuaClientPrint(opcuatext::kConnecting, id.c_str());
@@ -157,6 +196,7 @@ int EOpcuaClient::opcuaConnect(const std::string& id, const bool& suppressComman
         opcuaClientPrint(opcuatext::kConnectFinished, opcuatext::kNok);
         return static_cast<int>(ua::status::BadNotFound);
     }
+    releaseDeadConnections(id);
     t_opcuaClient* record = appendSlot(id);
     if (record == nullptr) return -1;
     try {
@@ -171,21 +211,30 @@ int EOpcuaClient::opcuaConnect(const std::string& id, const bool& suppressComman
     record->inUse = true;
     record->suppressCommands = suppressCommands;
 
+    // Every attempt and its pause fit in the budget: a request of the last attempt waits only for
+    // what is left of it.
     int rc = static_cast<int>(ua::status::Good);
+    const std::int64_t deadline = nowMs() + kConnectBudgetMs;
     for (int attempt = 1; attempt <= kConnectAttempts; ++attempt) {
+        const std::int64_t left = deadline - nowMs();
+        if (attempt > 1 && left <= 0) break;
+        record->client->config().timeoutMs =
+            static_cast<std::uint32_t>(std::max<std::int64_t>(1, std::min<std::int64_t>(kRequestTimeoutMs, left)));
         rc = connectAttempt(*record);
         if (rc == static_cast<int>(ua::status::Good)) {
-            std::uint16_t* indices[opcuaspace::kCount] = {&record->nsObject,   &record->nsInformation,
-                                                          &record->nsVariable, &record->nsMethod,
-                                                          &record->nsCommand,  &record->nsParameter,
-                                                          &record->nsDiagnosis};
-            // A namespace the server lacks keeps index 0; the members fall back on their own.
-            for (int i = 0; i < opcuaspace::kCount; ++i) record->client->namespaceGetIndex(opcuaspace::kUris[i], *indices[i]);
-            break;
+            // Without the namespaces every later call would go to the wrong nodes: the attempt
+            // has failed, and its connection goes.
+            rc = readNamespaces(*record);
+            if (rc == static_cast<int>(ua::status::Good)) break;
+            opcuaClientPrint(opcuatext::kNamespacesUnread, id.c_str(),
+                             ua::statusCodeName(static_cast<ua::StatusCode>(rc)).c_str());
+            record->client->disconnect();
         }
-        platform::sleepNanoseconds(kAttemptPauseNs);
-        if (attempt == kConnectAttempts) cleanClient(record);
+        const std::int64_t pause = std::min(kAttemptPauseMs, std::max<std::int64_t>(0, deadline - nowMs()));
+        platform::sleepNanoseconds(pause * 1000000);
     }
+    if (rc == static_cast<int>(ua::status::Good)) record->client->config().timeoutMs = kRequestTimeoutMs;
+    else cleanClient(record);
     opcuaClientPrint(opcuatext::kConnectFinished,
                      rc == static_cast<int>(ua::status::Good) ? opcuatext::kOk : opcuatext::kNok);
     return rc;

@@ -15,8 +15,12 @@
 //   opcuaSetLogin changes it. On these connections the password travels in clear, so it goes
 //   only to this machine (localhost, 127.0.0.0/8); another host is refused with BadNotFound
 //   before any attempt unless ZELINT_OPCUA_REMOTE_LOGIN is 1. The password is never written.
-// - Connecting makes up to ten attempts one second apart (about ten seconds for a server that
-//   never answers); each request then waits at most 3000 ms.
+// - Connecting makes up to ten attempts one second apart, all within ten seconds: a server that
+//   cannot be reached, refuses the login or accepts and never answers fails the connect after
+//   about ten seconds. An attempt counts only when the session is up and the server's namespace
+//   array has been read; one that does not complete closes its connection, and a connect that
+//   fails leaves no connection and no live slot. A connect with the id of a connection that has
+//   been lost releases that one first. Each request then waits at most 3000 ms.
 // - Every setter returns the status of its write (0 when the server took it).
 // - Destroying the client closes its connections. A deployed host runs on until it is stopped
 //   (SIGTERM to the pid it writes to "dos.pid"); it is reaped once it ends.
@@ -236,6 +240,8 @@ private:
     int connectAttempt(t_opcuaClient& record);
     // Whether the login may go to the endpoint now (the loopback rule and its setting).
     bool loginMayGo(const std::string& id);
+    // Releases every live slot with that id whose connection has been lost.
+    void releaseDeadConnections(const std::string& id);
 
     // Node access: reads and writes of one value (EOpcuaClientNodes.cpp).
     enum class WireType { String, Int32, UInt32, UInt16, Byte, Double };

@@ -73,6 +73,27 @@ int leadingInteger(const char* text)
     return value;
 }
 
+// A whole decimal number of the command line: an optional '-', then digits and nothing else,
+// clamped to the int range. False for any other text.
+bool wholeNumber(const char* text, int& value)
+{
+    const char* digits = text[0] == '-' ? text + 1 : text;
+    if (*digits == '\0') return false;
+    for (const char* c = digits; *c != '\0'; ++c)
+        if (*c < '0' || *c > '9') return false;
+    value = leadingInteger(text);
+    return true;
+}
+
+// The protocol layer's lines at the server mode's log level: every line of the start-up (where
+// the server listens, or why it cannot), then only while the level is above 0.
+ua::Logger levelledLogger(ua::Logger inner, std::shared_ptr<const bool> serving)
+{
+    return [inner, serving](ua::LogLevel level, ua::LogCategory category, const std::string& text) {
+        if (!*serving || opcuaServerLogLevel > 0) inner(level, category, text);
+    };
+}
+
 bool validPort(int port) { return port >= kPortLow && port <= kPortHigh; }
 
 TKI_deckConfig* processDeckConfig()
@@ -120,12 +141,11 @@ int serve(t_opcuaServerCells& frame, deckModelFactory factory, int argc, char** 
         const char* option = argv[i] != nullptr ? argv[i] : "";
         const bool hasValue = i + 1 < argc && argv[i + 1] != nullptr;
         if (std::strcmp(option, "-v") == 0 && hasValue) {
-            opcuaServerLogLevel = leadingInteger(argv[++i]);
-            if (opcuaServerLogLevel < 0 || opcuaServerLogLevel > 4) return refuse(kBadVerbosity);
+            if (!wholeNumber(argv[++i], opcuaServerLogLevel) || opcuaServerLogLevel < 0 || opcuaServerLogLevel > 4)
+                return refuse(kBadVerbosity);
             discardStandardOutput();
         } else if (std::strcmp(option, "-p") == 0 && hasValue) {
-            opcuaServerPort = leadingInteger(argv[++i]);
-            if (!validPort(opcuaServerPort)) return refuse(kBadPort);
+            if (!wholeNumber(argv[++i], opcuaServerPort) || !validPort(opcuaServerPort)) return refuse(kBadPort);
         } else if (std::strcmp(option, "-h") == 0 || std::strcmp(option, "/?") == 0) {
             refuse(kHelpRequested);
             std::cerr << help.str() << std::flush;
@@ -145,7 +165,9 @@ int serve(t_opcuaServerCells& frame, deckModelFactory factory, int argc, char** 
     platform::installStopSignalHandler(serverOnSignal);
 
     std::unique_ptr<ua::ServerConfig> serverConfig = ua::serverConfigNewDefault();
-    serverConfig->logger = s_logStream != nullptr ? ua::streamLogger(s_logStream) : ua::stdoutLogger();
+    auto serving = std::make_shared<bool>(false);
+    serverConfig->logger =
+        levelledLogger(s_logStream != nullptr ? ua::streamLogger(s_logStream) : ua::stdoutLogger(), serving);
     serverConfig->networkLayers.clear();
     serverConfig->networkLayers.push_back(
         ua::serverNetworkLayerTcp(ua::connectionConfigDefault(), opcuaServerPort, serverConfig->logger));
@@ -162,10 +184,11 @@ int serve(t_opcuaServerCells& frame, deckModelFactory factory, int argc, char** 
     serverBuildAddressSpace(frame);
 
     ua::StatusCode rc = opcuaServer->runStartup();
+    *serving = true;
     if (rc == ua::status::Good) {
         while (opcuaServerRunning) {
             if (s_stopRequested != 0) {
-                serverLog(ua::LogCategory::Server, "received ctrl-c");
+                serverLog(ua::LogCategory::Server, s_stopRequested == SIGTERM ? "received SIGTERM" : "received ctrl-c");
                 opcuaServerRunning = false;
                 break;
             }
@@ -187,7 +210,10 @@ bool serverPrintHelp(const char* programName, std::ostream& out)
         << (programName != nullptr ? programName : "") << " [OPTION]\n"
         << "Where OPTION can be one of the following:\n"
         << "-h Show (this) help\n"
-        << "-v <N> Verbosity level [0-1]\n"
+        << "-v <N> Verbosity level [0-4]\n"
+        << "   0: only where the server listens, or why it cannot\n"
+        << "   1: also secure channels, sessions, refused logins, connections given up and methods\n"
+        << "   2 to 4: also every node value read or written\n"
         << "-p <PORT> Set PORT as new server port\n"
         << "Default parameters:\n"
         << "* verbosity: " << 1 << "\n"
@@ -195,7 +221,7 @@ bool serverPrintHelp(const char* programName, std::ostream& out)
     return true;
 }
 
-void serverOnSignal(int) { s_stopRequested = 1; }
+void serverOnSignal(int signal) { s_stopRequested = signal; }
 
 void serverShutdown()
 {

@@ -6,9 +6,12 @@
 // process receives SIGINT or SIGTERM. The deck is destroyed before the function returns.
 //
 // Command line after the program name (at most five arguments, read left to right, a later
-// option overriding an earlier one): "-v N" the log level 0 to 4 (0 silent; any level above 0
-// logs everything), "-p PORT" the port, "-h" or "/?" the help. Numbers are read from the start
-// of the text (text that is no number reads as 0). A valid "-v" discards everything the process
+// option overriding an earlier one): "-v N" the log level 0 to 4, "-p PORT" the port, "-h" or
+// "/?" the help. N and PORT are whole decimal numbers (digits, a '-' before them allowed) and
+// nothing else. Log levels: 0 writes only the start-up's line where the server listens, or why
+// it cannot; 1 (the default) also the secure channels, sessions, refused logins, connections
+// given up, the methods' begin and end lines and the stop request; 2 to 4 also a line per node
+// value read or written (INTEG_opcuaServerSpace.h). A valid "-v" discards everything the process
 // writes to its standard output from then on, except the server's log lines.
 //
 // Results: the status of the run loop (Good, 0, after a stop request); BadUnexpectedError for
@@ -28,7 +31,7 @@ ZELINT_API int deck_opcua_mainLoop(deckModelFactory factory, int argc, char** ar
 bool serverPrintHelp(const char* programName, std::ostream& out);
 
 // The handler of SIGINT and SIGTERM: it only records the request, which the loop sees within
-// 50 ms and logs as "received ctrl-c".
+// 50 ms and logs as "received ctrl-c" (SIGINT) or "received SIGTERM".
 void serverOnSignal(int signal);
 
 // Deletes the server and its configuration, forgets the diagnosis cells and destroys the process

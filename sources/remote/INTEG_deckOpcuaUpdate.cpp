@@ -1,5 +1,6 @@
 // The deck's members that move single values between the deck and the variable nodes of its OPC
-// UA server, and the diagnosis values of a communication interval.
+// UA server, and the diagnosis values of a communication interval. A value the deck cannot give
+// is written into no node: the node stands over the model's own storage.
 #include <iostream>
 
 #include "deck/INTEG_deck.h"
@@ -21,7 +22,7 @@ void writeNode(const char* name, const ua::Variant& value)
 
 template <class T> void logDeckValue(const char* name, const T& value)
 {
-    if (opcuaServerLogLevel > 0) std::cout << "deck " << name << ": " << value << std::endl;
+    if (opcuaServerLogLevel >= kOpcuaNodeLogLevel) std::cout << "deck " << name << ": " << value << std::endl;
 }
 
 }  // namespace
@@ -73,10 +74,11 @@ bool INTEG_deck::deckOpcuaUpdateServerVarS(const char* name, std::string* value)
 {
     if (name == nullptr) return false;
     std::string text;
-    if (!opGetVarValueC(name, text)) text.clear();
+    const bool read = opGetVarValueC(name, text);
+    if (!read) text.clear();
     if (value != nullptr) *value = text;
     logDeckValue(name, text);
-    writeNode(name, ua::Variant::scalar<ua::TypeId::String>(text));
+    if (read) writeNode(name, ua::Variant::scalar<ua::TypeId::String>(text));
     return true;
 }
 
@@ -84,10 +86,11 @@ bool INTEG_deck::deckOpcuaUpdateServerVarI(const char* name, int* value)
 {
     if (name == nullptr) return false;
     int number = 0;
-    if (!opGetVarValueI(name, number)) number = 0;
+    const bool read = opGetVarValueI(name, number);
+    if (!read) number = 0;
     if (value != nullptr) *value = number;
     logDeckValue(name, number);
-    writeNode(name, ua::Variant::scalar<ua::TypeId::Int32>(number));
+    if (read) writeNode(name, ua::Variant::scalar<ua::TypeId::Int32>(number));
     return true;
 }
 
@@ -104,6 +107,6 @@ bool INTEG_deck::deckOpcuaUpdateServerVarD(const char* name, double* value)
     if (!read) number = 0.0;
     if (value != nullptr) *value = number;
     logDeckValue(name, number);
-    writeNode(name, ua::Variant::scalar<ua::TypeId::Double>(number));
+    if (read) writeNode(name, ua::Variant::scalar<ua::TypeId::Double>(number));
     return true;
 }

@@ -20,6 +20,9 @@ inline constexpr char kRemoteLoginWarning[] =
     "Warning: the OPC UA login of user %s is sent in clear to %s (ZELINT_OPCUA_REMOTE_LOGIN=1).\n";
 // A refused setting: its refusal text.
 inline constexpr char kSettingRefused[] = "%s\n";
+// An attempt whose session came up but whose namespace array could not be read: the id and the
+// status name.
+inline constexpr char kNamespacesUnread[] = "Error: cannot read the namespaces of %s (%s).\n";
 
 // Deploying: platform, port, verbosity and the program's path; then "OK" or "NOK".
 inline constexpr char kDeploying[] = "Running system binary (platform: %s, port: %d, verbosity: %d, filepath: %s)\n";

@@ -1,13 +1,21 @@
 #include "remote/INTEG_opcuaServerMethods.h"
 
+#include <exception>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "MVC/MVC_stateFiles.h"
+#include "MVC/MVC_variableLines.h"
+#include "core/ERROR_INFO.h"
 #include "core/TKI_files.h"
 #include "deck/INTEG_deck.h"
+#include "kernel/INTEG_simula.h"
 #include "remote/INTEG_opcuaBusText.h"
 #include "remote/INTEG_opcuaServerSpace.h"
 #include "remote/INTEG_opcuaSettings.h"
+#include "reports/RPT_saturated.h"
+#include "solver/INTEG_solver.h"
 
 namespace {
 
@@ -91,21 +99,50 @@ StatusCode methodSaveState(const std::string&, Variant& output)
     return read ? status::Good : status::BadInternalError;
 }
 
+// Whether a line of the state text names a variable of the deck's model (or is a state line of
+// its events): a text without one restores nothing. Without a model the deck decides alone.
+bool stateTextNamesAVariable(INTEG_deck& deck, const std::string& text)
+{
+    INTEG_simula* model = deck.model();
+    if (model == nullptr || !model->solverExists()) return true;
+    INTEG_solver& solver = *model->getSolver();
+    const t_variableLineSyntax syntax{solver.listSeparator.empty() ? ',' : solver.listSeparator[0], ';'};
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const t_variableLine parsed = parseVariableLine(line, syntax);
+        if (!parsed.hasName) continue;
+        if (parsed.name == stateWhenKeyword || parsed.name == stateTimeEventKeyword) return true;
+        if (solver.findSymbol(parsed.name) != nullptr || solver.arrayMap.count(parsed.name) != 0) return true;
+    }
+    return false;
+}
+
+// A text that restores nothing fails, with the reason in the log, whatever the deck answers.
 StatusCode methodRestoreState(const std::string& input, Variant& output)
 {
     const bool written = writeStringToFile(kStateIn, input);
     if (processDeck == nullptr) return status::BadInternalError;
-    bool restored = false;
+    std::string failure;
     // Without the client's text on disk the deck would restore what an earlier call left there.
-    if (written) {
+    if (!written) {
+        failure = std::string(kStateIn) + " could not be written";
+    } else if (!stateTextNamesAVariable(*processDeck, input)) {
+        failure = "the text names no variable of the deck";
+    } else {
         try {
-            restored = processDeck->RESTORE_STATE(kStateIn, true);
+            if (!processDeck->RESTORE_STATE(kStateIn, true)) failure = "the deck refused the state";
+        } catch (const ERROR_INFO& e) {
+            failure = e.msg();
+        } catch (const std::exception& e) {
+            failure = e.what();
         } catch (...) {
-            restored = false;
+            failure = "the restore failed";
         }
     }
     output.setScalar<TypeId::String>("RESTORESTATE output." + input);
-    return restored ? status::Good : status::BadInternalError;
+    if (failure.empty()) return status::Good;
+    serverLog(ua::LogCategory::Server, "RESTORESTATE: nothing restored: %s", failure.c_str());
+    return status::BadInternalError;
 }
 
 StatusCode methodSetbus(const std::string& input, Variant& output)
@@ -147,28 +184,63 @@ StatusCode methodSetbus(const std::string& input, Variant& output)
     return status::Good;
 }
 
+bool isExperimentName(const std::string& name) { return name == "TIME" || name == "TSTOP" || name == "CINT"; }
+
+// A real as the deck gives it; TIME, TSTOP and CINT are the model's time, stop time and interval.
+bool readReal(INTEG_deck& deck, const std::string& name, double& value)
+{
+    if (name == "TIME") return deck.opGetTIME(value);
+    if (name == "TSTOP") return deck.opGetTSTOP(value);
+    if (name == "CINT") return deck.opGetCINT(value);
+    return deck.opGetVarValueD(name, value);
+}
+
+// An integer as the deck gives it, or a real truncated toward zero (held in the int range).
+bool readInteger(INTEG_deck& deck, const std::string& name, int& value)
+{
+    if (!isExperimentName(name) && deck.opGetVarValueI(name, value)) return true;
+    double real = 0.0;
+    if (!readReal(deck, name, real)) return false;
+    value = saturatedInteger<int>(real);
+    return true;
+}
+
+// The value text of a GETBUS item; false when the deck has no value of that kind for the name.
+bool readBusValue(INTEG_deck& deck, OpcuaBusItem& item)
+{
+    if (item.kind == 'S') return deck.opGetVarValueC(item.name, item.value);
+    if (item.kind == 'R') {
+        double value = 0.0;
+        if (!readReal(deck, item.name, value)) return false;
+        item.value = busRealText(value);
+        return true;
+    }
+    int value = 0;
+    if (!readInteger(deck, item.name, value)) return false;
+    item.value = item.kind == 'B' ? busBooleanText(value) : busIntegerText(value);
+    return true;
+}
+
+// Reads only: no node and nothing of the model is written. An item the deck cannot answer stays
+// in the reply without a value and fails the call, so that no value stands for it.
 StatusCode methodGetbus(const std::string& input, Variant& output)
 {
     output.setScalar<TypeId::String>(std::string());
     if (input.empty() || processDeck == nullptr || input.size() > s_busTextMax) return status::BadInternalError;
     INTEG_deck& deck = *processDeck;
     std::vector<OpcuaBusItem> answered = readBusItems(input, 2);
+    bool all = !answered.empty();
     for (OpcuaBusItem& item : answered) {
-        const char* name = item.name.c_str();
-        if (item.kind == 'R') {
-            double value = 0.0;
-            deck.deckOpcuaUpdateServerVarD(name, &value);
-            item.value = busRealText(value);
-        } else if (item.kind == 'S') {
-            deck.deckOpcuaUpdateServerVarS(name, &item.value);
+        if (readBusValue(deck, item)) {
+            serverNodeLog("Node read %s: %s", item.name.c_str(), item.value.c_str());
         } else {
-            int value = 0;
-            deck.deckOpcuaUpdateServerVarI(name, &value);
-            item.value = item.kind == 'B' ? busBooleanText(value) : busIntegerText(value);
+            item.value.clear();
+            all = false;
+            serverLog(ua::LogCategory::Server, "GETBUS: no value of kind %c for %s", item.kind, item.name.c_str());
         }
     }
     output.setScalar<TypeId::String>(busReply(answered));
-    return answered.empty() ? status::BadInternalError : status::Good;
+    return all ? status::Good : status::BadInternalError;
 }
 
 struct MethodEntry {

@@ -84,7 +84,7 @@ StatusCode answerReal(const NodeId& id, double v, DataValue& value)
 {
     value.hasValue = true;
     value.value.setScalar<TypeId::Double>(v);
-    serverLog(ua::LogCategory::Userland, "Node read %s: %g", idText(id), v);
+    serverNodeLog("Node read %s: %g", idText(id), v);
     return status::Good;
 }
 
@@ -92,7 +92,7 @@ StatusCode answerInteger(const NodeId& id, std::int32_t v, DataValue& value)
 {
     value.hasValue = true;
     value.value.setScalar<TypeId::Int32>(v);
-    serverLog(ua::LogCategory::Userland, "Node read %s: %d", idText(id), v);
+    serverNodeLog("Node read %s: %d", idText(id), v);
     return status::Good;
 }
 
@@ -100,7 +100,7 @@ StatusCode answerText(const NodeId& id, const std::string& v, DataValue& value)
 {
     value.hasValue = true;
     value.value.setScalar<TypeId::String>(v);
-    serverLog(ua::LogCategory::Userland, "Node read %s: %s", idText(id), v.c_str());
+    serverNodeLog("Node read %s: %s", idText(id), v.c_str());
     return status::Good;
 }
 
@@ -140,7 +140,7 @@ StatusCode serverWriteVarDCallback(Server&, const NodeId& id, void* context, con
     if (!writtenReal(value, v)) return status::BadTypeMismatch;
     double& stored = *static_cast<double*>(storageOf(context));
     stored = v;
-    serverLog(ua::LogCategory::Userland, "Node written %s: %g", idText(id), stored);
+    serverNodeLog("Node written %s: %g", idText(id), stored);
     return status::Good;
 }
 
@@ -150,7 +150,7 @@ StatusCode serverWriteVarICallback(Server&, const NodeId& id, void* context, con
     if (!writtenInteger(value, v)) return status::BadTypeMismatch;
     std::int32_t& stored = *static_cast<std::int32_t*>(storageOf(context));
     stored = v;
-    serverLog(ua::LogCategory::Userland, "Node written %s: %d", idText(id), stored);
+    serverNodeLog("Node written %s: %d", idText(id), stored);
     return status::Good;
 }
 
@@ -160,7 +160,7 @@ StatusCode serverWriteVarBCallback(Server&, const NodeId& id, void* context, con
     if (!writtenInteger(value, v)) return status::BadTypeMismatch;
     unsigned char& stored = *static_cast<unsigned char*>(storageOf(context));
     stored = v != 0 ? 1 : 0;
-    serverLog(ua::LogCategory::Userland, "Node written %s: %d", idText(id), static_cast<int>(stored));
+    serverNodeLog("Node written %s: %d", idText(id), static_cast<int>(stored));
     return status::Good;
 }
 
@@ -171,7 +171,7 @@ StatusCode serverWriteVarSCallback(Server&, const NodeId& id, void* context, con
     auto* symbol = static_cast<MVC_symbol_info*>(context);
     if (!symbol->assignValue(TKI_value(*text), true)) return status::BadInternalError;
     const char* now = symbol->valueText();
-    serverLog(ua::LogCategory::Userland, "Node written %s: %s", idText(id), now != nullptr ? now : "");
+    serverNodeLog("Node written %s: %s", idText(id), now != nullptr ? now : "");
     return status::Good;
 }
 
@@ -187,7 +187,7 @@ StatusCode serverWriteCmdCallback(Server&, const NodeId& id, void* context, cons
     std::int32_t v = 0;
     if (!writtenInteger(value, v)) return status::BadTypeMismatch;
     *static_cast<std::int32_t*>(context) = v;
-    serverLog(ua::LogCategory::Userland, "Node written %s: %d", idText(id), v);
+    serverNodeLog("Node written %s: %d", idText(id), v);
     if (processDeck == nullptr) return status::BadInternalError;
     bool done = false;
     try {
@@ -216,7 +216,7 @@ StatusCode serverWriteParamICallback(Server&, const NodeId& id, void* context, c
     std::int32_t v = 0;
     if (!writtenInteger(value, v)) return status::BadTypeMismatch;
     *static_cast<std::int32_t*>(context) = v;
-    serverLog(ua::LogCategory::Userland, "Node written %s: %d", idText(id), v);
+    serverNodeLog("Node written %s: %d", idText(id), v);
     if (processDeck == nullptr) return status::BadInternalError;
     if (id.text == "parameter_verbosity") {
         opcuaServerLogLevel = v;
@@ -266,7 +266,7 @@ StatusCode serverWriteStatusDCallback(Server&, const NodeId& id, void* context, 
     if (!writtenReal(value, v)) return status::BadTypeMismatch;
     double& stored = *static_cast<double*>(static_cast<t_opcuaNodeCell*>(context)->storage);
     stored = v;
-    serverLog(ua::LogCategory::Userland, "Node written %s: %g", idText(id), stored);
+    serverNodeLog("Node written %s: %g", idText(id), stored);
     return diagnosisWritten(id, "serverWriteStatusDCallback");
 }
 
@@ -275,7 +275,7 @@ StatusCode serverWriteStatusICallback(Server&, const NodeId& id, void* context, 
     std::int32_t v = 0;
     if (!writtenInteger(value, v)) return status::BadTypeMismatch;
     *static_cast<std::int32_t*>(static_cast<t_opcuaNodeCell*>(context)->storage) = v;
-    serverLog(ua::LogCategory::Userland, "Node written %s: %d", idText(id), v);
+    serverNodeLog("Node written %s: %d", idText(id), v);
     return diagnosisWritten(id, "serverWriteStatusICallback");
 }
 
@@ -285,7 +285,7 @@ StatusCode serverWriteStatusSCallback(Server&, const NodeId& id, void* context, 
     if (text == nullptr) return status::BadTypeMismatch;
     std::string& stored = *static_cast<std::string*>(static_cast<t_opcuaNodeCell*>(context)->storage);
     stored = *text;
-    serverLog(ua::LogCategory::Userland, "Node written %s: %s", idText(id), stored.c_str());
+    serverNodeLog("Node written %s: %s", idText(id), stored.c_str());
     return diagnosisWritten(id, "serverWriteStatusSCallback");
 }
 
@@ -366,14 +366,31 @@ bool runCommunicationInterval(INTEG_deck& deck)
 
 std::int64_t opcuaElapsedMilliseconds() { return (platform::steadyClockNanoseconds() - s_loadClock) / 1000000; }
 
+namespace {
+
+void logAtLevel(int lowest, ua::LogCategory category, const char* format, va_list args)
+{
+    if (opcuaServerLogLevel < lowest || opcuaServerConfig == nullptr || !opcuaServerConfig->logger) return;
+    const std::string text = formatStringV(format, args, false);
+    opcuaServerConfig->logger(ua::LogLevel::Info, category, text);
+}
+
+}  // namespace
+
 void serverLog(ua::LogCategory category, const char* format, ...)
 {
-    if (opcuaServerLogLevel <= 0 || opcuaServerConfig == nullptr || !opcuaServerConfig->logger) return;
     va_list args;
     va_start(args, format);
-    const std::string text = formatStringV(format, args, false);
+    logAtLevel(1, category, format, args);
     va_end(args);
-    opcuaServerConfig->logger(ua::LogLevel::Info, category, text);
+}
+
+void serverNodeLog(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    logAtLevel(kOpcuaNodeLogLevel, ua::LogCategory::Userland, format, args);
+    va_end(args);
 }
 
 bool serverAddFolder(std::uint16_t nsObject, const std::string& name)

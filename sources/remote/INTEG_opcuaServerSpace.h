@@ -20,8 +20,11 @@
 //   "command_run" its run, "command_integ_cint" one communication interval with the diagnosis
 //   values filled afterwards, whatever value was written. BadInternalError without a process
 //   deck or when the command failed.
-// - opcuaServerLogLevel 0 silences every log line of the server mode; any level above 0 enables
-//   all of them. Writing "parameter_verbosity" sets it.
+// - opcuaServerLogLevel (writing "parameter_verbosity" sets it) chooses what is logged: 0 only
+//   the start-up's line where the server listens or why it cannot; 1 (the default) also the
+//   secure channels, sessions, refused logins, connections given up, the methods' begin and end
+//   lines and the errors of the callbacks (serverLog); 2 to 4 also a line per node value read or
+//   written, bus items included (serverNodeLog).
 // - Everything here is used from the one thread that runs the server loop.
 #include <cstdint>
 #include <string>
@@ -120,5 +123,10 @@ void serverResetDiagnosis();
 // remote client reads them once its command or method returns); false when INTEG_CINT gave 0.
 bool runCommunicationInterval(INTEG_deck& deck);
 
+// The lowest log level that writes the lines of single node values.
+constexpr int kOpcuaNodeLogLevel = 2;
+
 // A log line of the server mode (level info) when opcuaServerLogLevel > 0.
 void serverLog(ua::LogCategory category, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A line of one node value read or written, when opcuaServerLogLevel >= kOpcuaNodeLogLevel.
+void serverNodeLog(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -5,6 +5,7 @@
 #include "core/TKI_settingRefusal.h"
 #include "core/TKI_stringUtils.h"
 #include "platform/environment.h"
+#include "remote/INTEG_opcuaClientRules.h"
 
 namespace {
 
@@ -19,6 +20,11 @@ const char* const kRemoteLogin = "ZELINT_OPCUA_REMOTE_LOGIN";
 
 // The login of the deck's own OPC UA client, so that a deployed deck accepts it unchanged.
 const char* const kDefaultLogins = "user1:quimbelt";
+const char* const kLoginsRule = "Each login is user:password, neither of them empty, the logins separated by blanks";
+// The default login is published: it is served to this machine only.
+const char* const kLoginsRequired =
+    "Error: setting ZELINT_OPCUA_LOGINS is not set. A server that listens beyond this machine (ZELINT_OPCUA_BIND) "
+    "needs a login of the user's choice, not the published default one.";
 const char* const kDefaultClientLogin = kDefaultLogins;
 
 // The value when the variable is set (and, unless emptyCounts, not empty).
@@ -76,18 +82,23 @@ bool splitLogin(const std::string& pair, std::string& user, std::string& passwor
     return true;
 }
 
-bool readLogins(std::vector<ua::UserLogin>& logins, std::string& error)
+bool readLogins(std::vector<ua::UserLogin>& logins, bool& chosen, std::string& error)
 {
     std::string text;
-    if (!settingValue(kLogins, text)) text = kDefaultLogins;
+    chosen = settingValue(kLogins, text);
+    if (!chosen) text = kDefaultLogins;
     logins.clear();
-    for (const std::string& pair : splitAtWhitespace(text)) {
+    const std::vector<std::string> pairs = splitAtWhitespace(text);
+    if (pairs.empty()) {
+        error = settingRefusal(kLogins, kLoginsRule);
+        return false;
+    }
+    for (const std::string& pair : pairs) {
         ua::UserLogin login;
         // An empty password would let anyone in who knows the user name.
         if (!splitLogin(pair, login.userName, login.password) || login.password.empty()) {
             logins.clear();
-            error = settingRefusal(kLogins,
-                            "Each login is user:password, neither of them empty, the logins separated by blanks");
+            error = settingRefusal(kLogins, kLoginsRule);
             return false;
         }
         logins.push_back(login);
@@ -107,7 +118,8 @@ bool readOpcuaBusTextMax(std::size_t& busTextMax, std::string& error)
 
 bool readOpcuaServerSettings(OpcuaServerSettings& settings, std::string& error)
 {
-    if (!readLogins(settings.logins, error)) return false;
+    bool loginsChosen = false;
+    if (!readLogins(settings.logins, loginsChosen, error)) return false;
 
     std::string text;
     if (settingValue(kAnonymous, text)) {
@@ -124,6 +136,10 @@ bool readOpcuaServerSettings(OpcuaServerSettings& settings, std::string& error)
             return false;
         }
         settings.bindAddress = text;
+    }
+    if (!loginsChosen && !isLoopbackHost(settings.bindAddress)) {
+        error = kLoginsRequired;
+        return false;
     }
 
     std::uint64_t value = settings.maxMessageSize;

@@ -1,8 +1,10 @@
 #pragma once
 // The settings of a deck's OPC UA server, read from the environment at start-up:
 //   ZELINT_OPCUA_LOGINS           "user:password" pairs separated by blanks (the password is
-//                                 everything after the first ':', never empty); default
-//                                 "user1:quimbelt"
+//                                 everything after the first ':', never empty; at least one
+//                                 pair); default "user1:quimbelt", which is published and so
+//                                 served only on loopback: a ZELINT_OPCUA_BIND beyond
+//                                 127.0.0.0/8 without this setting is refused
 //   ZELINT_OPCUA_ANONYMOUS        1 accepts anonymous sessions, 0 refuses them (default)
 //   ZELINT_OPCUA_BIND             the IPv4 address listened on (default 127.0.0.1); set but
 //                                 empty listens on every interface

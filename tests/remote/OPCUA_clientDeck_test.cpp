@@ -97,7 +97,7 @@ TEST(ClientDeck, ADeployedDeckIsDrivenValueByValueAndEndsWithoutATrace)
               std::string::npos)
         << out;
     const std::string log = readFile(folder + "/dos.log");
-    EXPECT_NE(log.find("received ctrl-c"), std::string::npos) << log;
+    EXPECT_NE(log.find("received SIGTERM"), std::string::npos) << log;
     // In a sanitizer build the host is checked as the tests are.
     for (const char* report : {"ERROR: AddressSanitizer", "runtime error:"})
         EXPECT_EQ(log.find(report), std::string::npos) << log;

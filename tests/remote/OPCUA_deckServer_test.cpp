@@ -508,11 +508,25 @@ TEST_F(DeckServer, CommandsRunTheDeckInsideTheWrite)
 
 TEST_F(DeckServer, VerbosityZeroSilencesTheNodeLog)
 {
-    // At start the parameter reads 0 although the server logs at level 1.
+    // At start the parameter reads 0 although the server logs at level 1, which writes the
+    // methods' lines but no line per node value.
+    deck.reals = {{"WFCMD", 0.5}};
     EXPECT_EQ(read(NodeId::string(7, "parameter_verbosity")), Variant::scalar<TypeId::Int32>(0));
     read(var("WFCMD"));
+    call("method_getbus", "R;WFCMD");
     std::vector<std::string> lines = takeLog();
-    EXPECT_NE(joined(lines).find("Node read WFCMD: 0.5"), std::string::npos) << joined(lines);
+    EXPECT_EQ(joined(lines).find("Node "), std::string::npos) << joined(lines);
+    EXPECT_NE(joined(lines).find("GETBUS begins"), std::string::npos) << joined(lines);
+
+    // Level 2 writes a line per node value read or written, a bus item's as a read.
+    EXPECT_EQ(write(NodeId::string(7, "parameter_verbosity"), Variant::scalar<TypeId::Int32>(2)), status::Good);
+    read(var("WFCMD"));
+    call("method_getbus", "R;WFCMD");
+    lines = takeLog();
+    EXPECT_NE(joined(lines).find("Node read WFCMD: 0.5,GETBUS begins,Node read WFCMD: 0.5,GETBUS ends"),
+              std::string::npos)
+        << joined(lines);
+    EXPECT_EQ(joined(lines).find("Node written WFCMD"), std::string::npos) << joined(lines);
 
     EXPECT_EQ(write(NodeId::string(7, "parameter_verbosity"), Variant::scalar<TypeId::Int32>(0)), status::Good);
     EXPECT_EQ(opcuaServerLogLevel, 0);
@@ -588,7 +602,9 @@ TEST_F(DeckServer, BusRequests)
     const Case cases[] = {
         {"method_getbus", "S;LABEL*R;TIME*B;FLAG", status::Good, "R;TIME;10*B;FLAG;1*S;LABEL;a b", ""},
         {"method_getbus", "I;N*R;FN*R;A", status::Good, "R;FN;16.363*R;A;1.5*I;N;-2", ""},
-        {"method_getbus", "R;NOPE*S;NONE", status::Good, "R;NOPE;0*S;NONE;", ""},
+        // A name the deck cannot answer gets no value, and the call fails.
+        {"method_getbus", "R;NOPE*S;NONE", status::BadInternalError, "R;NOPE;*S;NONE;", ""},
+        {"method_getbus", "R;FN*I;NOPE", status::BadInternalError, "R;FN;16.363*I;NOPE;", ""},
         {"method_getbus", "X;TIME", status::BadInternalError, "", ""},
         {"method_getbus", "R;TIME;5", status::BadInternalError, "", ""},
         {"method_getbus", "", status::BadInternalError, "", ""},
@@ -722,6 +738,9 @@ TEST_F(DeckServer, ValueMembersMoveSingleValues)
     double out = 0.0;
     std::ostringstream shown;
     std::streambuf* old = std::cout.rdbuf(shown.rdbuf());
+    // The "deck" lines are lines of single values: from level 2 on.
+    EXPECT_TRUE(deck.deckOpcuaUpdateServerVarD("TIME", &out));
+    opcuaServerLogLevel = 2;
     EXPECT_TRUE(deck.deckOpcuaUpdateServerVarD("TIME", &out));
     EXPECT_TRUE(deck.deckOpcuaUpdateServerVarD("WFCMD", nullptr));
     opcuaServerLogLevel = 0;
@@ -732,6 +751,21 @@ TEST_F(DeckServer, ValueMembersMoveSingleValues)
     EXPECT_EQ(shown.str(), "deck TIME: 3.5\ndeck WFCMD: 0.75\n");
     EXPECT_EQ(storage.wfcmd, 0.75);
     EXPECT_FALSE(deck.deckOpcuaUpdateServerVarD(nullptr, &out));
+
+    // A value the deck cannot give (WFCMD is no integer of the deck, NOPE nothing at all)
+    // reaches no node: the model's storage keeps what it holds.
+    int none = 7;
+    EXPECT_TRUE(deck.deckOpcuaUpdateServerVarI("WFCMD", &none));
+    EXPECT_EQ(none, 0);
+    EXPECT_EQ(storage.wfcmd, 0.75);
+    std::string noText = "x";
+    EXPECT_TRUE(deck.deckOpcuaUpdateServerVarS("LABEL", &noText));
+    EXPECT_EQ(noText, "");
+    const std::string labelBefore = storage.label;
+    storage.label = "kept";
+    EXPECT_TRUE(deck.deckOpcuaUpdateServerVarS("LABEL", nullptr));
+    EXPECT_EQ(storage.label, "kept");
+    storage.label = labelBefore;
 
     // A read-only node refuses the deck's value silently.
     deck.reals["T4"] = 1.0;

@@ -14,12 +14,14 @@ const char* const kVariables[] = {"ZELINT_OPCUA_LOGINS", "ZELINT_OPCUA_ANONYMOUS
                                   "ZELINT_OPCUA_MAX_MESSAGE", "ZELINT_OPCUA_MAX_CONNECTIONS",
                                   "ZELINT_OPCUA_BUS_MAX"};
 
-// Sets one variable for the life of the object; every other server setting is unset.
+// Sets one variable (and the logins, when given) for the life of the object; every other server
+// setting is unset.
 class Setting {
 public:
-    Setting(const char* name, const char* value)
+    Setting(const char* name, const char* value, const char* logins = nullptr)
     {
         for (const char* v : kVariables) platform::unsetEnvironmentVariable(v);
+        if (logins != nullptr) platform::setEnvironmentVariable("ZELINT_OPCUA_LOGINS", logins);
         if (name != nullptr) platform::setEnvironmentVariable(name, value);
     }
     ~Setting()
@@ -53,14 +55,18 @@ TEST(OpcuaSettings, DefaultsAndAcceptedValues)
         const char* name;
         const char* value;
         const char* shown;  // the setting as read
+        const char* logins = nullptr;
     };
     const Case cases[] = {
         {"ZELINT_OPCUA_LOGINS", "a:b  c:d:e\tf::", "a=b c=d:e f=: "},
         {"ZELINT_OPCUA_LOGINS", "", "user1=quimbelt "},
         {"ZELINT_OPCUA_ANONYMOUS", "1", "anonymous"},
         {"ZELINT_OPCUA_ANONYMOUS", "0", "named"},
-        {"ZELINT_OPCUA_BIND", "", "bind="},
-        {"ZELINT_OPCUA_BIND", "0.0.0.0", "bind=0.0.0.0"},
+        // Beyond loopback only with a login of the user's choice.
+        {"ZELINT_OPCUA_BIND", "", "bind=", "alice:pw"},
+        {"ZELINT_OPCUA_BIND", "0.0.0.0", "bind=0.0.0.0", "alice:pw"},
+        {"ZELINT_OPCUA_BIND", "127.0.0.2", "bind=127.0.0.2"},
+        {"ZELINT_OPCUA_BIND", "127.255.0.9", "bind=127.255.0.9"},
         {"ZELINT_OPCUA_MAX_MESSAGE", "8192", "message=8192"},
         {"ZELINT_OPCUA_MAX_MESSAGE", "4294967295", "message=4294967295"},
         {"ZELINT_OPCUA_MAX_CONNECTIONS", "1", "connections=1"},
@@ -68,7 +74,7 @@ TEST(OpcuaSettings, DefaultsAndAcceptedValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.value);
-        Setting set(c.name, c.value);
+        Setting set(c.name, c.value, c.logins);
         OpcuaServerSettings s;
         std::string error;
         ASSERT_TRUE(readOpcuaServerSettings(s, error)) << error;
@@ -94,11 +100,18 @@ TEST(OpcuaSettings, InvalidValuesAreRefusedNeverDefaulted)
     const char* const loginRule =
         "Error: setting ZELINT_OPCUA_LOGINS is not valid. Each login is user:password, neither of them empty, the "
         "logins separated by blanks";
+    const char* const loginsRequired =
+        "Error: setting ZELINT_OPCUA_LOGINS is not set. A server that listens beyond this machine (ZELINT_OPCUA_BIND) "
+        "needs a login of the user's choice, not the published default one.";
     const Case cases[] = {
         {"ZELINT_OPCUA_LOGINS", "user1:s3cretpw nocolon", loginRule},
         {"ZELINT_OPCUA_LOGINS", ":s3cretpw", loginRule},
         {"ZELINT_OPCUA_LOGINS", "user1:s3cretpw guest:", loginRule},
         {"ZELINT_OPCUA_LOGINS", "guest:", loginRule},
+        {"ZELINT_OPCUA_LOGINS", " \t ", loginRule},
+        {"ZELINT_OPCUA_BIND", "", loginsRequired},
+        {"ZELINT_OPCUA_BIND", "0.0.0.0", loginsRequired},
+        {"ZELINT_OPCUA_BIND", "192.168.1.20", loginsRequired},
         {"ZELINT_OPCUA_ANONYMOUS", "yes", "Error: setting ZELINT_OPCUA_ANONYMOUS is not valid. It is 1 (anonymous sessions accepted) or 0"},
         {"ZELINT_OPCUA_BIND", "localhost", "Error: setting ZELINT_OPCUA_BIND is not valid. It is an IPv4 address such as 127.0.0.1, or empty for every interface"},
         {"ZELINT_OPCUA_BIND", "256.0.0.1", "Error: setting ZELINT_OPCUA_BIND is not valid. It is an IPv4 address such as 127.0.0.1, or empty for every interface"},

@@ -4,9 +4,12 @@
 // raw bytes, so that a test can be a peer that speaks the protocol wrongly or holds what it may
 // without ever logging in. Everything runs in the calling thread; nothing is shared.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,10 +28,28 @@ inline std::uint16_t portOf(const std::string& url)
 
 class RawConnection {
 public:
-    explicit RawConnection(const std::string& url)
+    // Connects to the url's port on 127.0.0.1, from `source` when given (another loopback
+    // address, so that the server sees another peer).
+    explicit RawConnection(const std::string& url, const std::string& source = std::string())
     {
         platform::SocketError err;
-        int fd = platform::tcpConnect("127.0.0.1", portOf(url), 2000, err);
+        int fd = -1;
+        if (source.empty()) {
+            fd = platform::tcpConnect("127.0.0.1", portOf(url), 2000, err);
+        } else {
+            fd = platform::tcpSocket(err);
+            sockaddr_in from;
+            std::memset(&from, 0, sizeof from);
+            from.sin_family = AF_INET;
+            unsigned address = 0, server = 0;
+            EXPECT_TRUE(platform::resolveIpv4(source, address, err) && platform::resolveIpv4("127.0.0.1", server, err));
+            from.sin_addr.s_addr = address;
+            if (fd >= 0 && (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+                            !platform::tcpConnectSocket(fd, server, portOf(url), 2000, err))) {
+                platform::socketClose(fd);
+                fd = -1;
+            }
+        }
         EXPECT_GE(fd, 0) << err.text();
         transport = std::make_unique<ua::Transport>(fd);
     }
@@ -110,6 +131,28 @@ public:
                 if (!transport->receive()) closed = true;
             }
         }
+    }
+
+    // The next message that has arrived, without waiting (ACK and OPN are taken in as by next());
+    // false when none is there.
+    bool take(ua::ReceivedMessage& m)
+    {
+        if (!closed && !transport->failed()) {
+            std::vector<platform::PollEntry> entries(1);
+            entries[0].socket = transport->socket();
+            platform::SocketError err;
+            platform::pollSockets(entries, 0, err);
+            if ((entries[0].readable || entries[0].failed) && !transport->receive()) closed = true;
+        }
+        if (!transport->nextMessage(m)) return false;
+        if (m.type == "ACK") acked(m);
+        if (m.type == "OPN") opened(m);
+        if (m.type == "ERR") {
+            std::string reason;
+            ua::Transport::decodeError(m.body, errorCode, reason);
+            errorSeen = true;
+        }
+        return true;
     }
 
     // Takes what has arrived without waiting: true once the server sent ERR (its status in code)
@@ -198,16 +241,28 @@ public:
         return rc;
     }
 
-    // Sends an ActivateSession of the session with a plain user-name login (answer()).
-    void sendLogin(const std::string& user, const std::string& password)
+    // Sends an ActivateSession of the session with a plain user-name login (answer()), with the
+    // endpoint's user-name policy unless another is given.
+    void sendLogin(const std::string& user, const std::string& password, const std::string& policyId = "username")
     {
         ua::UserNameIdentityToken login;
-        login.policyId = "username";
+        login.policyId = policyId;
         login.userName = user;
         login.password = password;
         ua::ActivateSessionRequest activate;
         activate.userIdentityToken = ua::makeExtensionObject(ua::id::UserNameIdentityToken_Encoding, login);
         send(ua::id::ActivateSessionRequest_Encoding, activate);
+    }
+
+    // A channel, a session and its login as a new client makes them: the login's status
+    // (BadConnectionClosed when the channel or the session did not come up).
+    ua::StatusCode loginAnew(const std::string& user, const std::string& password,
+                             const std::string& policyId = "username", int timeoutMs = 5000)
+    {
+        if (!openChannel() || createSession() != ua::status::Good) return ua::status::BadConnectionClosed;
+        std::uint32_t type = 0;
+        sendLogin(user, password, policyId);
+        return answer(type, nullptr, timeoutMs);
     }
 
     void acked(const ua::ReceivedMessage& m)

@@ -412,20 +412,73 @@ TEST(ServerRobustness, BadMessagesCloseOnlyTheirConnection)
     EXPECT_EQ(good->state(), ClientState::Session);
 }
 
+// Refused logins are counted per peer address in a table of maxLoginAddresses (2 here), which
+// forgets an address after loginAddressQuietMs (1.5 s here) without a refusal, or, when full, the
+// address refused longest ago. A forgotten address's next login waits nothing, then 100 ms.
+TEST(ServerRobustness, RefusedLoginsPerAddressAreBoundedAndForgotten)
+{
+    uatest::TestServer s;
+    s.config->maxLoginAddresses = 2;
+    s.config->loginAddressQuietMs = 1500;
+    ServerThread running(s);
+    // Seconds until a wrong login from `source` on a new connection is answered.
+    const auto refusedAfter = [&](const char* source) {
+        const auto start = std::chrono::steady_clock::now();
+        RawConnection raw(s.url, source);
+        EXPECT_EQ(raw.loginAnew("user1", "wrong-pw"), status::BadUserAccessDenied);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int i = 0; i < 5; ++i) refusedAfter("127.0.0.1");  // 0, 0.1, 0.2, 0.4, 0.8 s of waiting
+    EXPECT_GT(refusedAfter("127.0.0.1"), 1.4);                  // 1.6 s, on another connection again
+    refusedAfter("127.0.0.2");
+    EXPECT_LT(refusedAfter("127.0.0.2"), 0.5);  // 100 ms: another address is not slowed by the first
+    // A third address takes the place of the one refused longest ago: 127.0.0.1 is forgotten.
+    refusedAfter("127.0.0.3");
+    EXPECT_LT(refusedAfter("127.0.0.1"), 0.5);
+    // After the quiet time 127.0.0.3 starts again from nothing: the second login after it waits
+    // 100 ms, not the 1.6 s that its refusals had reached.
+    for (int i = 0; i < 4; ++i) refusedAfter("127.0.0.3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+    EXPECT_LT(refusedAfter("127.0.0.3"), 0.1);
+    EXPECT_LT(refusedAfter("127.0.0.3"), 0.3);
+}
+
+// When the places are full, a connection that holds no activated session gives way to a new one
+// after its grace, the oldest first; only places that all hold activated sessions refuse one.
 TEST(ServerRobustness, ConnectionLimitAndSilentPeers)
 {
     uatest::TestServer s;
     s.config->maxConnections = 3;
-    s.config->helloTimeoutMs = 300;
+    s.config->helloTimeoutMs = 1500;
+    s.config->loginGraceMs = 400;
     ServerThread running(s);
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(quietClient());
+        ASSERT_EQ(clients.back()->connectUsername(s.url, "user1", "quimbelt"), status::Good);
+    }
+    {
+        RawConnection refused(s.url);
+        EXPECT_EQ(refused.errorThenClose(), status::BadTcpServerTooBusy);
+    }
+    clients.clear();
+
     std::vector<std::unique_ptr<RawConnection>> open;
     for (int i = 0; i < 3; ++i) {
         open.push_back(std::make_unique<RawConnection>(s.url));
         open.back()->hello();
         ASSERT_EQ(open.back()->next().type, "ACK");
     }
-    RawConnection refused(s.url);
-    EXPECT_EQ(refused.errorThenClose(), status::BadTcpServerTooBusy);
+    const auto newcomerAt = std::chrono::steady_clock::now();
+    RawConnection newcomer(s.url);
+    newcomer.hello();
+    EXPECT_EQ(newcomer.next(3000).type, "ACK");
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - newcomerAt).count();
+    EXPECT_GT(waited, 0.2);  // the oldest had not had its grace yet
+    EXPECT_LT(waited, 1.5);
+    EXPECT_EQ(open[0]->errorThenClose(2000), status::BadTcpServerTooBusy);
+    StatusCode code = status::Good;
+    for (int i = 1; i < 3; ++i) EXPECT_FALSE(open[i]->ended(code)) << i;
     open.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
@@ -775,11 +828,13 @@ TEST(ServerRobustness, BoundedResourcesUnderAnAddressSpaceLimit)
          }},
         {"sessions never activated",
          [](const std::string& url) {
-             // A channel holds four sessions not yet activated, and all channels together half
-             // the table of 16, the oldest giving way to a new session: channels that never log
-             // in keep no login out, and go at the activation deadline.
+             // A channel holds four sessions not yet activated; beside the logged-in client the
+             // table of 16 takes 15 of them, and while none has had its grace a new session is
+             // refused. Then the oldest gives way to a client that logs in: channels that never
+             // log in keep no login out, and go at the activation deadline.
              std::vector<std::unique_ptr<RawConnection>> channels;
              std::vector<std::vector<StatusCode>> created;
+             ua::NodeId oldest;
              for (int c = 0; c < 4; ++c) {
                  channels.push_back(std::make_unique<RawConnection>(url));
                  RawConnection& raw = *channels.back();
@@ -787,16 +842,24 @@ TEST(ServerRobustness, BoundedResourcesUnderAnAddressSpaceLimit)
                  created.emplace_back();
                  for (int n = 0; n < (c == 0 ? 5 : 4); ++n) {
                      created.back().push_back(raw.createSession());
+                     if (c == 0 && n == 0) oldest = raw.token;
                      if (created.back().back() != status::Good) break;
                  }
              }
              const StatusCode G = status::Good, refused = status::BadTooManySessions;
              EXPECT_EQ(created, (std::vector<std::vector<StatusCode>>{
-                                    {G, G, G, G, refused}, {G, G, G, G}, {G, G, G, G}, {G, G, G, G}}));
+                                    {G, G, G, G, refused}, {G, G, G, G}, {G, G, G, G}, {G, G, G, refused}}));
              auto late = quietClient();
-             EXPECT_EQ(late->connectUsername(url, "user1", "quimbelt"), G) << late->lastError();
-             // The first channel's sessions gave way first: activating one fails.
+             const auto start = std::chrono::steady_clock::now();
+             StatusCode rc = late->connectUsername(url, "user1", "quimbelt");
+             while (rc != G && std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                 rc = late->connectUsername(url, "user1", "quimbelt");
+             }
+             EXPECT_EQ(rc, G) << late->lastError();
+             // The first channel's first session gave way: activating it fails.
              std::uint32_t type = 0;
+             channels[0]->token = oldest;
              channels[0]->sendLogin("user1", "quimbelt");
              EXPECT_EQ(channels[0]->answer(type), status::BadSessionIdInvalid);
              for (auto& raw : channels) EXPECT_EQ(raw->errorThenClose(6000), status::BadTimeout);
@@ -806,7 +869,7 @@ TEST(ServerRobustness, BoundedResourcesUnderAnAddressSpaceLimit)
              // Fourteen channels that never create a session and one whose session was closed,
              // their tokens renewed every 300 ms, take the connection places beside the logged-in
              // client until the activation deadline (3 s here) closes them; the renewals do not
-             // extend it.
+             // extend it. A client that comes meanwhile takes the place of the oldest of them.
              std::vector<std::unique_ptr<RawConnection>> channels;
              for (int c = 0; c < 15; ++c) {
                  channels.push_back(std::make_unique<RawConnection>(url));
@@ -819,7 +882,8 @@ TEST(ServerRobustness, BoundedResourcesUnderAnAddressSpaceLimit)
              ASSERT_EQ(former.answer(type), status::Good);
              ASSERT_EQ(former.request(id::CloseSessionRequest_Encoding, CloseSessionRequest(), type), status::Good);
              auto late = quietClient();
-             EXPECT_NE(late->connectUsername(url, "user1", "quimbelt"), status::Good);  // no place left
+             EXPECT_EQ(late->connectUsername(url, "user1", "quimbelt"), status::Good) << late->lastError();
+             late->disconnect();
              std::vector<StatusCode> codes(channels.size(), status::Good);
              std::vector<bool> ended(channels.size(), false);
              auto start = std::chrono::steady_clock::now();
@@ -831,7 +895,9 @@ TEST(ServerRobustness, BoundedResourcesUnderAnAddressSpaceLimit)
                  }
                  std::this_thread::sleep_for(std::chrono::milliseconds(300));
              }
-             EXPECT_EQ(codes, std::vector<StatusCode>(channels.size(), status::BadTimeout));
+             std::vector<StatusCode> expected(channels.size(), status::BadTimeout);
+             expected[0] = status::BadTcpServerTooBusy;
+             EXPECT_EQ(codes, expected);
              EXPECT_EQ(late->connectUsername(url, "user1", "quimbelt"), status::Good) << late->lastError();
          }},
         {"index ranges on read and write",

@@ -19,6 +19,19 @@ constexpr std::size_t backpressureBytes = 1u << 20;
 constexpr std::size_t maxUnactivatedSessionsPerChannel = 4;
 constexpr int firstLoginDelayMs = 100;
 constexpr int lastLoginDelayMs = 2000;
+constexpr int acceptRetryMs = 100;
+constexpr std::int64_t acceptFailureLogPeriodMs = 60000;
+const char* const userNamePolicyId = "username";
+const char* const anonymousPolicyId = "anonymous";
+
+int nextLoginDelay(int delayMs) { return delayMs == 0 ? firstLoginDelayMs : std::min(2 * delayMs, lastLoginDelayMs); }
+
+// "a.b.c.d" of "a.b.c.d:port".
+std::string hostOf(const std::string& address)
+{
+    const std::size_t colon = address.rfind(':');
+    return colon == std::string::npos ? address : address.substr(0, colon);
+}
 
 std::int64_t nowMs() { return platform::steadyClockNanoseconds() / 1000000; }
 
@@ -299,10 +312,14 @@ void Server::runIterate(int waitMs)
     Impl& s = *impl_;
     if (!s.started) return;
     std::vector<platform::PollEntry> entries;
+    // While no connection may be accepted the listeners are not watched: what waits stays in the
+    // system's queue, in the order it came.
+    const std::int64_t acceptWait = s.acceptWaitMs(nowMs());
     try {
         for (int l : s.listeners) {
             platform::PollEntry e;
             e.socket = l;
+            e.wantRead = acceptWait == 0;
             entries.push_back(e);
         }
         for (auto& c : s.connections) {
@@ -317,6 +334,7 @@ void Server::runIterate(int waitMs)
     }
     platform::SocketError err;
     int timeout = s.untilDeferredDue(std::max(0, std::min(waitMs, 50)));
+    if (acceptWait > 0) timeout = static_cast<int>(std::min<std::int64_t>(timeout, acceptWait));
     platform::pollSockets(entries, timeout, err);
     std::size_t i = 0;
     for (; i < s.listeners.size(); ++i)
@@ -332,7 +350,7 @@ void Server::runIterate(int waitMs)
     }
     const std::int64_t now = platform::steadyClockNanoseconds();
     for (auto& c : s.connections)
-        if (c->holdsDeferred && !c->closed && now >= c->loginAllowedAtNs) s.guarded(*c, [&] { s.answerDeferred(*c); });
+        if (c->holdsDeferred && !c->closed && now >= s.loginDueNs(*c)) s.guarded(*c, [&] { s.answerDeferred(*c); });
     s.housekeeping();
 }
 
@@ -342,7 +360,7 @@ int Server::Impl::untilDeferredDue(int waitMs) const
     std::int64_t wait = waitMs;
     for (const auto& c : connections)
         if (c->holdsDeferred && !c->closed)
-            wait = std::min(wait, std::max<std::int64_t>(0, (c->loginAllowedAtNs - now + 999999) / 1000000));
+            wait = std::min(wait, std::max<std::int64_t>(0, (loginDueNs(*c) - now + 999999) / 1000000));
     return static_cast<int>(wait);
 }
 
@@ -358,12 +376,81 @@ void Server::Impl::answerDeferred(Connection& c)
 
 // ---- connections ----
 
+std::size_t Server::Impl::openConnections() const
+{
+    return static_cast<std::size_t>(std::count_if(connections.begin(), connections.end(),
+                                                  [](const std::unique_ptr<Connection>& c) { return !c->closed; }));
+}
+
+std::vector<std::uint32_t> Server::Impl::activatedChannels() const
+{
+    std::vector<std::uint32_t> channels;
+    for (const auto& s : sessions)
+        if (s->activated) channels.push_back(s->channelId);
+    std::sort(channels.begin(), channels.end());
+    return channels;
+}
+
+Connection* Server::Impl::connectionToGiveWay(std::int64_t now, std::int64_t& waitMs)
+{
+    const std::vector<std::uint32_t> activated = activatedChannels();
+    const std::int64_t grace = static_cast<std::int64_t>(config.loginGraceMs);
+    waitMs = 0;
+    for (auto& c : connections) {  // in the order they came
+        if (c->closed) continue;
+        if (c->channelOpen && std::binary_search(activated.begin(), activated.end(), c->channelId)) continue;
+        const std::int64_t left = c->acceptedMs + grace - now;
+        if (left <= 0) return c.get();
+        waitMs = waitMs == 0 ? left : std::min(waitMs, left);
+    }
+    return nullptr;
+}
+
+std::int64_t Server::Impl::acceptWaitMs(std::int64_t now)
+{
+    if (now < acceptResumeMs) return acceptResumeMs - now;
+    if (openConnections() < config.maxConnections) return 0;
+    std::int64_t wait = 0;
+    try {
+        if (connectionToGiveWay(now, wait) != nullptr) return 0;
+    } catch (const std::bad_alloc&) {
+        return acceptRetryMs;
+    }
+    return wait;
+}
+
+void Server::Impl::acceptFailed(const std::string& reason)
+{
+    const std::int64_t now = nowMs();
+    acceptResumeMs = now + acceptRetryMs;
+    if (acceptFailureLoggedMs != 0 && now - acceptFailureLoggedMs < acceptFailureLogPeriodMs) return;
+    acceptFailureLoggedMs = now;
+    log(LogLevel::Error, LogCategory::Network, "Cannot accept a connection: %s; trying again every %d ms",
+        reason.c_str(), acceptRetryMs);
+}
+
 void Server::Impl::acceptConnections(int listener)
 {
     for (int n = 0; n < 16; ++n) {
+        const std::int64_t now = nowMs();
+        if (now < acceptResumeMs) return;
+        Connection* givesWay = nullptr;
+        const bool full = openConnections() >= config.maxConnections;
+        if (full) {
+            std::int64_t wait = 0;
+            try {
+                givesWay = connectionToGiveWay(now, wait);
+            } catch (const std::bad_alloc&) {
+                return;
+            }
+            if (givesWay == nullptr && wait > 0) return;  // one will have had its grace: it waits
+        }
         platform::SocketError err;
         int fd = platform::tcpAccept(listener, err);
-        if (fd < 0) return;
+        if (fd < 0) {
+            if (!err.ok()) acceptFailed(err.text());
+            return;
+        }
         std::unique_ptr<Transport> transport(new (std::nothrow) Transport(fd));
         if (!transport) {
             platform::socketClose(fd);
@@ -373,11 +460,20 @@ void Server::Impl::acceptConnections(int listener)
             auto c = std::make_unique<Connection>();
             c->transport = std::move(transport);
             c->transport->setReceiveBudget(&unfinished);
-            c->helloDeadlineMs = nowMs() + config.helloTimeoutMs;
+            c->acceptedMs = now;
+            c->helloDeadlineMs = now + config.helloTimeoutMs;
             c->peerAddress = platform::socketPeerAddress(fd);
-            if (connections.size() >= config.maxConnections) {
+            c->peerHost = hostOf(c->peerAddress);
+            if (givesWay != nullptr) {
+                log(LogLevel::Warning, LogCategory::Network,
+                    "Connection from %s closed: not logged in, its place goes to a new connection",
+                    givesWay->peerAddress.empty() ? "an unknown address" : givesWay->peerAddress.c_str());
+                guarded(*givesWay, [&] {
+                    closeWithError(*givesWay, status::BadTcpServerTooBusy, "the place went to a new connection");
+                });
+            } else if (full) {
                 log(LogLevel::Warning, LogCategory::Network, "Connection refused: %zu connections open",
-                    connections.size());
+                    openConnections());
                 c->transport->sendError(status::BadTcpServerTooBusy, "too many connections");
                 continue;  // the transport closes the socket
             }
@@ -707,12 +803,12 @@ std::vector<EndpointDescription> Server::Impl::endpoints(const std::string& url)
     e.securityPolicyUri = securityPolicyNone;
     if (config.allowAnonymous) {
         UserTokenPolicy anonymous;
-        anonymous.policyId = "anonymous";
+        anonymous.policyId = anonymousPolicyId;
         anonymous.tokenType = UserTokenType::Anonymous;
         e.userIdentityTokens.push_back(anonymous);
     }
     UserTokenPolicy user;
-    user.policyId = "username";
+    user.policyId = userNamePolicyId;
     user.tokenType = UserTokenType::UserName;
     user.securityPolicyUri = securityPolicyNone;
     e.userIdentityTokens.push_back(user);
@@ -796,7 +892,7 @@ void Server::Impl::handleMessage(Connection& c, const ReceivedMessage& m)
         return createSession(c, m, request);
     }
     case id::ActivateSessionRequest_Encoding: {
-        if (platform::steadyClockNanoseconds() < c.loginAllowedAtNs) {
+        if (platform::steadyClockNanoseconds() < loginDueNs(c)) {
             // Answered when the delay after the last refusal has passed; the loop goes on.
             c.deferred = m;
             c.holdsDeferred = true;
@@ -909,7 +1005,8 @@ void Server::Impl::createSession(Connection& c, const ReceivedMessage& m, Create
     session->channelId = c.channelId;
     double requested = request.requestedSessionTimeout > 0 ? request.requestedSessionTimeout : 1200000;
     session->timeoutMs = std::max(config.minSessionTimeoutMs, std::min(config.maxSessionTimeoutMs, requested));
-    session->lastActivityMs = nowMs();
+    session->createdMs = nowMs();
+    session->lastActivityMs = session->createdMs;
     session->name = request.sessionName;
 
     CreateSessionResponse response;
@@ -925,25 +1022,22 @@ void Server::Impl::createSession(Connection& c, const ReceivedMessage& m, Create
     respond(c, m, id::CreateSessionResponse_Encoding, response);
 }
 
-// Sessions not yet activated hold half the table at most, and the oldest of them gives way to a
-// new one when that half or the whole table is full: peers that never log in cannot keep a client
-// that logs in at once from getting a session.
+// A session not activated gives way to a new one only when the table is full and only after its
+// grace, so that a client between its CreateSession and its ActivateSession keeps its session,
+// and peers that never log in cannot keep a client that logs in from getting one.
 bool Server::Impl::makeRoomForSession()
 {
-    const std::size_t unactivatedCap = std::max<std::size_t>(1, config.maxSessions / 2);
-    auto oldest = sessions.end();
-    std::size_t unactivated = 0;
-    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
-        if ((*it)->activated) continue;
-        if (oldest == sessions.end()) oldest = it;  // the list is in the order of creation
-        ++unactivated;
-    }
-    if (sessions.size() < config.maxSessions && unactivated < unactivatedCap) return true;
+    if (sessions.size() < config.maxSessions) return true;
+    const std::int64_t now = nowMs();
+    const std::int64_t grace = static_cast<std::int64_t>(config.loginGraceMs);
+    auto oldest = std::find_if(sessions.begin(), sessions.end(), [&](const std::unique_ptr<Session>& s) {
+        return !s->activated && now - s->createdMs >= grace;  // the list is in the order of creation
+    });
     if (oldest == sessions.end()) return false;
     log(LogLevel::Info, LogCategory::Session, "Session %s dropped: not activated, its place goes to a new session",
         (*oldest)->sessionId.toString().c_str());
     sessions.erase(oldest);
-    return sessions.size() < config.maxSessions;
+    return true;
 }
 
 StatusCode Server::Impl::checkIdentity(const ExtensionObject& token)
@@ -957,8 +1051,8 @@ StatusCode Server::Impl::checkIdentity(const ExtensionObject& token)
     UserNameIdentityToken user;
     StatusCode rc = decodeFromBytes(token.body, user);
     StatusCode result = status::BadUserAccessDenied;
-    if (rc != status::Good) {
-        result = status::BadIdentityTokenInvalid;
+    if (rc != status::Good || user.policyId != userNamePolicyId) {
+        result = status::BadIdentityTokenInvalid;  // a token of no policy the endpoint offers
     } else if (!user.encryptionAlgorithm.empty()) {
         result = status::BadIdentityTokenInvalid;  // only plain passwords on a channel without security
     } else {
@@ -978,15 +1072,13 @@ void Server::Impl::activateSession(Connection& c, const ReceivedMessage& m, Acti
     StatusCode rc = session == nullptr || session->channelId != c.channelId ? status::BadSessionIdInvalid
                                                                             : checkIdentity(request.userIdentityToken);
     if (rc != status::Good) {
-        c.loginDelayMs = c.loginDelayMs == 0 ? firstLoginDelayMs : std::min(2 * c.loginDelayMs, lastLoginDelayMs);
-        c.loginAllowedAtNs = platform::steadyClockNanoseconds() + static_cast<std::int64_t>(c.loginDelayMs) * 1000000;
+        const int delayMs = noteRefusedLogin(c);
         log(LogLevel::Warning, LogCategory::Session, "Login refused (%s) for session %s from %s; the next in %d ms",
             statusCodeName(rc).c_str(), session != nullptr ? session->sessionId.toString().c_str() : "unknown",
-            c.peerAddress.empty() ? "an unknown address" : c.peerAddress.c_str(), c.loginDelayMs);
+            c.peerAddress.empty() ? "an unknown address" : c.peerAddress.c_str(), delayMs);
         return respondFault(c, m, handle, rc);
     }
-    c.loginDelayMs = 0;
-    c.loginAllowedAtNs = 0;
+    noteAcceptedLogin(c);
     session->activated = true;
     session->lastActivityMs = nowMs();
     ActivateSessionResponse response;
@@ -994,6 +1086,50 @@ void Server::Impl::activateSession(Connection& c, const ReceivedMessage& m, Acti
     response.serverNonce = randomBytes(32);
     log(LogLevel::Info, LogCategory::Session, "Session %s activated", session->sessionId.toString().c_str());
     respond(c, m, id::ActivateSessionResponse_Encoding, response);
+}
+
+std::int64_t Server::Impl::loginDueNs(const Connection& c) const
+{
+    auto it = loginThrottles.find(c.peerHost);
+    return it == loginThrottles.end() ? c.loginAllowedAtNs : std::max(c.loginAllowedAtNs, it->second.allowedAtNs);
+}
+
+int Server::Impl::noteRefusedLogin(Connection& c)
+{
+    const std::int64_t nowNs = platform::steadyClockNanoseconds();
+    const std::int64_t now = nowNs / 1000000;
+    c.loginDelayMs = nextLoginDelay(c.loginDelayMs);
+    c.loginAllowedAtNs = nowNs + static_cast<std::int64_t>(c.loginDelayMs) * 1000000;
+    if (c.peerHost.empty() || config.maxLoginAddresses == 0) return c.loginDelayMs;
+    const auto quiet = [&](const LoginThrottle& t) { return static_cast<double>(now - t.lastRefusalMs) > config.loginAddressQuietMs; };
+    auto it = loginThrottles.find(c.peerHost);
+    if (it == loginThrottles.end()) {
+        if (loginThrottles.size() >= config.maxLoginAddresses) {
+            for (auto q = loginThrottles.begin(); q != loginThrottles.end();)
+                q = quiet(q->second) ? loginThrottles.erase(q) : std::next(q);
+        }
+        if (loginThrottles.size() >= config.maxLoginAddresses) {
+            loginThrottles.erase(std::min_element(loginThrottles.begin(), loginThrottles.end(),
+                                                  [](const auto& a, const auto& b) {
+                                                      return a.second.lastRefusalMs < b.second.lastRefusalMs;
+                                                  }));
+        }
+        it = loginThrottles.emplace(c.peerHost, LoginThrottle()).first;
+    } else if (quiet(it->second)) {
+        it->second = LoginThrottle();
+    }
+    LoginThrottle& t = it->second;
+    t.delayMs = nextLoginDelay(t.delayMs);
+    t.allowedAtNs = nowNs + static_cast<std::int64_t>(t.delayMs) * 1000000;
+    t.lastRefusalMs = now;
+    return std::max(c.loginDelayMs, t.delayMs);
+}
+
+void Server::Impl::noteAcceptedLogin(Connection& c)
+{
+    c.loginDelayMs = 0;
+    c.loginAllowedAtNs = 0;
+    loginThrottles.erase(c.peerHost);
 }
 
 void Server::Impl::closeSession(Connection& c, const ReceivedMessage& m, CloseSessionRequest& request)

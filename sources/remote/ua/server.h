@@ -8,10 +8,14 @@
 // Rules a caller must know:
 // - Logins: a session is activated only with a user name and password of config.logins, or
 //   anonymously when config.allowAnonymous is set (BadUserAccessDenied for a wrong login,
-//   BadIdentityTokenRejected for a refused anonymous session). Passwords are compared and
-//   dropped, never logged. A refused ActivateSession is logged with the peer's address and
-//   delays the channel's next ActivateSession by 100 ms, doubling with each refusal up to 2 s
-//   (none again after a success); the answer waits, the server goes on serving the others.
+//   BadIdentityTokenRejected for a refused anonymous session, BadIdentityTokenInvalid for a
+//   user-name token whose policy id is not the endpoint's "username"). Passwords are compared
+//   and dropped, never logged. A refused ActivateSession is logged with the peer's address and
+//   delays the next ActivateSession of its channel, and of every channel from the same peer
+//   address, by 100 ms, doubling with each refusal up to 2 s (none again after a success on the
+//   channel or from the address); the answers wait, the server goes on serving the others. The
+//   addresses are kept in a table of at most config.maxLoginAddresses, each forgotten after
+//   config.loginAddressQuietMs without a refusal.
 // - Variables with a data source call their read callback for every Read of the Value and their
 //   write callback for every Write. A Write reaches the callback only when the node's access
 //   level has the write bit (else BadNotWritable) and the value's type is one of the node's
@@ -26,10 +30,18 @@
 //   timeout, when shorter) is dropped, and so is a secure channel that carries no activated
 //   session for activationTimeoutMs, from its opening on (ERR BadTimeout; renewing its token does
 //   not extend that). A channel holds at most four sessions not yet activated
-//   (BadTooManySessions); all channels together hold at most half of maxSessions, and the oldest
-//   of them gives way to a new session when that half or the whole table is full, so that only
-//   activated sessions can refuse a new one. A response is built only as far as the peer's
-//   maximum message size and maxMessageSize allow (BadResponseTooLarge past them).
+//   (BadTooManySessions). A response is built only as far as the peer's maximum message size and
+//   maxMessageSize allow (BadResponseTooLarge past them).
+// - Places: when the maxConnections places are full, a new connection takes the place of the
+//   oldest connection that holds no activated session (ERR BadTcpServerTooBusy to that one), and
+//   when the maxSessions places are full, a new session that of the oldest session not
+//   activated; neither gives way before loginGraceMs from its opening, the time an ordinary login
+//   takes on a loaded machine. Until one may give way a new connection waits unaccepted (in the
+//   order connections came); connections and sessions that are activated never give way, and
+//   only when every place is theirs is a new one refused (ERR BadTcpServerTooBusy,
+//   BadTooManySessions).
+// - A failed accept (the process's file limit, for instance) is tried again every 100 ms until
+//   one succeeds, and logged once a minute at most.
 // - A malformed message or an allocation failure closes only its own connection (with ERR); the
 //   server goes on serving the others.
 // - The loop polls at most 50 ms at a time, so a cleared running flag ends it within 50 ms.
@@ -83,6 +95,9 @@ struct ServerConfig {
     int openTimeoutMs = 5000;
     int chunkTimeoutMs = 5000;
     double activationTimeoutMs = 10000;
+    double loginGraceMs = 1000;
+    std::size_t maxLoginAddresses = 1024;
+    double loginAddressQuietMs = 60000;
     std::uint32_t minChannelLifetimeMs = 1000;
     std::uint32_t maxChannelLifetimeMs = 3600000;
     double minSessionTimeoutMs = 1000;

@@ -3,6 +3,7 @@
 // view and method services (serverServices.cpp).
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct Session {
     NodeId authenticationToken;
     std::uint32_t channelId = 0;
     bool activated = false;
+    std::int64_t createdMs = 0;
     double timeoutMs = 0;
     std::int64_t lastActivityMs = 0;
     std::string name;
@@ -32,6 +34,7 @@ struct Session {
 
 struct Connection {
     std::unique_ptr<Transport> transport;
+    std::int64_t acceptedMs = 0;
     bool helloDone = false;
     std::int64_t helloDeadlineMs = 0;
     std::int64_t openDeadlineMs = 0;   // from HEL until the secure channel is open
@@ -46,9 +49,11 @@ struct Connection {
     // housekeeping that saw one. Past activationTimeoutMs the channel is closed.
     std::int64_t withoutSessionSinceMs = 0;
     std::string peerAddress;  // "a.b.c.d:port", for the log
+    std::string peerHost;     // "a.b.c.d": refused logins are counted per address too
     // After a refused ActivateSession the channel's next one waits loginDelayMs (doubling up to a
-    // limit, 0 again after a success). One that comes early is kept here and answered when its
-    // time comes; the messages behind it wait in the transport, which is not read meanwhile.
+    // limit, 0 again after a success), and no sooner than its address's (LoginThrottle). One that
+    // comes early is kept here and answered when its time comes; the messages behind it wait in
+    // the transport, which is not read meanwhile.
     int loginDelayMs = 0;
     std::int64_t loginAllowedAtNs = 0;
     bool holdsDeferred = false;
@@ -87,6 +92,14 @@ private:
     bool tooLarge_ = false;
 };
 
+// The refused logins of one peer address: the delay the next one waits (doubling up to a
+// limit), when it may come, and when the last refusal was.
+struct LoginThrottle {
+    int delayMs = 0;
+    std::int64_t allowedAtNs = 0;
+    std::int64_t lastRefusalMs = 0;
+};
+
 struct Server::Impl {
     explicit Impl(Server& server, ServerConfig& config);
 
@@ -99,6 +112,9 @@ struct Server::Impl {
     bool started = false;
     std::vector<std::unique_ptr<Connection>> connections;
     std::vector<std::unique_ptr<Session>> sessions;
+    std::map<std::string, LoginThrottle> loginThrottles;  // by peer address
+    std::int64_t acceptResumeMs = 0;         // after a failed accept, no other before this time
+    std::int64_t acceptFailureLoggedMs = 0;  // when a failed accept was last logged
     std::uint32_t nextChannelId = 1;
     std::uint32_t nextTokenId = 1;
     std::uint32_t nextSessionNumber = 1;
@@ -107,6 +123,17 @@ struct Server::Impl {
 
     // Connection handling (server.cpp).
     void acceptConnections(int listener);
+    std::size_t openConnections() const;
+    // The channels that carry an activated session, sorted.
+    std::vector<std::uint32_t> activatedChannels() const;
+    // The connection that gives way to a new one while the places are full: the oldest without
+    // an activated session that has had its grace; null when none, with waitMs the time until
+    // one will have had it (0 when every connection holds an activated session).
+    Connection* connectionToGiveWay(std::int64_t now, std::int64_t& waitMs);
+    // 0 when a connection may be accepted now (taking a place, taking one that gives way, or
+    // refused because every place holds an activated session), else the time until one may.
+    std::int64_t acceptWaitMs(std::int64_t now);
+    void acceptFailed(const std::string& reason);
     void serveConnection(Connection& c);
     // Handles what has arrived, up to a message that must wait; then closes a failed or ended
     // connection.
@@ -138,8 +165,13 @@ struct Server::Impl {
     void createSession(Connection& c, const ReceivedMessage& m, CreateSessionRequest& request);
     void activateSession(Connection& c, const ReceivedMessage& m, ActivateSessionRequest& request);
     void closeSession(Connection& c, const ReceivedMessage& m, CloseSessionRequest& request);
-    // False when the table is full of activated sessions.
+    // False when the table is full and no session may give way.
     bool makeRoomForSession();
+    // When the channel's next ActivateSession may be answered (its own delay and its address's).
+    std::int64_t loginDueNs(const Connection& c) const;
+    // Counts a refused login on the channel and its address; the delay the next one waits.
+    int noteRefusedLogin(Connection& c);
+    void noteAcceptedLogin(Connection& c);
     StatusCode checkIdentity(const ExtensionObject& token);
 
     // Services on an activated session (serverServices.cpp): one result per operation into the

@@ -142,11 +142,11 @@ void ServerProcess::runToEnd(const Launch& l, int port, int timeoutMs)
     if (running()) stop(5000);
 }
 
-bool ServerProcess::stop(int timeoutMs)
+bool ServerProcess::stop(int timeoutMs, int signal)
 {
     if (pid_ <= 0) return true;
     if (!running()) return true;
-    ::kill(pid_, SIGTERM);
+    ::kill(pid_, signal);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (running()) {
         if (std::chrono::steady_clock::now() > deadline) {

@@ -5,6 +5,7 @@
 // listen), ended with SIGTERM by its pid, and failing the test when it ends with a sanitizer's
 // report; and the node-opcua peer (deck_client.js) that runs a
 // plan of operations on it.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,13 @@ public:
     void runToEnd(const Launch& launch, int port, int timeoutMs);
 
     int port() const { return port_; }
+    int pid() const { return pid_; }
     std::string url() const { return "opc.tcp://127.0.0.1:" + std::to_string(port_); }
     const std::string& folder() const { return work_.path(); }
 
-    // SIGTERM, then waits for the end (at most timeoutMs); false when it had to be killed.
-    bool stop(int timeoutMs = 15000);
+    // SIGTERM (or the signal given), then waits for the end (at most timeoutMs); false when it
+    // had to be killed.
+    bool stop(int timeoutMs = 15000, int signal = SIGTERM);
     bool running();
     int exitStatus() const { return exitStatus_; }
     std::string standardOutput() const;

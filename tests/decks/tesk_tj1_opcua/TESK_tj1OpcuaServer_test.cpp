@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <iterator>
@@ -181,7 +182,8 @@ TEST_F(Tj1Server, MethodsAndBusTexts)
         {"method_getbus", "S;ENGSTATE*R;TIME*B;LIMACT*I;XMODE", "Good", "R;TIME;10*B;LIMACT;0*I;XMODE;3*S;ENGSTATE;NORMAL"},
         {"method_getbus", "X;TIME", "BadInternalError", ""},
         {"method_getbus", "R;TIME;5", "BadInternalError", ""},
-        {"method_getbus", "R;NOPE*S;NOPE", "Good", "R;NOPE;0*S;NOPE;"},
+        // Names the deck cannot answer get no value, and the call fails.
+        {"method_getbus", "R;NOPE*S;NOPE", "BadInternalError", "R;NOPE;*S;NOPE;"},
         // Nothing after the last separator: two fields, nothing set; one blank: the value 0.
         {"method_setbus", "R;DWFSTEP;0.25", "Good", ""},
         {"method_setbus", "R;DWFSTEP;", "Good", ""},
@@ -207,29 +209,32 @@ TEST_F(Tj1Server, MethodsAndBusTexts)
     }
 }
 
+// Level 2 logs each node value read, a bus item's too; writing 0 to the parameter silences it.
 TEST_F(Tj1Server, VerbosityZeroSilencesTheNodeLog)
 {
-    serve(launcher({"-v", "1", "-p", "{PORT}"}));
+    serve(launcher({"-v", "2", "-p", "{PORT}"}));
     const std::vector<json> r = run({
         read(variable("WFCMD")), read(variable("WFCMD")), read(variable("WFCMD")), call("method_getbus", "R;WFCMD"),
+        call("method_setbus", "R;WFCMD;0.5"),
         write(node(7, "parameter_verbosity"), "Int32", 0),
         read(variable("WFCMD")), read(variable("WFCMD")), call("method_getbus", "R;WFCMD"),
         read(node(7, "parameter_verbosity")),
     });
-    EXPECT_EQ(r[4], "Good");
-    EXPECT_EQ(r[8]["value"], 0);
+    EXPECT_EQ(r[5], "Good");
+    EXPECT_EQ(r[9]["value"], 0);
     ASSERT_TRUE(server.stop());
     const std::string out = server.standardOutput();
     std::size_t reads = 0;
     for (std::size_t at = out.find("Node read WFCMD"); at != std::string::npos; at = out.find("Node read WFCMD", at + 1))
         ++reads;
-    EXPECT_EQ(reads, 3u) << out;
+    EXPECT_EQ(reads, 4u) << out;
     EXPECT_NE(out.find("Node written parameter_verbosity: 0"), std::string::npos) << out;
     const std::size_t getbus = out.find("GETBUS begins");
     EXPECT_NE(getbus, std::string::npos) << out;
     EXPECT_EQ(out.find("GETBUS begins", getbus + 1), std::string::npos) << out;
-    // "-v" discards the deck's own lines ("deck WFCMD: 0.5" of the first GETBUS); the server's
-    // log lines stay.
+    EXPECT_NE(out.find("Node written WFCMD: 0.5"), std::string::npos) << out;
+    // "-v" discards the deck's own lines ("deck WFCMD: 0.5" of the SETBUS); the server's log
+    // lines stay.
     EXPECT_EQ(out.find("deck WFCMD"), std::string::npos) << out;
 }
 
@@ -327,7 +332,9 @@ TEST(Tj1ServerStartUp, RefusalsEndAtOnceWithTheDeckDestroyed)
 
     const std::string help =
         "Syntax:\n" TESK_OPCUA_HOST " [OPTION]\nWhere OPTION can be one of the following:\n-h Show (this) help\n"
-        "-v <N> Verbosity level [0-1]\n-p <PORT> Set PORT as new server port\nDefault parameters:\n"
+        "-v <N> Verbosity level [0-4]\n   0: only where the server listens, or why it cannot\n"
+        "   1: also secure channels, sessions, refused logins, connections given up and methods\n"
+        "   2 to 4: also every node value read or written\n-p <PORT> Set PORT as new server port\nDefault parameters:\n"
         "* verbosity: 1\n* port: 16720\n";
     struct Case {
         const char* label;
@@ -347,6 +354,17 @@ TEST(Tj1ServerStartUp, RefusalsEndAtOnceWithTheDeckDestroyed)
         {"port 16699", TESK_OPCUA_HOST, {"-p", "16699"}, {}, "",
          "\nError: server port is not valid. Range is [16700, 17000]\n", kBadUnexpectedError, true},
         {"port abc", TESK_OPCUA_HOST, {"-p", "abc"}, {}, "",
+         "\nError: server port is not valid. Range is [16700, 17000]\n", kBadUnexpectedError, true},
+        // Only whole decimal numbers: nothing after the digits, no '+'.
+        {"verbosity x", TESK_OPCUA_HOST, {"-v", "x"}, {}, "",
+         "\nError: server verbosity is not valid. Range is [0, 4]\n", kBadUnexpectedError, true},
+        {"verbosity 1x", TESK_OPCUA_HOST, {"-v", "1x"}, {}, "",
+         "\nError: server verbosity is not valid. Range is [0, 4]\n", kBadUnexpectedError, true},
+        {"port 16801.5", TESK_OPCUA_HOST, {"-p", "16801.5"}, {}, "",
+         "\nError: server port is not valid. Range is [16700, 17000]\n", kBadUnexpectedError, true},
+        {"port +16801", TESK_OPCUA_HOST, {"-p", "+16801"}, {}, "",
+         "\nError: server port is not valid. Range is [16700, 17000]\n", kBadUnexpectedError, true},
+        {"port 99999999999", TESK_OPCUA_HOST, {"-p", "99999999999"}, {}, "",
          "\nError: server port is not valid. Range is [16700, 17000]\n", kBadUnexpectedError, true},
         {"-v as the last argument", TESK_OPCUA_HOST, {"-p", "{PORT}", "-v"}, {}, "",
          "\nError: parameters are not valid.\n\n" + help, kBadUnexpectedError, true},
@@ -462,8 +480,8 @@ TEST(Tj1ServerStartUp, LauncherExitStatusTellsARefusedStartUp)
     EXPECT_EQ(served.exitStatus(), 0) << served.standardOutput() << served.standardError();
 }
 
-// Accepted command lines serve where they say, and SIGTERM ends the run with Good after the deck
-// was destroyed.
+// Accepted command lines serve where they say, and SIGTERM or SIGINT ends the run with Good after
+// the deck was destroyed, logged with the signal's name but at level 0.
 TEST(Tj1ServerStartUp, AcceptedCommandLinesServeUntilSigterm)
 {
     testsupport::TempDir port16700;
@@ -475,12 +493,16 @@ TEST(Tj1ServerStartUp, AcceptedCommandLinesServeUntilSigterm)
         std::vector<std::string> args;
         std::string folder;
         int port;  // 0: the one found free
+        int signal;
+        const char* stopLine;  // "" at level 0
     };
     const std::vector<Case> cases = {
-        {"verbosity 3", {"-v", "3", "-p", "{PORT}"}, "", 0},
-        {"the later of two ports", {"-p", std::to_string(first), "-p", "{PORT}"}, "", second},
-        {"port 17000", {"-v", "1", "-p", "17000"}, "", 17000},
-        {"the default port 16700", {"-v", "1"}, port16700.path(), 16700},
+        {"verbosity 3", {"-v", "3", "-p", "{PORT}"}, "", 0, SIGTERM, "received SIGTERM"},
+        {"the later of two ports", {"-p", std::to_string(first), "-p", "{PORT}"}, "", second, SIGINT,
+         "received ctrl-c"},
+        {"port 17000", {"-v", "1", "-p", "17000"}, "", 17000, SIGTERM, "received SIGTERM"},
+        {"the default port 16700", {"-v", "1"}, port16700.path(), 16700, SIGINT, "received ctrl-c"},
+        {"verbosity 0", {"-v", "0", "-p", "{PORT}"}, "", 0, SIGTERM, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -497,13 +519,17 @@ TEST(Tj1ServerStartUp, AcceptedCommandLinesServeUntilSigterm)
         }
         const std::string listening = "listening on opc.tcp://127.0.0.1:" + std::to_string(process.port()) + "/";
         EXPECT_NE(process.standardOutput().find(listening), std::string::npos) << process.standardOutput();
-        ASSERT_TRUE(process.stop());
+        ASSERT_TRUE(process.stop(15000, c.signal));
         EXPECT_EQ(process.reportedResult(), 0) << process.standardError();
         EXPECT_TRUE(process.reportedDeckGone()) << process.standardError();
         const std::string out = process.standardOutput();
-        const std::size_t at = out.find("received ctrl-c");
-        EXPECT_NE(at, std::string::npos) << out;
-        EXPECT_EQ(out.find("received ctrl-c", at + 1), std::string::npos) << out;
+        for (const char* line : {"received SIGTERM", "received ctrl-c"}) {
+            const std::size_t at = out.find(line);
+            EXPECT_EQ(at != std::string::npos, std::string(line) == c.stopLine) << out;
+            if (at != std::string::npos) {
+                EXPECT_EQ(out.find(line, at + 1), std::string::npos) << out;
+            }
+        }
     }
 }
 
