@@ -291,9 +291,9 @@ public:
     // for a step size that is not finite and positive, a communication point that is not TIME
     // (within a few units in the last place of the time, whatever the tolerance) and a step
     // ending beyond a stop time still ahead. A step whose states, derivatives or real variables
-    // end not finite, or whose events pile up without the time advancing, puts the instance back
-    // where the step started and answers fmi2Discard with a message: the master may retry a
-    // shorter step from there.
+    // end not finite, or that needs more internal steps than one step may take (events piling
+    // up at one time among them), puts the instance back where the step started and answers
+    // fmi2Discard with a message: the master may retry a shorter step from there.
     virtual fmi2Status fmi2DoStep(fmi2Real currentCommunicationPoint, fmi2Real communicationStepSize,
                                   fmi2Boolean noSetFMUStatePriorToCurrentPoint);
     virtual fmi2Status fmi2CancelStep();

@@ -65,15 +65,13 @@ constexpr const char* kStepError = "Step error (%s)\n%s";
 // variable and its value; the instance stands at the step's start again.
 constexpr const char* kStepNotFinite =
     "fmi2DoStep: the step from %.17g to %.17g gives %s = %g; the instance is back at %.17g.";
-// A step that needs more internal steps than the instance allows one step: the step's start and
-// end, the bound, where it stopped, and the step's start again.
+// A step that needs more internal steps than the instance allows one step (its events count, so
+// events piling up at one time end it too): the step's start and end, the bound, where it
+// stopped, and the step's start again.
 constexpr const char* kStepTooLong =
     "fmi2DoStep: the step from %.17g to %.17g needs more than %d internal steps; it stopped at %.17g and the "
     "instance is back at %.17g.";
-// A step whose events followed one another without the time advancing.
-constexpr const char* kStepEventsPileUp =
-    "fmi2DoStep: the step from %.17g to %.17g stopped at %.17g, where events follow one another without the "
-    "time advancing; the instance is back at %.17g.";
+
 // The experiment body's start at the end of the initialisation failed: the RUV code and message.
 constexpr const char* kInitialPointError = "Initial point error (%s)\n%s";
 // A step the instance refuses before it runs (nothing changes).

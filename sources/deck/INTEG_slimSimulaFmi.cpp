@@ -17,8 +17,8 @@
 namespace {
 
 const int kCoSimulationRunMode = 5;
-// The internal steps one communication step may take (an integration method's stability or an
-// accumulation of events may ask for more than any master waits for).
+// The internal steps one communication step may take, its events among them (an integration
+// method's stability or events piling up at one time may ask for more than any master waits for).
 const int kMaxInternalSteps = 100000;
 // A step fails on an error of the model from the kill-point severity up.
 const int kStepFailureSeverity = 9;
@@ -80,7 +80,6 @@ public:
     {
         solver.stepLimit = kMaxInternalSteps;
         solver.stepsTaken = 0;
-        solver.stepsWithoutProgress = 0;
         solver.stepLimitReached = false;
     }
     ~StepLimit() { m_solver.stepLimit = 0; }
@@ -625,11 +624,9 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2DoStep(fmi2Real currentCommunicationPoint
     // the master may retry a shorter step.
     if (solver->stepLimitReached) {
         const double reached = model->TIME;
-        const bool piledUp = solver->stepsWithoutProgress > INTEG_solver::kMaxStepsWithoutProgress;
         putStepStart();
         fmiState = FMI_STEP_COMPLETE;
-        if (piledUp) log(fmi2Discard, fmitext::kDiscardCategory, fmitext::kStepEventsPileUp, t, end, reached, t);
-        else log(fmi2Discard, fmitext::kDiscardCategory, fmitext::kStepTooLong, t, end, kMaxInternalSteps, reached, t);
+        log(fmi2Discard, fmitext::kDiscardCategory, fmitext::kStepTooLong, t, end, kMaxInternalSteps, reached, t);
         return fmi2Discard;
     }
     std::string name;

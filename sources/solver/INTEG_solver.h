@@ -572,15 +572,12 @@ public:
     double lastSteadyTime = -1.0;
     bool newIntegration = true;
     // While above 0, the integration statements take at most this many steps (counted in
-    // stepsTaken, which the setter resets) and then end as at INTEG_END with stepLimitReached set;
-    // stepsWithoutProgress counts the last steps in a row that ended where the one before did
-    // (events piling up at one time), and past kMaxStepsWithoutProgress of them the statements end
-    // the same way. An FMI step's bound on its work.
+    // stepsTaken, which the setter resets; an event is a step) and then end as at INTEG_END with
+    // stepLimitReached set: an FMI step's bound on its work, whether a method's stability keeps
+    // its steps short or events pile up at one time.
     int stepLimit = 0;
     int stepsTaken = 0;
-    int stepsWithoutProgress = 0;
     bool stepLimitReached = false;
-    static constexpr int kMaxStepsWithoutProgress = 1000;
     // While set, the integration statements integrate nothing: a step answers INTEG_END at once
     // and TIME, the states and the integration's own marks stay as they are. The FMI instance
     // runs the experiment body so at the end of its initialisation, for what the body does

@@ -206,7 +206,7 @@ t_statusIntegration INTEG_solver::stepOnce(double pointId, int* errorCode, std::
         endIntegration(pointId, false);
         return INTEG_END;
     }
-    if (stepLimit > 0 && (stepsTaken >= stepLimit || stepsWithoutProgress > kMaxStepsWithoutProgress)) {
+    if (stepLimit > 0 && stepsTaken >= stepLimit) {
         stepLimitReached = true;
         endIntegration(pointId, true);
         return INTEG_END;
@@ -229,8 +229,6 @@ t_statusIntegration INTEG_solver::stepOnce(double pointId, int* errorCode, std::
     model.saveState(false);
     const bool located = locateEvent(t0);
 
-    if (std::fabs(model.TIME - t0) <= kTimeTolerance) ++stepsWithoutProgress;
-    else stepsWithoutProgress = 0;
     lastReachedTime = lastIntegratedTime = model.TIME;
     model.LAST_INTEG_STEP = model.TIME - model.TIMEP;
 

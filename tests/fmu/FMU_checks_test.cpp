@@ -756,3 +756,55 @@ INSTANTIATE_TEST_SUITE_P(Rows, FmuHostileSteps, testing::Range<std::size_t>(0, s
                          [](const testing::TestParamInfo<std::size_t>& info) {
                              return rowName(stepRows()[info.param].what);
                          });
+
+// What the runtime prints elsewhere (the start-up's lines, the deck's progress, the event trace of
+// model exchange) an FMU instance hands to its master's logger, one message per line under the
+// standard's categories, and only while logging is on (the deck's warning always): the master's
+// standard output stays the master's.
+TEST(FmuOutput, TheInstancesLinesReachTheLoggerNotTheStandardOutput)
+{
+    for (const fmi2Boolean logging : {fmi2True, fmi2False}) {
+        SCOPED_TRACE(logging ? "logging on" : "logging off");
+        const fmutest::Unit& unit = fresh(Fmu::tj1);
+        const fmutest::Library& f = *unit.library;
+        fmutest::messages().clear();
+        testing::internal::CaptureStdout();
+        {
+            fmi2Component c = f.fmi2Instantiate("engine", fmi2ModelExchange, unit.description.guid.c_str(), "",
+                                                fmutest::callbacks(), fmi2False, logging);
+            ASSERT_NE(c, nullptr);
+            const fmi2ValueReference tstep = unit.description.reference("TSTEP");
+            const double at = 0.25;
+            bool ok = f.fmi2SetupExperiment(c, fmi2False, 0.0, 0.0, fmi2True, 1.0) == fmi2OK &&
+                      f.fmi2SetReal(c, &tstep, 1, &at) == fmi2OK && f.fmi2EnterInitializationMode(c) == fmi2OK &&
+                      f.fmi2ExitInitializationMode(c) == fmi2OK;
+            fmi2EventInfo info{};
+            ok = ok && f.fmi2NewDiscreteStates(c, &info) == fmi2OK && f.fmi2EnterContinuousTimeMode(c) == fmi2OK &&
+                 f.fmi2SetTime(c, 0.5) == fmi2OK && f.fmi2EnterEventMode(c) == fmi2OK;
+            EXPECT_TRUE(ok);
+            f.fmi2FreeInstance(c);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        std::map<std::string, std::vector<std::string>> byCategory;
+        for (const fmutest::Message& m : fmutest::messages()) {
+            EXPECT_EQ(m.instance, "engine");
+            EXPECT_EQ(m.text.find('\n'), std::string::npos) << m.text;
+            EXPECT_EQ(m.status, m.category == "logStatusWarning" ? fmi2Warning : fmi2OK) << m.text;
+            byCategory[m.category].push_back(m.text);
+        }
+        const std::vector<std::string> warnings = {"Deck: warning, boundary T0 will follow its default definition."};
+        EXPECT_EQ(byCategory["logStatusWarning"], warnings);
+        if (!logging) {
+            EXPECT_EQ(byCategory.size(), 1u);
+            continue;
+        }
+        const std::vector<std::string>& all = byCategory["logAll"];
+        EXPECT_EQ(std::count(all.begin(), all.end(), "Begin reading symbols table..."), 1);
+        EXPECT_EQ(std::count(all.begin(), all.end(), "Deck: [INITIAL] end of reading cardpack - phase2."), 1);
+        EXPECT_EQ(std::count(all.begin(), all.end(), "v1.0 variable state: N"), 1);
+        const std::vector<std::string> events = {"ZONE[1]: Initial branch is ' CHOKED '",
+                                                 "[TIME: 0.5]  WHEN executed; condition: TIME >= TSTEP"};
+        EXPECT_EQ(byCategory["logEvents"], events);
+        EXPECT_EQ(byCategory.size(), 3u);
+    }
+}
