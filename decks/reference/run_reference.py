@@ -211,15 +211,21 @@ def check_rober_published(rows):
           and relative(end["Y3"], 0.9999999791665050) < 1e-12, "ROBER: values at 1e11 differ from the published ones")
 
 
-def ball(inp):
-    run = tiny.Ball(inp)
-    rows = run.run(BALL_GRID)
+def check_ball_closed_form(what, inp, rows):
+    """Every row of a ball run against the closed form."""
     for r in rows:
         exact = tiny.ball_closed_form(inp, r["TIME"])
         for name in ("H", "V", "X"):
-            check(abs(r[name] - exact[name]) < 1e-9, "BALL: %s at %g differs from the closed form" % (name, r["TIME"]))
-        check(r["NBOUNCE"] == exact["NBOUNCE"], "BALL: impact count at %g" % r["TIME"])
-        check(abs(r["TLAST"] - exact["TLAST"]) < 1e-9, "BALL: last impact time at %g" % r["TIME"])
+            check(abs(r[name] - exact[name]) < 1e-9, "%s: %s at %g differs from the closed form" % (what, name, r["TIME"]))
+        for name in ("NBOUNCE", "REST"):
+            check(r[name] == exact[name], "%s: %s at %g" % (what, name, r["TIME"]))
+        check(abs(r["TLAST"] - exact["TLAST"]) < 1e-9, "%s: last impact time at %g" % (what, r["TIME"]))
+
+
+def ball(inp):
+    run = tiny.Ball(inp)
+    rows = run.run(BALL_GRID)
+    check_ball_closed_form("BALL", inp, rows)
     # Impacts from the closed form: t1 = sqrt(2 H / G), then flights of 2 E^k v1 / G.
     g, e = inp["G"], inp["E"]
     t_imp = math.sqrt(2.0 * inp["H"] / g)
@@ -239,13 +245,7 @@ def ball_rest(inp):
     """BALL past the accumulation of its impacts: it comes to rest at the first impact slower than VMIN."""
     run = tiny.Ball(inp)
     rows = run.run(BALL_REST_GRID)
-    for r in rows:
-        exact = tiny.ball_closed_form(inp, r["TIME"])
-        for name in ("H", "V", "X"):
-            check(abs(r[name] - exact[name]) < 1e-9, "BALL rest: %s at %g differs from the closed form" % (name, r["TIME"]))
-        for name in ("NBOUNCE", "REST"):
-            check(r[name] == exact[name], "BALL rest: %s at %g" % (name, r["TIME"]))
-        check(abs(r["TLAST"] - exact["TLAST"]) < 1e-9, "BALL rest: last impact time at %g" % r["TIME"])
+    check_ball_closed_form("BALL rest", inp, rows)
     g, e = inp["G"], inp["E"]
     accumulation = math.sqrt(2.0 * inp["H"] / g) * (1.0 + 2.0 * e / (1.0 - e))
     rest = [x for x in run.events if x["event"].startswith("WHEN") and x["after"]["REST"]]

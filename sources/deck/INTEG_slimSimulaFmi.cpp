@@ -343,6 +343,8 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2Reset()
         statesChangedByEvent = false;
         timeFromNextStep = false;
         writesBeforeInitialisation.clear();
+        lastSolvedAlgebraics.clear();
+        stepStartAlgebraics.clear();
         createModel();
         // The process deck stays the same object, pointed at the new model: its variable map is
         // set again by the start-up below.
