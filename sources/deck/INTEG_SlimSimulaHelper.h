@@ -81,9 +81,9 @@ struct t_fmuContinuation {
 // active and executed, and each ZONE's branch. A serialised state carries it: in binary form
 // right after the model's fixed part, as one byte (0 or 1) per condition, per WHEN active and
 // per WHEN executed, then a 32-bit branch per ZONE (the items of type "event" of
-// "fmi_state_info.xml"); in textual form as its last line, "@FMI_EVENT_STATE" and the four
-// lists. A state without it (of the earlier form, or taken in co-simulation) leaves the
-// instance's memory as it is.
+// "fmi_state_info.xml"; the envelope's instance part says that it is there, see
+// INTEG_slimSimulaStates.cpp); in textual form as its last line, "@FMI_EVENT_STATE" and the four
+// lists. A state without it (one taken in co-simulation) leaves the instance's memory as it is.
 struct t_fmuEventMemory {
     bool held = false;
     std::vector<std::uint8_t> conditions;
@@ -494,9 +494,12 @@ private:
     // A whole snapshot of the model under `key` (as fmi2GetFMUstate takes one) and back.
     void saveSnapshot(const std::string& key, t_fmuState& record);
     void restoreSnapshot(const std::string& key, const t_fmuState& record);
-    // The model's layout as a serialised state names it (its counts and its binary state's
-    // fixed size).
+    // The model's layout as a serialised state names it: nUnknowns, nStates, nUnkR, nUnkI,
+    // nUnkS, nZones, the counts of its event conditions, WHENs and ZONEs (initEvents) and its
+    // binary state's fixed size.
     std::vector<std::uint64_t> stateLayout();
+    // The bytes of the event memory in a binary state of this model (t_fmuEventMemory).
+    std::size_t eventMemorySize();
     // The serialised bytes of a record (the binary form, or the textual form's text before its
     // Base64 encoding).
     std::string serializedBytes(const t_fmuState& record);

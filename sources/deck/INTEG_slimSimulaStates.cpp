@@ -27,30 +27,18 @@
 
 namespace {
 
+// The words of a state's layout (stateLayout) that count the event memory.
+const std::size_t kModelZonesWord = 5;
+const std::size_t kConditionsWord = 6;
+const std::size_t kWhensWord = 7;
+const std::size_t kZonesWord = 8;
+
 // A restore that reports an error of this severity or more is undone.
 const int kRestoreFailureSeverity = 8;
 
 std::string keyOf(std::uint32_t id)
 {
     return fmitext::kStateKeyPrefix + std::to_string(id);
-}
-
-// Whether `size` bytes are a binary state of this model: the fixed part alone, or the fixed part
-// followed by whole lines (an 8-byte length and that many bytes) that end exactly at `size`.
-bool isBinaryStateSize(const fmi2Byte* bytes, size_t size, std::uint64_t fixedPart)
-{
-    if (size == fixedPart) return true;
-    if (size < fixedPart) return false;
-    std::uint64_t at = fixedPart;
-    while (at < size) {
-        if (size - at < sizeof(std::uint64_t)) return false;
-        std::uint64_t length = 0;
-        std::memcpy(&length, bytes + at, sizeof length);
-        at += sizeof length;
-        if (length == 0 || length > size - at) return false;
-        at += length;
-    }
-    return true;
 }
 
 // The event memory in its binary form (see t_fmuEventMemory).
@@ -329,12 +317,14 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2SetFMUstate(fmi2FMUstate FMUstate)
     saveSnapshot(fmitext::kRollbackKey, before);
     fmi2Status result = fmi2OK;
     std::string reason;
+    bool restored = false;
     try {
         model->resetErrorsLog(true);
         if (deserialized) result = restoreText(*record);
         else model->RESTORE_VARS(keyOf(record->id), "*", binaryStates ? T_MEMORY_BIN : T_MEMORY, -1);
         const ERROR_INFO error = worstRunError();
         if (result == fmi2OK && error.severity() >= kRestoreFailureSeverity) reason = error.msg();
+        restored = true;
     } catch (const ERROR_INFO& error) {
         reason = error.msg();
     } catch (const std::exception& error) {
@@ -342,6 +332,8 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2SetFMUstate(fmi2FMUstate FMUstate)
     } catch (...) {
         reason = fmitext::kUnknownFailure;
     }
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+    if (result == fmi2OK && reason.empty() && !restored) reason = fmitext::kUnknownFailure;
     if (result != fmi2OK || !reason.empty()) {
         restoreSnapshot(fmitext::kRollbackKey, before);
         model->deleteMemoryBuffer(fmitext::kRollbackKey);
@@ -572,6 +564,14 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2FreeFMUstate(fmi2FMUstate* FMUstate)
     return fmi2OK;
 }
 
+std::size_t INTEG_SlimSimulaHelper::eventMemorySize()
+{
+    const std::vector<std::uint64_t> counts = stateLayout();
+    // A flag per condition, two per WHEN, a 32-bit branch per ZONE the model keeps.
+    const std::uint64_t zones = std::min(counts[kZonesWord], counts[kModelZonesWord]);
+    return static_cast<std::size_t>(counts[kConditionsWord] + 2 * counts[kWhensWord] + 4 * zones);
+}
+
 std::vector<std::uint64_t> INTEG_SlimSimulaHelper::stateLayout()
 {
     int conditions = 0, whens = 0, zones = 0, roots = 0;
@@ -582,7 +582,7 @@ std::vector<std::uint64_t> INTEG_SlimSimulaHelper::stateLayout()
         conditions = whens = zones = 0;
     const auto word = [](int count) { return static_cast<std::uint64_t>(std::max(count, 0)); };
     return {word(model->nUnknowns), word(model->nStates), word(model->nUnkR), word(model->nUnkI),
-            word(model->nUnkS), word(model->nZones), word(conditions), word(whens),
+            word(model->nUnkS), word(model->nZones), word(conditions), word(whens), word(zones),
             model->getMemoryBufferFMIBinSize(std::string())};
 }
 
@@ -592,7 +592,10 @@ std::string INTEG_SlimSimulaHelper::serializedBytes(const t_fmuState& record)
     envelope.form = binaryStates ? fmustate::kBinaryForm : fmustate::kTextualForm;
     envelope.guid = guid;
     envelope.layout = stateLayout();
-    envelope.instancePart = continuationBytes(record.continuation);
+    // Whether the model's part carries the event memory after its fixed part (binaryStateBytes),
+    // then where the integration stood.
+    const bool memoryInPart = binaryStates && record.events.held;
+    envelope.instancePart = std::string(1, memoryInPart ? '\1' : '\0') + continuationBytes(record.continuation);
     envelope.modelPart = binaryStates ? binaryStateBytes(record) : textualStateText(record);
     if (envelope.modelPart.empty()) return std::string();
     return binaryStates ? fmustate::toBytes(envelope) : fmustate::toText(envelope);
@@ -713,28 +716,30 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2DeSerializeFMUstate(const fmi2Byte serial
             return refuseBytes(binaryStates ? fmitext::kNotBinarySize : fmitext::kBinarySizedText, given, given);
         if (envelope.guid != guid) return refuseBytes(fmitext::kDeserializeOtherModel, envelope.guid, guid);
         if (envelope.layout != stateLayout()) return refuseBytes(fmitext::kDeserializeOtherLayout, given, given);
+        const std::string& instancePart = envelope.instancePart;
         t_fmuContinuation continuation;
-        if (!continuationFromBytes(envelope.instancePart, continuation))
+        if (instancePart.empty() || static_cast<unsigned char>(instancePart[0]) > 1 ||
+            !continuationFromBytes(instancePart.substr(1), continuation))
             return refuseBytes(fmitext::kDeserializeNotAState, given, given);
+        const bool memoryInPart = instancePart[0] == '\1';
 
-        const std::uint64_t fixed = model->getMemoryBufferFMIBinSize(std::string());
         const t_fmuEventMemory layout = takeEventMemory();
         const std::string& part = envelope.modelPart;
         t_fmuEventMemory events;
         std::string modelBytes;
         std::string text;
         if (binaryStates) {
-            // The event memory after the fixed part, or (a state taken in co-simulation) none.
-            const std::size_t memoryBytes = eventMemoryToBytes(layout).size();
-            if (memoryBytes > 0 && part.size() >= fixed + memoryBytes &&
-                eventMemoryFromBytes(part.data() + fixed, layout, events)) {
-                modelBytes.assign(part, 0, static_cast<std::size_t>(fixed));
-                modelBytes.append(part, static_cast<std::size_t>(fixed + memoryBytes), std::string::npos);
-                if (!isBinaryStateSize(modelBytes.data(), modelBytes.size(), fixed)) events = t_fmuEventMemory();
+            // The event memory after the fixed part when the state carries it (one taken in model
+            // exchange); an instance of co-simulation has none to take it into.
+            modelBytes = part;
+            if (memoryInPart) {
+                const auto fixed = static_cast<std::size_t>(model->getMemoryBufferFMIBinSize(std::string()));
+                const std::size_t memoryBytes = eventMemorySize();
+                if (part.size() < fixed + memoryBytes ||
+                    (layout.held && !eventMemoryFromBytes(part.data() + fixed, layout, events)))
+                    return refuseBytes(fmitext::kDeserializeOtherLayout, given, given);
+                modelBytes.erase(fixed, memoryBytes);
             }
-            if (!events.held) modelBytes = part;
-            if (!isBinaryStateSize(modelBytes.data(), modelBytes.size(), fixed))
-                return refuseBytes(fmitext::kDeserializeOtherLayout, given, given);
         } else {
             text = part;
             if (!takeEventLine(text, layout, events)) return refuseBytes(fmitext::kEventStateMismatch, given, given);
@@ -742,7 +747,13 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2DeSerializeFMUstate(const fmi2Byte serial
         t_fmuState* existing = findRecord(*FMUstate);
         t_fmuState& record = existing != nullptr ? *existing : newRecord();
         if (binaryStates) {
+            // The model layer checks its own bytes: refused, they leave its buffer as it was.
+            model->resetErrorsLog(true);
             model->setMemoryBufferFMIBin(keyOf(record.id), modelBytes.data(), modelBytes.size());
+            if (worstRunError().severity() > 0) {
+                if (existing == nullptr) fmuStates.erase(keyOf(record.id));
+                return refuseBytes(fmitext::kDeserializeOtherLayout, given, given);
+            }
             record.restoreText.clear();
         } else {
             record.restoreText = text;

@@ -743,16 +743,19 @@ TEST_F(FmiInstance, AModelExchangeStateHoldsTheEventMemory)
         EXPECT_EQ(eventAtOne(), std::vector<std::string>{fired});
 
         // The model's part of the state inside its envelope, and the same envelope around the
-        // forms without the memory and with a memory of other counts.
+        // part without the memory (as a state taken in co-simulation) and with a memory of other
+        // counts.
         fmustate::t_envelope envelope;
         fmustate::t_sizes sizes;
         ASSERT_EQ(binary ? fmustate::fromBytes(bytes.data(), size, envelope, sizes)
                          : fmustate::fromText(bytes.data(), size, envelope, sizes),
                   fmustate::t_refusal::none);
         const std::string part = envelope.modelPart;
-        const auto wrapped = [&](const std::string& other) {
+        // (The instance part's first byte says whether the model's part carries the memory.)
+        const auto wrapped = [&](const std::string& other, bool withMemory) {
             fmustate::t_envelope changed = envelope;
             changed.modelPart = other;
+            if (binary) changed.instancePart[0] = withMemory ? '\1' : '\0';
             std::string b = binary ? fmustate::toBytes(changed) : fmustate::toText(changed);
             if (!binary) b += '\0';
             return std::vector<fmi2Byte>(b.begin(), b.end());
@@ -779,7 +782,7 @@ TEST_F(FmiInstance, AModelExchangeStateHoldsTheEventMemory)
             earlierPart = part.substr(0, line) + '\0';
             misfitPart = part.substr(0, line) + "\n@FMI_EVENT_STATE 01 00 00 0" + '\0';
         }
-        const std::vector<fmi2Byte> earlier = wrapped(earlierPart), misfit = wrapped(misfitPart);
+        const std::vector<fmi2Byte> earlier = wrapped(earlierPart, false), misfit = wrapped(misfitPart, true);
         // Into a fresh instance: the bytes as taken fire the event again; the earlier form reads
         // and leaves the spent WHEN spent.
         deckFmi2HelpFreeInstance(instance);
@@ -835,4 +838,42 @@ TEST_F(FmiInstance, ValuesSetBeforeTheInitialisationOutliveIt)
         deckFmi2HelpFreeInstance(instance);
         instance = nullptr;
     }
+}
+
+// A restore the model cannot take (the binary snapshot gone from the model behind the instance's
+// back) is refused with the model's reason and undone: the instance is where it was, and its
+// steps go on as if the state had not been asked for.
+TEST_F(FmiInstance, ARestoreTheModelCannotTakeLeavesTheInstanceAsItWas)
+{
+    ASSERT_NE(make(), nullptr);
+    instance->model->FMI_FORCE_BINARY_STATE = true;
+    ASSERT_TRUE(start());
+    stepsOf(instance, 0, 3);
+    fmi2FMUstate state = nullptr;
+    ASSERT_EQ(deckFmi2HelpGetFMUstate(instance, &state), fmi2OK);
+    const std::vector<std::vector<double>> ahead = stepsOf(instance, 3, 2);
+    testing::internal::CaptureStdout();
+    instance->model->DELETE_STATE_BIN("state1");
+    testing::internal::GetCapturedStdout();
+    s_logged.clear();
+    EXPECT_EQ(deckFmi2HelpSetFMUstate(instance, state), fmi2Error);
+    ASSERT_EQ(s_logged.size(), 1u);
+    EXPECT_EQ(s_logged[0].status, fmi2Error);
+    EXPECT_EQ(s_logged[0].text.rfind("[fmi2SetFMUState] Impossible to set state: the model could not take it (", 0),
+              0u)
+        << s_logged[0].text;
+    EXPECT_NE(s_logged[0].text.find("state1 not found); the instance is as it was."), std::string::npos)
+        << s_logged[0].text;
+    EXPECT_EQ(instance->fmiState, FMI_STEP_COMPLETE);
+    EXPECT_NEAR(instance->model->TIME, 0.5, 1e-12);
+    // The instance with the same two steps behind it, taken without the refused call.
+    const std::vector<std::vector<double>> on = stepsOf(instance, 5, 2);
+    deckFmi2HelpFreeInstance(instance);
+    instance = nullptr;
+    ASSERT_NE(make(), nullptr);
+    instance->model->FMI_FORCE_BINARY_STATE = true;
+    ASSERT_TRUE(start());
+    stepsOf(instance, 0, 5);
+    EXPECT_EQ(stepsOf(instance, 5, 2), on);
+    EXPECT_EQ(ahead.size(), 2u);
 }
