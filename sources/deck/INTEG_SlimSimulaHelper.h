@@ -15,7 +15,9 @@
 // - One FMI instance lives in a process at a time (liveInstance): each one installs the process
 //   deck around its model. FMU states are kept by the model as named buffers ("state<id>").
 // - Messages go only to the importer's logger, with the instance name; every outside text
-//   (names, model messages, paths) is passed as a "%s" argument, never as the format.
+//   (names, model messages, paths) is passed as a "%s" argument, never as the format. So do the
+//   lines the runtime prints to standard output elsewhere (the model's screen output, the deck's
+//   progress, the event trace): the importer's standard output stays the importer's.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
