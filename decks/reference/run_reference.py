@@ -32,12 +32,14 @@ STEADY_CASES = (
 
 ACCEL = {"DWFSTEP": 0.1, "TSTEP": 0.5, "NLIM": 12300.0, "WFLIMCUT": 0.45}
 ACCEL_GRID = [k / 10 for k in range(31)]            # TIME 0, TSTOP 3, CINT 0.1
+CUT_TIME, CUT_WFCMD = 0.2, 0.15                     # CUT: WFCMD 0.5 -> 0.15 at 0.2 s, on the ACCEL grid
 
 ROBER_CINT_GRID = [4.0 * k for k in range(11)]      # TIME 0, TSTOP 40, CINT 4
 ROBER_DECADE_GRID = [0.0] + [0.4 * 10.0 ** k for k in range(11)] + [1e11]
 
 BALL_GRID = [k / 10 for k in range(101)]            # TIME 0, TSTOP 10, CINT 0.1
 BALL_KSTEP = {"TK2": 2.5}
+BALL_REST_GRID = [k / 10 for k in range(151)]       # TIME 0, TSTOP 15, CINT 0.1
 
 STEADY_COLUMNS = (("N", "WFA", "BETA", "PRT", "N'", "WFA'", "T0", "P0") + tj1.EXPLICIT + ("NOZZLE",))
 TRANSIENT_COLUMNS = (("TIME",) + STEADY_COLUMNS + ("DWF", "LIMACT", "NLIMHIT", "ENGSTATE"))
@@ -142,6 +144,32 @@ def accel(design_inp, design_pass):
     return rows, run.events
 
 
+def fuel_cut(design_inp, design_pass):
+    """CUT: from DESIGN's state, the fuel command cut to idle at CUT_TIME; DOP853 and Radau agree. On the way
+    down the box's solution passes below the compressor map's lowest line (BETA < 0), before the nozzle
+    unchokes."""
+    results = []
+    for method, rtol, atol in (("DOP853", 1e-12, (1e-9, 1e-14)), ("Radau", 1e-10, (1e-7, 1e-12))):
+        run = tj1.Transient(dict(design_inp), design_pass["x"], design_pass["after"], method=method, rtol=rtol,
+                            atol=atol)
+        rows = [run.variables(ACCEL_GRID[0])]
+        for t0, t1 in zip(ACCEL_GRID, ACCEL_GRID[1:]):
+            if t0 == CUT_TIME:
+                run.inp["WFCMD"] = CUT_WFCMD
+            run.advance(t0, t1)
+            rows.append(run.variables(t1))
+        results.append((run, rows))
+    (run, rows), (other, rows2) = results
+    for a, b in zip(rows, rows2):
+        check(relative(a["N"], b["N"]) < 1e-8 and abs(a["WFA"] - b["WFA"]) < 1e-8,
+              "CUT: DOP853 and Radau differ at TIME %g" % a["TIME"])
+        check(abs(a["RFP"]) < 1e-12 and abs(a["RW8"]) < 1e-12, "CUT: box residues at TIME %g" % a["TIME"])
+    check(min(r["BETA"] for r in rows) < 0.0, "CUT: BETA stays above the map's lowest line")
+    zones = [e for e in run.events if e["event"].startswith("ZONE")]
+    check(len(zones) == 1 and rows[-1]["NOZZLE"] == 2, "CUT: the nozzle does not unchoke once")
+    return rows
+
+
 def check_accel(inp, design_pass, run, rows):
     other = tj1.Transient(inp, design_pass["x"], design_pass["after"], method="Radau", rtol=1e-10,
                           atol=(1e-7, 1e-12))
@@ -183,15 +211,21 @@ def check_rober_published(rows):
           and relative(end["Y3"], 0.9999999791665050) < 1e-12, "ROBER: values at 1e11 differ from the published ones")
 
 
-def ball(inp):
-    run = tiny.Ball(inp)
-    rows = run.run(BALL_GRID)
+def check_ball_closed_form(what, inp, rows):
+    """Every row of a ball run against the closed form."""
     for r in rows:
         exact = tiny.ball_closed_form(inp, r["TIME"])
         for name in ("H", "V", "X"):
-            check(abs(r[name] - exact[name]) < 1e-9, "BALL: %s at %g differs from the closed form" % (name, r["TIME"]))
-        check(r["NBOUNCE"] == exact["NBOUNCE"], "BALL: impact count at %g" % r["TIME"])
-        check(abs(r["TLAST"] - exact["TLAST"]) < 1e-9, "BALL: last impact time at %g" % r["TIME"])
+            check(abs(r[name] - exact[name]) < 1e-9, "%s: %s at %g differs from the closed form" % (what, name, r["TIME"]))
+        for name in ("NBOUNCE", "REST"):
+            check(r[name] == exact[name], "%s: %s at %g" % (what, name, r["TIME"]))
+        check(abs(r["TLAST"] - exact["TLAST"]) < 1e-9, "%s: last impact time at %g" % (what, r["TIME"]))
+
+
+def ball(inp):
+    run = tiny.Ball(inp)
+    rows = run.run(BALL_GRID)
+    check_ball_closed_form("BALL", inp, rows)
     # Impacts from the closed form: t1 = sqrt(2 H / G), then flights of 2 E^k v1 / G.
     g, e = inp["G"], inp["E"]
     t_imp = math.sqrt(2.0 * inp["H"] / g)
@@ -203,6 +237,21 @@ def ball(inp):
         t_imp += 2.0 * v / g
     accumulation = math.sqrt(2.0 * inp["H"] / g) * (1.0 + 2.0 * e / (1.0 - e))
     check(BALL_GRID[-1] < 0.9 * accumulation, "BALL: TSTOP too close to the accumulation of the impacts")
+    check(not rows[-1]["REST"], "BALL: at rest before TSTOP")
+    return rows, run.events
+
+
+def ball_rest(inp):
+    """BALL past the accumulation of its impacts: it comes to rest at the first impact slower than VMIN."""
+    run = tiny.Ball(inp)
+    rows = run.run(BALL_REST_GRID)
+    check_ball_closed_form("BALL rest", inp, rows)
+    g, e = inp["G"], inp["E"]
+    accumulation = math.sqrt(2.0 * inp["H"] / g) * (1.0 + 2.0 * e / (1.0 - e))
+    rest = [x for x in run.events if x["event"].startswith("WHEN") and x["after"]["REST"]]
+    check(len(rest) == 1 and rest[0]["TIME"] < accumulation < BALL_REST_GRID[-1],
+          "BALL rest: one rest impact, before the accumulation point, which lies before TSTOP")
+    check(rows[-1]["H"] == 0.0 and rows[-1]["V"] == 0.0, "BALL rest: not at rest at TSTOP")
     return rows, run.events
 
 
@@ -299,6 +348,7 @@ def main():
     files["tj1_accel_events.csv"] = event_rows(
         events, ("N", "WFA", "BETA", "PRT", "PR8"),
         ("N'", "WFA'", "DWF", "WFDEM", "LIMACT", "NLIMHIT", "ENGSTATE", "NOZZLE"))
+    files["tj1_cut.csv"] = (list(TRANSIENT_COLUMNS), fuel_cut(tj1.inputs(**STEADY_CASES[0][1]), design))
 
     sq = tiny.sqrt_steady()
     check(abs(sq["residue"]) < 1e-15 and sq["Y"] == math.sqrt(2.0), "SQRT")
@@ -316,6 +366,10 @@ def main():
         files[name + ".csv"] = (ball_columns, rows)
         files[name + "_events.csv"] = event_rows(events, ("H", "X"),
                                                  ("V", "H'", "X'", "K", "NBOUNCE", "TLAST", "DIR"))
+    rows, events = ball_rest(tiny.ball_inputs())
+    files["ball_rest.csv"] = (ball_columns + ["REST"], rows)
+    files["ball_rest_events.csv"] = event_rows(events, ("H", "X"),
+                                               ("V", "H'", "V'", "X'", "NBOUNCE", "TLAST", "DIR", "REST"))
 
     os.makedirs(RESULTS, exist_ok=True)
     for name, (columns, rows) in sorted(files.items()):

@@ -75,7 +75,7 @@ BALL_BRANCHES = ("RISING", "FALLING")
 
 
 def ball_inputs(**changes):
-    values = {"H": 10.0, "V": 0.0, "X": 1.0, "G": 9.81, "E": 0.8, "K": 1.0, "K2": 2.0, "TK2": 0.0}
+    values = {"H": 10.0, "V": 0.0, "X": 1.0, "G": 9.81, "E": 0.8, "K": 1.0, "K2": 2.0, "TK2": 0.0, "VMIN": 0.5}
     for k, v in changes.items():
         if k not in values:
             raise KeyError(k)
@@ -85,8 +85,9 @@ def ball_inputs(**changes):
 
 class Ball:
     """H' = V, V' = -G, X' = -K*X. WHEN "H <= 0" (turns true at H = 0, false at H = h): V := -E*V, H := 0,
-    NBOUNCE += 1, TLAST := TIME. ZONE "V > 0" (true at V = h, false at V = 0): branch RISING while true,
-    FALLING while false. K := K2 at TIME = TK2 when TK2 lies after the start."""
+    NBOUNCE += 1, TLAST := TIME; an impact slower than VMIN sets V := 0 and REST := 1 instead, and from then on
+    H' = V' = 0. ZONE "V > 0" (true at V = h, false at V = 0): branch RISING while true, FALLING while false.
+    K := K2 at TIME = TK2 when TK2 lies after the start."""
 
     def __init__(self, inp, t0=0.0, rtol=1e-13, atol=1e-14):
         self.p = dict(inp)
@@ -98,16 +99,19 @@ class Ball:
         self.armed = not self.h_true
         self.rising = self.y[1] - EVENT_TOLERANCE >= 0.0
         self.tassign = inp["TK2"] if inp["TK2"] > t0 else None
+        self.rest = False
         self.events = []
 
     def _rhs(self, t, y):
+        if self.rest:
+            return [0.0, 0.0, -self.p["K"] * y[2]]
         return [y[1], -self.p["G"], -self.p["K"] * y[2]]
 
     def variables(self, t):
         d = self._rhs(t, self.y)
         return {"TIME": t, "H": self.y[0], "V": self.y[1], "X": self.y[2], "H'": d[0], "V'": d[1], "X'": d[2],
                 "K": self.p["K"], "NBOUNCE": self.nbounce, "TLAST": self.tlast,
-                "DIR": BALL_BRANCHES[0 if self.rising else 1]}
+                "DIR": BALL_BRANCHES[0 if self.rising else 1], "REST": int(self.rest)}
 
     def _root_functions(self):
         h = EVENT_TOLERANCE
@@ -150,9 +154,13 @@ class Ball:
             self.h_true = not self.h_true
             if not self.h_true:
                 self.armed = True
-            elif self.armed:
+            elif self.armed and not self.rest:
                 self.armed = False
-                self.y[1] = -self.p["E"] * self.y[1]
+                if -self.y[1] < self.p["VMIN"]:
+                    self.rest = True
+                    self.y[1] = 0.0
+                else:
+                    self.y[1] = -self.p["E"] * self.y[1]
                 self.y[0] = 0.0
                 self.nbounce += 1
                 self.tlast = t
@@ -191,26 +199,31 @@ class Ball:
 
 
 def ball_closed_form(inp, t):
-    """H, V, X, NBOUNCE and TLAST at t from the impact times (valid before the impacts accumulate)."""
+    """H, V, X, NBOUNCE, TLAST and REST at t from the impact times; the ball rests from the first impact slower
+    than VMIN on."""
     g, e = inp["G"], inp["E"]
     h0 = inp["H"]
     u = 0.0  # upward speed after the last impact
     start, n, tlast = 0.0, 0, 0.0
     height = h0
+    rest = False
     while True:
         # flight from 'start' with height 'height' and upward speed u: H = height + u s - g s^2 / 2
         t_hit = start + (u + math.sqrt(u * u + 2.0 * g * height)) / g
         if t_hit > t:
             break
         v_hit = u - g * (t_hit - start)
-        u = -e * v_hit
         start, height, n, tlast = t_hit, 0.0, n + 1, t_hit
+        if -v_hit < inp["VMIN"]:
+            rest = True
+            break
+        u = -e * v_hit
     s = t - start
-    H = height + u * s - 0.5 * g * s * s
-    V = u - g * s
+    H = 0.0 if rest else height + u * s - 0.5 * g * s * s
+    V = 0.0 if rest else u - g * s
     tk2 = inp["TK2"]
     if 0.0 < tk2 < t:
         X = inp["X"] * math.exp(-inp["K"] * tk2) * math.exp(-inp["K2"] * (t - tk2))
     else:
         X = inp["X"] * math.exp(-inp["K"] * t)
-    return {"H": H, "V": V, "X": X, "NBOUNCE": n, "TLAST": tlast}
+    return {"H": H, "V": V, "X": X, "NBOUNCE": n, "TLAST": tlast, "REST": int(rest)}

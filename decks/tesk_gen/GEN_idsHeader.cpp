@@ -1,7 +1,6 @@
 #include "GEN_idsHeader.h"
 
 #include <charconv>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -52,28 +51,12 @@ std::string realLiteral(const std::string& text)
     return realLiteral(value);
 }
 
-std::string stringLiteral(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u == 0x7f) {
-            char octal[8];
-            std::snprintf(octal, sizeof(octal), "\\%03o", u);
-            out += octal;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 class HeaderWriter {
 public:
-    HeaderWriter(const GEN_manifest& m, const std::string& deckName) : m_(m), deck_(deckName) {}
+    HeaderWriter(const GEN_manifest& m, const std::string& deckName, const std::string& fmiTable)
+        : m_(m), deck_(deckName), fmiTable_(fmiTable)
+    {
+    }
 
     std::string write(const std::string& specName)
     {
@@ -164,7 +147,7 @@ private:
         if (v.type == "REAL") return realLiteral(v.initial);
         if (v.type == "INTEGER") return v.initial;
         if (v.type == "BOOLEAN") return v.initial == "TRUE" ? "1" : "0";
-        if (v.type == "STRING" || v.type == "FILEPATH") return stringLiteral(v.initial);
+        if (v.type == "STRING" || v.type == "FILEPATH") return cppStringLiteral(v.initial);
         for (const auto& literal : m_.findType(v.type)->literals)
             if (literal.first == v.initial) return std::to_string(literal.second);
         return "0";
@@ -206,7 +189,7 @@ private:
             const std::string id = identifierOf(t.name);
             out_ << "// The definition of " << t.name << " (names ended by a null pointer, and their values).\n"
                  << "inline const char* kTypeNames_" << id << "[] = {";
-            for (const auto& literal : t.literals) out_ << stringLiteral(literal.first) << ", ";
+            for (const auto& literal : t.literals) out_ << cppStringLiteral(literal.first) << ", ";
             out_ << "nullptr};\ninline int kTypeValues_" << id << "[] = {";
             const char* separator = "";
             for (const auto& literal : t.literals) {
@@ -244,7 +227,7 @@ private:
         for (const auto& entry : byPosition) {
             const GEN_table& t = *entry.second;
             const std::string id = identifierOf(t.name);
-            out_ << "    {" << stringLiteral(t.name) << ", " << t.data->x.size() << ", kTable_" << id << "_x, "
+            out_ << "    {" << cppStringLiteral(t.name) << ", " << t.data->x.size() << ", kTable_" << id << "_x, "
                  << t.data->y.size() << ", " << (t.data->twoDimensional() ? "kTable_" + id + "_y" : "nullptr")
                  << ", kTable_" << id << "_values},\n";
         }
@@ -275,10 +258,15 @@ private:
             {"kLibsVersion", p.libsVersion}};
         out_ << "// Identity texts.\n";
         for (const auto& text : texts)
-            out_ << "inline const char* const " << text.first << " = " << stringLiteral(text.second) << ";\n";
+            out_ << "inline const char* const " << text.first << " = " << cppStringLiteral(text.second) << ";\n";
         out_ << "// The GUID of the deck as an FMU; null for a deck that is no FMU.\n"
              << "inline const char* const kFmiGuid = "
-             << (m_.fmi.present ? stringLiteral(m_.fmi.guid) : std::string("nullptr")) << ";\n";
+             << (m_.fmi.present ? cppStringLiteral(m_.fmi.guid) : std::string("nullptr")) << ";\n";
+        if (!fmiTable_.empty())
+            out_ << "// The FMI-visible variables as the FMU's description declares them, entry k for value\n"
+                 << "// reference k + 1.\n"
+                 << "inline const t_fmiVariable kFmiVariables[] = {\n"
+                 << fmiTable_ << "};\n";
         out_ << "\n";
     }
 
@@ -326,7 +314,7 @@ private:
         for (const GEN_table& t : m_.tables) {
             const std::string id = identifierOf(t.name);
             const std::size_t valueCount = t.data->values.size();
-            out_ << "    cteTValues[CTET_" << id << "].fillData(" << stringLiteral(t.name) << ", " << t.data->x.size()
+            out_ << "    cteTValues[CTET_" << id << "].fillData(" << cppStringLiteral(t.name) << ", " << t.data->x.size()
                  << ", kTable_" << id << "_x, " << t.data->y.size() << ", "
                  << (t.data->twoDimensional() ? "kTable_" + id + "_y" : "nullptr") << ", 0, nullptr, " << valueCount
                  << ", kTable_" << id << "_values);\n";
@@ -355,8 +343,11 @@ private:
              << "    m.partNameEscaped = kPartitionNameEscaped;\n    m.experimentLibrary = kExperimentLibrary;\n"
              << "    m.experimentComponent = kExperimentComponent;\n    m.experimentFile = kExperimentFile;\n"
              << "    m.experimentName = kExperimentName;\n    m.experimentDir = kExperimentDir;\n"
-             << "    m.programmeVersionText = kProgrammeVersion;\n    m.libsVersionText = kLibsVersion;\n"
-             << "}\n\n";
+             << "    m.programmeVersionText = kProgrammeVersion;\n    m.libsVersionText = kLibsVersion;\n";
+        if (!fmiTable_.empty())
+            out_ << "    m.fmiVariables = kFmiVariables;\n"
+                 << "    m.nFmiVariables = static_cast<std::int32_t>(sizeof kFmiVariables / sizeof kFmiVariables[0]);\n";
+        out_ << "}\n\n";
     }
 
     void writeEmbedded()
@@ -377,6 +368,7 @@ private:
 
     const GEN_manifest& m_;
     std::string deck_;
+    std::string fmiTable_;
     std::ostringstream out_;
 };
 
@@ -388,7 +380,8 @@ bool isIdentifier(const std::string& text)
     return identifierOf(text) == text && text.find('\'') == std::string::npos;
 }
 
-std::string idsHeaderText(const GEN_manifest& manifest, const std::string& deckName, const std::string& specName)
+std::string idsHeaderText(const GEN_manifest& manifest, const std::string& deckName, const std::string& specName,
+                          const std::string& fmiTable)
 {
-    return HeaderWriter(manifest, deckName).write(specName);
+    return HeaderWriter(manifest, deckName, fmiTable).write(specName);
 }

@@ -8,7 +8,8 @@
 // - the sizes and counts (kUnknowns, kStates, kTransientAlgebraics, kSize<Vector>, kBoxes,
 //   kZones, kBoundLawSelections, kSparseNonZeros, kSparseAuxSize);
 // - the default arrays, the constant vectors, the tables of the shared data file and the
-//   identity texts, and kFmiGuid (the [fmi] GUID, null for a deck that is no FMU);
+//   identity texts, and kFmiGuid (the [fmi] GUID, null for a deck that is no FMU); for an FMU
+//   also kFmiVariables, the table of its FMI-visible variables (kernel/INTEG_fmiVariable.h);
 // - setUpModel(INTEG_simula&), which gives a newly constructed model all of these, its vectors
 //   allocated with INTEG_simula's allocation functions (what destroy releases);
 // - the declarations of the embedded data (NAME_embedded.cpp) and handOver for the gst, gsi
@@ -17,9 +18,11 @@
 
 #include "GEN_manifest.h"
 
-// The header text; specName is the manifest's file name for the opening comment. Throws
+// The header text; specName is the manifest's file name for the opening comment, fmiTable the
+// entries of kFmiVariables (fmiVariableTableText; empty for a deck that is no FMU). Throws
 // GEN_error when two names of one vector give the same identifier.
-std::string idsHeaderText(const GEN_manifest& manifest, const std::string& deckName, const std::string& specName);
+std::string idsHeaderText(const GEN_manifest& manifest, const std::string& deckName, const std::string& specName,
+                          const std::string& fmiTable = std::string());
 
 // True for a C++ identifier that NAME_ids.h can use as its namespace.
 bool isIdentifier(const std::string& text);

@@ -92,11 +92,12 @@ std::string GEN_manifest::dataPath() const
 //                    cteI, cteS, typ, cteT, zoneBranches
 //   [types]          NAME ENUM|SET_OF typ[k] LITERAL=VALUE...
 //   [vars]           NAME TYPE CATEGORY VECTOR[k] UNITS INITIAL MIN MAX IN OUT VR FLAGS [cand=A*B]
-//                    [fmi=WORD[,WORD]]
+//                    [fmi=WORD[,WORD...]]
 //                    INITIAL "@" takes the data file's constant of the same name; FLAGS letters
 //                    E editable, T traced, S stored; VR the FMI value reference; fmi= the FMI
-//                    causality (parameter, input, output, local) and/or variability (constant,
-//                    fixed, tunable, discrete, continuous) where the category does not tell them
+//                    causality (parameter, input, output, local), variability (constant, fixed,
+//                    tunable, discrete, continuous) and/or initial (exact, approx, calculated)
+//                    where the category does not tell them
 //   [aliases]        NAME TARGET IN OUT
 //   [boundaries]     NAME SELECTION LAW
 //   [boxes]          NUMBER KIND MEMBER,MEMBER "LABEL"
@@ -291,23 +292,28 @@ private:
         manifest_.vars.push_back(var);
     }
 
-    // fmi=WORD[,WORD]: one causality and one variability at most, words of the FMI standard.
+    // fmi=WORD[,WORD...]: one causality, one variability and one initial at most, words of the
+    // FMI standard.
     void readFmiWords(const std::string& text, GEN_var& var)
     {
         static const std::set<std::string> causalities = {"parameter", "input", "output", "local"};
         static const std::set<std::string> variabilities = {"constant", "fixed", "tunable", "discrete", "continuous"};
+        static const std::set<std::string> initials = {"exact", "approx", "calculated"};
         std::size_t start = 0;
         for (;;) {
             const std::size_t comma = text.find(',', start);
             const std::string word = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            std::string* slot = causalities.count(word) != 0 ? &var.fmiCausality
+            std::string* slot = causalities.count(word) != 0     ? &var.fmiCausality
                                 : variabilities.count(word) != 0 ? &var.fmiVariability
-                                                                  : nullptr;
+                                : initials.count(word) != 0      ? &var.fmiInitial
+                                                                 : nullptr;
             if (slot == nullptr)
-                throw GEN_error(where_ + "fmi= takes an FMI causality (parameter, input, output, local) and a "
-                                         "variability (constant, fixed, tunable, discrete, continuous), not \"" +
+                throw GEN_error(where_ + "fmi= takes an FMI causality (parameter, input, output, local), a "
+                                         "variability (constant, fixed, tunable, discrete, continuous) and an "
+                                         "initial (exact, approx, calculated), not \"" +
                                 word + "\"");
-            if (!slot->empty()) throw GEN_error(where_ + "fmi= gives the causality or the variability twice");
+            if (!slot->empty())
+                throw GEN_error(where_ + "fmi= gives the causality, the variability or the initial twice");
             *slot = word;
             if (comma == std::string::npos) break;
             start = comma + 1;

@@ -56,9 +56,9 @@ struct GEN_var {
     bool editable = false, traced = false, stored = false;
     bool hasCandidates = false;
     std::string candidates;
-    // The FMI causality and variability the manifest gives (option fmi=WORD[,WORD]) where the
-    // category does not tell them (GEN_modelDescription.h); empty when not given.
-    std::string fmiCausality, fmiVariability;
+    // The FMI causality, variability and initial the manifest gives (option fmi=WORD[,WORD...])
+    // where the category does not tell them (GEN_modelDescription.h); empty when not given.
+    std::string fmiCausality, fmiVariability, fmiInitial;
 };
 
 struct GEN_alias {

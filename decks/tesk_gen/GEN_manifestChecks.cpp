@@ -473,7 +473,7 @@ private:
         if (fmi.guid.find_first_of("\"<>&") != std::string::npos) fail(fmi.line, "the guid cannot hold '\"', '<', '>' or '&'");
         if (fmi.eventIndicators < 0) fail(fmi.line, "[fmi] needs event-indicators (0 or more)");
         for (const GEN_var& v : m_.vars) {
-            const bool words = !v.fmiCausality.empty() || !v.fmiVariability.empty();
+            const bool words = !v.fmiCausality.empty() || !v.fmiVariability.empty() || !v.fmiInitial.empty();
             if (v.valueReference == 0 && words) fail(v.line, v.name + ": fmi= belongs to an FMI-visible variable");
             if (v.valueReference == 0) continue;
             const std::string problem = fmiRoleOf(v).problem;

@@ -180,12 +180,49 @@ GEN_fmiRole fmiRoleOf(const GEN_var& var)
         return role;
     }
     // A value the master may give before the run and the model then keeps starts exactly there;
-    // a value the model computes is calculated.
+    // a value the model computes is calculated; the manifest says where the model's start-up
+    // decides a value it is given (approx: a guess, such as a state the design point sets).
     const std::vector<std::string>& initials = allowed->second;
     const bool exact = std::find(initials.begin(), initials.end(), "exact") != initials.end();
     role.initial = exact && (kept && (deckInput || c == "DYNAMIC" || c == "CTE")) ? "exact" : initials.front();
+    if (!var.fmiInitial.empty()) {
+        if (std::find(initials.begin(), initials.end(), var.fmiInitial) == initials.end()) {
+            role.problem = "initial " + var.fmiInitial + " is not allowed for causality " + role.causality +
+                           " with variability " + role.variability;
+            return role;
+        }
+        role.initial = var.fmiInitial;
+    }
     role.start = role.causality == "input" || role.initial == "exact" || role.initial == "approx";
     return role;
+}
+
+std::string fmiVariableTableText(const GEN_manifest& m, const std::map<std::string, GEN_deckEntry>& entries)
+{
+    static const std::map<std::string, const char*> kinds = {
+        {"Real", "t_fmiType::real"},
+        {"Integer", "t_fmiType::integer"},
+        {"Boolean", "t_fmiType::boolean"},
+        {"String", "t_fmiType::string"},
+        {"parameter", "t_fmiCausality::parameter"},
+        {"input", "t_fmiCausality::input"},
+        {"output", "t_fmiCausality::output"},
+        {"local", "t_fmiCausality::local"},
+        {"constant", "t_fmiVariability::constant"},
+        {"fixed", "t_fmiVariability::fixed"},
+        {"tunable", "t_fmiVariability::tunable"},
+        {"discrete", "t_fmiVariability::discrete"},
+        {"continuous", "t_fmiVariability::continuous"},
+        {"", "t_fmiInitial::none"},
+        {"exact", "t_fmiInitial::exact"},
+        {"approx", "t_fmiInitial::approx"},
+        {"calculated", "t_fmiInitial::calculated"},
+    };
+    std::string text;
+    for (const Variable& v : fmiVariables(m, entries))
+        text += "    {" + cppStringLiteral(v.name) + ", " + kinds.at(v.element) + ", " + kinds.at(v.causality) + ", " +
+                kinds.at(v.variability) + ", " + kinds.at(v.initial) + "},\n";
+    return text;
 }
 
 std::string modelDescriptionText(const GEN_manifest& m, const std::string& modelIdentifier,

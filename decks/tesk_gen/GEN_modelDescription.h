@@ -28,9 +28,10 @@
 // - DATA_VAR: a "parameter", "fixed", "exact" with its start value; it must be a PUBLIC deck
 //   input;
 // - CTE: output or local, "constant", "exact" with its start value.
-// The manifest's fmi= words replace the causality or variability where the category does not tell
-// (a parameter the deck takes between steps is "tunable"; a DATA_VAR the model itself changes is
-// an "output", then discrete, "exact" as a DISCRETE). The combination must be one the standard
+// The manifest's fmi= words replace the causality, variability or initial where the category does
+// not tell (a parameter the deck takes between steps is "tunable"; a DATA_VAR the model itself
+// changes is an "output", then discrete, "exact" as a DISCRETE; a state that the experiment's
+// start-up sets, such as a design point, is "approx": its start value is a guess). The combination must be one the standard
 // allows, continuous only for REAL, and a parameter or input a PUBLIC deck input.
 struct GEN_fmiRole {
     std::string causality, variability;
@@ -39,6 +40,11 @@ struct GEN_fmiRole {
     std::string problem;
 };
 GEN_fmiRole fmiRoleOf(const GEN_var& var);
+
+// The entries of the ids header's kFmiVariables (kernel/INTEG_fmiVariable.h): one initialiser
+// line per FMI-visible variable, in value-reference order, with the name and the role that the
+// description declares. Throws as modelDescriptionText.
+std::string fmiVariableTableText(const GEN_manifest& manifest, const std::map<std::string, GEN_deckEntry>& entries);
 
 // Throws GEN_error for an FMI-visible entry whose type has no FMI type, whose role is none the
 // standard allows, or whose start value cannot be written.

@@ -1,6 +1,7 @@
 #include "GEN_text.h"
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "core/TKI_files.h"
@@ -102,4 +103,23 @@ std::string joinPath(const std::string& folder, const std::string& path)
 {
     if (folder.empty() || (!path.empty() && path[0] == '/')) return path;
     return folder + "/" + path;
+}
+
+std::string cppStringLiteral(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7f) {
+            char octal[8];
+            std::snprintf(octal, sizeof(octal), "\\%03o", u);
+            out += octal;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
 }

@@ -51,6 +51,9 @@ std::vector<GEN_field> splitFields(const std::string& line, const std::string& w
 double fieldReal(const GEN_field& field, const std::string& where, const std::string& what);
 int fieldInt(const GEN_field& field, const std::string& where, const std::string& what);
 
+// A C++ string literal of the text (quotes and backslashes escaped, control characters in octal).
+std::string cppStringLiteral(const std::string& text);
+
 // The folder part of a path ("" for a bare name) and a path relative to a folder.
 std::string folderOf(const std::string& path);
 std::string joinPath(const std::string& folder, const std::string& path);

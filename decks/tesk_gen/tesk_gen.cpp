@@ -171,10 +171,12 @@ int generateDeck(const Options& options)
                                               keys, options.damage);
     const std::string sparsity = sparsityRecordText(sparsityRecord(manifest));
     const std::string specName = baseName(specPath);
+    const std::map<std::string, GEN_deckEntry> entries = deckEntries(manifest, supplierInput);
+    const std::string fmiTable = manifest.fmi.present ? fmiVariableTableText(manifest, entries) : std::string();
 
     std::vector<std::pair<std::string, std::string>> outputs = {
         {name + ".stab.xml", stabText},
-        {name + "_ids.h", idsHeaderText(manifest, name, specName)},
+        {name + "_ids.h", idsHeaderText(manifest, name, specName, fmiTable)},
         {name + "_embedded.cpp",
          embeddedSourceText(name, specName,
                             {{"symbolTable", stabCipher, chunking.lengthFor(stabCipher.size())},
@@ -183,7 +185,7 @@ int generateDeck(const Options& options)
         {name + "_supplier_config.xml", configText}};
     if (options.deckDat) outputs.emplace_back("deck.dat", base64Decode(cardpack));
     if (manifest.fmi.present) {
-        const std::string description = modelDescriptionText(manifest, name, deckEntries(manifest, supplierInput));
+        const std::string description = modelDescriptionText(manifest, name, entries);
         checkXmlText(specPath + ": the model description", description);
         outputs.emplace_back("modelDescription.xml", description);
     }

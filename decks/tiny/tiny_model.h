@@ -9,8 +9,10 @@
 //   Y3, the algebraic unknown of box 1, with r2 = (Y1 - 1) + Y2 + Y3. Box 1 is solved in the
 //   residue hook when the evaluation asks for it, as the turbojet deck solves its box.
 // - BALL, a bouncing ball: the states H, V, X with H' = V, V' = -G, X' = -K*X; the WHEN
-//   "H <= 0" (V := -E*V, H := 0, NBOUNCE += 1, TLAST := TIME), the ZONE "V > 0" whose branch
-//   (RISING, FALLING) is DIR, and K set to K2 at TK2 by a timed assignment when TK2 lies ahead.
+//   "H <= 0" (V := -E*V, H := 0, NBOUNCE += 1, TLAST := TIME; an impact slower than VMIN sets
+//   V := 0 and REST := 1 instead, and from then on H' = V' = 0 and the WHEN does nothing), the
+//   ZONE "V > 0" whose branch (RISING, FALLING) is DIR, and K set to K2 at TK2 by a timed
+//   assignment when TK2 lies ahead.
 #include "kernel/INTEG_simula.h"
 #include "solver/INTEG_interfaceFresAlg.h"
 #include "tesk_fixture.h"

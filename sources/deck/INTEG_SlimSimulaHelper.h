@@ -2,8 +2,9 @@
 // The thin model over one model object, which is also the FMI 2.0 instance of a deck library
 // (deck/ZELINT_deckFmi2.h forwards the FMI calls to it): the thin-model operations
 // (INTEG_slimSimulaThin.cpp), the FMI state machine and co-simulation (INTEG_slimSimulaFmi.cpp),
-// FMU states (INTEG_slimSimulaStates.cpp) and model exchange with its event iteration
-// (INTEG_slimSimulaExchange.cpp).
+// FMU states (INTEG_slimSimulaStates.cpp), model exchange with its event iteration
+// (INTEG_slimSimulaExchange.cpp) and the checks of the importer's reads and writes
+// (INTEG_slimSimulaAccess.cpp).
 //
 // Rules a caller must know:
 // - The object owns its model: deleting the object deletes the model (and the model's manager
@@ -14,8 +15,11 @@
 // - One FMI instance lives in a process at a time (liveInstance): each one installs the process
 //   deck around its model. FMU states are kept by the model as named buffers ("state<id>").
 // - Messages go only to the importer's logger, with the instance name; every outside text
-//   (names, model messages, paths) is passed as a "%s" argument, never as the format.
+//   (names, model messages, paths) is passed as a "%s" argument, never as the format. So do the
+//   lines the runtime prints to standard output elsewhere (the model's screen output, the deck's
+//   progress, the event trace): the importer's standard output stays the importer's.
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -79,9 +83,9 @@ struct t_fmuContinuation {
 // active and executed, and each ZONE's branch. A serialised state carries it: in binary form
 // right after the model's fixed part, as one byte (0 or 1) per condition, per WHEN active and
 // per WHEN executed, then a 32-bit branch per ZONE (the items of type "event" of
-// "fmi_state_info.xml"); in textual form as its last line, "@FMI_EVENT_STATE" and the four
-// lists. A state without it (of the earlier form, or taken in co-simulation) leaves the
-// instance's memory as it is.
+// "fmi_state_info.xml"; the envelope's instance part says that it is there, see
+// INTEG_slimSimulaStates.cpp); in textual form as its last line, "@FMI_EVENT_STATE" and the four
+// lists. A state without it (one taken in co-simulation) leaves the instance's memory as it is.
 struct t_fmuEventMemory {
     bool held = false;
     std::vector<std::uint8_t> conditions;
@@ -103,6 +107,20 @@ struct t_fmuState {
     t_fmuEventMemory events;
 };
 
+// What a co-simulation step changes, as it stood before the step: the model's value vectors and
+// the continuation, or (when a timed assignment falls due inside the step) a whole snapshot of
+// the model in `record`'s buffer; the stop time and the interval.
+struct t_fmuStepStart {
+    bool whole = false;
+    std::vector<double> dyn, der, ldr, unkR;
+    std::vector<std::int32_t> unkI;
+    std::vector<std::string> unkS;
+    t_fmuContinuation continuation;
+    t_fmuState record;
+    double tstop = 0.0;
+    double cint = 0.0;
+};
+
 class INTEG_SlimSimulaHelper : public INTEG_SlimSimula {
 public:
     // The thin model over `model` (not null: std::logic_error "Invalid model."). For a deck model
@@ -113,7 +131,7 @@ public:
     // mode 5). Throws std::logic_error "Invalid model." without a factory, without a model or
     // when the deck does not start; nothing is left behind then.
     INTEG_SlimSimulaHelper(deckModelFactory factory, const fmi2CallbackFunctions* functions, bool loggingOn,
-                           const char* instanceName, fmi2Type type);
+                           const char* instanceName, fmi2Type type, const char* guid = nullptr);
     INTEG_SlimSimulaHelper(const INTEG_SlimSimulaHelper&) = delete;
     INTEG_SlimSimulaHelper& operator=(const INTEG_SlimSimulaHelper&) = delete;
     ~INTEG_SlimSimulaHelper() override;
@@ -234,7 +252,11 @@ public:
     // a failure leaves the instance FMI_FATAL without a model.
     virtual fmi2Status fmi2Reset();
     // Values by value reference, read and written from the last element to the first; every
-    // element of a setter is tried.
+    // element of a setter is tried. For an FMU model (its table of FMI variables) every reference
+    // is checked first: one that is no variable of the function's type, a write the standard does
+    // not allow in the instance's state, and a read in the initialization mode of a value the
+    // initialization computes give fmi2Error with a message naming it, and nothing is read or
+    // written. A Boolean is read as fmi2True or fmi2False.
     virtual fmi2Status fmi2GetReal(const fmi2ValueReference vr[], size_t nvr, fmi2Real value[]);
     virtual fmi2Status fmi2GetInteger(const fmi2ValueReference vr[], size_t nvr, fmi2Integer value[]);
     virtual fmi2Status fmi2GetBoolean(const fmi2ValueReference vr[], size_t nvr, fmi2Boolean value[]);
@@ -244,7 +266,12 @@ public:
     virtual fmi2Status fmi2SetInteger(const fmi2ValueReference vr[], size_t nvr, const fmi2Integer value[]);
     virtual fmi2Status fmi2SetBoolean(const fmi2ValueReference vr[], size_t nvr, const fmi2Boolean value[]);
     virtual fmi2Status fmi2SetString(const fmi2ValueReference vr[], size_t nvr, const fmi2String value[]);
-    // FMU states (INTEG_slimSimulaStates.cpp).
+    // FMU states (INTEG_slimSimulaStates.cpp). A serialised state carries the model's GUID,
+    // its layout, where the running integration stood and a check of its bytes (see
+    // deck/INTEG_fmuStateBytes.h); bytes that are no whole, unchanged state of this model are
+    // refused with fmi2Error and a message, changing nothing. A state is set only once the
+    // initialization mode has been left, and a restore the model cannot take leaves the instance
+    // as it was (fmi2Error).
     virtual fmi2Status fmi2GetFMUstate(fmi2FMUstate* FMUstate);
     virtual fmi2Status fmi2SetFMUstate(fmi2FMUstate FMUstate);
     virtual fmi2Status fmi2FreeFMUstate(fmi2FMUstate* FMUstate);
@@ -261,10 +288,14 @@ public:
                                                    const fmi2Integer order[], const fmi2Real value[]);
     virtual fmi2Status fmi2GetRealOutputDerivatives(const fmi2ValueReference vr[], size_t nvr,
                                                     const fmi2Integer order[], fmi2Real value[]);
-    // One run of the model's experiment body with CINT = the step. Refused with fmi2Error and
-    // a message, changing nothing, for a step size that is not finite and positive, a
-    // communication point that is not TIME (within TOLERANCE; any point after a state that left
-    // its time out) and a step ending beyond a stop time still ahead.
+    // One run of the model's experiment body with CINT = the step, ending at exactly the
+    // communication point plus the step. Refused with fmi2Error and a message, changing nothing,
+    // for a step size that is not finite and positive, a communication point that is not TIME
+    // (within a few units in the last place of the time, whatever the tolerance) and a step
+    // ending beyond a stop time still ahead. A step whose states, derivatives or real variables
+    // end not finite, or that needs more internal steps than one step may take (events piling
+    // up at one time among them), puts the instance back where the step started and answers
+    // fmi2Discard with a message: the master may retry a shorter step from there.
     virtual fmi2Status fmi2DoStep(fmi2Real currentCommunicationPoint, fmi2Real communicationStepSize,
                                   fmi2Boolean noSetFMUStatePriorToCurrentPoint);
     virtual fmi2Status fmi2CancelStep();
@@ -274,7 +305,10 @@ public:
     virtual fmi2Status fmi2GetBooleanStatus(const fmi2StatusKind s, fmi2Boolean* value);
     virtual fmi2Status fmi2GetStringStatus(const fmi2StatusKind s, fmi2String* value);
     // Model exchange (INTEG_slimSimulaExchange.cpp). Misuse warns (fmi2Warning) and leaves the
-    // state alone.
+    // state alone. An evaluation whose algebraic boxes cannot be solved, or whose states,
+    // derivatives or real variables are not finite, answers fmi2Discard (the integrator may
+    // shorten its step) with a message and copies nothing; the event operations answer
+    // fmi2Error for it.
     virtual fmi2Status fmi2EnterEventMode();
     virtual fmi2Status fmi2NewDiscreteStates(fmi2EventInfo* eventInfo);
     virtual fmi2Status fmi2EnterContinuousTimeMode();
@@ -288,8 +322,12 @@ public:
     virtual fmi2Status fmi2GetContinuousStates(fmi2Real x[], size_t nx);
     virtual fmi2Status fmi2GetNominalsOfContinuousStates(fmi2Real x_nominal[], size_t nx);
 
-    // The live FMI instance of the process; null when there is none.
+    // The live FMI instance of the process; null when there is none. Its model's screen output
+    // (the manager's output channel) reaches traceOutput.
     static INTEG_SlimSimulaHelper* liveInstance;
+    // One line of the model's screen output, to the logger (see traceLine): a line that warns as
+    // a warning.
+    void traceOutput(const std::string& line);
 
     // --- data, in this order -------------------------------------------------------------------
     INTEG_simula* model = nullptr;
@@ -346,9 +384,18 @@ public:
     // it back after the cardpack's values.
     bool toleranceGiven = false;
     double givenTolerance = 0.0;
-    // Co-simulation: a state was set that does not hold the time it was taken at (the bytes of a
-    // serialised state leave TIME out), so the next step's communication point is the time.
+    // Co-simulation: a state was set that does not hold the time it was taken at, so the next
+    // step's communication point is the time.
     bool timeFromNextStep = false;
+    // The FMU's GUID, given at instantiation; serialised states carry it.
+    std::string guid;
+    // The start of the running co-simulation step.
+    t_fmuStepStart stepStart;
+    // Model exchange: the algebraic unknowns (the unknowns after the states) of the last
+    // evaluation that solved them, and of the last point the integration was completed at (the
+    // start of the importer's next step, where a co-simulation step would start from).
+    std::vector<double> lastSolvedAlgebraics;
+    std::vector<double> stepStartAlgebraics;
 
 private:
     // --- thin-model helpers (INTEG_slimSimulaThin.cpp) ---
@@ -360,6 +407,21 @@ private:
     bool mayWrite(const std::string& name);
     bool mayRead(const int& index);
     bool mayRead(const std::string& name);
+
+    // --- value-reference checks (INTEG_slimSimulaAccess.cpp) ---
+    // The declaration of a value reference of an FMU model; null for one that is none.
+    const t_fmiVariable* declarationOf(fmi2ValueReference vr) const;
+    // Every reference of a read or write of `type` by `function` checked (see fmi2GetReal);
+    // fmi2OK, or fmi2Error after the message of the first refused one. A model without a table
+    // of FMI variables is not checked.
+    fmi2Status checkReferences(const char* function, const fmi2ValueReference vr[], size_t nvr, t_fmiType type,
+                               bool write);
+    // Whether the standard lets the importer set the variable in the current state; `when` the
+    // words of the state otherwise.
+    bool settableNow(const t_fmiVariable& variable, const char*& when) const;
+    // The first of the states, derivatives and FMI real variables that is not finite: its name
+    // and value; false when all are.
+    bool firstNotFinite(std::string& name, double& value);
 
     // --- FMI helpers (INTEG_slimSimulaFmi.cpp) ---
     // A message to the importer's logger (when it has one): the fixed format, with outside text
@@ -379,9 +441,11 @@ private:
     fmi2Status refuse();
     // The common getter and setter frames (the states they serve, then one call per element).
     template <typename Value, typename Read>
-    fmi2Status getValues(const fmi2ValueReference vr[], size_t nvr, Value value[], Read read);
+    fmi2Status getValues(const char* function, t_fmiType type, const fmi2ValueReference vr[], size_t nvr,
+                         Value value[], Read read);
     template <typename Value, typename Write>
-    fmi2Status setValues(const fmi2ValueReference vr[], size_t nvr, const Value value[], Write write);
+    fmi2Status setValues(const char* function, t_fmiType type, const fmi2ValueReference vr[], size_t nvr,
+                         const Value value[], Write write);
     // The states the derivative operations serve; fmi2OK when served.
     fmi2Status derivativeStateCheck();
     // The set-up's tolerance to the model: the accuracy asked of the integration and of the
@@ -395,6 +459,27 @@ private:
     // that what it does before integrating (a design point solved, timed assignments
     // registered) makes the initial point; fmi2Error, with the error logged, when it fails.
     fmi2Status runInitialPoint();
+    // What a co-simulation step changes, taken before it (a whole model state when a timed
+    // assignment falls due inside the step), and put back after a refused step.
+    void takeStepStart(double stepEnd);
+    void putStepStart();
+    // A line the runtime prints to standard output elsewhere, sent to the importer's logger
+    // instead: with status fmi2OK only while logging is on, any other status always; `category`
+    // as the standard names it. trace formats the line first (a printf format of the fixed
+    // texts, outside text only among the arguments).
+    void traceLine(const char* category, const std::string& line, fmi2Status status = fmi2OK);
+    template <typename... Arguments>
+    void trace(const char* category, fmi2Status status, const char* format, Arguments... arguments)
+    {
+        if (!loggingOn && status == fmi2OK) return;
+        const int length = std::snprintf(nullptr, 0, format, arguments...);
+        if (length <= 0) return;
+        std::string line(static_cast<std::size_t>(length) + 1, '\0');
+        std::snprintf(&line[0], line.size(), format, arguments...);
+        line.resize(static_cast<std::size_t>(length));
+        while (!line.empty() && line.back() == '\n') line.pop_back();
+        traceLine(category, line, status);
+    }
 
     // --- FMU-state helpers (INTEG_slimSimulaStates.cpp) ---
     // The common check of the FMU-state operations after binaryStates is refreshed; fmi2OK when
@@ -408,6 +493,20 @@ private:
     // The continuation of the running integration (t_fmuContinuation), and back into the solver.
     t_fmuContinuation takeContinuation();
     void putContinuation(const t_fmuContinuation& point);
+    // A whole snapshot of the model under `key` (as fmi2GetFMUstate takes one) and back.
+    void saveSnapshot(const std::string& key, t_fmuState& record);
+    void restoreSnapshot(const std::string& key, const t_fmuState& record);
+    // The model's layout as a serialised state names it: nUnknowns, nStates, nUnkR, nUnkI,
+    // nUnkS, nZones, the counts of its event conditions, WHENs and ZONEs (initEvents) and its
+    // binary state's fixed size.
+    std::vector<std::uint64_t> stateLayout();
+    // The bytes of the event memory in a binary state of this model (t_fmuEventMemory).
+    std::size_t eventMemorySize();
+    // The serialised bytes of a record (the binary form, or the textual form's text before its
+    // Base64 encoding).
+    std::string serializedBytes(const t_fmuState& record);
+    // A deserialisation refused: fmi2Error after the message (a format of up to two "%s").
+    fmi2Status refuseBytes(const char* format, const std::string& first, const std::string& second);
     // The event memory of model exchange (none in co-simulation), and back into the tables.
     t_fmuEventMemory takeEventMemory();
     void putEventMemory(const t_fmuEventMemory& memory);
@@ -423,9 +522,17 @@ private:
     // The conditions' values, truth values and indicators at TIME.
     void evaluateConditions();
     // Every box solved and the derivatives computed at TIME, once per time, states and inputs;
-    // a box that does not converge gives fmi2Error with the solver's report logged (and the
-    // next call tries again).
-    fmi2Status evaluateModel(bool force = false);
+    // the boxes start from their last solution and, when that fails, once more from the start
+    // of the importer's step without a relative step limit. A box that does not converge (the
+    // solver's report logged), or a value that is not finite (named, for `function`), gives
+    // `failure` (fmi2Discard, or fmi2Error where no shorter step helps) and the next call tries
+    // again.
+    fmi2Status evaluateModel(const char* function, bool force = false, fmi2Status failure = fmi2Discard);
+    // The algebraic unknowns of the point the importer's next step starts from.
+    void markStepStart();
+    // After the events are settled: their point evaluated again; true (after the message) when
+    // it cannot be.
+    bool settledPointFails(const char* function);
     // The model-exchange start of fmi2EnterInitializationMode; fmi2OK or fmi2Error.
     fmi2Status initializeModelExchange();
     // Model exchange at the end of the initialisation, after the initial point: the zones,

@@ -60,7 +60,8 @@ fmi2Component deckFmi2HelpInstantiate(fmi2String instanceName, fmi2Type fmuType,
         return nullptr;
     }
     try {
-        return new INTEG_SlimSimulaHelper(modelFactory, functions, loggingOn == fmi2True, instanceName, fmuType);
+        return new INTEG_SlimSimulaHelper(modelFactory, functions, loggingOn == fmi2True, instanceName, fmuType,
+                                          expectedGUID);
     } catch (...) {
         return nullptr;
     }

@@ -4,6 +4,7 @@
 
 #include "MVC/MVC_symbol_info.h"
 #include "core/TKI_enumNames.h"
+#include "core/TKI_manager.h"
 #include "core/TKI_varNames.h"
 #include "deck/INTEG_deck.h"
 #include "deckfiles/TKI_deckConfig.h"
@@ -18,6 +19,15 @@ namespace {
 
 const char* const kConfigurationEntry = "tmp_deck_configuration";
 const char* const kSupplierInputEntry = "tmp_deck_input_supplier";
+
+// A progress or warning line of the start-up, to standard output through the model's output
+// channel (where an FMU instance hands it to its importer's logger).
+void showLine(INTEG_simula* model, const std::string& line)
+{
+    TKI_manager* manager = model != nullptr ? model->manager() : nullptr;
+    if (manager != nullptr) manager->outputs_send(line);
+    else std::cout << line;
+}
 
 // The reason of a start-up step whose cardpack entry did not read, after the reader's own
 // messages (some readers give none).
@@ -60,10 +70,10 @@ TKI_deckConfig* INTEG_deck::solverConfig()
 
 bool INTEG_deck::deck_loadSupplierConfig(TKI_deckConfig* config, std::string& error)
 {
-    std::cout << "Deck: [INITIAL] begin reading cardpack - phase1...\n";
+    showLine(m_model, "Deck: [INITIAL] begin reading cardpack - phase1...\n");
     const bool read = readDeckSupplierConfig(true, kConfigurationEntry, config, error);
     if (!read) appendUnreadEntry(error, "supplier configuration", kConfigurationEntry);
-    std::cout << "Deck: [INITIAL] end of reading cardpack - phase1.\n";
+    showLine(m_model, "Deck: [INITIAL] end of reading cardpack - phase1.\n");
     return read;
 }
 
@@ -122,7 +132,7 @@ bool INTEG_deck::deck_createVarCache(TKI_deckConfig* config, std::string&)
 
 bool INTEG_deck::deck_loadSupplierInput(TKI_deckConfig* config, std::string& error)
 {
-    std::cout << "Deck: [INITIAL] begin reading cardpack - phase2...\n";
+    showLine(m_model, "Deck: [INITIAL] begin reading cardpack - phase2...\n");
     std::map<std::string, TKI_deckVar> input;
     // The records read before a failure are applied all the same, but a deck without the whole
     // of its supplier input would run on other values than its supplier gave: the start-up fails.
@@ -140,16 +150,16 @@ bool INTEG_deck::deck_loadSupplierInput(TKI_deckConfig* config, std::string& err
         MVC_symbol_info* symbol = solver->findSymbol(name);
         if (symbol != nullptr && symbol->category() == BOUNDARY && value.empty()) {
             if (m_model->useEquationForBoundaryStr(name, true)) {
-                std::cout << "Deck: warning, boundary " << name << " will follow its default definition.\n";
+                showLine(m_model, "Deck: warning, boundary " + name + " will follow its default definition.\n");
                 continue;
             }
         } else if (endsWithDot(name)) {
             continue;
         }
-        if (value.empty()) std::cout << "Deck: warning, var " << name << ": empty value. It will be set with zero.\n";
+        if (value.empty()) showLine(m_model, "Deck: warning, var " + name + ": empty value. It will be set with zero.\n");
         solver->setValueAsString(name, value, false, true);
     }
-    std::cout << "Deck: [INITIAL] end of reading cardpack - phase2.\n";
+    showLine(m_model, "Deck: [INITIAL] end of reading cardpack - phase2.\n");
     return read;
 }
 

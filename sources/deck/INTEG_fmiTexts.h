@@ -10,6 +10,7 @@ constexpr const char* kError = "error";
 constexpr const char* kWarning = "warning";
 constexpr const char* kFatal = "fatal";
 constexpr const char* kErrorCapital = "Error";
+constexpr const char* kDiscardCategory = "discard";
 
 // Instantiation.
 constexpr const char* kUnknownInstance = "?";
@@ -22,8 +23,55 @@ constexpr const char* kSecondInstance =
 constexpr const char* kInvalidModel = "Invalid model.";
 constexpr const char* kUnableToInitialize = "Unable to initialize!";
 
+// Logger categories of the FMI standard, for the lines the runtime prints to standard output
+// elsewhere (start-up and progress, the event trace of model exchange).
+constexpr const char* kLogAll = "logAll";
+constexpr const char* kLogEvents = "logEvents";
+constexpr const char* kLogStatusWarning = "logStatusWarning";
+// What a printed line that warns holds.
+constexpr const char* kWarningMark = "Deck: warning";
+
+// Value references: the function, the reference and (for a known one) the variable's name and
+// the types.
+constexpr const char* kUnknownReference = "%s: %u is not a value reference of this model.";
+constexpr const char* kWrongTypeReference = "%s: the value reference %u is %s, a variable of type %s, not %s.";
+// A write the standard does not allow in the instance's state: the function, the name, the
+// reference, the state's words and the declaration's words.
+constexpr const char* kNotSettable = "%s: %s (value reference %u) cannot be set %s (%s).";
+// A read in the initialization mode of a value the initialization computes.
+constexpr const char* kNotYetComputed =
+    "%s: %s (value reference %u) is computed by the initialization; read it once the initialization mode is left.";
+// The words of the messages above: FMI types, the states a write is refused in, and the
+// declaration (the description's attribute names and values).
+constexpr const char* kTypeReal = "Real";
+constexpr const char* kTypeInteger = "Integer";
+constexpr const char* kTypeBoolean = "Boolean";
+constexpr const char* kTypeString = "String";
+constexpr const char* kBeforeInitialization = "before the initialization mode";
+constexpr const char* kInInitialization = "in the initialization mode";
+constexpr const char* kAfterInitialization = "after the initialization";
+constexpr const char* kInEventMode = "in the event mode";
+constexpr const char* kInContinuousTimeMode = "in the continuous-time mode";
+constexpr const char* kCausalityWord = "causality ";
+constexpr const char* kVariabilityWord = "variability ";
+constexpr const char* kInitialWord = "initial ";
+constexpr const char* kCausalities[] = {"parameter", "input", "output", "local"};
+constexpr const char* kVariabilities[] = {"constant", "fixed", "tunable", "discrete", "continuous"};
+constexpr const char* kInitials[] = {"", "exact", "approx", "calculated"};
+
 // Co-simulation.
 constexpr const char* kStepError = "Step error (%s)\n%s";
+// A step whose result is not a number or infinite: the step's start and end, the first such
+// variable and its value; the instance stands at the step's start again.
+constexpr const char* kStepNotFinite =
+    "fmi2DoStep: the step from %.17g to %.17g gives %s = %g; the instance is back at %.17g.";
+// A step that needs more internal steps than the instance allows one step (its events count, so
+// events piling up at one time end it too): the step's start and end, the bound, where it
+// stopped, and the step's start again.
+constexpr const char* kStepTooLong =
+    "fmi2DoStep: the step from %.17g to %.17g needs more than %d internal steps; it stopped at %.17g and the "
+    "instance is back at %.17g.";
+
 // The experiment body's start at the end of the initialisation failed: the RUV code and message.
 constexpr const char* kInitialPointError = "Initial point error (%s)\n%s";
 // A step the instance refuses before it runs (nothing changes).
@@ -70,6 +118,22 @@ constexpr const char* kSerializeInvalidState = "Impossible to serialize FMU stat
 constexpr const char* kSerializeTooSmall =
     "Impossible to serialize FMU state: the buffer holds %s bytes, the state needs %s.";
 constexpr const char* kDeserializeNull = "Impossible to deserialize FMU state: serializedState NULL pointer";
+constexpr const char* kSetStateTooEarly =
+    "[fmi2SetFMUState] Impossible to set state: the instance has not left the initialization mode.";
+// The reason of a restore that failed without one.
+constexpr const char* kUnknownFailure = "an unknown failure";
+constexpr const char* kSetStateFailed =
+    "[fmi2SetFMUState] Impossible to set state: the model could not take it (%s); the instance is as it was.";
+// A serialised state that is none of this instance's model: the bytes given.
+constexpr const char* kDeserializeNotAState =
+    "Impossible to deserialize FMU state: the %s bytes given are no serialized FMU state.";
+constexpr const char* kDeserializeNotWhole =
+    "Impossible to deserialize FMU state: the state is not whole (it holds %s of its %s bytes).";
+constexpr const char* kDeserializeChanged =
+    "Impossible to deserialize FMU state: its bytes do not match their check; the state was changed.";
+constexpr const char* kDeserializeOtherModel =
+    "Impossible to deserialize FMU state: it is a state of the model %s, not of this model %s.";
+constexpr const char* kDeserializeOtherLayout = "Impossible to deserialize FMU state: its layout does not fit this model.";
 constexpr const char* kNotBinarySize =
     "The file treated as if containing a binary state is not the expected size. Maybe it is a textual file.";
 constexpr const char* kBinarySizedText =
@@ -78,8 +142,11 @@ constexpr const char* kBinarySizedText =
 // folder ("<stem><n><extension>"), made only when it did not exist.
 constexpr const char* kRestoreFileStem = "deserializedState_";
 constexpr const char* kRestoreFileExtension = ".txt";
-// The model's buffers of FMU states: "state" and the identifier.
+// The model's buffers of FMU states: "state" and the identifier; the instance's own snapshots
+// (the start of a step, the state before a restore) under names no identifier gives.
 constexpr const char* kStateKeyPrefix = "state";
+constexpr const char* kStepStartKey = "state_stepStart";
+constexpr const char* kRollbackKey = "state_rollback";
 // The last line of a textual model-exchange state: the keyword, then the conditions' truth, the
 // WHENs' active and executed flags (each a word of digits 0 and 1) and the ZONE branches (numbers
 // separated by commas), "-" for an empty list.
@@ -93,6 +160,9 @@ constexpr const char* kEventExecutionFailed = "Some error occurred during the ev
 // The model's equations could not be solved at the current time, states and inputs (an
 // algebraic box that does not converge): the RUV code and message of the solver's report.
 constexpr const char* kEvaluationError = "Model evaluation error (%s)\n%s";
+// The model's equations give a value that is not a number or infinite: the function, the time,
+// the first such variable and its value.
+constexpr const char* kEvaluationNotFinite = "%s: at time %.17g the model gives %s = %g.";
 constexpr const char* kEnterEventModeMisuse = "fmi2EnterEventMode can be only called in Event mode or Continuous mode.";
 constexpr const char* kNewDiscreteStatesMisuse = "fmi2NewDiscreteStates can be only called in Event mode.";
 constexpr const char* kEnterContinuousMisuse = "fmi2EnterContinuousTimeMode can be only called in Event mode.";
@@ -112,10 +182,11 @@ constexpr const char* kNominalsCount =
 constexpr const char* kIndicatorsCount =
     "The number of event indicators in model is %d, but fmi2GetEventIndicators was called with %d indicator(s)";
 
-// Model exchange: the lines printed on standard output.
+// Model exchange: the trace lines (to the importer's logger, one message per line, without the
+// line end; the formats keep it).
 constexpr const char* kStateLine = "v1.0 variable state: %s\n";
-constexpr const char* kBoundsLine = "[INITIAL]  Executing the BOUNDS block of experiment...\n";
-constexpr const char* kResetEventsLine = "[INITIAL]  Resetting events(detecting active WHEN's)...\n";
+constexpr const char* kBoundsLineText = "[INITIAL]  Executing the BOUNDS block of experiment...";
+constexpr const char* kResetEventsLineText = "[INITIAL]  Resetting events(detecting active WHEN's)...";
 constexpr const char* kInitialBranchLine = "ZONE[%d]: Initial branch is ' %s '\n";
 constexpr const char* kInitialWhenLine = "[TIME: %g]  WHEN %d executed; condition: %s\n";
 constexpr const char* kInitialNestedWhenLine = "[TIME: %g]  WHEN %d nested executed; condition: %s\n";

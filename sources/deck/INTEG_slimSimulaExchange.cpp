@@ -1,16 +1,16 @@
 // Model exchange of the FMI instance: states, derivatives and event indicators for the
 // importer's integrator, and in event mode the model's discrete behaviour (timed assignments,
 // WHEN clauses, ZONE branches) iterated until nothing changes. The model is evaluated once per
-// time, states and inputs; the trace lines go to standard output.
+// time, states and inputs; the trace lines go to the importer's logger.
 #include <algorithm>
 #include <cfloat>
 #include <climits>
-#include <cstdio>
 #include <vector>
 
 #include "deck/INTEG_SlimSimulaHelper.h"
 #include "deck/INTEG_deck.h"
 #include "deck/INTEG_fmiTexts.h"
+#include "integrators/INTEG_methodEvaluation.h"
 
 namespace {
 
@@ -43,9 +43,8 @@ void INTEG_SlimSimulaHelper::setUpStateNames()
     stateNames.clear();
     for (int i = 0; i < model->nStates; ++i) {
         stateNames.push_back(model->getDynamicVarName(i, -1));
-        std::printf(fmitext::kStateLine, stateNames.back().c_str());
+        trace(fmitext::kLogAll, fmi2OK, fmitext::kStateLine, stateNames.back().c_str());
     }
-    std::fflush(stdout);
 }
 
 void INTEG_SlimSimulaHelper::setUpEventTables()
@@ -88,19 +87,48 @@ void INTEG_SlimSimulaHelper::evaluateConditions()
     }
 }
 
-fmi2Status INTEG_SlimSimulaHelper::evaluateModel(bool force)
+fmi2Status INTEG_SlimSimulaHelper::evaluateModel(const char* function, bool force, fmi2Status failure)
 {
     if (evaluated && !force) return fmi2OK;
+    const char* category = failure == fmi2Discard ? fmitext::kDiscardCategory : fmitext::kError;
     evaluated = false;
+    double* algebraics = model->dyn + model->nStates;
+    const auto count = static_cast<std::size_t>(std::max(model->nUnknowns - model->nStates, 0));
+    // The boxes start from where they were last solved, never from what a failed solve left.
+    if (lastSolvedAlgebraics.size() == count) std::copy(lastSolvedAlgebraics.begin(), lastSolvedAlgebraics.end(), algebraics);
     // The run's list then holds this evaluation's reports only.
     model->resetErrorsLog(true);
-    if (model->FRES_ALG(-1, nullptr, true)) {
-        evaluated = true;
-        return fmi2OK;
+    bool solved = model->FRES_ALG(-1, nullptr, true);
+    if (!solved && count > 0 && stepStartAlgebraics.size() == count) {
+        // Once more from where the importer's step started, as a co-simulation step would, and
+        // without a step limit relative to each unknown: such a limit never moves an unknown
+        // across zero, where a box's solution may lie (a compressor map's lowest line).
+        std::copy(stepStartAlgebraics.begin(), stepStartAlgebraics.end(), algebraics);
+        const INTEG_stepSystemScope unlimited(*model);
+        model->resetErrorsLog(true);
+        solved = model->FRES_ALG(-1, nullptr, true);
     }
-    const ERROR_INFO error = worstRunError();
-    log(fmi2Error, fmitext::kError, fmitext::kEvaluationError, error.ruvCode().c_str(), error.msg().c_str());
-    return fmi2Error;
+    if (!solved) {
+        const ERROR_INFO error = worstRunError();
+        if (lastSolvedAlgebraics.size() == count)
+            std::copy(lastSolvedAlgebraics.begin(), lastSolvedAlgebraics.end(), algebraics);
+        log(failure, category, fmitext::kEvaluationError, error.ruvCode().c_str(), error.msg().c_str());
+        return failure;
+    }
+    lastSolvedAlgebraics.assign(algebraics, algebraics + count);
+    std::string name;
+    double value = 0.0;
+    if (firstNotFinite(name, value)) {
+        log(failure, category, fmitext::kEvaluationNotFinite, function, model->TIME, name.c_str(), value);
+        return failure;
+    }
+    evaluated = true;
+    return fmi2OK;
+}
+
+void INTEG_SlimSimulaHelper::markStepStart()
+{
+    if (evaluated) stepStartAlgebraics = lastSolvedAlgebraics;
 }
 
 void INTEG_SlimSimulaHelper::computeFire(std::vector<char>& fire)
@@ -119,17 +147,16 @@ void INTEG_SlimSimulaHelper::updateZones(bool initial)
         const char* name = "";
         if (branch >= 0 && zoneBranchNames != nullptr && zoneBranchOffsets != nullptr)
             name = zoneBranchNames[zoneBranchOffsets[zone] + branch];
-        if (initial) std::printf(fmitext::kInitialBranchLine, zone + 1, name);
-        else std::printf(fmitext::kBranchLine, model->TIME, zone + 1, name);
+        if (initial) trace(fmitext::kLogEvents, fmi2OK, fmitext::kInitialBranchLine, zone + 1, name);
+        else trace(fmitext::kLogEvents, fmi2OK, fmitext::kBranchLine, model->TIME, zone + 1, name);
         zoneChanged = true;
     }
 }
 
 void INTEG_SlimSimulaHelper::reportNoConvergence()
 {
-    std::printf(fmitext::kNoConvergenceLine, model->TIME);
-    std::printf(fmitext::kZoneLoopLine, model->TIME);
-    std::fflush(stdout);
+    trace(fmitext::kError, fmi2Error, fmitext::kNoConvergenceLine, model->TIME);
+    trace(fmitext::kError, fmi2Error, fmitext::kZoneLoopLine, model->TIME);
 }
 
 // --- initialisation and event iteration -------------------------------------------------------
@@ -148,17 +175,16 @@ fmi2Status INTEG_SlimSimulaHelper::initializeModelExchange()
     for (const auto& write : writesBeforeInitialisation) write();
     writesBeforeInitialisation.clear();
     model->EXEC_INIT_EXP();
-    std::printf("%s", fmitext::kBoundsLine);
+    traceLine(fmitext::kLogAll, fmitext::kBoundsLineText);
     model->evalBoundsExp(t);
     model->initDefaultsExp();
     if (!executeInitialWhens()) return fmi2Error;
     model->EXEC_INIT(true);
-    std::printf("%s", fmitext::kResetEventsLine);
+    traceLine(fmitext::kLogAll, fmitext::kResetEventsLineText);
     evaluateConditions();
     if (zoneCount > 0) updateZones(true);
     model->FRES_ALG(-1, nullptr, true);
     const bool settled = iterateEvents();
-    std::fflush(stdout);
     if (!settled) return fmi2Error;
     statesChangedByEvent = !std::equal(before.begin(), before.end(), model->dyn);
     return fmi2OK;
@@ -171,14 +197,16 @@ fmi2Status INTEG_SlimSimulaHelper::settleInitialPoint()
     evaluated = false;
     evaluateConditions();
     if (zoneCount > 0) updateZones(true);
-    const fmi2Status evaluation = evaluateModel(true);
+    // An initial point the model cannot evaluate ends the initialisation: no step can follow.
+    const fmi2Status evaluation = evaluateModel("fmi2ExitInitializationMode", true, fmi2Error);
     const bool settled = evaluation == fmi2OK && iterateEvents();
-    std::fflush(stdout);
-    if (evaluation != fmi2OK) return evaluation;
+    if (evaluation != fmi2OK) return fmi2Error;
     if (!settled) {
         log(fmi2Error, fmitext::kError, fmitext::kEventExecutionFailed);
         return fmi2Error;
     }
+    if (settledPointFails("fmi2ExitInitializationMode")) return fmi2Error;
+    markStepStart();
     // The importer reads the states after the initialisation in any case.
     statesChangedByEvent = false;
     return fmi2OK;
@@ -197,8 +225,8 @@ bool INTEG_SlimSimulaHelper::executeInitialWhens()
         evaluateConditions();
         for (int i = 0; i < whenCount; ++i) {
             if (!fire[i] || whenExecuted[i]) continue;
-            std::printf(firstWhen ? fmitext::kInitialWhenLine : fmitext::kInitialNestedWhenLine, model->TIME, i + 1,
-                        whenTexts != nullptr ? whenTexts[i] : "");
+            trace(fmitext::kLogEvents, fmi2OK, firstWhen ? fmitext::kInitialWhenLine : fmitext::kInitialNestedWhenLine,
+                  model->TIME, i + 1, whenTexts != nullptr ? whenTexts[i] : "");
             model->executeWhen(&model->TIME, i);
             evaluateConditions();
             whenExecuted[i] = true;
@@ -245,8 +273,8 @@ bool INTEG_SlimSimulaHelper::iterateEvents()
         evaluateConditions();
         for (int i = 0; i < whenCount; ++i) {
             if (!fire[i]) continue;
-            std::printf(firstWhen ? fmitext::kWhenLine : fmitext::kNestedWhenLine, model->TIME,
-                        whenTexts != nullptr ? whenTexts[i] : "");
+            trace(fmitext::kLogEvents, fmi2OK, firstWhen ? fmitext::kWhenLine : fmitext::kNestedWhenLine, model->TIME,
+                  whenTexts != nullptr ? whenTexts[i] : "");
             model->executeWhen(&model->TIME, i);
             evaluateConditions();
             whenExecuted[i] = true;
@@ -307,13 +335,22 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2EnterEventMode()
     evaluated = false;
     evaluateConditions();
     const bool settled = iterateEvents();
-    std::fflush(stdout);
     statesChangedByEvent = !std::equal(before.begin(), before.end(), model->dyn);
     if (!settled) {
         log(fmi2Error, fmitext::kError, fmitext::kEventExecutionFailed);
         return fmi2Error;
     }
+    if (settledPointFails("fmi2EnterEventMode")) return fmi2Error;
+    markStepStart();
     return fmi2OK;
+}
+
+bool INTEG_SlimSimulaHelper::settledPointFails(const char* function)
+{
+    // The events' last evaluation again: its boxes solved, its values numbers; no shorter step
+    // of the importer's helps an event, so anything else is an error.
+    if (evaluated) lastSolvedAlgebraics.assign(model->dyn + model->nStates, model->dyn + model->nUnknowns);
+    return evaluateModel(function, true, fmi2Error) != fmi2OK;
 }
 
 fmi2Status INTEG_SlimSimulaHelper::fmi2NewDiscreteStates(fmi2EventInfo* eventInfo)
@@ -345,7 +382,10 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2CompletedIntegratorStep(fmi2Boolean, fmi2
     if (fmiState != FMI_CONTINUOUS_TIME_MODE) return exchangeRefusal(fmitext::kCompletedStepMisuse);
     if (enterEventMode != nullptr) *enterEventMode = fmi2False;
     if (terminateSimulation != nullptr) *terminateSimulation = fmi2False;
-    return evaluateModel();
+    const fmi2Status evaluation = evaluateModel("fmi2CompletedIntegratorStep");
+    // The importer's next step starts here.
+    if (evaluation == fmi2OK) markStepStart();
+    return evaluation;
 }
 
 fmi2Status INTEG_SlimSimulaHelper::fmi2SetTime(fmi2Real time)
@@ -378,7 +418,7 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2GetDerivatives(fmi2Real derivatives[], si
         return fmi2Fatal;
     }
     if (nx > 0 && derivatives == nullptr) return fmi2Error;
-    const fmi2Status evaluation = evaluateModel();
+    const fmi2Status evaluation = evaluateModel("fmi2GetDerivatives");
     if (evaluation != fmi2OK) return evaluation;
     std::copy(model->der, model->der + nx, derivatives);
     return fmi2OK;
@@ -393,7 +433,7 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2GetEventIndicators(fmi2Real indicators[],
         return fmi2Error;
     }
     if (ni > 0 && indicators == nullptr) return fmi2Error;
-    const fmi2Status evaluation = evaluateModel();
+    const fmi2Status evaluation = evaluateModel("fmi2GetEventIndicators");
     if (evaluation != fmi2OK) return evaluation;
     evaluateConditions();
     std::copy(eventIndicators.begin(), eventIndicators.begin() + static_cast<std::ptrdiff_t>(ni), indicators);

@@ -17,6 +17,9 @@
 namespace {
 
 const int kCoSimulationRunMode = 5;
+// The internal steps one communication step may take, its events among them (an integration
+// method's stability or events piling up at one time may ask for more than any master waits for).
+const int kMaxInternalSteps = 100000;
 // A step fails on an error of the model from the kill-point severity up.
 const int kStepFailureSeverity = 9;
 const char* const kTimeInput = "time_input_0";
@@ -57,6 +60,36 @@ bool refusedAsFatal(t_fmiState state)
     return state == FMI_THIN || state == FMI_FATAL;
 }
 
+// Two times that differ by a few units in the last place of their magnitude: the master's sum of
+// its steps and the instance's end of the last one.
+bool sameTime(double a, double b)
+{
+    return std::fabs(a - b) <= 4.0 * DBL_EPSILON * std::max(std::fabs(a), std::fabs(b));
+}
+
+// A step's end that a master's sum of steps puts beyond the stop time by its rounding only.
+bool withinStopTime(double end, double stop)
+{
+    return end - stop <= 1e-9 * std::max(1.0, std::fabs(stop));
+}
+
+// The solver's bound on the steps of one communication step, for one scope, however it ends.
+class StepLimit {
+public:
+    explicit StepLimit(INTEG_solver& solver) : m_solver(solver)
+    {
+        solver.stepLimit = kMaxInternalSteps;
+        solver.stepsTaken = 0;
+        solver.stepLimitReached = false;
+    }
+    ~StepLimit() { m_solver.stepLimit = 0; }
+    StepLimit(const StepLimit&) = delete;
+    StepLimit& operator=(const StepLimit&) = delete;
+
+private:
+    INTEG_solver& m_solver;
+};
+
 // The solver's integration statements held for one scope, however it ends.
 class IntegrationHold {
 public:
@@ -78,7 +111,7 @@ private:
 INTEG_SlimSimulaHelper* INTEG_SlimSimulaHelper::liveInstance = nullptr;
 
 INTEG_SlimSimulaHelper::INTEG_SlimSimulaHelper(deckModelFactory factory, const fmi2CallbackFunctions* functions,
-                                               bool logging, const char* name, fmi2Type type)
+                                               bool logging, const char* name, fmi2Type type, const char* fmuGuid)
     : modelFactory(factory), fmiState(FMI_INSTANTIATED), fmuType(type), callbacks(functions)
 {
     if (modelFactory == nullptr) throw std::logic_error(fmitext::kInvalidModel);
@@ -86,6 +119,12 @@ INTEG_SlimSimulaHelper::INTEG_SlimSimulaHelper(deckModelFactory factory, const f
         processDeck->destroy();
         processDeck = nullptr;
     }
+    // The start-up's lines reach the logger, under this instance's name, from the model's first
+    // line on.
+    loggingOn = logging && callbacks != nullptr && callbacks->logger != nullptr;
+    if (name != nullptr) instanceName = name;
+    if (fmuGuid != nullptr) guid = fmuGuid;
+    liveInstance = this;
     try {
         createModel();
         ownedDeck.reset(new INTEG_deck(model));
@@ -94,8 +133,6 @@ INTEG_SlimSimulaHelper::INTEG_SlimSimulaHelper(deckModelFactory factory, const f
         nextStateId = 1;
         fmuStates.clear();
         if (!ownedDeck->init()) throw std::logic_error(fmitext::kInvalidModel);
-        loggingOn = logging && callbacks != nullptr && callbacks->logger != nullptr;
-        if (name != nullptr) instanceName = name;
         if (fmuType == fmi2ModelExchange) {
             setUpStateNames();
             setUpEventTables();
@@ -103,9 +140,9 @@ INTEG_SlimSimulaHelper::INTEG_SlimSimulaHelper(deckModelFactory factory, const f
     } catch (...) {
         if (processDeck == ownedDeck.get()) processDeck = nullptr;
         deleteModel();
+        liveInstance = nullptr;
         throw;
     }
-    liveInstance = this;
 }
 
 INTEG_SlimSimulaHelper::~INTEG_SlimSimulaHelper()
@@ -122,6 +159,22 @@ INTEG_SlimSimulaHelper::~INTEG_SlimSimulaHelper()
     if (liveInstance == this) liveInstance = nullptr;
 }
 
+namespace {
+
+// The runtime's screen output of the live instance's model, which is the importer's standard
+// output: sent to the importer's logger instead.
+bool toLogger(const char* text, bool)
+{
+    INTEG_SlimSimulaHelper* instance = INTEG_SlimSimulaHelper::liveInstance;
+    if (instance == nullptr || text == nullptr) return true;
+    std::string line(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) instance->traceOutput(line);
+    return true;
+}
+
+}  // namespace
+
 void INTEG_SlimSimulaHelper::createModel()
 {
     model = static_cast<INTEG_simula*>(modelFactory(true, true, "", "", true, 0));
@@ -131,6 +184,20 @@ void INTEG_SlimSimulaHelper::createModel()
     model->deck = true;
     model->deckDirectoryFiles = false;
     model->runMode = kCoSimulationRunMode;
+    model->outputSetFunction(&toLogger);
+}
+
+void INTEG_SlimSimulaHelper::traceOutput(const std::string& line)
+{
+    // A line that warns (the deck's "Deck: warning, ...") is a warning of the standard's kind.
+    const bool warns = line.find(fmitext::kWarningMark) != std::string::npos;
+    traceLine(warns ? fmitext::kLogStatusWarning : fmitext::kLogAll, line, warns ? fmi2Warning : fmi2OK);
+}
+
+void INTEG_SlimSimulaHelper::traceLine(const char* category, const std::string& line, fmi2Status status)
+{
+    if (!loggingOn && status == fmi2OK) return;
+    log(status, category, "%s", line.c_str());
 }
 
 void INTEG_SlimSimulaHelper::deleteModel()
@@ -214,12 +281,12 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2ExitInitializationMode()
 
 void INTEG_SlimSimulaHelper::applyTolerance()
 {
-    // The tolerance is the accuracy asked of the solution, never a bound on the solvers' steps:
-    // a Newton step capped at such a fraction of each unknown leaves a box unsolved.
+    // The master's tolerance is the accuracy it asks of the integration, never that of the
+    // algebraic solutions (the design point, the boxes: TOLERANCE stays the deck's) and never a
+    // bound on the solvers' steps.
     if (!toleranceGiven) return;
     model->REL_ERROR = givenTolerance;
     model->ABS_ERROR = givenTolerance;
-    model->TOLERANCE = givenTolerance;
 }
 
 ERROR_INFO INTEG_SlimSimulaHelper::worstRunError()
@@ -276,6 +343,8 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2Reset()
         statesChangedByEvent = false;
         timeFromNextStep = false;
         writesBeforeInitialisation.clear();
+        lastSolvedAlgebraics.clear();
+        stepStartAlgebraics.clear();
         createModel();
         // The process deck stays the same object, pointed at the new model: its variable map is
         // set again by the start-up below.
@@ -303,16 +372,19 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2Reset()
 // --- values by value reference ---------------------------------------------------------------------
 
 template <typename Value, typename Read>
-fmi2Status INTEG_SlimSimulaHelper::getValues(const fmi2ValueReference vr[], size_t nvr, Value value[], Read read)
+fmi2Status INTEG_SlimSimulaHelper::getValues(const char* function, t_fmiType type, const fmi2ValueReference vr[],
+                                             size_t nvr, Value value[], Read read)
 {
     if (refusedAsFatal(fmiState)) return fmi2Fatal;
     if (fmiState == FMI_STEP_IN_PROGRESS) return fmi2Pending;
     if (!servesGetters(fmiState)) return refuse();
     if (vr == nullptr || value == nullptr) return fmi2Discard;
+    const fmi2Status checked = checkReferences(function, vr, nvr, type, false);
+    if (checked != fmi2OK) return checked;
     // In model exchange the values read belong to the current time, states and inputs.
     if (fmuType == fmi2ModelExchange && (fmiState == FMI_INITIALIZATION_MODE || fmiState == FMI_EVENT_MODE ||
                                          fmiState == FMI_CONTINUOUS_TIME_MODE)) {
-        const fmi2Status evaluation = evaluateModel();
+        const fmi2Status evaluation = evaluateModel(function);
         if (evaluation != fmi2OK) return evaluation;
     }
     for (size_t i = nvr; i-- > 0;) {
@@ -323,12 +395,14 @@ fmi2Status INTEG_SlimSimulaHelper::getValues(const fmi2ValueReference vr[], size
 }
 
 template <typename Value, typename Write>
-fmi2Status INTEG_SlimSimulaHelper::setValues(const fmi2ValueReference vr[], size_t nvr, const Value value[],
-                                             Write write)
+fmi2Status INTEG_SlimSimulaHelper::setValues(const char* function, t_fmiType type, const fmi2ValueReference vr[],
+                                             size_t nvr, const Value value[], Write write)
 {
     if (refusedAsFatal(fmiState)) return fmi2Fatal;
     if (!servesSetters(fmiState)) return refuse();
     if (vr == nullptr || value == nullptr) return fmi2Discard;
+    const fmi2Status checked = checkReferences(function, vr, nvr, type, true);
+    if (checked != fmi2OK) return checked;
     evaluated = false;
     bool all = nvr > 0;
     for (size_t i = nvr; i-- > 0;) {
@@ -353,25 +427,28 @@ fmi2Status INTEG_SlimSimulaHelper::setValues(const fmi2ValueReference vr[], size
 
 fmi2Status INTEG_SlimSimulaHelper::fmi2GetReal(const fmi2ValueReference vr[], size_t nvr, fmi2Real value[])
 {
-    return getValues(vr, nvr, value, [this](int index, size_t) { return getValueReal(index); });
+    return getValues("fmi2GetReal", t_fmiType::real, vr, nvr, value,
+                     [this](int index, size_t) { return getValueReal(index); });
 }
 
 fmi2Status INTEG_SlimSimulaHelper::fmi2GetInteger(const fmi2ValueReference vr[], size_t nvr, fmi2Integer value[])
 {
-    return getValues(vr, nvr, value, [this](int index, size_t) { return getValueInt(index); });
+    return getValues("fmi2GetInteger", t_fmiType::integer, vr, nvr, value,
+                     [this](int index, size_t) { return getValueInt(index); });
 }
 
 fmi2Status INTEG_SlimSimulaHelper::fmi2GetBoolean(const fmi2ValueReference vr[], size_t nvr, fmi2Boolean value[])
 {
-    return getValues(vr, nvr, value,
-                     [this](int index, size_t) -> fmi2Boolean { return getValueInt(index) & 0xFF; });
+    // A Boolean is one of the two values the standard names, whatever else its storage holds.
+    return getValues("fmi2GetBoolean", t_fmiType::boolean, vr, nvr, value,
+                     [this](int index, size_t) -> fmi2Boolean { return getValueInt(index) != 0 ? fmi2True : fmi2False; });
 }
 
 fmi2Status INTEG_SlimSimulaHelper::fmi2GetString(const fmi2ValueReference vr[], size_t nvr, fmi2String value[])
 {
     if (servesGetters(fmiState) && vr != nullptr && value != nullptr && stringResults.size() < nvr)
         stringResults.resize(nvr);
-    return getValues(vr, nvr, value, [this](int index, size_t i) -> fmi2String {
+    return getValues("fmi2GetString", t_fmiType::string, vr, nvr, value, [this](int index, size_t i) -> fmi2String {
         stringResults[i] = getValueString(index);
         return stringResults[i].c_str();
     });
@@ -379,24 +456,27 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2GetString(const fmi2ValueReference vr[], 
 
 fmi2Status INTEG_SlimSimulaHelper::fmi2SetReal(const fmi2ValueReference vr[], size_t nvr, const fmi2Real value[])
 {
-    return setValues(vr, nvr, value, [this](int index, fmi2Real v) { return setValueReal(index, v); });
+    return setValues("fmi2SetReal", t_fmiType::real, vr, nvr, value,
+                     [this](int index, fmi2Real v) { return setValueReal(index, v); });
 }
 
 fmi2Status INTEG_SlimSimulaHelper::fmi2SetInteger(const fmi2ValueReference vr[], size_t nvr,
                                                   const fmi2Integer value[])
 {
-    return setValues(vr, nvr, value, [this](int index, fmi2Integer v) { return setValueInt(index, v); });
+    return setValues("fmi2SetInteger", t_fmiType::integer, vr, nvr, value,
+                     [this](int index, fmi2Integer v) { return setValueInt(index, v); });
 }
 
 fmi2Status INTEG_SlimSimulaHelper::fmi2SetBoolean(const fmi2ValueReference vr[], size_t nvr,
                                                   const fmi2Boolean value[])
 {
-    return setValues(vr, nvr, value, [this](int index, fmi2Boolean v) { return setValueBool(index, v != 0); });
+    return setValues("fmi2SetBoolean", t_fmiType::boolean, vr, nvr, value,
+                     [this](int index, fmi2Boolean v) { return setValueBool(index, v != 0); });
 }
 
 fmi2Status INTEG_SlimSimulaHelper::fmi2SetString(const fmi2ValueReference vr[], size_t nvr, const fmi2String value[])
 {
-    return setValues(vr, nvr, value, [this](int index, fmi2String v) {
+    return setValues("fmi2SetString", t_fmiType::string, vr, nvr, value, [this](int index, fmi2String v) {
         return v != nullptr && setValueString(index, std::string(v));
     });
 }
@@ -497,7 +577,7 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2DoStep(fmi2Real currentCommunicationPoint
     // end while answering that it got there.
     const double t = currentCommunicationPoint, h = communicationStepSize, end = t + h;
     const double start = timeFromNextStep ? t : model->TIME;
-    if (!std::isfinite(t) || !(std::fabs(start - t) <= model->TOLERANCE)) {
+    if (!std::isfinite(t) || !sameTime(start, t)) {
         log(fmi2Error, fmitext::kError, fmitext::kBadCommunicationPoint, t, model->TIME);
         return fmi2Error;
     }
@@ -506,21 +586,30 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2DoStep(fmi2Real currentCommunicationPoint
         log(fmi2Error, fmitext::kError, fmitext::kBadStepSize, h);
         return fmi2Error;
     }
-    if (model->TSTOP > start && end > model->TSTOP + model->TOLERANCE) {
+    const bool stopAhead = model->TSTOP > start;
+    if (stopAhead && end > model->TSTOP && !withinStopTime(end, model->TSTOP)) {
         log(fmi2Error, fmitext::kError, fmitext::kStepBeyondStopTime, end, model->TSTOP);
         return fmi2Error;
     }
+    takeStepStart(end);
     fmiState = FMI_STEP_IN_PROGRESS;
     timeFromNextStep = false;
-    model->TIME = start;
+    // The step runs from the master's point to the master's end, exactly.
+    model->TIME = t;
     model->CINT = h;
-    if (model->TSTOP <= model->TIME) model->TSTOP = end;
+    if (model->TSTOP <= model->TIME || (stopAhead && end > model->TSTOP)) model->TSTOP = end;
     INTEG_solver* solver = model->getSolver();
     solver->setPreviousRootValues(savedRootValues);
 
     int code = 0;
     std::string message;
-    if (!runExperiment(code, message)) {
+    bool ran = false;
+    {
+        const StepLimit limit(*solver);
+        ran = runExperiment(code, message);
+    }
+    if (!ran) {
+        putStepStart();
         fmiState = FMI_STEP_FAILED;
         return fmi2Error;
     }
@@ -528,12 +617,68 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2DoStep(fmi2Real currentCommunicationPoint
     if (runEndingError(error)) {
         if (loggingOn)
             log(fmi2Error, fmitext::kError, fmitext::kStepError, error.ruvCode().c_str(), error.msg().c_str());
+        putStepStart();
         fmiState = FMI_STEP_FAILED;
         return fmi2Error;
+    }
+    // A step that stopped short of its end, and a result that is no number, are refused as the
+    // standard's discarded step: the instance is where the step started (its last good point), so
+    // the master may retry a shorter step.
+    if (solver->stepLimitReached) {
+        const double reached = model->TIME;
+        putStepStart();
+        fmiState = FMI_STEP_COMPLETE;
+        log(fmi2Discard, fmitext::kDiscardCategory, fmitext::kStepTooLong, t, end, kMaxInternalSteps, reached, t);
+        return fmi2Discard;
+    }
+    std::string name;
+    double value = 0.0;
+    if (firstNotFinite(name, value)) {
+        putStepStart();
+        fmiState = FMI_STEP_COMPLETE;
+        log(fmi2Discard, fmitext::kDiscardCategory, fmitext::kStepNotFinite, t, end, name.c_str(), value, t);
+        return fmi2Discard;
     }
     solver->getPreviousRootValues(savedRootValues);
     fmiState = FMI_STEP_COMPLETE;
     return fmi2OK;
+}
+
+void INTEG_SlimSimulaHelper::takeStepStart(double stepEnd)
+{
+    t_fmuStepStart& at = stepStart;
+    at.whole = model->nextTimedAssign() <= stepEnd;
+    if (at.whole) {
+        saveSnapshot(fmitext::kStepStartKey, at.record);
+    } else {
+        at.dyn.assign(model->dyn, model->dyn + model->nUnknowns);
+        at.der.assign(model->der, model->der + model->nUnknowns);
+        at.ldr.assign(model->ldr, model->ldr + model->nUnknowns);
+        at.unkR.assign(model->unkR, model->unkR + model->nUnkR);
+        at.unkI.assign(model->unkI, model->unkI + model->nUnkI);
+        at.unkS.assign(model->unkS, model->unkS + model->nUnkS);
+        at.continuation = takeContinuation();
+    }
+    at.tstop = model->TSTOP;
+    at.cint = model->CINT;
+}
+
+void INTEG_SlimSimulaHelper::putStepStart()
+{
+    const t_fmuStepStart& at = stepStart;
+    if (at.whole) {
+        restoreSnapshot(fmitext::kStepStartKey, at.record);
+    } else {
+        std::copy(at.dyn.begin(), at.dyn.end(), model->dyn);
+        std::copy(at.der.begin(), at.der.end(), model->der);
+        std::copy(at.ldr.begin(), at.ldr.end(), model->ldr);
+        std::copy(at.unkR.begin(), at.unkR.end(), model->unkR);
+        std::copy(at.unkI.begin(), at.unkI.end(), model->unkI);
+        std::copy(at.unkS.begin(), at.unkS.end(), model->unkS);
+        putContinuation(at.continuation);
+    }
+    model->TSTOP = at.tstop;
+    model->CINT = at.cint;
 }
 
 fmi2Status INTEG_SlimSimulaHelper::fmi2CancelStep()

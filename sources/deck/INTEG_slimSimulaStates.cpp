@@ -11,6 +11,7 @@
 #include "MVC/MVC_stateFiles.h"
 #include "MVC/MVC_variableLines.h"
 #include "core/TKI_base64.h"
+#include "deck/INTEG_fmuStateBytes.h"
 #include "core/TKI_numberText.h"
 #include "core/TKI_stringUtils.h"
 #include "core/TKI_files.h"
@@ -27,27 +28,18 @@
 
 namespace {
 
+// The words of a state's layout (stateLayout) that count the event memory.
+const std::size_t kModelZonesWord = 5;
+const std::size_t kConditionsWord = 6;
+const std::size_t kWhensWord = 7;
+const std::size_t kZonesWord = 8;
+
+// A restore that reports an error of this severity or more is undone.
+const int kRestoreFailureSeverity = 8;
+
 std::string keyOf(std::uint32_t id)
 {
     return fmitext::kStateKeyPrefix + std::to_string(id);
-}
-
-// Whether `size` bytes are a binary state of this model: the fixed part alone, or the fixed part
-// followed by whole lines (an 8-byte length and that many bytes) that end exactly at `size`.
-bool isBinaryStateSize(const fmi2Byte* bytes, size_t size, std::uint64_t fixedPart)
-{
-    if (size == fixedPart) return true;
-    if (size < fixedPart) return false;
-    std::uint64_t at = fixedPart;
-    while (at < size) {
-        if (size - at < sizeof(std::uint64_t)) return false;
-        std::uint64_t length = 0;
-        std::memcpy(&length, bytes + at, sizeof length);
-        at += sizeof length;
-        if (length == 0 || length > size - at) return false;
-        at += length;
-    }
-    return true;
 }
 
 // The event memory in its binary form (see t_fmuEventMemory).
@@ -154,6 +146,69 @@ bool takeEventLine(std::string& text, const t_fmuEventMemory& layout, t_fmuEvent
     return true;
 }
 
+// The continuation as the instance's part of a serialised state: its numbers, then each list as
+// a count and its elements.
+std::string continuationBytes(const t_fmuContinuation& point)
+{
+    std::string bytes;
+    for (const double value : {point.time, point.lastIntegratedTime, point.lastReachedTime, point.periodEnd,
+                               point.stepTarget})
+        fmustate::appendDouble(bytes, value);
+    fmustate::appendU32(bytes, point.newIntegration ? 1u : 0u);
+    fmustate::appendU32(bytes, static_cast<std::uint32_t>(point.method));
+    for (const std::vector<double>* values : {&point.rootValues, &point.methodMemory}) {
+        fmustate::appendU64(bytes, values->size());
+        for (const double value : *values) fmustate::appendDouble(bytes, value);
+    }
+    for (const std::vector<std::uint8_t>* flags :
+         {&point.conditionsTrue, &point.conditionStates, &point.rootsEnabled, &point.whensArmed}) {
+        fmustate::appendU64(bytes, flags->size());
+        bytes.append(flags->begin(), flags->end());
+    }
+    fmustate::appendU64(bytes, point.zoneBranches.size());
+    for (const std::int32_t branch : point.zoneBranches) fmustate::appendU32(bytes, static_cast<std::uint32_t>(branch));
+    return bytes;
+}
+
+// The continuation back from its bytes; false, `point` unchanged, for bytes that do not read
+// whole. A list is never longer than the bytes left could hold.
+bool continuationFromBytes(const std::string& bytes, t_fmuContinuation& point)
+{
+    t_fmuContinuation read;
+    std::size_t at = 0;
+    std::uint32_t word = 0, method = 0;
+    for (double* value : {&read.time, &read.lastIntegratedTime, &read.lastReachedTime, &read.periodEnd,
+                          &read.stepTarget})
+        if (!fmustate::readDouble(bytes, at, *value)) return false;
+    if (!fmustate::readU32(bytes, at, word) || word > 1 || !fmustate::readU32(bytes, at, method)) return false;
+    read.newIntegration = word != 0;
+    read.method = static_cast<std::int32_t>(method);
+    std::uint64_t count = 0;
+    for (std::vector<double>* values : {&read.rootValues, &read.methodMemory}) {
+        if (!fmustate::readU64(bytes, at, count) || count > (bytes.size() - at) / 8) return false;
+        values->resize(static_cast<std::size_t>(count));
+        for (double& value : *values) fmustate::readDouble(bytes, at, value);
+    }
+    for (std::vector<std::uint8_t>* flags :
+         {&read.conditionsTrue, &read.conditionStates, &read.rootsEnabled, &read.whensArmed}) {
+        if (!fmustate::readU64(bytes, at, count) || count > bytes.size() - at) return false;
+        flags->assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
+        at += static_cast<std::size_t>(count);
+        for (const std::uint8_t flag : *flags)
+            if (flag > 1) return false;
+    }
+    if (!fmustate::readU64(bytes, at, count) || count > (bytes.size() - at) / 4) return false;
+    for (std::uint64_t k = 0; k < count; ++k) {
+        fmustate::readU32(bytes, at, word);
+        read.zoneBranches.push_back(static_cast<std::int32_t>(word));
+    }
+    if (at != bytes.size()) return false;
+    read.held = true;
+    point = std::move(read);
+    return true;
+}
+
 }  // namespace
 
 t_fmuState* INTEG_SlimSimulaHelper::findRecord(fmi2FMUstate handle)
@@ -192,6 +247,30 @@ fmi2Status INTEG_SlimSimulaHelper::stateOperationCheck(const char* fatalText, co
     return fmi2OK;
 }
 
+void INTEG_SlimSimulaHelper::saveSnapshot(const std::string& key, t_fmuState& record)
+{
+    INTEG_solver* solver = model->getSolver();
+    if (record.binary) {
+        // As the text form does, the binary form keeps the spent WHENs and the pending time
+        // events among its state lines: without them a restored run fires a spent WHEN again.
+        solver->saveVars(key, "*", solver->eventHandler->saveWhens(), solver->timedAssigns->saveEvents(solver),
+                         T_MEMORY_BIN, false, false);
+    } else {
+        model->SAVE_STATE(key, T_MEMORY, false);
+    }
+    record.continuation = takeContinuation();
+    record.events = takeEventMemory();
+}
+
+void INTEG_SlimSimulaHelper::restoreSnapshot(const std::string& key, const t_fmuState& record)
+{
+    model->RESTORE_VARS(key, "*", record.binary ? T_MEMORY_BIN : T_MEMORY, -1);
+    putContinuation(record.continuation);
+    putEventMemory(record.events);
+    savedRootValues = record.continuation.rootValues;
+    evaluated = false;
+}
+
 fmi2Status INTEG_SlimSimulaHelper::fmi2GetFMUstate(fmi2FMUstate* FMUstate)
 {
     t_fmuState* existing = FMUstate != nullptr ? findRecord(*FMUstate) : nullptr;
@@ -200,17 +279,8 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2GetFMUstate(fmi2FMUstate* FMUstate)
     if (FMUstate == nullptr) return fmi2Error;
     t_fmuState& record = existing != nullptr ? *existing : newRecord();
     *FMUstate = &record;
-    INTEG_solver* solver = model->getSolver();
-    if (binaryStates) {
-        // As the text form does, the binary form keeps the spent WHENs and the pending time
-        // events among its state lines: without them a restored run fires a spent WHEN again.
-        solver->saveVars(keyOf(record.id), "*", solver->eventHandler->saveWhens(),
-                         solver->timedAssigns->saveEvents(solver), T_MEMORY_BIN, false, false);
-    } else {
-        model->SAVE_STATE(keyOf(record.id), T_MEMORY, false);
-    }
-    record.continuation = takeContinuation();
-    record.events = takeEventMemory();
+    record.binary = binaryStates;
+    saveSnapshot(keyOf(record.id), record);
     return fmi2OK;
 }
 
@@ -228,21 +298,51 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2SetFMUstate(fmi2FMUstate FMUstate)
         log(fmi2Warning, fmitext::kWarning, fmitext::kSetInvalidState, "");
         return fmi2Warning;
     }
-    fmi2Status result = fmi2OK;
-    if (record->restoreText.size() < 2) {
-        if (!binaryStates && record->binary) {
-            log(fmi2Warning, fmitext::kWarning, fmitext::kSavedInBinary);
-            return fmi2Warning;
-        }
-        if (binaryStates && !record->binary) {
-            log(fmi2Warning, fmitext::kWarning, fmitext::kSavedInTextual);
-            return fmi2Warning;
-        }
-        model->RESTORE_VARS(keyOf(record->id), "*", binaryStates ? T_MEMORY_BIN : T_MEMORY, -1);
-    } else {
-        result = restoreText(*record);
+    const bool deserialized = record->restoreText.size() >= 2;
+    if (!deserialized && !binaryStates && record->binary) {
+        log(fmi2Warning, fmitext::kWarning, fmitext::kSavedInBinary);
+        return fmi2Warning;
     }
-    if (record->continuation.held && record->restoreText.size() < 2) {
+    if (!deserialized && binaryStates && !record->binary) {
+        log(fmi2Warning, fmitext::kWarning, fmitext::kSavedInTextual);
+        return fmi2Warning;
+    }
+    // A state belongs to an initialised model: set before the initialisation has ended, it would
+    // leave the instance neither initialised nor at the state.
+    if (fmiState == FMI_INSTANTIATED || fmiState == FMI_EXPERIMENT_SET || fmiState == FMI_INITIALIZATION_MODE) {
+        log(fmi2Error, fmitext::kError, fmitext::kSetStateTooEarly);
+        return fmi2Error;
+    }
+    // Whatever the restore meets, the instance is either at the state or as it was.
+    t_fmuState before;
+    saveSnapshot(fmitext::kRollbackKey, before);
+    fmi2Status result = fmi2OK;
+    std::string reason;
+    bool restored = false;
+    try {
+        model->resetErrorsLog(true);
+        if (deserialized) result = restoreText(*record);
+        else model->RESTORE_VARS(keyOf(record->id), "*", binaryStates ? T_MEMORY_BIN : T_MEMORY, -1);
+        const ERROR_INFO error = worstRunError();
+        if (result == fmi2OK && error.severity() >= kRestoreFailureSeverity) reason = error.msg();
+        restored = true;
+    } catch (const ERROR_INFO& error) {
+        reason = error.msg();
+    } catch (const std::exception& error) {
+        reason = error.what();
+    } catch (...) {
+        reason = fmitext::kUnknownFailure;
+    }
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+    if (result == fmi2OK && reason.empty() && !restored) reason = fmitext::kUnknownFailure;
+    if (result != fmi2OK || !reason.empty()) {
+        restoreSnapshot(fmitext::kRollbackKey, before);
+        model->deleteMemoryBuffer(fmitext::kRollbackKey);
+        if (result == fmi2OK) log(fmi2Error, fmitext::kError, fmitext::kSetStateFailed, reason.c_str());
+        return fmi2Error;
+    }
+    model->deleteMemoryBuffer(fmitext::kRollbackKey);
+    if (record->continuation.held) {
         putContinuation(record->continuation);
         timeFromNextStep = false;
     } else {
@@ -250,9 +350,15 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2SetFMUstate(fmi2FMUstate FMUstate)
         savedRootValues.clear();
         timeFromNextStep = true;
     }
-    if (result == fmi2OK) putEventMemory(record->events);
+    putEventMemory(record->events);
+    // The boxes of model exchange start from the state's own values.
+    lastSolvedAlgebraics.clear();
+    stepStartAlgebraics.clear();
+    // A co-simulation instance stands at the state, ready for its next step.
+    if (fmuType == fmi2CoSimulation && (fmiState == FMI_STEP_FAILED || fmiState == FMI_STEP_CANCELED))
+        fmiState = FMI_STEP_COMPLETE;
     evaluated = false;
-    return result;
+    return fmi2OK;
 }
 
 namespace {
@@ -314,6 +420,9 @@ void INTEG_SlimSimulaHelper::putContinuation(const t_fmuContinuation& point)
     // The integration goes on as it went on from the snapshot, not as from restored values.
     solver->restoredPoint = false;
     savedRootValues = point.rootValues;
+    // An instance that has not integrated yet (a fresh one a state moves into) makes the method
+    // the state's IMETHOD names now, so that it takes the method's memory.
+    if (point.method >= 0) solver->checkMethodChange();
     if (INTEG_method* method = solver->currentMethod) {
         // A method made after the state was taken starts as it would have then: afresh.
         if (method->methodIndex == point.method) method->setStepMemory(point.methodMemory);
@@ -456,6 +565,43 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2FreeFMUstate(fmi2FMUstate* FMUstate)
     return fmi2OK;
 }
 
+std::size_t INTEG_SlimSimulaHelper::eventMemorySize()
+{
+    const std::vector<std::uint64_t> counts = stateLayout();
+    // A flag per condition, two per WHEN, a 32-bit branch per ZONE the model keeps.
+    const std::uint64_t zones = std::min(counts[kZonesWord], counts[kModelZonesWord]);
+    return static_cast<std::size_t>(counts[kConditionsWord] + 2 * counts[kWhensWord] + 4 * zones);
+}
+
+std::vector<std::uint64_t> INTEG_SlimSimulaHelper::stateLayout()
+{
+    int conditions = 0, whens = 0, zones = 0, roots = 0;
+    const char** whenNames = nullptr;
+    const char** zoneNames = nullptr;
+    int* offsets = nullptr;
+    if (model->initEvents(conditions, whens, zones, roots, whenNames, zoneNames, offsets) == nullptr)
+        conditions = whens = zones = 0;
+    const auto word = [](int count) { return static_cast<std::uint64_t>(std::max(count, 0)); };
+    return {word(model->nUnknowns), word(model->nStates), word(model->nUnkR), word(model->nUnkI),
+            word(model->nUnkS), word(model->nZones), word(conditions), word(whens), word(zones),
+            model->getMemoryBufferFMIBinSize(std::string())};
+}
+
+std::string INTEG_SlimSimulaHelper::serializedBytes(const t_fmuState& record)
+{
+    fmustate::t_envelope envelope;
+    envelope.form = binaryStates ? fmustate::kBinaryForm : fmustate::kTextualForm;
+    envelope.guid = guid;
+    envelope.layout = stateLayout();
+    // Whether the model's part carries the event memory after its fixed part (binaryStateBytes),
+    // then where the integration stood.
+    const bool memoryInPart = binaryStates && record.events.held;
+    envelope.instancePart = std::string(1, memoryInPart ? '\1' : '\0') + continuationBytes(record.continuation);
+    envelope.modelPart = binaryStates ? binaryStateBytes(record) : textualStateText(record);
+    if (envelope.modelPart.empty()) return std::string();
+    return binaryStates ? fmustate::toBytes(envelope) : fmustate::toText(envelope);
+}
+
 fmi2Status INTEG_SlimSimulaHelper::fmi2SerializedFMUstateSize(fmi2FMUstate FMUstate, size_t* size)
 {
     const fmi2Status check = stateOperationCheck(fmitext::kSizeFatal, fmitext::kSizePending, true);
@@ -474,16 +620,16 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2SerializedFMUstateSize(fmi2FMUstate FMUst
         log(fmi2Warning, fmitext::kWarning, fmitext::kSizeInvalidState);
         return fmi2Warning;
     }
+    const std::string bytes = serializedBytes(*record);
     if (binaryStates) {
-        *size = binaryStateBytes(*record).size();
+        *size = bytes.size();
         return fmi2OK;
     }
-    const std::string text = textualStateText(*record);
-    if (text.empty()) {
+    if (bytes.empty()) {
         log(fmi2Warning, fmitext::kWarning, fmitext::kSizeNoState);
         return fmi2Warning;
     }
-    record->serializedText = base64EncodeText(text);
+    record->serializedText = bytes;
     *size = record->serializedText.size() + 1;
     return fmi2OK;
 }
@@ -505,14 +651,11 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2SerializeFMUstate(fmi2FMUstate FMUstate, 
     std::uint64_t needed = 0;
     std::string bytes;
     if (binaryStates) {
-        bytes = binaryStateBytes(*record);
+        bytes = serializedBytes(*record);
         needed = bytes.size();
     } else {
         // Without a size query just before, the text is prepared here.
-        if (record->serializedText.empty()) {
-            const std::string text = textualStateText(*record);
-            if (!text.empty()) record->serializedText = base64EncodeText(text);
-        }
+        if (record->serializedText.empty()) record->serializedText = serializedBytes(*record);
         needed = record->serializedText.empty() ? 0 : record->serializedText.size() + 1;
     }
     if (needed > size) {
@@ -530,6 +673,12 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2SerializeFMUstate(fmi2FMUstate FMUstate, 
     return fmi2OK;
 }
 
+fmi2Status INTEG_SlimSimulaHelper::refuseBytes(const char* format, const std::string& first, const std::string& second)
+{
+    log(fmi2Error, fmitext::kError, format, first.c_str(), second.c_str());
+    return fmi2Error;
+}
+
 fmi2Status INTEG_SlimSimulaHelper::fmi2DeSerializeFMUstate(const fmi2Byte serializedState[], size_t size,
                                                            fmi2FMUstate* FMUstate)
 {
@@ -542,52 +691,80 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2DeSerializeFMUstate(const fmi2Byte serial
     }
     if (FMUstate == nullptr) return fmi2Error;
     try {
-        const std::uint64_t expected = model->getMemoryBufferFMIBinSize(std::string());
+        // What the bytes are: refused, changing nothing, unless they are a whole, unchanged state
+        // of this model in the form this instance holds its states in.
+        fmustate::t_envelope envelope;
+        fmustate::t_sizes sizes;
+        const fmustate::t_refusal refusal = binaryStates
+                                                ? fmustate::fromBytes(serializedState, size, envelope, sizes)
+                                                : fmustate::fromText(serializedState, size, envelope, sizes);
+        const std::string given = std::to_string(size);
+        switch (refusal) {
+        case fmustate::t_refusal::none: break;
+        case fmustate::t_refusal::notWhole:
+            return refuseBytes(fmitext::kDeserializeNotWhole, std::to_string(sizes.held),
+                               std::to_string(sizes.expected));
+        case fmustate::t_refusal::changed: return refuseBytes(fmitext::kDeserializeChanged, given, given);
+        default:
+            // The other form's bytes are told apart from bytes that are no state.
+            if (binaryStates && fmustate::fromText(serializedState, size, envelope, sizes) == fmustate::t_refusal::none)
+                return refuseBytes(fmitext::kNotBinarySize, given, given);
+            if (!binaryStates && fmustate::looksLikeBytes(serializedState, size))
+                return refuseBytes(fmitext::kBinarySizedText, given, given);
+            return refuseBytes(fmitext::kDeserializeNotAState, given, given);
+        }
+        if (envelope.form != (binaryStates ? fmustate::kBinaryForm : fmustate::kTextualForm))
+            return refuseBytes(binaryStates ? fmitext::kNotBinarySize : fmitext::kBinarySizedText, given, given);
+        if (envelope.guid != guid) return refuseBytes(fmitext::kDeserializeOtherModel, envelope.guid, guid);
+        if (envelope.layout != stateLayout()) return refuseBytes(fmitext::kDeserializeOtherLayout, given, given);
+        const std::string& instancePart = envelope.instancePart;
+        t_fmuContinuation continuation;
+        if (instancePart.empty() || static_cast<unsigned char>(instancePart[0]) > 1 ||
+            !continuationFromBytes(instancePart.substr(1), continuation))
+            return refuseBytes(fmitext::kDeserializeNotAState, given, given);
+        const bool memoryInPart = instancePart[0] == '\1';
+
         const t_fmuEventMemory layout = takeEventMemory();
+        const std::string& part = envelope.modelPart;
         t_fmuEventMemory events;
         std::string modelBytes;
         std::string text;
         if (binaryStates) {
-            // The event memory after the fixed part, or (a state of the earlier form) none.
-            const std::size_t memoryBytes = eventMemoryToBytes(layout).size();
-            if (memoryBytes > 0 && size >= expected + memoryBytes &&
-                eventMemoryFromBytes(serializedState + expected, layout, events)) {
-                modelBytes.assign(serializedState, static_cast<std::size_t>(expected));
-                modelBytes.append(serializedState + expected + memoryBytes, size - expected - memoryBytes);
-                if (!isBinaryStateSize(modelBytes.data(), modelBytes.size(), expected)) events = t_fmuEventMemory();
-            }
-            if (!events.held) modelBytes.assign(serializedState, size);
-            if (!isBinaryStateSize(modelBytes.data(), modelBytes.size(), expected)) {
-                log(fmi2Warning, fmitext::kWarning, fmitext::kNotBinarySize);
-                return fmi2Warning;
+            // The event memory after the fixed part when the state carries it (one taken in model
+            // exchange); an instance of co-simulation has none to take it into.
+            modelBytes = part;
+            if (memoryInPart) {
+                const auto fixed = static_cast<std::size_t>(model->getMemoryBufferFMIBinSize(std::string()));
+                const std::size_t memoryBytes = eventMemorySize();
+                if (part.size() < fixed + memoryBytes ||
+                    (layout.held && !eventMemoryFromBytes(part.data() + fixed, layout, events)))
+                    return refuseBytes(fmitext::kDeserializeOtherLayout, given, given);
+                modelBytes.erase(fixed, memoryBytes);
             }
         } else {
-            if (size == expected) {
-                log(fmi2Warning, fmitext::kWarning, fmitext::kBinarySizedText);
-                return fmi2Warning;
-            }
-            // Up to the zero byte, never beyond the bytes given.
-            const void* zero = std::memchr(serializedState, '\0', size);
-            const size_t length = zero != nullptr ? static_cast<const fmi2Byte*>(zero) - serializedState : size;
-            text = base64DecodeText(std::string(serializedState, length));
-            if (!takeEventLine(text, layout, events)) {
-                log(fmi2Warning, fmitext::kWarning, fmitext::kEventStateMismatch);
-                return fmi2Warning;
-            }
+            text = part;
+            if (!takeEventLine(text, layout, events)) return refuseBytes(fmitext::kEventStateMismatch, given, given);
         }
         t_fmuState* existing = findRecord(*FMUstate);
         t_fmuState& record = existing != nullptr ? *existing : newRecord();
         if (binaryStates) {
+            // The model layer checks its own bytes: refused, they leave its buffer as it was.
+            model->resetErrorsLog(true);
             model->setMemoryBufferFMIBin(keyOf(record.id), modelBytes.data(), modelBytes.size());
+            if (worstRunError().severity() > 0) {
+                if (existing == nullptr) fmuStates.erase(keyOf(record.id));
+                return refuseBytes(fmitext::kDeserializeOtherLayout, given, given);
+            }
             record.restoreText.clear();
         } else {
             record.restoreText = text;
         }
-        record.continuation = t_fmuContinuation();
+        record.binary = binaryStates;
+        record.continuation = continuation;
         record.events = events;
         *FMUstate = &record;
     } catch (...) {
-        return fmi2Warning;
+        return refuseBytes(fmitext::kDeserializeNotAState, std::to_string(size), std::string());
     }
     return fmi2OK;
 }

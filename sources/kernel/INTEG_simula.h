@@ -35,6 +35,7 @@
 #include "core/TKI_enumNames.h"
 #include "core/INTEG_variable.h"
 #include "core/ZELINT_export.h"
+#include "kernel/INTEG_fmiVariable.h"
 #include "kernel/INTEG_functions.h"
 #include "kernel/INTEG_modelCallbacks.h"
 
@@ -1168,6 +1169,10 @@ public:
     const char* experimentDir = nullptr;
     const char* programmeVersionText = nullptr;
     const char* libsVersionText = nullptr;
+    // The deck as an FMU: its FMI-visible variables as its description declares them, entry k
+    // for value reference k + 1; null (and 0) for a model that is no FMU.
+    const t_fmiVariable* fmiVariables = nullptr;
+    std::int32_t nFmiVariables = 0;
 
     // --- links and bookkeeping ----------------------------------------------------------------
     // The model that owns this internal model; not owned.

@@ -562,6 +562,12 @@ public:
     // End of the current communication interval and the time the method is asked to reach.
     double periodEnd = -1.0;
     double stepTarget = -1.0;
+    // A fixed-step method's grid in the current interval: its start, the interval end it was
+    // laid for and the number of the current target (the target is start + number * step, the
+    // last one the interval end itself).
+    double fixedGridStart = 0.0;
+    double fixedGridEnd = -2.0;
+    int fixedGridIndex = 0;
     // TIME after the last step or steady solve, and TIME reached by the last step
     // (-2147483648.0: the next integration is a new one).
     double lastIntegratedTime = -2147483648.0;
@@ -569,6 +575,13 @@ public:
     // TIME at the start of the last steady solve; -1.0 none.
     double lastSteadyTime = -1.0;
     bool newIntegration = true;
+    // While above 0, the integration statements take at most this many steps (counted in
+    // stepsTaken, which the setter resets; an event is a step) and then end as at INTEG_END with
+    // stepLimitReached set: an FMI step's bound on its work, whether a method's stability keeps
+    // its steps short or events pile up at one time.
+    int stepLimit = 0;
+    int stepsTaken = 0;
+    bool stepLimitReached = false;
     // While set, the integration statements integrate nothing: a step answers INTEG_END at once
     // and TIME, the states and the integration's own marks stay as they are. The FMI instance
     // runs the experiment body so at the end of its initialisation, for what the body does

@@ -215,6 +215,12 @@ t_statusIntegration INTEG_solver::stepOnce(double pointId, int* errorCode, std::
         endIntegration(pointId, false);
         return INTEG_END;
     }
+    if (stepLimit > 0 && stepsTaken >= stepLimit) {
+        stepLimitReached = true;
+        endIntegration(pointId, true);
+        return INTEG_END;
+    }
+    ++stepsTaken;
 
     if (!rootValuesRestored)
         eventHandler->evalRootFunctions(model.TIME, model.dyn, model.ldr, previousRootValues.get());
@@ -391,12 +397,24 @@ bool INTEG_solver::beginStep()
     const bool starting = newIntegration || model.TIME != lastReachedTime;
     const bool fixedStep = currentMethod != nullptr && currentMethod->fixedStepMethod;
     if (fixedStep) {
-        const double h = model.NSTEPS > 0 ? model.CINT / model.NSTEPS : model.CINT;
+        const int steps = model.NSTEPS > 0 ? model.NSTEPS : 1;
+        const double h = model.CINT / steps;
+        // The targets lie on the interval's own grid, its start plus a multiple of h, and the
+        // last one is the interval's end: a sum of steps would fall behind both.
+        if (starting || periodEnd != fixedGridEnd || model.TIME < fixedGridStart) {
+            fixedGridStart = model.TIME;
+            fixedGridEnd = periodEnd;
+            fixedGridIndex = 0;
+            stepTarget = model.TIME;
+        }
         // A step that stopped short of its target (an event, a time event) leaves the target
         // where it was, so that no step is longer than h.
-        const bool reached = model.TIME >= stepTarget - kTimeTolerance;
-        const double target = reached ? stepTarget + h : stepTarget;
-        stepTarget = periodEnd == -1.0 ? target : std::min(target, periodEnd);
+        if (model.TIME >= stepTarget - kTimeTolerance) {
+            ++fixedGridIndex;
+            stepTarget = fixedGridIndex >= steps && periodEnd != -1.0 ? periodEnd
+                                                                       : fixedGridStart + fixedGridIndex * h;
+        }
+        if (periodEnd != -1.0) stepTarget = std::min(stepTarget, periodEnd);
     } else {
         stepTarget = model.forceStopCint ? periodEnd : model.TSTOP;
     }

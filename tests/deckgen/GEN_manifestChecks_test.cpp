@@ -163,10 +163,12 @@ TEST(ManifestChecks, RefusalsNameTheProblem)
         {"FMU derivative without its state", Base::Tj1, {{File::Spec, "P    13  E", "P    -   E"}},
          "WFA': an FMI-visible derivative needs its state FMI-visible too"},
         {"FMI word unknown", Base::Tj1, {{File::Spec, "fmi=tunable", "fmi=adjustable"}},
-         "fmi= takes an FMI causality (parameter, input, output, local) and a variability (constant, fixed, "
-         "tunable, discrete, continuous), not \"adjustable\""},
+         "fmi= takes an FMI causality (parameter, input, output, local), a variability (constant, fixed, "
+         "tunable, discrete, continuous) and an initial (exact, approx, calculated), not \"adjustable\""},
         {"FMI variability twice", Base::Tj1, {{File::Spec, "fmi=tunable", "fmi=tunable,fixed"}},
-         "fmi= gives the causality or the variability twice"},
+         "fmi= gives the causality, the variability or the initial twice"},
+        {"FMI initial the standard refuses", Base::Tj1, {{File::Spec, "fmi=tunable", "fmi=tunable,approx"}},
+         "XJ: initial approx is not allowed for causality parameter with variability tunable"},
         {"FMI words without a value reference", Base::Tj1,
          {{File::Spec, "0.1      -     -      P   P    -   E\n", "0.1      -     -      P   P    -   E   fmi=tunable\n"}},
          "TAUWF: fmi= belongs to an FMI-visible variable"},

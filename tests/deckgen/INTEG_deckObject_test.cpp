@@ -62,14 +62,26 @@ struct TurbojetDeck {
     {
         if (processDeck == &deck) processDeck = nullptr;
     }
-    // init with its standard output.
+    // init with the deck's progress lines ("Deck: ..."), which go to the model's screen.
     bool start(std::string* output = nullptr)
     {
+        const std::size_t before = capturedScreen().size();
         testing::internal::CaptureStdout();
         const bool started = deck.init();
-        const std::string printed = testing::internal::GetCapturedStdout();
-        if (output != nullptr) *output = printed;
+        testing::internal::GetCapturedStdout();
+        if (output != nullptr) *output = deckLines(capturedScreen().substr(before));
         return started;
+    }
+    static std::string deckLines(const std::string& screen)
+    {
+        std::string lines;
+        for (std::size_t from = 0; from < screen.size();) {
+            std::size_t end = screen.find('\n', from);
+            end = end == std::string::npos ? screen.size() : end + 1;
+            if (screen.compare(from, 6, "Deck: ") == 0) lines += screen.substr(from, end - from);
+            from = end;
+        }
+        return lines;
     }
 
     gentest::DeckModel model;

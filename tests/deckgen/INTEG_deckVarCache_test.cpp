@@ -39,9 +39,10 @@ struct TurbojetDeck {
             << errors;
         solver = model.getSolver();
         config = solver->deckConfigAddress();
-        testing::internal::CaptureStdout();
+        // The phase's progress lines go to the model's screen.
+        const std::size_t before = capturedScreen().size();
         loaded = deck.deck_loadSupplierConfig(config, errors);
-        progress = testing::internal::GetCapturedStdout();
+        progress = capturedScreen().substr(before);
         EXPECT_TRUE(loaded) << errors;
         deck.deckVarMap = &config->vars;
     }
@@ -214,9 +215,9 @@ TEST(DeckVarCache, UnreadableConfigurationFailsThePhaseWithTheReadersMessage)
     TKI_deckFileStore::clear();
     TKI_deckConfig config;
     std::string errors = "earlier\n";
-    testing::internal::CaptureStdout();
+    const std::size_t before = capturedScreen().size();
     EXPECT_FALSE(t.deck.deck_loadSupplierConfig(&config, errors));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("end of reading cardpack - phase1."), std::string::npos);
+    EXPECT_NE(capturedScreen().substr(before).find("end of reading cardpack - phase1."), std::string::npos);
     EXPECT_EQ(errors.rfind("earlier\n", 0), 0u);
     EXPECT_GT(errors.size(), 8u);
 }

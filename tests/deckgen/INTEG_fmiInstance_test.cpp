@@ -22,6 +22,7 @@
 #include "core/TKI_manager.h"
 #include "deck/INTEG_SlimSimulaHelper.h"
 #include "deck/INTEG_deck.h"
+#include "deck/INTEG_fmuStateBytes.h"
 #include "deck/ZELINT_deckFmi2.h"
 #include "deckfiles/TKI_deckFileStore.h"
 #include "solver/INTEG_solver.h"
@@ -80,6 +81,9 @@ struct Logged {
     std::string text;
 };
 std::vector<Logged> s_logged;
+// The lines the runtime prints elsewhere, which an instance hands to its logger under the
+// standard's categories (start-up, progress, the event trace), apart from its own messages.
+std::vector<Logged> s_traced;
 // Called back from inside the logger (the step's error), with the instance.
 std::function<void()> s_inLogger;
 
@@ -91,8 +95,21 @@ void logger(fmi2ComponentEnvironment, fmi2String instance, fmi2Status status, fm
     va_start(arguments, message);
     std::vsnprintf(text, sizeof text, message, arguments);
     va_end(arguments);
+    const std::string kind = category;
+    if (kind == "logAll" || kind == "logEvents" || kind == "logStatusWarning") {
+        s_traced.push_back({instance, status, category, text});
+        return;
+    }
     s_logged.push_back({instance, status, category, text});
     if (s_inLogger) s_inLogger();
+}
+
+// The lines the logger took as trace from position `mark` on, one per line.
+std::string tracedSince(std::size_t mark)
+{
+    std::string text;
+    for (std::size_t k = mark; k < s_traced.size(); ++k) text += s_traced[k].text + "\n";
+    return text;
 }
 
 const fmi2CallbackFunctions kCallbacks = {&logger, nullptr, nullptr, nullptr, nullptr};
@@ -103,6 +120,7 @@ protected:
     {
         TKI_deckFileStore::clear();
         s_logged.clear();
+        s_traced.clear();
         s_inLogger = nullptr;
         FlippingTurbojet::flipping = false;
     }
@@ -197,7 +215,7 @@ TEST_F(FmiInstance, TheStateMachineAsOneTable)
          "4303333333433", "A939999999A99"},
         {"fmi2ExitInitializationMode", [&] { return deckFmi2HelpExitInitializationMode(instance); },
          "4330333333433", "A994999999A99"},
-        {"fmi2GetReal", [&] { return deckFmi2HelpGetReal(instance, &n, 1, &value); }, "4330050000400",
+        {"fmi2GetReal", [&] { return deckFmi2HelpGetReal(instance, &wfcmd, 1, &value); }, "4330050000400",
          ".99.........."},
         {"fmi2SetReal", [&] { return deckFmi2HelpSetReal(instance, &wfcmd, 1, &value); }, "4000033333400",
          ".....99999..."},
@@ -485,12 +503,12 @@ TEST_F(FmiInstance, BinaryStatesMoveIntoAFreshInstance)
     ASSERT_TRUE(startEngine());
     s_logged.clear();
     fmi2FMUstate moved = nullptr;
-    EXPECT_EQ(deckFmi2HelpDeSerializeFMUstate(instance, bytes.data(), size + 1, &moved), fmi2Warning);
+    EXPECT_EQ(deckFmi2HelpDeSerializeFMUstate(instance, bytes.data(), size + 1, &moved), fmi2Error);
     EXPECT_EQ(moved, nullptr);
     ASSERT_EQ(s_logged.size(), 1u);
-    EXPECT_EQ(s_logged[0].status, fmi2Warning);
-    EXPECT_EQ(s_logged[0].text,
-              "The file treated as if containing a binary state is not the expected size. Maybe it is a textual file.");
+    EXPECT_EQ(s_logged[0].status, fmi2Error);
+    EXPECT_EQ(s_logged[0].text, "Impossible to deserialize FMU state: the state is not whole (it holds " +
+                                    std::to_string(size + 1) + " of its " + std::to_string(size) + " bytes).");
     ASSERT_EQ(deckFmi2HelpDeSerializeFMUstate(instance, bytes.data(), size, &moved), fmi2OK);
     ASSERT_NE(moved, nullptr);
     ASSERT_EQ(deckFmi2HelpSetFMUstate(instance, moved), fmi2OK);
@@ -543,9 +561,9 @@ TEST_F(FmiInstance, AFlippingZoneStopsTheEventIteration)
     ASSERT_NE(make(fmi2ModelExchange, &factoryOf<FlippingTurbojet>), nullptr);
     ASSERT_TRUE(start());
     FlippingTurbojet::flipping = true;
-    testing::internal::CaptureStdout();
+    const std::size_t mark = s_traced.size();
     const fmi2Status status = deckFmi2HelpEnterEventMode(instance);
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = tracedSince(mark);
     FlippingTurbojet::flipping = false;
     EXPECT_EQ(status, fmi2Error);
     EXPECT_EQ(instance->fmiState, FMI_EVENT_MODE);
@@ -554,20 +572,21 @@ TEST_F(FmiInstance, AFlippingZoneStopsTheEventIteration)
          at = output.find("ZONE[1]: changes to branch", at + 1))
         ++branchLines;
     EXPECT_EQ(branchLines, 5001u);
-    const std::string tail = "[TIME 0]  *** ERROR *** Cannot converge after an event occurs\n"
-                             "[TIME 0]  *** ERROR *** Probably a ZONE changes continuously\n";
-    ASSERT_GE(output.size(), tail.size());
-    EXPECT_EQ(output.substr(output.size() - tail.size()), tail);
-    ASSERT_EQ(s_logged.size(), 1u);
-    EXPECT_EQ(s_logged[0].status, fmi2Error);
-    EXPECT_EQ(s_logged[0].category, "error");
-    EXPECT_EQ(s_logged[0].text, "Some error occurred during the event execution.");
+    // The two lines say why, the message what failed.
+    ASSERT_EQ(s_logged.size(), 3u);
+    EXPECT_EQ(s_logged[0].text, "[TIME 0]  *** ERROR *** Cannot converge after an event occurs");
+    EXPECT_EQ(s_logged[1].text, "[TIME 0]  *** ERROR *** Probably a ZONE changes continuously");
+    EXPECT_EQ(s_logged[1].status, fmi2Error);
+    EXPECT_EQ(s_logged[2].status, fmi2Error);
+    EXPECT_EQ(s_logged[2].category, "error");
+    EXPECT_EQ(s_logged[2].text, "Some error occurred during the event execution.");
 }
 
-// Where a step starts: the model's TIME, when the communication point lies within TOLERANCE of
-// it; a point further away is refused and changes nothing. A stop time already reached moves to
-// the step's end. Values in powers of two, so that the differences are exact.
-TEST_F(FmiInstance, AStepStartsAtTheModelsTimeWithinTheTolerance)
+// Where a step starts: the master's communication point, when it lies within a few units in the
+// last place of the model's TIME; a point further away is refused and changes nothing, whatever
+// TOLERANCE says. A stop time already reached moves to the step's end. Values in powers of two,
+// so that the differences are exact.
+TEST_F(FmiInstance, AStepStartsAtTheMastersPointWithinAFewUnitsInTheLastPlace)
 {
     const double h = 0.125, tolerance = 0.0078125;
     struct Case {
@@ -579,8 +598,8 @@ TEST_F(FmiInstance, AStepStartsAtTheModelsTimeWithinTheTolerance)
         double endStop;  // TSTOP after it
     };
     const Case cases[] = {
-        {"the point within the tolerance", 0.25 + tolerance, 3.0, fmi2OK, 0.375, 3.0},
-        {"the point beyond it", 0.25 + 2 * tolerance, 3.0, fmi2Error, 0.25, 3.0},
+        {"the point a unit in the last place away", std::nextafter(0.25, 1.0), 3.0, fmi2OK, 0.375, 3.0},
+        {"the point within the tolerance", 0.25 + tolerance, 3.0, fmi2Error, 0.25, 3.0},
         {"the stop time reached", 0.25, 0.25, fmi2OK, 0.375, 0.375},
         {"the stop time reached, the point beyond", 0.25 + 2 * tolerance, 0.25, fmi2Error, 0.25, 0.25},
     };
@@ -667,17 +686,18 @@ TEST_F(FmiInstance, AWhenFiresOncePerRiseOfItsCondition)
     };
     ASSERT_TRUE(set(tstep, 1.0));
     ASSERT_TRUE(set(nlim, 1e6));
+    const std::size_t started = s_traced.size();
     ASSERT_TRUE(start());
-    EXPECT_TRUE(whenLines(printed).empty());
+    EXPECT_TRUE(whenLines(tracedSince(started)).empty());
     // One event at `time`: its WHEN lines, and the limiter's count after it.
     const auto event = [&](double time, std::vector<std::string>& lines, int& count) {
         fmi2EventInfo info{};
         if (deckFmi2HelpNewDiscreteStates(instance, &info) != fmi2OK) return false;
         if (deckFmi2HelpEnterContinuousTimeMode(instance) != fmi2OK) return false;
         if (deckFmi2HelpSetTime(instance, time) != fmi2OK) return false;
-        testing::internal::CaptureStdout();
+        const std::size_t mark = s_traced.size();
         const fmi2Status status = deckFmi2HelpEnterEventMode(instance);
-        lines = whenLines(testing::internal::GetCapturedStdout());
+        lines = whenLines(tracedSince(mark));
         return status == fmi2OK && deckFmi2HelpGetInteger(instance, &hits, 1, &count) == fmi2OK;
     };
     struct Step {
@@ -709,8 +729,9 @@ TEST_F(FmiInstance, AWhenFiresOncePerRiseOfItsCondition)
 // Model exchange: an FMU state holds the event memory (the conditions' truth, the WHENs' flags,
 // the ZONE's branch), in both forms. A state taken before the fuel step's event, set back after
 // it, lets the event fire again, in the instance and in a fresh one the bytes move into; the
-// binary bytes carry the memory where the layout's description says. A state of the earlier form
-// (without it) still reads and leaves the memory alone; one whose memory does not fit is refused.
+// model's part of the binary bytes carries the memory where the layout's description says. A
+// state whose part has no memory (one taken in co-simulation) reads and leaves the memory alone;
+// one whose memory does not fit is refused.
 TEST_F(FmiInstance, AModelExchangeStateHoldsTheEventMemory)
 {
     const char* const fired = "[TIME: 1]  WHEN executed; condition: TIME >= TSTEP";
@@ -728,10 +749,10 @@ TEST_F(FmiInstance, AModelExchangeStateHoldsTheEventMemory)
     };
     // The event at 1 s: the WHEN lines it printed; back in continuous-time mode.
     const auto eventAtOne = [&] {
-        testing::internal::CaptureStdout();
+        const std::size_t mark = s_traced.size();
         const bool entered =
             deckFmi2HelpSetTime(instance, 1.0) == fmi2OK && deckFmi2HelpEnterEventMode(instance) == fmi2OK;
-        const std::vector<std::string> lines = whenLines(testing::internal::GetCapturedStdout());
+        const std::vector<std::string> lines = whenLines(tracedSince(mark));
         fmi2EventInfo info{};
         EXPECT_TRUE(entered && deckFmi2HelpNewDiscreteStates(instance, &info) == fmi2OK &&
                     deckFmi2HelpEnterContinuousTimeMode(instance) == fmi2OK);
@@ -769,8 +790,25 @@ TEST_F(FmiInstance, AModelExchangeStateHoldsTheEventMemory)
         EXPECT_FALSE(instance->whenActive[0]);
         EXPECT_EQ(eventAtOne(), std::vector<std::string>{fired});
 
-        // The forms without the memory, and with a memory of other counts.
-        std::vector<fmi2Byte> earlier = bytes, misfit = bytes;
+        // The model's part of the state inside its envelope, and the same envelope around the
+        // part without the memory (as a state taken in co-simulation) and with a memory of other
+        // counts.
+        fmustate::t_envelope envelope;
+        fmustate::t_sizes sizes;
+        ASSERT_EQ(binary ? fmustate::fromBytes(bytes.data(), size, envelope, sizes)
+                         : fmustate::fromText(bytes.data(), size, envelope, sizes),
+                  fmustate::t_refusal::none);
+        const std::string part = envelope.modelPart;
+        // (The instance part's first byte says whether the model's part carries the memory.)
+        const auto wrapped = [&](const std::string& other, bool withMemory) {
+            fmustate::t_envelope changed = envelope;
+            changed.modelPart = other;
+            if (binary) changed.instancePart[0] = withMemory ? '\1' : '\0';
+            std::string b = binary ? fmustate::toBytes(changed) : fmustate::toText(changed);
+            if (!binary) b += '\0';
+            return std::vector<fmi2Byte>(b.begin(), b.end());
+        };
+        std::string earlierPart = part, misfitPart = part;
         const std::size_t memoryBytes = 3 + 2 * 2 + 4;
         if (binary) {
             const std::size_t fixed = instance->model->getMemoryBufferFMIBinSize(std::string());
@@ -778,31 +816,26 @@ TEST_F(FmiInstance, AModelExchangeStateHoldsTheEventMemory)
             // each a 64-bit length and the text with its NUL.
             const std::string textsItem = "@STRING_VALUES 1";
             const std::size_t textBytes = 8 + textsItem.size() + 1 + 8 + std::string("NORMAL").size() + 1;
-            EXPECT_EQ(size, fixed + memoryBytes + textBytes);
-            EXPECT_EQ(std::string(&bytes[fixed + memoryBytes + 8]), textsItem);
+            EXPECT_EQ(part.size(), fixed + memoryBytes + textBytes);
+            EXPECT_EQ(std::string(&part[fixed + memoryBytes + 8]), textsItem);
             EXPECT_EQ(offsetOf("condition[1]"), fixed);
-            EXPECT_EQ(bytes[offsetOf("condition[1]")], 0);
-            EXPECT_EQ(bytes[offsetOf("whenActive[1]")], 0);
-            EXPECT_EQ(bytes[offsetOf("whenExecuted[2]")], 0);
+            EXPECT_EQ(part[offsetOf("condition[1]")], 0);
+            EXPECT_EQ(part[offsetOf("whenActive[1]")], 0);
+            EXPECT_EQ(part[offsetOf("whenExecuted[2]")], 0);
             std::int32_t branch = -2;
-            std::memcpy(&branch, &bytes[offsetOf("zoneBranch[1]")], sizeof branch);
+            std::memcpy(&branch, &part[offsetOf("zoneBranch[1]")], sizeof branch);
             EXPECT_EQ(branch, instance->model->zoneBranches[0]);
-            earlier.erase(earlier.begin() + static_cast<std::ptrdiff_t>(fixed),
-                          earlier.begin() + static_cast<std::ptrdiff_t>(fixed + memoryBytes));
-            misfit[offsetOf("whenActive[1]")] = 2;
+            earlierPart.erase(fixed, memoryBytes);
+            misfitPart[offsetOf("whenActive[1]")] = 2;
         } else {
-            const std::string text = base64DecodeText(bytes.data());
-            const std::size_t line = text.rfind("\n@FMI_EVENT_STATE ");
-            ASSERT_NE(line, std::string::npos) << text;
+            const std::size_t line = part.rfind("\n@FMI_EVENT_STATE ");
+            ASSERT_NE(line, std::string::npos) << part;
             // At 0.5 s the nozzle is choked (the third condition) and neither WHEN has run.
-            EXPECT_EQ(text.substr(line + 1, 27), "@FMI_EVENT_STATE 001 00 00 ");
-            const auto encoded = [](const std::string& t) {
-                const std::string b = base64EncodeText(t);
-                return std::vector<fmi2Byte>(b.c_str(), b.c_str() + b.size() + 1);
-            };
-            earlier = encoded(text.substr(0, line) + '\0');
-            misfit = encoded(text.substr(0, line) + "\n@FMI_EVENT_STATE 01 00 00 0" + '\0');
+            EXPECT_EQ(part.substr(line + 1, 27), "@FMI_EVENT_STATE 001 00 00 ");
+            earlierPart = part.substr(0, line) + '\0';
+            misfitPart = part.substr(0, line) + "\n@FMI_EVENT_STATE 01 00 00 0" + '\0';
         }
+        const std::vector<fmi2Byte> earlier = wrapped(earlierPart, false), misfit = wrapped(misfitPart, true);
         // Into a fresh instance: the bytes as taken fire the event again; the earlier form reads
         // and leaves the spent WHEN spent.
         deckFmi2HelpFreeInstance(instance);
@@ -819,13 +852,11 @@ TEST_F(FmiInstance, AModelExchangeStateHoldsTheEventMemory)
         EXPECT_TRUE(eventAtOne().empty());
         s_logged.clear();
         fmi2FMUstate refused = nullptr;
-        EXPECT_EQ(deckFmi2HelpDeSerializeFMUstate(instance, misfit.data(), misfit.size(), &refused), fmi2Warning);
+        EXPECT_EQ(deckFmi2HelpDeSerializeFMUstate(instance, misfit.data(), misfit.size(), &refused), fmi2Error);
         EXPECT_EQ(refused, nullptr);
         ASSERT_EQ(s_logged.size(), 1u);
-        EXPECT_EQ(s_logged[0].text,
-                  binary ? "The file treated as if containing a binary state is not the expected size. Maybe it is a "
-                           "textual file."
-                         : "Impossible to deserialize FMU state: its event memory does not fit this model.");
+        EXPECT_EQ(s_logged[0].text, binary ? "Impossible to deserialize FMU state: its layout does not fit this model."
+                                           : "Impossible to deserialize FMU state: its event memory does not fit this model.");
         deckFmi2HelpFreeInstance(instance);
         instance = nullptr;
     }
@@ -860,4 +891,42 @@ TEST_F(FmiInstance, ValuesSetBeforeTheInitialisationOutliveIt)
         deckFmi2HelpFreeInstance(instance);
         instance = nullptr;
     }
+}
+
+// A restore the model cannot take (the binary snapshot gone from the model behind the instance's
+// back) is refused with the model's reason and undone: the instance is where it was, and its
+// steps go on as if the state had not been asked for.
+TEST_F(FmiInstance, ARestoreTheModelCannotTakeLeavesTheInstanceAsItWas)
+{
+    ASSERT_NE(make(), nullptr);
+    instance->model->FMI_FORCE_BINARY_STATE = true;
+    ASSERT_TRUE(start());
+    stepsOf(instance, 0, 3);
+    fmi2FMUstate state = nullptr;
+    ASSERT_EQ(deckFmi2HelpGetFMUstate(instance, &state), fmi2OK);
+    const std::vector<std::vector<double>> ahead = stepsOf(instance, 3, 2);
+    testing::internal::CaptureStdout();
+    instance->model->DELETE_STATE_BIN("state1");
+    testing::internal::GetCapturedStdout();
+    s_logged.clear();
+    EXPECT_EQ(deckFmi2HelpSetFMUstate(instance, state), fmi2Error);
+    ASSERT_EQ(s_logged.size(), 1u);
+    EXPECT_EQ(s_logged[0].status, fmi2Error);
+    EXPECT_EQ(s_logged[0].text.rfind("[fmi2SetFMUState] Impossible to set state: the model could not take it (", 0),
+              0u)
+        << s_logged[0].text;
+    EXPECT_NE(s_logged[0].text.find("state1 not found); the instance is as it was."), std::string::npos)
+        << s_logged[0].text;
+    EXPECT_EQ(instance->fmiState, FMI_STEP_COMPLETE);
+    EXPECT_NEAR(instance->model->TIME, 0.5, 1e-12);
+    // The instance with the same two steps behind it, taken without the refused call.
+    const std::vector<std::vector<double>> on = stepsOf(instance, 5, 2);
+    deckFmi2HelpFreeInstance(instance);
+    instance = nullptr;
+    ASSERT_NE(make(), nullptr);
+    instance->model->FMI_FORCE_BINARY_STATE = true;
+    ASSERT_TRUE(start());
+    stepsOf(instance, 0, 5);
+    EXPECT_EQ(stepsOf(instance, 5, 2), on);
+    EXPECT_EQ(ahead.size(), 2u);
 }

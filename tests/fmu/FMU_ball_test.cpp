@@ -404,3 +404,44 @@ TEST(BallFmu, TunableParametersTakeEffectBetweenSteps)
     const fmutest::QuietOutput quiet;
     fmutest::expectTunablesTakeEffect(fmu(), description(), {}, {{"G", 5.0}, {"E", 0.5}}, 20, 0.1, 3);
 }
+
+// A co-simulation state serialised after 1 s and set in an instance of another copy of the FMU
+// (unzipped and loaded afresh, as another process would): the steps after it, across the first
+// impact, are the first instance's to the last bit, the adaptive method's step size included.
+TEST(BallFmu, ASerializedStateGoesOnBitForBitInAnotherCopy)
+{
+    const fmutest::QuietOutput quiet;
+    const auto steps = [](const fmutest::Library& f, const fmutest::Instance& ball, int from, int to) {
+        std::vector<std::string> rows;
+        for (int k = from; k < to; ++k) {
+            EXPECT_EQ(f.fmi2DoStep(ball.component(), fmutest::communicationPoint(k, 0.1), 0.1, fmi2True), fmi2OK) << k;
+            char row[160];
+            std::snprintf(row, sizeof row, "%.17g %.17g %.17g %d %.17g", ball.real("H"), ball.real("V"),
+                          ball.real("X"), ball.integer("NBOUNCE"), ball.real("TLAST"));
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    std::vector<fmi2Byte> bytes;
+    std::vector<std::string> ahead;
+    {
+        fmutest::Instance ball(fmu(), description(), fmi2CoSimulation);
+        ASSERT_TRUE(ball.start(0.0, 4.0));
+        steps(fmu(), ball, 0, 10);
+        fmi2FMUstate state = nullptr;
+        size_t size = 0;
+        ASSERT_EQ(fmu().fmi2GetFMUstate(ball.component(), &state), fmi2OK);
+        ASSERT_EQ(fmu().fmi2SerializedFMUstateSize(ball.component(), state, &size), fmi2OK);
+        bytes.resize(size);
+        ASSERT_EQ(fmu().fmi2SerializeFMUstate(ball.component(), state, bytes.data(), size), fmi2OK);
+        ahead = steps(fmu(), ball, 10, 20);
+    }
+    const fmutest::Unit& other = fmutest::freshUnit(FMU_FILE, FMU_IDENTIFIER);
+    fmutest::Instance moved(*other.library, other.description, fmi2CoSimulation);
+    ASSERT_TRUE(moved.start(0.0, 4.0));
+    fmi2FMUstate state = nullptr;
+    ASSERT_EQ(other.library->fmi2DeSerializeFMUstate(moved.component(), bytes.data(), bytes.size(), &state), fmi2OK);
+    ASSERT_EQ(other.library->fmi2SetFMUstate(moved.component(), state), fmi2OK);
+    EXPECT_EQ(steps(*other.library, moved, 10, 20), ahead);
+    EXPECT_EQ(moved.integer("NBOUNCE"), 1);
+}

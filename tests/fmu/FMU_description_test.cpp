@@ -161,7 +161,7 @@ TEST(FmuDescription, TheCheckerKnowsEveryCombinationWritten)
         if (v.causality == "output") {
             broken([](std::string e) { return replaced(e, "causality=\"output\"", "causality=\"local\""); },
                    "ModelStructure/Outputs is");
-            // The other initial an output may have, with or without its start value: the initial
+            // Another initial the output may have, with or without its start value: the initial
             // unknowns then no longer match.
             if (v.initial == "calculated") {
                 broken(
@@ -169,6 +169,8 @@ TEST(FmuDescription, TheCheckerKnowsEveryCombinationWritten)
                         return replaced(withInitial(e, "exact"), "<" + v.type, "<" + v.type + " start=\"1\"");
                     },
                     "ModelStructure/InitialUnknowns is");
+            } else if (v.initial == "approx") {
+                broken([](std::string e) { return withInitial(e, "exact"); }, "ModelStructure/InitialUnknowns is");
             } else {
                 broken([](std::string e) {
                     return std::regex_replace(withInitial(e, "calculated"), std::regex(" start=\"[^\"]*\""), "");
@@ -180,9 +182,9 @@ TEST(FmuDescription, TheCheckerKnowsEveryCombinationWritten)
     EXPECT_GE(combinations.size(), 4u);
 }
 
-// In initialisation mode (before the initial point is solved at its end) every variable with a
-// start value reads it back through its value reference: the description's references are the
-// library's.
+// In initialisation mode (before the initial point is solved at its end) every variable whose
+// start value stands there (an input, or initial exact) reads it back through its value
+// reference: the description's references are the library's.
 TEST(FmuDescription, EveryValueReferenceReadsItsStartValue)
 {
     const fmutest::QuietOutput quiet;
@@ -192,7 +194,7 @@ TEST(FmuDescription, EveryValueReferenceReadsItsStartValue)
         ASSERT_EQ(fmu().fmi2EnterInitializationMode(instance.component()), fmi2OK);
         int checked = 0;
         for (const fmutest::Variable& v : description().variables) {
-            if (v.start.empty()) continue;
+            if (v.start.empty() || v.initial == "approx") continue;
             SCOPED_TRACE(v.name);
             ++checked;
             if (v.type == "Real") EXPECT_EQ(instance.real(v.name), std::strtod(v.start.c_str(), nullptr));

@@ -157,6 +157,18 @@ public:
         return z;
     }
 
+    // The input steps due at t set in event mode (entered here), from `next` on; the position of
+    // the first one still ahead.
+    void setDueInputs(const Description& description, const std::vector<InputStep>& inputs, std::size_t& next,
+                      double t)
+    {
+        EXPECT_EQ(m_fmi.fmi2EnterEventMode(m_c), fmi2OK);
+        for (; next < inputs.size() && inputs[next].time <= t; ++next) {
+            const fmi2ValueReference vr = description.reference(inputs[next].name);
+            EXPECT_EQ(m_fmi.fmi2SetReal(m_c, &vr, 1, &inputs[next].value), fmi2OK) << inputs[next].name;
+        }
+    }
+
     // Event mode until the discrete states settle; back in continuous-time mode.
     fmi2EventInfo settleEvents(bool enter)
     {
@@ -338,34 +350,54 @@ bool under(const std::string& path, const std::string& folder)
     return path.compare(0, folder.size() + 1, folder + "/") == 0;
 }
 
+namespace {
+
+// The archive unzipped into a new temporary folder.
+std::unique_ptr<testsupport::TempDir> unzipped(const std::string& archive)
+{
+    auto folder = std::make_unique<testsupport::TempDir>();
+    const testsupport::CommandResult result =
+        testsupport::runCommand(std::string(testsupport::debianPython()) + " -m zipfile -e " +
+                                testsupport::shellQuote(archive) + " " + testsupport::shellQuote(folder->path()) +
+                                " 2>&1");
+    if (result.exitCode != 0) throw std::runtime_error("cannot unzip " + archive + ": " + result.output);
+    return folder;
+}
+
+std::unique_ptr<Unit> unitIn(const std::string& folder, const std::string& modelIdentifier)
+{
+    auto made = std::make_unique<Unit>();
+    made->folder = folder;
+    made->description = readDescription(folder + "/modelDescription.xml");
+    made->library = &library(folder, modelIdentifier);
+    return made;
+}
+
+}  // namespace
+
 const std::string& unpacked(const std::string& archive)
 {
     // The folders live until the process ends; the libraries loaded from them are never unloaded.
     static std::map<std::string, std::unique_ptr<testsupport::TempDir>> folders;
     std::unique_ptr<testsupport::TempDir>& slot = folders[archive];
-    if (!slot) {
-        auto folder = std::make_unique<testsupport::TempDir>();
-        const testsupport::CommandResult result =
-            testsupport::runCommand(std::string(testsupport::debianPython()) + " -m zipfile -e " +
-                                    testsupport::shellQuote(archive) + " " + testsupport::shellQuote(folder->path()) +
-                                    " 2>&1");
-        if (result.exitCode != 0) throw std::runtime_error("cannot unzip " + archive + ": " + result.output);
-        slot = std::move(folder);
-    }
+    if (!slot) slot = unzipped(archive);
     return slot->path();
+}
+
+const Unit& freshUnit(const std::string& archive, const std::string& modelIdentifier)
+{
+    static std::vector<std::unique_ptr<testsupport::TempDir>> folders;
+    static std::vector<std::unique_ptr<Unit>> units;
+    folders.push_back(unzipped(archive));
+    units.push_back(unitIn(folders.back()->path(), modelIdentifier));
+    return *units.back();
 }
 
 const Unit& unit(const std::string& archive, const std::string& modelIdentifier)
 {
     static std::map<std::string, std::unique_ptr<Unit>> units;
     std::unique_ptr<Unit>& slot = units[archive];
-    if (!slot) {
-        auto made = std::make_unique<Unit>();
-        made->folder = unpacked(archive);
-        made->description = readDescription(made->folder + "/modelDescription.xml");
-        made->library = &library(made->folder, modelIdentifier);
-        slot = std::move(made);
-    }
+    if (!slot) slot = unitIn(unpacked(archive), modelIdentifier);
     return *slot;
 }
 
@@ -536,8 +568,11 @@ void expectTunablesTakeEffect(const Library& library, const Description& descrip
 
 struct ExchangeDriver::State {
     State(Instance& instance, const Description& description, double startTime, double h, double stopTime,
-          void (*sample)(double, const std::vector<double>&, void*), void* data)
-        : fmi(instance.fmi()),
+          void (*sample)(double, const std::vector<double>&, void*), void* data,
+          const std::vector<InputStep>& inputSteps)
+        : description(description),
+          inputSteps(inputSteps),
+          fmi(instance.fmi()),
           c(instance.component()),
           n(description.derivatives.size()),
           ni(static_cast<std::size_t>(description.eventIndicators)),
@@ -573,6 +608,11 @@ struct ExchangeDriver::State {
             next = timeEvent;
             event = true;
         }
+        bool inputDue = false;
+        if (nextInput < inputSteps.size() && inputSteps[nextInput].time <= next) {
+            next = inputSteps[nextInput].time;
+            event = inputDue = true;
+        }
         std::vector<double> y = exchange.rk4(t, x, next - t);
         std::vector<double> zNext = exchange.indicators(next, y, ni, run);
         if (signChanged(z, zNext)) {
@@ -597,7 +637,8 @@ struct ExchangeDriver::State {
         z = zNext;
         ++run.steps;
         if (event || enterEventMode) {
-            info = exchange.settleEvents(true);
+            if (inputDue) exchange.setDueInputs(description, inputSteps, nextInput, t);
+            info = exchange.settleEvents(!inputDue);
             if (info.valuesOfContinuousStatesChanged) {
                 EXPECT_EQ(fmi.fmi2GetContinuousStates(c, x.data(), n), fmi2OK);
             }
@@ -613,6 +654,9 @@ struct ExchangeDriver::State {
     }
 
     static constexpr double kNever = std::numeric_limits<double>::infinity();
+    const Description& description;
+    const std::vector<InputStep> inputSteps;
+    std::size_t nextInput = 0;
     const Library& fmi;
     const fmi2Component c;
     const std::size_t n, ni;
@@ -629,8 +673,8 @@ struct ExchangeDriver::State {
 
 ExchangeDriver::ExchangeDriver(Instance& instance, const Description& description, double startTime, double h,
                                double stopTime, void (*sample)(double, const std::vector<double>&, void*),
-                               void* data)
-    : m_state(std::make_unique<State>(instance, description, startTime, h, stopTime, sample, data))
+                               void* data, const std::vector<InputStep>& inputSteps)
+    : m_state(std::make_unique<State>(instance, description, startTime, h, stopTime, sample, data, inputSteps))
 {
 }
 
@@ -674,9 +718,9 @@ const ExchangeRun& ExchangeDriver::run() const
 
 ExchangeRun runModelExchange(Instance& instance, const Description& description, double startTime, double h,
                              double stopTime, void (*sample)(double, const std::vector<double>&, void*), void* data,
-                             bool resume)
+                             bool resume, const std::vector<InputStep>& inputSteps)
 {
-    ExchangeDriver driver(instance, description, startTime, h, stopTime, sample, data);
+    ExchangeDriver driver(instance, description, startTime, h, stopTime, sample, data, inputSteps);
     if (resume) driver.resume();
     driver.advance(stopTime);
     return driver.run();
@@ -746,7 +790,8 @@ int cvodeIndicators(realtype t, N_Vector y, realtype* g, void* data)
 
 ExchangeRun runModelExchangeVariableStep(Instance& instance, const Description& description, double startTime,
                                          const std::vector<double>& outputTimes, double rtol, double atol,
-                                         void (*sample)(double, const std::vector<double>&, void*), void* data)
+                                         void (*sample)(double, const std::vector<double>&, void*), void* data,
+                                         const std::vector<InputStep>& inputSteps)
 {
     const Library& fmi = instance.fmi();
     const fmi2Component c = instance.component();
@@ -770,14 +815,15 @@ ExchangeRun runModelExchangeVariableStep(Instance& instance, const Description& 
                  (ni == 0 || CVodeRootInit(cvode.memory, static_cast<int>(ni), &cvodeIndicators) == CV_SUCCESS);
     EXPECT_TRUE(ready) << "CVODE set-up";
 
-    std::size_t next = 0;
+    std::size_t next = 0, nextInput = 0;
     while (ready && next < outputTimes.size() && !info.terminateSimulation) {
         if (run.steps > 100000) {
             ADD_FAILURE() << "the run is stuck at t = " << t;
             break;
         }
         const double tout = outputTimes[next];
-        EXPECT_EQ(CVodeSetStopTime(cvode.memory, std::min(tout, timeEvent)), CV_SUCCESS);
+        const double inputTime = nextInput < inputSteps.size() ? inputSteps[nextInput].time : kNever;
+        EXPECT_EQ(CVodeSetStopTime(cvode.memory, std::min({tout, timeEvent, inputTime})), CV_SUCCESS);
         const int flag = CVode(cvode.memory, tout, cvode.y, &t, CV_NORMAL);
         ++run.steps;
         if (flag < 0 || user.refused) {
@@ -788,8 +834,10 @@ ExchangeRun runModelExchangeVariableStep(Instance& instance, const Description& 
         fmi2Boolean enterEventMode = fmi2False, terminate = fmi2False;
         EXPECT_TRUE(atPoint(user, t, NV_DATA_S(cvode.y)));
         EXPECT_EQ(fmi.fmi2CompletedIntegratorStep(c, fmi2True, &enterEventMode, &terminate), fmi2OK);
-        if (flag == CV_ROOT_RETURN || t >= timeEvent || enterEventMode) {
-            info = exchange.settleEvents(true);
+        const bool inputDue = t >= inputTime;
+        if (flag == CV_ROOT_RETURN || t >= timeEvent || inputDue || enterEventMode) {
+            if (inputDue) exchange.setDueInputs(description, inputSteps, nextInput, t);
+            info = exchange.settleEvents(!inputDue);
             if (info.valuesOfContinuousStatesChanged) {
                 EXPECT_EQ(fmi.fmi2GetContinuousStates(c, NV_DATA_S(cvode.y), n), fmi2OK);
             }

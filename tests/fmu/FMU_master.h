@@ -130,6 +130,10 @@ struct Unit {
 };
 // The FMU of an archive, unzipped, loaded and read once per process.
 const Unit& unit(const std::string& archive, const std::string& modelIdentifier);
+// The FMU of an archive unzipped into a fresh temporary folder on every call, and its library
+// loaded from there (a copy of its own, with nothing of an earlier call's); the folders and
+// libraries stay until the process ends.
+const Unit& freshUnit(const std::string& archive, const std::string& modelIdentifier);
 
 #ifdef FMU_FILE
 // The FMU a test program is built for (FMU_FILE, FMU_IDENTIFIER): its library and its
@@ -200,13 +204,22 @@ struct Event {
     bool statesChanged;
 };
 
+// An input the master changes during a model-exchange run: at `time` the run stops, enters event
+// mode, sets the input to `value` (a discontinuity) and settles the events there.
+struct InputStep {
+    double time;
+    std::string name;
+    double value;
+};
+
 // Model exchange by the classical RK4 in steps of h from startTime (the instance's start) to
 // stopTime, after the instance has left initialisation mode; a
 // step whose end changes the sign of an indicator is bisected to 1e-10 and the event is taken at
 // the first time the new sign holds. `sample` receives (time, states) after every step and event;
 // every indicator value read goes to `indicators`. With `resume` the run goes on from startTime
 // in continuous-time mode (where an earlier run ended, or a state set back there), without an
-// event iteration first and without a time event ahead.
+// event iteration first and without a time event ahead. The input steps, in time order, are time
+// events of the master's own.
 struct ExchangeRun {
     std::vector<Event> events;
     std::vector<double> indicators;
@@ -215,7 +228,8 @@ struct ExchangeRun {
 ExchangeRun runModelExchange(Instance& instance, const Description& description, double startTime, double h,
                              double stopTime,
                              void (*sample)(double time, const std::vector<double>& states, void* data) = nullptr,
-                             void* data = nullptr, bool resume = false);
+                             void* data = nullptr, bool resume = false,
+                             const std::vector<InputStep>& inputSteps = {});
 
 // Model exchange by SUNDIALS CVODE (BDF, Newton with the dense solver and CVODE's own
 // difference-quotient Jacobian) at the scalar tolerances, from startTime (the instance's start,
@@ -223,12 +237,12 @@ ExchangeRun runModelExchange(Instance& instance, const Description& description,
 // finding on the event indicators (the event taken where CVODE places the sign change), time
 // events as stop times, CVODE restarted after every event. `sample` receives (time, states) at
 // each output time, where the instance holds that time and those states. A refused call ends
-// the run with a test failure.
+// the run with a test failure. The input steps, in time order, are handled as time events.
 ExchangeRun runModelExchangeVariableStep(Instance& instance, const Description& description, double startTime,
                                          const std::vector<double>& outputTimes, double rtol, double atol,
                                          void (*sample)(double time, const std::vector<double>& states,
                                                         void* data),
-                                         void* data);
+                                         void* data, const std::vector<InputStep>& inputSteps = {});
 
 // The same run in pieces, for masters that drive several instances in turn: advance() goes on
 // from where the last call stopped to `until` (at most the stop time); the first call settles the
@@ -237,7 +251,7 @@ class ExchangeDriver {
 public:
     ExchangeDriver(Instance& instance, const Description& description, double startTime, double h, double stopTime,
                    void (*sample)(double time, const std::vector<double>& states, void* data) = nullptr,
-                   void* data = nullptr);
+                   void* data = nullptr, const std::vector<InputStep>& inputSteps = {});
     ~ExchangeDriver();
     ExchangeDriver(const ExchangeDriver&) = delete;
     ExchangeDriver& operator=(const ExchangeDriver&) = delete;

@@ -273,7 +273,13 @@ TEST(Tj1Fmu, StateMachineRefusals)
         const double thrust = engine.real("FN");
         EXPECT_EQ(fmu().fmi2SetReal(c, &fn, 0, &value), fmi2Discard);
         value = 99.0;
-        EXPECT_EQ(fmu().fmi2SetReal(c, &fn, 1, &value), fmi2Discard);
+        // An output is the model's: the master's write is refused, with the reason.
+        fmutest::messages().clear();
+        EXPECT_EQ(fmu().fmi2SetReal(c, &fn, 1, &value), fmi2Error);
+        ASSERT_EQ(fmutest::messages().size(), 1u);
+        EXPECT_EQ(fmutest::messages()[0].text, "fmi2SetReal: FN (value reference 4) cannot be set after the "
+                                               "initialization (causality output, variability continuous, initial "
+                                               "calculated).");
         EXPECT_EQ(engine.real("FN"), thrust);
         EXPECT_EQ(fmu().fmi2SetReal(c, nullptr, 1, &value), fmi2Discard);
 
@@ -545,9 +551,10 @@ TEST(Tj1Fmu, ModelExchangeAccelAgreesWithTheBatchRunAndCoSimulation)
 }
 
 // A box that does not converge (a negative fuel flow leaves the turbine and the nozzle no match)
-// is an error of every getter that needs the model solved, with the solver's report; nothing is
-// copied, and states where the box has a solution are served again.
-TEST(Tj1Fmu, AnUnsolvedBoxIsAnErrorOfTheGettersThatNeedIt)
+// is discarded by every getter that needs the model solved (the standard's answer to a model's
+// own solver failing, after which an integrator may shorten its step), with the solver's report;
+// nothing is copied, and states where the box has a solution are served again.
+TEST(Tj1Fmu, AnUnsolvedBoxIsDiscardedByTheGettersThatNeedIt)
 {
     const fmutest::QuietOutput quiet;
     fmutest::Instance engine(fmu(), description(), fmi2ModelExchange);
@@ -579,11 +586,11 @@ TEST(Tj1Fmu, AnUnsolvedBoxIsAnErrorOfTheGettersThatNeedIt)
         ASSERT_EQ(fmu().fmi2SetContinuousStates(c, unsolvable.data(), 2), fmi2OK);
         fmutest::messages().clear();
         std::fill(buffer.begin(), buffer.end(), -7.0);
-        EXPECT_EQ(row.call(), fmi2Error);
+        EXPECT_EQ(row.call(), fmi2Discard);
         EXPECT_EQ(buffer, std::vector<double>(3, -7.0));
         ASSERT_EQ(fmutest::messages().size(), 1u);
-        EXPECT_EQ(fmutest::messages()[0].status, fmi2Error);
-        EXPECT_EQ(fmutest::messages()[0].category, "error");
+        EXPECT_EQ(fmutest::messages()[0].status, fmi2Discard);
+        EXPECT_EQ(fmutest::messages()[0].category, "discard");
         EXPECT_EQ(fmutest::messages()[0].text.substr(0, report.size()), report);
     }
     ASSERT_EQ(fmu().fmi2SetContinuousStates(c, design.data(), 2), fmi2OK);
@@ -708,4 +715,79 @@ TEST(Tj1Fmu, FmuStateCallsAsOneTable)
     EXPECT_LT(residentKb() - startKb, boundKb);
     // The run goes on from where it was.
     EXPECT_NEAR(step(engine, 3, 1).back()[0], 11939.338065589085, 1e-6);
+}
+
+// A fuel cut from the design point to idle (WFCMD 0.5 to 0.15 at 0.2 s) as an input step of the
+// master: model exchange by CVODE at 1e-10 and by the master's RK4 at 1e-2 and 1e-3 follows it to
+// 3 s as co-simulation does and as the reference computation does, through the turbine box's
+// solution below the compressor map's lowest line (BETA < 0, from 0.47 s to 0.85 s) and the
+// nozzle's unchoking on the way down.
+TEST(Tj1Fmu, ModelExchangeFollowsAFuelCutToIdleAsCoSimulationDoes)
+{
+    const fmutest::QuietOutput quiet;
+    const std::map<std::string, double> design = {{"WFCMD", 0.5}, {"ALT", 0.0}, {"MN", 0.0}};
+    const std::vector<fmutest::InputStep> cut = {{0.2, "WFCMD", 0.15}};
+    std::vector<std::string> names;
+    const std::vector<std::vector<std::string>> rows =
+        testsupport::readCsv(std::string(DECKS_SOURCE_DIR) + "/reference/results/tj1_cut.csv", names);
+    ASSERT_FALSE(rows.empty());
+    std::map<std::string, double> reference;
+    for (std::size_t i = 0; i < names.size() && i < rows.back().size(); ++i)
+        reference[names[i]] = std::strtod(rows.back()[i].c_str(), nullptr);
+    ASSERT_EQ(reference.at("TIME"), 3.0);
+    Sample cosimulated;
+    {
+        fmutest::Instance engine(fmu(), description(), fmi2CoSimulation);
+        ASSERT_TRUE(engine.start(0.0, 3.0, design));
+        for (int k = 0; k < 300; ++k) {
+            if (k == 20) {
+                ASSERT_EQ(engine.setReal("WFCMD", 0.15), fmi2OK);
+            }
+            ASSERT_EQ(fmu().fmi2DoStep(engine.component(), fmutest::communicationPoint(k, 0.01), 0.01, fmi2True),
+                      fmi2OK)
+                << k;
+        }
+        cosimulated = outputsOf(engine);
+    }
+    struct Run {
+        const char* what;
+        double h;  // 0: CVODE
+    };
+    for (const Run& run : {Run{"CVODE at 1e-10", 0.0}, Run{"RK4 at 1e-2", 1e-2}, Run{"RK4 at 1e-3", 1e-3}}) {
+        SCOPED_TRACE(run.what);
+        fmutest::Instance engine(fmu(), description(), fmi2ModelExchange);
+        ASSERT_TRUE(engine.start(0.0, 3.0, design, run.h == 0.0 ? 1e-10 : 0.0));
+        if (run.h == 0.0)
+            fmutest::runModelExchangeVariableStep(engine, description(), 0.0, {3.0}, 1e-10, 1e-10, nullptr, nullptr,
+                                                  cut);
+        else
+            fmutest::runModelExchange(engine, description(), 0.0, run.h, 3.0, nullptr, nullptr, false, cut);
+        const Sample exchanged = outputsOf(engine);
+        for (std::size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(kOutputs[i]);
+            EXPECT_NEAR(exchanged[i], cosimulated[i], 1e-4 * std::fabs(cosimulated[i]));
+            EXPECT_NEAR(exchanged[i], reference.at(kOutputs[i]), 1e-7 * std::fabs(reference.at(kOutputs[i])));
+        }
+    }
+}
+
+// A long co-simulation in steps of 0.01, its communication points summed up as a master sums
+// them and the master's tolerance 1e-12 given: every step is taken, to the stop time at 1000 s,
+// and the instance's time is the master's last point.
+TEST(Tj1Fmu, CoSimulationReachesTheEndOfAThousandSecondsInHundredths)
+{
+    const fmutest::QuietOutput quiet;
+    fmutest::Instance engine(fmu(), description(), fmi2CoSimulation);
+    ASSERT_TRUE(engine.start(0.0, 1000.0, kAccelInputs, 1e-12));
+    double t = 0.0;
+    for (int k = 0; k < 100000; ++k) {
+        ASSERT_EQ(fmu().fmi2DoStep(engine.component(), t, 0.01, fmi2True), fmi2OK) << k << " at " << t;
+        t += 0.01;
+    }
+    double last = -1.0;
+    EXPECT_EQ(fmu().fmi2GetRealStatus(engine.component(), fmi2LastSuccessfulTime, &last), fmi2OK);
+    EXPECT_EQ(last, t);
+    EXPECT_NEAR(t, 1000.0, 1e-9);
+    // Long settled at the limiter's speed.
+    EXPECT_NEAR(engine.real("N'."), 0.0, 1e-6);
 }
