@@ -91,8 +91,18 @@ void TINY_model::evalWhen(double*, bool* whenTrue, bool* conditionState)
 void TINY_model::executeWhen(double* time, int when)
 {
     ++counters.executeWhen;
-    if (when != 0) return;
-    dyn[deck::DYN_V] = -unkR[deck::UNKR_E] * dyn[deck::DYN_V];
+    // A ball at rest has no more impacts, whenever the WHEN runs.
+    if (when != 0 || unkI[deck::UNKI_REST] != 0) return;
+    // A ball on the floor going up (a start there) leaves it: no impact.
+    if (dyn[deck::DYN_V] > 0.0) return;
+    // Slower than VMIN the ball stays on the floor: the impacts would follow ever faster and pile
+    // up at one time, where it would fall through.
+    if (-dyn[deck::DYN_V] < unkR[deck::UNKR_VMIN]) {
+        unkI[deck::UNKI_REST] = 1;
+        dyn[deck::DYN_V] = 0.0;
+    } else {
+        dyn[deck::DYN_V] = -unkR[deck::UNKR_E] * dyn[deck::DYN_V];
+    }
     dyn[deck::DYN_H] = 0.0;
     unkI[deck::UNKI_NBOUNCE] += 1;
     unkR[deck::UNKR_TLAST] = *time;
@@ -132,8 +142,9 @@ void TINY_model::fres(double*, double* x, double* d, double* r)
     (void)d;
     r[0] = x[deck::DYN_Y] * x[deck::DYN_Y] - unkR[deck::UNKR_XIN];
 #elif TINY_VARIANT == TINY_VARIANT_BALL
-    ldr[deck::DER_H] = x[deck::DYN_V];
-    ldr[deck::DER_V] = -unkR[deck::UNKR_G];
+    const bool resting = unkI[deck::UNKI_REST] != 0;
+    ldr[deck::DER_H] = resting ? 0.0 : x[deck::DYN_V];
+    ldr[deck::DER_V] = resting ? 0.0 : -unkR[deck::UNKR_G];
     ldr[deck::DER_X] = -unkR[deck::UNKR_K] * x[deck::DYN_X];
     for (int i = 0; i < 3; ++i) r[i] = d[i] - ldr[i];
     // The direction ZONE, or before the zones are initialised the sign of V.

@@ -1,8 +1,8 @@
 // The bouncing-ball deck run by a host in one run and in pieces (runs that end where the next
 // begins, runs of no length among them): every method gives the same events and values however
 // the run is split. The ball starts on the floor going up, so the impact WHEN's condition holds
-// when the first integration starts: it runs once there, as the events' start detects it, and no
-// later piece runs it again.
+// when the first integration starts: it runs once there, as the events' start detects it (the
+// ball, leaving the floor, meets no impact), and no later piece runs it again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -81,6 +81,31 @@ Result runInPieces(int imethod, const std::vector<double>& stops)
     return r;
 }
 
+// The ball from the floor at 5 m/s upwards, E 0.8, G 9.81: the impacts before `end` and H, V
+// at `end`, in closed form.
+struct Flights {
+    int bounces = 0;
+    double tlast = 0.0;
+    double h = 0.0;
+    double v = 0.0;
+};
+
+Flights flightsUntil(double end)
+{
+    const double g = 9.81, e = 0.8;
+    Flights f;
+    double up = 5.0;
+    for (double flight = 2.0 * up / g; f.tlast + flight <= end; flight = 2.0 * up / g) {
+        f.tlast += flight;
+        ++f.bounces;
+        up *= e;
+    }
+    const double s = end - f.tlast;
+    f.h = up * s - 0.5 * g * s * s;
+    f.v = up - g * s;
+    return f;
+}
+
 }  // namespace
 
 TEST(BallSplit, OneRunAndTheSameRunInPiecesGiveTheSameEventsAndValues)
@@ -94,17 +119,26 @@ TEST(BallSplit, OneRunAndTheSameRunInPiecesGiveTheSameEventsAndValues)
     for (int imethod : {1, 3, 6, 8, 11, 16, 17, 20, 21}) {
         SCOPED_TRACE("IMETHOD " + std::to_string(imethod));
         const Result whole = runInPieces(imethod, {3.0});
-        // The WHEN ran once, at the start: the ball left the floor downwards at 0.8 times its
-        // speed and fell freely since (its condition has held ever after, so it never ran again);
-        // within the error of AM1 at steps of 0.01.
-        EXPECT_EQ(whole.whens, 1) << describe(whole);
-        EXPECT_EQ(whole.bounces, 1) << describe(whole);
-        EXPECT_EQ(whole.tlast, 0.0) << describe(whole);
+        // The WHEN runs at the start, where the ball leaves the floor and meets no impact, and at
+        // each impact after it.
+        EXPECT_EQ(whole.whens, 1 + whole.bounces) << describe(whole);
         EXPECT_EQ(whole.time, 3.0) << describe(whole);
         EXPECT_EQ(whole.severity, 0) << describe(whole);
         ASSERT_EQ(whole.values.size(), 3u);
-        EXPECT_NEAR(whole.values[0], -4.0 * 3.0 - 0.5 * 9.81 * 9.0, 0.2) << describe(whole);
-        EXPECT_NEAR(whole.values[1], -4.0 - 9.81 * 3.0, 1e-6) << describe(whole);
+        // H and V follow the flights between the impacts (event times within the location's
+        // tolerance); the first-order methods (AM1, BACKEULER) at steps of 0.01 shorten each flight
+        // by about a step, so that they meet a fourth impact before 3 s.
+        if (imethod != 8 && imethod != 21) {
+            const Flights expected = flightsUntil(3.0);
+            EXPECT_EQ(expected.bounces, 3);
+            EXPECT_EQ(whole.bounces, expected.bounces) << describe(whole);
+            EXPECT_NEAR(whole.tlast, expected.tlast, 1e-6) << describe(whole);
+            EXPECT_EQ(whole.direction, "FALLING") << describe(whole);
+            EXPECT_NEAR(whole.values[0], expected.h, 1e-6) << describe(whole);
+            EXPECT_NEAR(whole.values[1], expected.v, 1e-6) << describe(whole);
+        } else {
+            EXPECT_GE(whole.bounces, 3) << describe(whole);
+        }
         for (const std::vector<double>& stops : splits) {
             std::ostringstream trace;
             for (double s : stops) trace << " " << s;
@@ -112,7 +146,9 @@ TEST(BallSplit, OneRunAndTheSameRunInPiecesGiveTheSameEventsAndValues)
             const Result pieces = runInPieces(imethod, stops);
             EXPECT_EQ(pieces.whens, whole.whens) << describe(pieces);
             EXPECT_EQ(pieces.bounces, whole.bounces) << describe(pieces);
-            EXPECT_EQ(pieces.tlast, whole.tlast) << describe(pieces);
+            // A piece that ends between impacts restarts the steps, which moves the located
+            // impacts by no more than the location's tolerance.
+            EXPECT_NEAR(pieces.tlast, whole.tlast, 1e-6) << describe(pieces);
             EXPECT_EQ(pieces.direction, whole.direction) << describe(pieces);
             EXPECT_EQ(pieces.time, whole.time) << describe(pieces);
             EXPECT_EQ(pieces.severity, whole.severity) << describe(pieces);
