@@ -206,6 +206,9 @@ public:
     std::vector<double> m_jacF;
     std::vector<double> m_doglegWork1;
     std::vector<double> m_doglegWork2;
+    // The cosines and sines of the last update's rotations (those of v, then those of w),
+    // decoded by rotateMatrix for rotateVector.
+    std::vector<double> m_rotations;
     double m_stepScale = 1.0;
     int m_stepLimiter = -1;
     bool m_converged = false;
@@ -225,4 +228,11 @@ public:
         std::vector<std::int32_t> unkI;
         std::vector<std::string> unkS;
     } m_modelSnapshot;
+    // A snapshot is due: the model's vectors are what it is to hold, and it is taken before they
+    // can change (the next evaluation) or are needed (the next Jacobian); one that nothing needs
+    // before the solve ends is never taken.
+    bool m_snapshotDue = false;
+    // No evaluation since the snapshot was taken or restored: the model holds its values, and a
+    // restore would change nothing.
+    bool m_modelAtSnapshot = false;
 };
