@@ -178,7 +178,7 @@ void R1UPDT(const int* M, const int* N, double* S, const int* /*LS*/, const doub
         const hybrd::Rotation g = hybrd::eliminating(v(n), v(j), giant);
         v(n) = g.sin * v(j) + g.cos * v(n);
         v(j) = g.tau;
-        hybrd::rotate<false>(s.at(jj), w.at(j), m - j + 1, g.cos, g.sin);
+        hybrd::rotate<false>(s.at(jj), w.at(j), static_cast<std::size_t>(m - j + 1), g.cos, g.sin);
     }
 
     // Add the spike of the rank-one update to w.
@@ -191,7 +191,7 @@ void R1UPDT(const int* M, const int* N, double* S, const int* /*LS*/, const doub
     for (int j = 1; j <= n - 1; ++j) {
         if (w(j) != 0.0) {
             const hybrd::Rotation g = hybrd::eliminating(s(jj), w(j), giant);
-            hybrd::rotate<true>(s.at(jj), w.at(j), m - j + 1, g.cos, g.sin);
+            hybrd::rotate<true>(s.at(jj), w.at(j), static_cast<std::size_t>(m - j + 1), g.cos, g.sin);
             w(j) = g.tau;
         }
         if (s(jj) == 0.0) {
@@ -222,11 +222,11 @@ void R1MPYQ(const int* M, const int* N, double* A, const int* LDA, const double*
     // The rotations of v, last one first.
     for (int j = n - 1; j >= 1; --j) {
         hybrd::decode(v(j), cos, sin);
-        hybrd::rotate<false>(a.at(1, j), a.at(1, n), m, cos, sin);
+        hybrd::rotate<false>(a.at(1, j), a.at(1, n), static_cast<std::size_t>(m), cos, sin);
     }
     // Then those of w, first one first.
     for (int j = 1; j <= n - 1; ++j) {
         hybrd::decode(w(j), cos, sin);
-        hybrd::rotate<true>(a.at(1, j), a.at(1, n), m, cos, sin);
+        hybrd::rotate<true>(a.at(1, j), a.at(1, n), static_cast<std::size_t>(m), cos, sin);
     }
 }

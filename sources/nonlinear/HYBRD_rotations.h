@@ -7,6 +7,7 @@
 // Rule a caller must know: every value is computed with the operations, in the order, of the
 // published routines, so that a caller gets their results bit for bit.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace hybrd {
@@ -51,28 +52,27 @@ inline void decode(double code, double& cos, double& sin)
 // cos x_i + sin y_i, -sin x_i + cos y_i (Inverse true). x and y do not overlap. Two elements
 // at a time where there are two: the same operations on each, so the same values.
 template <bool Inverse>
-inline void rotate(double* x, double* y, int count, double cos, double sin)
+inline void rotate(double* x, double* y, std::size_t count, double cos, double sin)
 {
     using Pair = double __attribute__((vector_size(16)));
     const Pair c = {cos, cos}, s = {sin, sin};
-    int i = 0;
-    for (; i + 1 < count; i += 2) {
+    for (const double* const pairsEnd = x + (count & ~std::size_t{1}); x != pairsEnd; x += 2, y += 2) {
         Pair a, b;
-        std::memcpy(&a, x + i, sizeof a);
-        std::memcpy(&b, y + i, sizeof b);
+        std::memcpy(&a, x, sizeof a);
+        std::memcpy(&b, y, sizeof b);
         const Pair xi = Inverse ? c * a + s * b : c * a - s * b;
         const Pair yi = Inverse ? -s * a + c * b : s * a + c * b;
-        std::memcpy(x + i, &xi, sizeof xi);
-        std::memcpy(y + i, &yi, sizeof yi);
+        std::memcpy(x, &xi, sizeof xi);
+        std::memcpy(y, &yi, sizeof yi);
     }
-    if (i < count) {
-        const double a = x[i], b = y[i];
+    if ((count & 1) != 0) {
+        const double a = *x, b = *y;
         if (Inverse) {
-            x[i] = cos * a + sin * b;
-            y[i] = -sin * a + cos * b;
+            *x = cos * a + sin * b;
+            *y = -sin * a + cos * b;
         } else {
-            x[i] = cos * a - sin * b;
-            y[i] = sin * a + cos * b;
+            *x = cos * a - sin * b;
+            *y = sin * a + cos * b;
         }
     }
 }

@@ -163,24 +163,31 @@ void INTEG_NewtonRaphson::resetState()
     m_jacFresh = false;
     m_equationsChanged = false;
 
-    // Zeros in place where the arrays have their length already (a restart).
-    const auto zeros = [](std::vector<double>& v, Size length, double value) {
-        if (v.size() == length)
-            std::fill(v.begin(), v.end(), value);
-        else
-            v.assign(length, value);
-    };
     const Size square = size * size;
+    if (m_diag.size() == size) {
+        // A restart: what a solve reads before it writes it goes back to its first state, the
+        // scaling, the singular flags and, where the records read them, the Jacobian copy and
+        // the residue flags (nothing writes those without records). Every other work array is
+        // written by the solve before it is read.
+        std::fill(m_diag.begin(), m_diag.end(), 1.0);
+        std::fill(m_nullRow.begin(), m_nullRow.end(), false);
+        std::fill(m_nullColumn.begin(), m_nullColumn.end(), false);
+        if (m_debugLevel > 1) {
+            std::fill(m_fjacCopy.begin(), m_fjacCopy.end(), 0.0);
+            std::fill(m_resConverged.begin(), m_resConverged.end(), false);
+        }
+        return;
+    }
     for (auto* v : {&m_x0, &m_xPrev, &m_dxLast, &m_fPrev, &m_qtf, &m_columnNorms, &m_rDiagonal,
                     &m_qColumnNorms, &m_step, &m_xn, &m_fn, &m_predicted, &m_diagX, &m_diagStep,
                     &m_updateU, &m_updateV, &m_updateW, &m_jacX, &m_jacF, &m_doglegWork1,
                     &m_doglegWork2}) {
-        zeros(*v, size, 0.0);
+        v->assign(size, 0.0);
     }
-    zeros(m_fjac, square, 0.0);
-    zeros(m_fjacCopy, square, 0.0);
-    zeros(m_r, size * (size + 1) / 2, 0.0);
-    zeros(m_diag, size, 1.0);
+    m_fjac.assign(square, 0.0);
+    m_fjacCopy.assign(square, 0.0);
+    m_r.assign(size * (size + 1) / 2, 0.0);
+    m_diag.assign(size, 1.0);
     m_resConverged.assign(size, false);
     m_nullRow.assign(size, false);
     m_nullColumn.assign(size, false);
@@ -386,28 +393,32 @@ void INTEG_NewtonRaphson::rankOneUpdate()
     // R := the upper triangle of (R + u v^T) Q^T: rotations that turn v into a multiple of the
     // last unit vector (kept encoded in v) and rotations that remove the spike (encoded in w).
     // Row j of R holds R(j, j..n-1) from m_r + m_rowStarts[j].
-    const int n = m_n;
-    const Size last = static_cast<Size>(n - 1);
+    const auto size = static_cast<Size>(m_n);
+    const Size last = size - 1;
     double* const r = m_r.data();
     const Size* const rowStart = m_rowStarts.data();
     const double* const u = m_updateU.data();
     double* const v = m_updateV.data();
     double* const w = m_updateW.data();
     w[last] = r[rowStart[last]];
+    double vLast = v[last];
     for (Size j = last; j-- > 0;) {
         w[j] = 0.0;
-        if (v[j] == 0.0) continue;
-        const hybrd::Rotation g = hybrd::eliminating(v[last], v[j], kGiant);
-        v[last] = g.sin * v[j] + g.cos * v[last];
+        const double vj = v[j];
+        if (vj == 0.0) continue;
+        const hybrd::Rotation g = hybrd::eliminating(vLast, vj, kGiant);
+        vLast = g.sin * vj + g.cos * vLast;
         v[j] = g.tau;
-        hybrd::rotate<false>(r + rowStart[j], w + j, n - static_cast<int>(j), g.cos, g.sin);
+        hybrd::rotate<false>(r + rowStart[j], w + j, size - j, g.cos, g.sin);
     }
-    for (Size i = 0; i <= last; ++i) w[i] += v[last] * u[i];
+    v[last] = vLast;
+    for (Size i = 0; i < size; ++i) w[i] += vLast * u[i];
     for (Size j = 0; j < last; ++j) {
-        if (w[j] == 0.0) continue;
+        const double wj = w[j];
+        if (wj == 0.0) continue;
         double* const row = r + rowStart[j];
-        const hybrd::Rotation g = hybrd::eliminating(row[0], w[j], kGiant);
-        hybrd::rotate<true>(row, w + j, n - static_cast<int>(j), g.cos, g.sin);
+        const hybrd::Rotation g = hybrd::eliminating(row[0], wj, kGiant);
+        hybrd::rotate<true>(row, w + j, size - j, g.cos, g.sin);
         w[j] = g.tau;
     }
     r[rowStart[last]] = w[last];
@@ -417,21 +428,26 @@ void INTEG_NewtonRaphson::rotateMatrix()
 {
     // The rotations of v, last one first, then those of w, first one first, each decoded once:
     // rotateVector applies the same ones to qtf.
-    const int n = m_n;
-    const Size last = static_cast<Size>(n - 1);
+    const auto size = static_cast<Size>(m_n);
+    const Size last = size - 1;
     double* const q = m_fjac.data();
-    double* const qLast = q + last * static_cast<Size>(n);
+    double* const qLast = q + last * size;
+    double* const rotations = m_rotations.data();
+    const double* const v = m_updateV.data();
+    const double* const w = m_updateW.data();
     for (Size j = last; j-- > 0;) {
-        double& cos = m_rotations[2 * j];
-        double& sin = m_rotations[2 * j + 1];
-        hybrd::decode(m_updateV[j], cos, sin);
-        hybrd::rotate<false>(q + j * static_cast<Size>(n), qLast, n, cos, sin);
+        double cos, sin;
+        hybrd::decode(v[j], cos, sin);
+        rotations[2 * j] = cos;
+        rotations[2 * j + 1] = sin;
+        hybrd::rotate<false>(q + j * size, qLast, size, cos, sin);
     }
     for (Size j = 0; j < last; ++j) {
-        double& cos = m_rotations[2 * (last + j)];
-        double& sin = m_rotations[2 * (last + j) + 1];
-        hybrd::decode(m_updateW[j], cos, sin);
-        hybrd::rotate<true>(q + j * static_cast<Size>(n), qLast, n, cos, sin);
+        double cos, sin;
+        hybrd::decode(w[j], cos, sin);
+        rotations[2 * (last + j)] = cos;
+        rotations[2 * (last + j) + 1] = sin;
+        hybrd::rotate<true>(q + j * size, qLast, size, cos, sin);
     }
 }
 
@@ -439,12 +455,19 @@ void INTEG_NewtonRaphson::rotateVector()
 {
     const Size last = static_cast<Size>(m_n - 1);
     double* const qtf = m_qtf.data();
+    const double* const rotations = m_rotations.data();
+    double tail = qtf[last];
     for (Size j = last; j-- > 0;) {
-        hybrd::rotate<false>(qtf + j, qtf + last, 1, m_rotations[2 * j], m_rotations[2 * j + 1]);
+        const double cos = rotations[2 * j], sin = rotations[2 * j + 1], a = qtf[j];
+        qtf[j] = cos * a - sin * tail;
+        tail = sin * a + cos * tail;
     }
     for (Size j = 0; j < last; ++j) {
-        hybrd::rotate<true>(qtf + j, qtf + last, 1, m_rotations[2 * (last + j)], m_rotations[2 * (last + j) + 1]);
+        const double cos = rotations[2 * (last + j)], sin = rotations[2 * (last + j) + 1], a = qtf[j];
+        qtf[j] = cos * a + sin * tail;
+        tail = -sin * a + cos * tail;
     }
+    qtf[last] = tail;
 }
 
 // --- step --------------------------------------------------------------------------------------

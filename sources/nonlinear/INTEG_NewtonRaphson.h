@@ -22,8 +22,8 @@
 // m_functor (and the debug face), calls solve, reads the counters and asks for the report.
 // n is fixed for the object's life; all work storage is allocated by the constructor. A second
 // solve on the same object resets the iteration counters, not the residue-evaluation count, and
-// appends to the records; restart first makes it the object the constructor left, settings
-// kept, so that the equation solver keeps one object per system between its solves. The
+// appends to the records; restart first makes it behave as the object the constructor left,
+// settings kept, so that the equation solver keeps one object per system between its solves. The
 // equation solver may be null (no model bookkeeping, no logs, no reports then).
 #include <cstdint>
 #include <sstream>
@@ -48,8 +48,9 @@ public:
     // inequality object, zeroes every counter and work array, diag 1.0.
     void init(const INTEG_solver_info& info, const INTEG_mp_info& layout, INTEG_solver* solver);
     // Back to the state init leaves, the settings kept: counters (the residue evaluations
-    // included), work arrays, records, trace, snapshot, functor and debug face as a new object
-    // has them.
+    // included), records, trace, snapshot, functor and debug face as a new object has them, and
+    // the work arrays a solve reads before writing them; the others keep what the last solve
+    // left, which the next one overwrites before reading.
     void restart();
 
     // x (n values): the start point on entry, the last accepted point on return; f receives its
