@@ -126,7 +126,7 @@ void INTEG_NewtonRaphson::init(const INTEG_solver_info& info, const INTEG_mp_inf
     m_solver = solver;
     m_rowStarts.resize(size);
     for (Size i = 0; i < size; ++i) m_rowStarts[i] = packedIndex(m_n, static_cast<int>(i), static_cast<int>(i));
-    m_rotations.assign(4 * size, 0.0);
+    m_rotations.assign(8 * size, 0.0);
     resetState();
 }
 
@@ -374,10 +374,14 @@ void INTEG_NewtonRaphson::computeQtf(const double* f)
 
 void INTEG_NewtonRaphson::packR()
 {
+    // Row i of R from its diagonal: R(i, j) = column j's entry i above the diagonal, R(i, i)
+    // the diagonal the factorisation left.
     const auto size = static_cast<Size>(m_n);
-    for (Size j = 0; j < size; ++j) {
-        for (Size i = 0; i < j; ++i) m_r[packedIndex(m_n, static_cast<int>(i), static_cast<int>(j))] = m_fjac[j * size + i];
-        m_r[packedIndex(m_n, static_cast<int>(j), static_cast<int>(j))] = m_rDiagonal[j];
+    const double* const a = m_fjac.data();
+    for (Size i = 0; i < size; ++i) {
+        double* const row = m_r.data() + m_rowStarts[i] - i;
+        row[i] = m_rDiagonal[i];
+        for (Size j = i + 1; j < size; ++j) row[j] = a[j * size + i];
     }
 }
 
@@ -424,50 +428,82 @@ void INTEG_NewtonRaphson::rankOneUpdate()
     r[rowStart[last]] = w[last];
 }
 
+namespace {
+
+// The update's rotations (cos, cos, sin, sin each, in the order they apply) on `rows` rows of a
+// matrix whose column j starts at a + j * stride: each row goes through all of them in turn
+// with its last element kept aside, two rows at a time where there are two. Every element sees
+// the operations R1MPYQ gives it, in its order, so the values are R1MPYQ's.
+void applyRotations(double* a, Size stride, Size rows, Size last, const double* rotations)
+{
+    using Pair = double __attribute__((vector_size(16)));
+    double* const aLast = a + last * stride;
+    Size i = 0;
+    for (; i + 1 < rows; i += 2) {
+        Pair tail;
+        std::memcpy(&tail, aLast + i, sizeof tail);
+        const double* g = rotations;
+        for (Size j = last; j-- > 0; g += 4) {
+            Pair c, s, x;
+            std::memcpy(&c, g, sizeof c);
+            std::memcpy(&s, g + 2, sizeof s);
+            std::memcpy(&x, a + j * stride + i, sizeof x);
+            const Pair rotated = c * x - s * tail;
+            tail = s * x + c * tail;
+            std::memcpy(a + j * stride + i, &rotated, sizeof rotated);
+        }
+        for (Size j = 0; j < last; ++j, g += 4) {
+            Pair c, s, x;
+            std::memcpy(&c, g, sizeof c);
+            std::memcpy(&s, g + 2, sizeof s);
+            std::memcpy(&x, a + j * stride + i, sizeof x);
+            const Pair rotated = c * x + s * tail;
+            tail = -s * x + c * tail;
+            std::memcpy(a + j * stride + i, &rotated, sizeof rotated);
+        }
+        std::memcpy(aLast + i, &tail, sizeof tail);
+    }
+    if (i < rows) {
+        double tail = aLast[i];
+        const double* g = rotations;
+        for (Size j = last; j-- > 0; g += 4) {
+            const double x = a[j * stride + i];
+            a[j * stride + i] = g[0] * x - g[2] * tail;
+            tail = g[2] * x + g[0] * tail;
+        }
+        for (Size j = 0; j < last; ++j, g += 4) {
+            const double x = a[j * stride + i];
+            a[j * stride + i] = g[0] * x + g[2] * tail;
+            tail = -g[2] * x + g[0] * tail;
+        }
+        aLast[i] = tail;
+    }
+}
+
+}  // namespace
+
 void INTEG_NewtonRaphson::rotateMatrix()
 {
-    // The rotations of v, last one first, then those of w, first one first, each decoded once:
-    // rotateVector applies the same ones to qtf.
+    // The rotations of v, last one first, then those of w, first one first, each decoded once
+    // (rotateVector applies the same ones to qtf), applied to Q row by row.
     const auto size = static_cast<Size>(m_n);
     const Size last = size - 1;
-    double* const q = m_fjac.data();
-    double* const qLast = q + last * size;
-    double* const rotations = m_rotations.data();
-    const double* const v = m_updateV.data();
-    const double* const w = m_updateW.data();
-    for (Size j = last; j-- > 0;) {
+    double* g = m_rotations.data();
+    const auto keep = [&g](double code) {
         double cos, sin;
-        hybrd::decode(v[j], cos, sin);
-        rotations[2 * j] = cos;
-        rotations[2 * j + 1] = sin;
-        hybrd::rotate<false>(q + j * size, qLast, size, cos, sin);
-    }
-    for (Size j = 0; j < last; ++j) {
-        double cos, sin;
-        hybrd::decode(w[j], cos, sin);
-        rotations[2 * (last + j)] = cos;
-        rotations[2 * (last + j) + 1] = sin;
-        hybrd::rotate<true>(q + j * size, qLast, size, cos, sin);
-    }
+        hybrd::decode(code, cos, sin);
+        g[0] = g[1] = cos;
+        g[2] = g[3] = sin;
+        g += 4;
+    };
+    for (Size j = last; j-- > 0;) keep(m_updateV[j]);
+    for (Size j = 0; j < last; ++j) keep(m_updateW[j]);
+    applyRotations(m_fjac.data(), size, size, last, m_rotations.data());
 }
 
 void INTEG_NewtonRaphson::rotateVector()
 {
-    const Size last = static_cast<Size>(m_n - 1);
-    double* const qtf = m_qtf.data();
-    const double* const rotations = m_rotations.data();
-    double tail = qtf[last];
-    for (Size j = last; j-- > 0;) {
-        const double cos = rotations[2 * j], sin = rotations[2 * j + 1], a = qtf[j];
-        qtf[j] = cos * a - sin * tail;
-        tail = sin * a + cos * tail;
-    }
-    for (Size j = 0; j < last; ++j) {
-        const double cos = rotations[2 * (last + j)], sin = rotations[2 * (last + j) + 1], a = qtf[j];
-        qtf[j] = cos * a + sin * tail;
-        tail = -sin * a + cos * tail;
-    }
-    qtf[last] = tail;
+    applyRotations(m_qtf.data(), 1, 1, static_cast<Size>(m_n - 1), m_rotations.data());
 }
 
 // --- step --------------------------------------------------------------------------------------

@@ -207,8 +207,8 @@ public:
     std::vector<double> m_jacF;
     std::vector<double> m_doglegWork1;
     std::vector<double> m_doglegWork2;
-    // The cosines and sines of the last update's rotations (those of v, then those of w),
-    // decoded by rotateMatrix for rotateVector.
+    // The cosines and sines of the last update's rotations (those of v, then those of w; cos,
+    // cos, sin, sin each), decoded by rotateMatrix for rotateVector.
     std::vector<double> m_rotations;
     double m_stepScale = 1.0;
     int m_stepLimiter = -1;
