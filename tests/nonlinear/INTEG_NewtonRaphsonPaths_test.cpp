@@ -10,11 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <limits>
 #include <map>
 #include <regex>
 #include <string>
@@ -24,44 +20,22 @@
 #include "inequality_model.h"
 #include "newton_system.h"
 #include "nonlinear/INTEG_NewtonRaphson.h"
+#include "recorded_hashes.h"
 #include "solver_fixture.h"
 
 namespace {
 
 using newtontest::RecordingResidues;
 
-class Hash {
+// A hash with the solver's vectors too.
+class Hash : public testsupport::BitHash {
 public:
-    void add(std::uint64_t v)
-    {
-        for (int k = 0; k < 8; ++k) {
-            m_h ^= (v >> (8 * k)) & 0xff;
-            m_h *= 0x100000001b3ULL;
-        }
-    }
-    // Every NaN counts as one.
-    void add(double v)
-    {
-        if (std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        add(bits);
-    }
-    void add(int v) { add(static_cast<std::uint64_t>(static_cast<std::int64_t>(v))); }
+    using BitHash::add;
     void add(const std::vector<double>& values)
     {
         add(static_cast<int>(values.size()));
         for (double v : values) add(v);
     }
-    void add(const std::string& text)
-    {
-        add(static_cast<std::uint64_t>(text.size()));
-        for (char c : text) add(static_cast<std::uint64_t>(static_cast<unsigned char>(c)));
-    }
-    std::uint64_t value() const { return m_h; }
-
-private:
-    std::uint64_t m_h = 0xcbf29ce484222325ULL;
 };
 
 // The settings a case changes from the defaults of newton_system.h.
@@ -284,28 +258,12 @@ std::map<std::string, std::uint64_t> computeHashes()
     return hashes;
 }
 
-std::string hashFile() { return std::string(TEST_DATA_DIR) + "/newton_path_hashes.txt"; }
-
 TEST(NewtonPaths, EveryEvaluationResultAndReportAsBefore)
 {
     const std::map<std::string, std::uint64_t> hashes = computeHashes();
-    if (const char* target = std::getenv("ZELINT_WRITE_NEWTON_HASHES")) {
-        std::ofstream out(target);
-        for (const auto& [name, value] : hashes) out << name << '\t' << std::hex << value << std::dec << '\n';
-        GTEST_SKIP() << "wrote " << hashes.size() << " hashes to " << target;
-    }
-    std::ifstream in(hashFile());
-    ASSERT_TRUE(in) << hashFile();
-    std::map<std::string, std::uint64_t> expected;
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t tab = line.find('\t');
-        expected[line.substr(0, tab)] = std::stoull(line.substr(tab + 1), nullptr, 16);
-    }
-    ASSERT_EQ(expected.size(), hashes.size());
-    for (const auto& [name, value] : hashes) {
-        const auto found = expected.find(name);
-        ASSERT_NE(found, expected.end()) << name;
-        EXPECT_EQ(value, found->second) << name;
+    if (testsupport::compareWithRecordedHashes(hashes, std::string(TEST_DATA_DIR) + "/newton_path_hashes.txt",
+                                               "ZELINT_WRITE_NEWTON_HASHES")) {
+        GTEST_SKIP() << "wrote " << hashes.size() << " hashes";
     }
 }
 
