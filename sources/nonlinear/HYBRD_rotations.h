@@ -4,8 +4,8 @@
 // the rotation that eliminates one number against another with the single number that encodes
 // it, its decoding, and its application to a pair of vectors.
 //
-// Rule a caller must know: every value is computed with the operations, in the order, of the
-// published routines, so that a caller gets their results bit for bit.
+// Rule a caller must know: every value is computed with the operations, in the order, that R1UPDT
+// and R1MPYQ have always used, so that their results do not change in any bit.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
