@@ -7,7 +7,9 @@
 // clock is read only while a timing is open (or a time limit is set), and the error filter is a
 // try block that costs nothing until something is thrown.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,15 @@ bool INTEG_simula::fres_root(double* t, double* x, double* d, double* r)
 {
     noConvergenceSeen = false;
     const double pointId = eCreatePointId();
-    eSetKillpointId(pointId, true, false);
+    // eSetKillpointId's claim and release, without the calls.
+    const auto release = [this, pointId]() {
+        double& current = rootMainModel()->killpointId;
+        if (current == pointId) current = DBL_MIN;
+    };
+    {
+        double& current = rootMainModel()->killpointId;
+        if (current == DBL_MIN) current = pointId;
+    }
 
     INTEG_solver* solver = m_solver != nullptr ? m_solver : getSolver();
     const bool counted = !externalSolveActive;
@@ -89,17 +99,17 @@ bool INTEG_simula::fres_root(double* t, double* x, double* d, double* r)
             fres(t, x, d, r);
     } catch (const ERROR_INFO& e) {
         if (e.needsPropagateException(pointId)) {
-            eSetKillpointId(pointId, false, false);
+            release();
             jacPerturbedVar = -1;
             throw;
         }
     } catch (...) {
-        eSetKillpointId(pointId, false, false);
+        release();
         jacPerturbedVar = -1;
         throw;
     }
 
-    eSetKillpointId(pointId, false, false);
+    release();
     jacPerturbedVar = -1;
     if (counted && !residueTimed) {
         std::int64_t now = 0;
@@ -215,14 +225,17 @@ void INTEG_simula::fresst(int*, double* u, double* r, int* flag)
 {
     INTEG_simula* model = s_current;
     if (model == nullptr) return;
-    for (int i = model->nStates - 1; i >= 0; --i) {
-        if (model->frozenStates != nullptr && model->frozenStates[i] != 0)
-            model->der[i] = u[i];
+    double* const dyn = model->dyn;
+    double* const der = model->der;
+    const std::int32_t* const frozen = model->frozenStates;
+    const int states = model->nStates, unknowns = model->nUnknowns;
+    for (int i = states - 1; i >= 0; --i) {
+        if (frozen != nullptr && frozen[i] != 0)
+            der[i] = u[i];
         else
-            model->dyn[i] = u[i];
+            dyn[i] = u[i];
     }
-    if (model->nUnknowns > model->nStates)
-        std::copy(u + model->nStates, u + model->nUnknowns, model->dyn + model->nStates);
+    for (int i = std::max(states, 0); i < unknowns; ++i) dyn[i] = u[i];
     model->fres_root(&model->TIME, model->dyn, model->der, r);
     if (flag != nullptr && *flag == 0) model->getSolver()->reportNoConvergenceSteady();
 }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "daenum/DAE_array.h"
+#include "nonlinear/HYBRD_rotations.h"
 #include "tables/ENG_conventions.h"
 
 using daenum::Mat1;
@@ -16,44 +18,6 @@ namespace {
 
 const int kPrecision = 1;
 const int kLargest = 3;
-
-// A Givens rotation that zeroes `b` against `a`, with the one number from which R1MPYQ recovers
-// it: the cosine's reciprocal when |cos| <= |sin| (1 when that would overflow), else the sine.
-struct Rotation {
-    double cos = 1.0, sin = 0.0, tau = 0.0;
-};
-
-Rotation rotationEliminating(double a, double b, double giant)
-{
-    Rotation g;
-    if (std::fabs(a) < std::fabs(b)) {
-        const double cotan = a / b;
-        g.sin = 0.5 / std::sqrt(0.25 + 0.25 * cotan * cotan);
-        g.cos = g.sin * cotan;
-        g.tau = 1.0;
-        if (std::fabs(g.cos) * giant > 1.0) {
-            g.tau = 1.0 / g.cos;
-        }
-    } else {
-        const double tan = b / a;
-        g.cos = 0.5 / std::sqrt(0.25 + 0.25 * tan * tan);
-        g.sin = g.cos * tan;
-        g.tau = g.sin;
-    }
-    return g;
-}
-
-// The rotation encoded by R1UPDT in one number.
-void decodeRotation(double code, double& cos, double& sin)
-{
-    if (std::fabs(code) > 1.0) {
-        cos = 1.0 / code;
-        sin = std::sqrt(1.0 - cos * cos);
-    } else {
-        sin = code;
-        cos = std::sqrt(1.0 - sin * sin);
-    }
-}
 
 }  // namespace
 
@@ -141,7 +105,6 @@ void QFORM(const int* M, const int* N, double* Q, const int* LDQ, double* WA)
 {
     const int m = *M, n = *N;
     Mat1<double> q(Q, *LDQ);
-    Vec1<double> wa(WA);
 
     // Zero the strict upper triangle of the first min(m, n) columns, and start the others as
     // the identity's.
@@ -158,25 +121,30 @@ void QFORM(const int* M, const int* N, double* Q, const int* LDQ, double* WA)
         q(j, j) = 1.0;
     }
 
-    // Accumulate Q from its factored form, last transformation first.
+    // Accumulate Q from its factored form, last transformation first (column j of q starts at
+    // Q + (j - 1) * ldq; the loops run over positions from 0).
+    const std::ptrdiff_t ldq = *LDQ;
+    double* work = WA;
     for (int l = 1; l <= minmn; ++l) {
-        const int k = minmn - l + 1;
-        for (int i = k; i <= m; ++i) {
-            wa(i) = q(i, k);
-            q(i, k) = 0.0;
+        const int k = minmn - l;
+        double* qk = Q + k * ldq;
+        for (int i = k; i < m; ++i) {
+            work[i] = qk[i];
+            qk[i] = 0.0;
         }
-        q(k, k) = 1.0;
-        if (wa(k) == 0.0) {
+        qk[k] = 1.0;
+        if (work[k] == 0.0) {
             continue;
         }
-        for (int j = k; j <= m; ++j) {
+        for (int j = k; j < m; ++j) {
+            double* qj = Q + j * ldq;
             double sum = 0.0;
-            for (int i = k; i <= m; ++i) {
-                sum += q(i, j) * wa(i);
+            for (int i = k; i < m; ++i) {
+                sum += qj[i] * work[i];
             }
-            const double temp = sum / wa(k);
-            for (int i = k; i <= m; ++i) {
-                q(i, j) -= temp * wa(i);
+            const double temp = sum / work[k];
+            for (int i = k; i < m; ++i) {
+                qj[i] -= temp * work[i];
             }
         }
     }
@@ -207,16 +175,10 @@ void R1UPDT(const int* M, const int* N, double* S, const int* /*LS*/, const doub
         if (v(j) == 0.0) {
             continue;
         }
-        const Rotation g = rotationEliminating(v(n), v(j), giant);
+        const hybrd::Rotation g = hybrd::eliminating(v(n), v(j), giant);
         v(n) = g.sin * v(j) + g.cos * v(n);
         v(j) = g.tau;
-        l = jj;
-        for (int i = j; i <= m; ++i) {
-            const double temp = g.cos * s(l) - g.sin * w(i);
-            w(i) = g.sin * s(l) + g.cos * w(i);
-            s(l) = temp;
-            ++l;
-        }
+        hybrd::rotate<false>(s.at(jj), w.at(j), static_cast<std::size_t>(m - j + 1), g.cos, g.sin);
     }
 
     // Add the spike of the rank-one update to w.
@@ -228,14 +190,8 @@ void R1UPDT(const int* M, const int* N, double* S, const int* /*LS*/, const doub
     bool sing = false;
     for (int j = 1; j <= n - 1; ++j) {
         if (w(j) != 0.0) {
-            const Rotation g = rotationEliminating(s(jj), w(j), giant);
-            l = jj;
-            for (int i = j; i <= m; ++i) {
-                const double temp = g.cos * s(l) + g.sin * w(i);
-                w(i) = -g.sin * s(l) + g.cos * w(i);
-                s(l) = temp;
-                ++l;
-            }
+            const hybrd::Rotation g = hybrd::eliminating(s(jj), w(j), giant);
+            hybrd::rotate<true>(s.at(jj), w.at(j), static_cast<std::size_t>(m - j + 1), g.cos, g.sin);
             w(j) = g.tau;
         }
         if (s(jj) == 0.0) {
@@ -265,20 +221,12 @@ void R1MPYQ(const int* M, const int* N, double* A, const int* LDA, const double*
 
     // The rotations of v, last one first.
     for (int j = n - 1; j >= 1; --j) {
-        decodeRotation(v(j), cos, sin);
-        for (int i = 1; i <= m; ++i) {
-            const double temp = cos * a(i, j) - sin * a(i, n);
-            a(i, n) = sin * a(i, j) + cos * a(i, n);
-            a(i, j) = temp;
-        }
+        hybrd::decode(v(j), cos, sin);
+        hybrd::rotate<false>(a.at(1, j), a.at(1, n), static_cast<std::size_t>(m), cos, sin);
     }
     // Then those of w, first one first.
     for (int j = 1; j <= n - 1; ++j) {
-        decodeRotation(w(j), cos, sin);
-        for (int i = 1; i <= m; ++i) {
-            const double temp = cos * a(i, j) + sin * a(i, n);
-            a(i, n) = -sin * a(i, j) + cos * a(i, n);
-            a(i, j) = temp;
-        }
+        hybrd::decode(w(j), cos, sin);
+        hybrd::rotate<true>(a.at(1, j), a.at(1, n), static_cast<std::size_t>(m), cos, sin);
     }
 }

@@ -5,12 +5,16 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <locale>
+#include <string>
+#include <type_traits>
 
 #include "core/TKI_numberText.h"
 #include "core/TKI_timing.h"
 #include "kernel/INTEG_simula.h"
 #include "nonlinear/HYBRD.h"
+#include "nonlinear/HYBRD_rotations.h"
 #include "nonlinear/INTEG_inequalities.h"
 #include "solver/INTEG_solver.h"
 
@@ -29,24 +33,6 @@ double plainNorm(int n, const double* v)
     return std::sqrt(sum);
 }
 
-// The rotation of the rank-one update that eliminates q against p, with the number (tau) that
-// encodes it: the sine when it is the smaller, else 1/cosine (1 when that would overflow).
-void rotation(double p, double q, double& sine, double& cosine, double& tau)
-{
-    if (std::fabs(p) < std::fabs(q)) {
-        const double cotan = p / q;
-        sine = 0.5 / std::sqrt(0.25 + 0.25 * cotan * cotan);
-        cosine = sine * cotan;
-        tau = 1.0;
-        if (std::fabs(cosine) * kGiant > 1.0) tau = 1.0 / cosine;
-    } else {
-        const double tangent = q / p;
-        cosine = 0.5 / std::sqrt(0.25 + 0.25 * tangent * tangent);
-        sine = cosine * tangent;
-        tau = sine;
-    }
-}
-
 // Position of R(i, j), j >= i, in the upper triangle packed by rows.
 Size packedIndex(int n, int i, int j)
 {
@@ -54,19 +40,41 @@ Size packedIndex(int n, int i, int j)
     return row * static_cast<Size>(n) - row * (row - 1) / 2 + static_cast<Size>(j - i);
 }
 
+// count values from `from` into `to` (strings only where they differ).
 template <typename T>
-void copyInto(std::vector<T>& to, const T* from, int count)
+void copyValues(T* to, const T* from, Size count)
 {
-    if (from == nullptr || count < 1) return;
-    if (to.size() < static_cast<Size>(count)) to.resize(static_cast<Size>(count));
-    std::copy(from, from + count, to.begin());
+    if constexpr (std::is_same_v<T, std::string>) {
+        for (Size i = 0; i < count; ++i) {
+            if (to[i] != from[i]) to[i] = from[i];
+        }
+    } else {
+        std::memcpy(to, from, count * sizeof(T));
+    }
 }
 
 template <typename T>
-void copyBack(T* to, const std::vector<T>& from, int count)
+[[gnu::noinline]] void growTo(std::vector<T>& v, Size length)
+{
+    v.resize(length);
+}
+
+// Keeps count values of a model vector in `to` (allocated at first use, or grown).
+template <typename T>
+inline void keepValues(std::vector<T>& to, const T* from, int count)
+{
+    if (from == nullptr || count < 1) return;
+    const auto length = static_cast<Size>(count);
+    if (to.size() < length) growTo(to, length);
+    copyValues(to.data(), from, length);
+}
+
+// Puts the kept values back (as many as were kept).
+template <typename T>
+inline void putBack(T* to, const std::vector<T>& from, int count)
 {
     if (to == nullptr || count < 1) return;
-    std::copy(from.begin(), from.begin() + std::min<std::ptrdiff_t>(count, static_cast<std::ptrdiff_t>(from.size())), to);
+    copyValues(to, from.data(), std::min(static_cast<Size>(count), from.size()));
 }
 
 }  // namespace
@@ -118,6 +126,7 @@ void INTEG_NewtonRaphson::init(const INTEG_solver_info& info, const INTEG_mp_inf
     m_solver = solver;
     m_rowStarts.resize(size);
     for (Size i = 0; i < size; ++i) m_rowStarts[i] = packedIndex(m_n, static_cast<int>(i), static_cast<int>(i));
+    m_rotations.assign(8 * size, 0.0);
     resetState();
 }
 
@@ -130,6 +139,7 @@ void INTEG_NewtonRaphson::restart()
     // The snapshot's arrays stay allocated; an untaken snapshot is never restored, and the next
     // save overwrites what the arrays hold.
     m_modelSnapshot.taken = false;
+    m_snapshotDue = m_modelAtSnapshot = false;
     m_functor = nullptr;
     m_debugInfo = nullptr;
     m_debugVarNames.clear();
@@ -153,24 +163,31 @@ void INTEG_NewtonRaphson::resetState()
     m_jacFresh = false;
     m_equationsChanged = false;
 
-    // Zeros in place where the arrays have their length already (a restart).
-    const auto zeros = [](std::vector<double>& v, Size length, double value) {
-        if (v.size() == length)
-            std::fill(v.begin(), v.end(), value);
-        else
-            v.assign(length, value);
-    };
     const Size square = size * size;
+    if (m_diag.size() == size) {
+        // A restart: what a solve reads before it writes it goes back to its first state, the
+        // scaling, the singular flags and, where the records read them, the Jacobian copy and
+        // the residue flags (nothing writes those without records). Every other work array is
+        // written by the solve before it is read.
+        std::fill(m_diag.begin(), m_diag.end(), 1.0);
+        std::fill(m_nullRow.begin(), m_nullRow.end(), false);
+        std::fill(m_nullColumn.begin(), m_nullColumn.end(), false);
+        if (m_debugLevel > 1) {
+            std::fill(m_fjacCopy.begin(), m_fjacCopy.end(), 0.0);
+            std::fill(m_resConverged.begin(), m_resConverged.end(), false);
+        }
+        return;
+    }
     for (auto* v : {&m_x0, &m_xPrev, &m_dxLast, &m_fPrev, &m_qtf, &m_columnNorms, &m_rDiagonal,
                     &m_qColumnNorms, &m_step, &m_xn, &m_fn, &m_predicted, &m_diagX, &m_diagStep,
                     &m_updateU, &m_updateV, &m_updateW, &m_jacX, &m_jacF, &m_doglegWork1,
                     &m_doglegWork2}) {
-        zeros(*v, size, 0.0);
+        v->assign(size, 0.0);
     }
-    zeros(m_fjac, square, 0.0);
-    zeros(m_fjacCopy, square, 0.0);
-    zeros(m_r, size * (size + 1) / 2, 0.0);
-    zeros(m_diag, size, 1.0);
+    m_fjac.assign(square, 0.0);
+    m_fjacCopy.assign(square, 0.0);
+    m_r.assign(size * (size + 1) / 2, 0.0);
+    m_diag.assign(size, 1.0);
     m_resConverged.assign(size, false);
     m_nullRow.assign(size, false);
     m_nullColumn.assign(size, false);
@@ -201,6 +218,8 @@ bool INTEG_NewtonRaphson::evalResidues(double* x, double* f)
     if (mdl != nullptr) ++mdl->residueEvals;
     const bool timed = mdl != nullptr && !mdl->residueTimed;
     if (timed) steadyClockNow(m_solver->residueTimingStart);
+    if (m_snapshotDue) saveModelSnapshot();
+    m_modelAtSnapshot = false;
     int n = m_n;
     if (!callFunctor(&n, x, f, &m_iflag)) return false;
     ++m_nFEval;
@@ -222,32 +241,30 @@ bool INTEG_NewtonRaphson::evalWithState(double* x, double* f, int code)
 
 void INTEG_NewtonRaphson::saveModelSnapshot()
 {
+    m_snapshotDue = false;
     INTEG_simula* mdl = model();
     if (mdl == nullptr) return;
-    copyInto(m_modelSnapshot.dyn, mdl->dyn, mdl->nUnknowns);
-    copyInto(m_modelSnapshot.der, mdl->der, mdl->nStates);
-    copyInto(m_modelSnapshot.ldr, mdl->ldr, mdl->nStates);
-    copyInto(m_modelSnapshot.unkR, mdl->unkR, mdl->nUnkR);
-    copyInto(m_modelSnapshot.unkI, mdl->unkI, mdl->nUnkI);
-    copyInto(m_modelSnapshot.unkS, mdl->unkS, mdl->nUnkS);
+    keepValues(m_modelSnapshot.dyn, mdl->dyn, mdl->nUnknowns);
+    keepValues(m_modelSnapshot.der, mdl->der, mdl->nStates);
+    keepValues(m_modelSnapshot.ldr, mdl->ldr, mdl->nStates);
+    keepValues(m_modelSnapshot.unkR, mdl->unkR, mdl->nUnkR);
+    keepValues(m_modelSnapshot.unkI, mdl->unkI, mdl->nUnkI);
+    keepValues(m_modelSnapshot.unkS, mdl->unkS, mdl->nUnkS);
     m_modelSnapshot.taken = true;
+    m_modelAtSnapshot = true;
 }
 
 void INTEG_NewtonRaphson::restoreModelSnapshot()
 {
     INTEG_simula* mdl = model();
-    if (mdl == nullptr || !m_modelSnapshot.taken) return;
-    copyBack(mdl->dyn, m_modelSnapshot.dyn, mdl->nUnknowns);
-    copyBack(mdl->der, m_modelSnapshot.der, mdl->nStates);
-    copyBack(mdl->ldr, m_modelSnapshot.ldr, mdl->nStates);
-    copyBack(mdl->unkR, m_modelSnapshot.unkR, mdl->nUnkR);
-    copyBack(mdl->unkI, m_modelSnapshot.unkI, mdl->nUnkI);
-    if (mdl->unkS != nullptr) {
-        const auto count = std::min<Size>(static_cast<Size>(std::max(mdl->nUnkS, 0)), m_modelSnapshot.unkS.size());
-        for (Size i = 0; i < count; ++i) {
-            if (mdl->unkS[i] != m_modelSnapshot.unkS[i]) mdl->unkS[i] = m_modelSnapshot.unkS[i];
-        }
-    }
+    if (mdl == nullptr || !m_modelSnapshot.taken || m_modelAtSnapshot) return;
+    putBack(mdl->dyn, m_modelSnapshot.dyn, mdl->nUnknowns);
+    putBack(mdl->der, m_modelSnapshot.der, mdl->nStates);
+    putBack(mdl->ldr, m_modelSnapshot.ldr, mdl->nStates);
+    putBack(mdl->unkR, m_modelSnapshot.unkR, mdl->nUnkR);
+    putBack(mdl->unkI, m_modelSnapshot.unkI, mdl->nUnkI);
+    putBack(mdl->unkS, m_modelSnapshot.unkS, mdl->nUnkS);
+    m_modelAtSnapshot = true;
 }
 
 // --- Jacobian ------------------------------------------------------------------------------------
@@ -267,6 +284,7 @@ bool INTEG_NewtonRaphson::calcJacobian(double* x, double* f)
     std::copy(f, f + n, m_jacF.begin());
     const bool announce = mdl != nullptr && ((m_saveModelState && m_box > 0) || !mdl->perturbedVariableFlag ||
                                              mdl->nUnknowns == mdl->nStates);
+    if (m_snapshotDue) saveModelSnapshot();
     for (Size j = 0; j < size; ++j) {
         std::copy(f, f + n, m_jacF.begin());
         if (m_saveModelState) restoreModelSnapshot();
@@ -356,10 +374,14 @@ void INTEG_NewtonRaphson::computeQtf(const double* f)
 
 void INTEG_NewtonRaphson::packR()
 {
+    // Row i of R from its diagonal: R(i, j) = column j's entry i above the diagonal, R(i, i)
+    // the diagonal the factorisation left.
     const auto size = static_cast<Size>(m_n);
-    for (Size j = 0; j < size; ++j) {
-        for (Size i = 0; i < j; ++i) m_r[packedIndex(m_n, static_cast<int>(i), static_cast<int>(j))] = m_fjac[j * size + i];
-        m_r[packedIndex(m_n, static_cast<int>(j), static_cast<int>(j))] = m_rDiagonal[j];
+    const double* const a = m_fjac.data();
+    for (Size i = 0; i < size; ++i) {
+        double* const row = m_r.data() + m_rowStarts[i] - i;
+        row[i] = m_rDiagonal[i];
+        for (Size j = i + 1; j < size; ++j) row[j] = a[j * size + i];
     }
 }
 
@@ -374,68 +396,114 @@ void INTEG_NewtonRaphson::rankOneUpdate()
 {
     // R := the upper triangle of (R + u v^T) Q^T: rotations that turn v into a multiple of the
     // last unit vector (kept encoded in v) and rotations that remove the spike (encoded in w).
-    const int n = m_n;
-    auto s = [this](long long l) -> double& { return m_r[static_cast<Size>(l - 1)]; };
-    auto u = [this](int i) -> double { return m_updateU[static_cast<Size>(i - 1)]; };
-    auto v = [this](int i) -> double& { return m_updateV[static_cast<Size>(i - 1)]; };
-    auto w = [this](int i) -> double& { return m_updateW[static_cast<Size>(i - 1)]; };
-    const int m = n;
-    long long jj = static_cast<long long>(n) * (2LL * m - n + 1) / 2 - (m - n);
-    long long l = jj;
-    for (int i = n; i <= m; ++i) {
-        w(i) = s(l);
-        ++l;
+    // Row j of R holds R(j, j..n-1) from m_r + m_rowStarts[j].
+    const auto size = static_cast<Size>(m_n);
+    const Size last = size - 1;
+    double* const r = m_r.data();
+    const Size* const rowStart = m_rowStarts.data();
+    const double* const u = m_updateU.data();
+    double* const v = m_updateV.data();
+    double* const w = m_updateW.data();
+    w[last] = r[rowStart[last]];
+    double vLast = v[last];
+    for (Size j = last; j-- > 0;) {
+        w[j] = 0.0;
+        const double vj = v[j];
+        if (vj == 0.0) continue;
+        const hybrd::Rotation g = hybrd::eliminating(vLast, vj, kGiant);
+        vLast = g.sin * vj + g.cos * vLast;
+        v[j] = g.tau;
+        hybrd::rotate<false>(r + rowStart[j], w + j, size - j, g.cos, g.sin);
     }
-    for (int nmj = 1; nmj <= n - 1; ++nmj) {
-        const int j = n - nmj;
-        jj -= m - j + 1;
-        w(j) = 0.0;
-        if (v(j) == 0.0) continue;
-        double sine, cosine, tau;
-        rotation(v(n), v(j), sine, cosine, tau);
-        v(n) = sine * v(j) + cosine * v(n);
-        v(j) = tau;
-        l = jj;
-        for (int i = j; i <= m; ++i) {
-            const double temp = cosine * s(l) - sine * w(i);
-            w(i) = sine * s(l) + cosine * w(i);
-            s(l) = temp;
-            ++l;
+    v[last] = vLast;
+    for (Size i = 0; i < size; ++i) w[i] += vLast * u[i];
+    for (Size j = 0; j < last; ++j) {
+        const double wj = w[j];
+        if (wj == 0.0) continue;
+        double* const row = r + rowStart[j];
+        const hybrd::Rotation g = hybrd::eliminating(row[0], wj, kGiant);
+        hybrd::rotate<true>(row, w + j, size - j, g.cos, g.sin);
+        w[j] = g.tau;
+    }
+    r[rowStart[last]] = w[last];
+}
+
+namespace {
+
+// The update's rotations (cos, cos, sin, sin each, in the order they apply) on `rows` rows of a
+// matrix whose column j starts at a + j * stride: each row goes through all of them in turn
+// with its last element kept aside, two rows at a time where there are two. Every element sees
+// the operations R1MPYQ gives it, in its order, so the values are R1MPYQ's.
+void applyRotations(double* a, Size stride, Size rows, Size last, const double* rotations)
+{
+    using Pair = double __attribute__((vector_size(16)));
+    double* const aLast = a + last * stride;
+    Size i = 0;
+    for (; i + 1 < rows; i += 2) {
+        Pair tail;
+        std::memcpy(&tail, aLast + i, sizeof tail);
+        const double* g = rotations;
+        for (Size j = last; j-- > 0; g += 4) {
+            Pair c, s, x;
+            std::memcpy(&c, g, sizeof c);
+            std::memcpy(&s, g + 2, sizeof s);
+            std::memcpy(&x, a + j * stride + i, sizeof x);
+            const Pair rotated = c * x - s * tail;
+            tail = s * x + c * tail;
+            std::memcpy(a + j * stride + i, &rotated, sizeof rotated);
         }
-    }
-    for (int i = 1; i <= m; ++i) w(i) += v(n) * u(i);
-    for (int j = 1; j <= n - 1; ++j) {
-        if (w(j) != 0.0) {
-            double sine, cosine, tau;
-            rotation(s(jj), w(j), sine, cosine, tau);
-            l = jj;
-            for (int i = j; i <= m; ++i) {
-                const double temp = cosine * s(l) + sine * w(i);
-                w(i) = -sine * s(l) + cosine * w(i);
-                s(l) = temp;
-                ++l;
-            }
-            w(j) = tau;
+        for (Size j = 0; j < last; ++j, g += 4) {
+            Pair c, s, x;
+            std::memcpy(&c, g, sizeof c);
+            std::memcpy(&s, g + 2, sizeof s);
+            std::memcpy(&x, a + j * stride + i, sizeof x);
+            const Pair rotated = c * x + s * tail;
+            tail = -s * x + c * tail;
+            std::memcpy(a + j * stride + i, &rotated, sizeof rotated);
         }
-        jj += m - j + 1;
+        std::memcpy(aLast + i, &tail, sizeof tail);
     }
-    l = jj;
-    for (int i = n; i <= m; ++i) {
-        s(l) = w(i);
-        ++l;
+    if (i < rows) {
+        double tail = aLast[i];
+        const double* g = rotations;
+        for (Size j = last; j-- > 0; g += 4) {
+            const double x = a[j * stride + i];
+            a[j * stride + i] = g[0] * x - g[2] * tail;
+            tail = g[2] * x + g[0] * tail;
+        }
+        for (Size j = 0; j < last; ++j, g += 4) {
+            const double x = a[j * stride + i];
+            a[j * stride + i] = g[0] * x + g[2] * tail;
+            tail = -g[2] * x + g[0] * tail;
+        }
+        aLast[i] = tail;
     }
 }
 
+}  // namespace
+
 void INTEG_NewtonRaphson::rotateMatrix()
 {
-    const int n = m_n;
-    R1MPYQ(&n, &n, m_fjac.data(), &n, m_updateV.data(), m_updateW.data());
+    // The rotations of v, last one first, then those of w, first one first, each decoded once
+    // (rotateVector applies the same ones to qtf), applied to Q row by row.
+    const auto size = static_cast<Size>(m_n);
+    const Size last = size - 1;
+    double* g = m_rotations.data();
+    const auto keep = [&g](double code) {
+        double cos, sin;
+        hybrd::decode(code, cos, sin);
+        g[0] = g[1] = cos;
+        g[2] = g[3] = sin;
+        g += 4;
+    };
+    for (Size j = last; j-- > 0;) keep(m_updateV[j]);
+    for (Size j = 0; j < last; ++j) keep(m_updateW[j]);
+    applyRotations(m_fjac.data(), size, size, last, m_rotations.data());
 }
 
 void INTEG_NewtonRaphson::rotateVector()
 {
-    const int one = 1, n = m_n;
-    R1MPYQ(&one, &n, m_qtf.data(), &one, m_updateV.data(), m_updateW.data());
+    applyRotations(m_qtf.data(), 1, 1, static_cast<Size>(m_n - 1), m_rotations.data());
 }
 
 // --- step --------------------------------------------------------------------------------------
@@ -444,56 +512,65 @@ bool INTEG_NewtonRaphson::dogleg(double delta)
 {
     const int n = m_n;
     const auto size = static_cast<Size>(n);
-    double* x = m_step.data();
-    double* wa1 = m_doglegWork1.data();
-    double* wa2 = m_doglegWork2.data();
-    // R(i, j) is row i's start plus j - i; the starts are packedIndex(n, i, i).
+    double* const x = m_step.data();
+    double* const wa1 = m_doglegWork1.data();
+    double* const wa2 = m_doglegWork2.data();
+    const double* const qtf = m_qtf.data();
+    const double* const diag = m_diag.data();
+    // row(i)[j] is R(i, j) for j >= i.
     const double* const packed = m_r.data();
     const Size* const rowStart = m_rowStarts.data();
-    auto r = [packed, rowStart](Size i, Size j) { return packed[rowStart[i] + (j - i)]; };
+    const auto row = [packed, rowStart](Size i) { return packed + rowStart[i] - i; };
 
     // The Gauss-Newton direction; a zero diagonal element of R becomes a tiny multiple of the
     // largest element of its column.
     for (Size k = size; k-- > 0;) {
+        const double* const rk = row(k);
         double sum = 0.0;
-        for (Size i = k + 1; i < size; ++i) sum += r(k, i) * x[i];
-        double temp = r(k, k);
+        for (Size i = k + 1; i < size; ++i) sum += rk[i] * x[i];
+        double temp = rk[k];
         if (temp == 0.0) {
-            for (Size i = 0; i <= k; ++i) temp = std::max(temp, std::fabs(r(i, k)));
+            for (Size i = 0; i <= k; ++i) temp = std::max(temp, std::fabs(row(i)[k]));
             temp *= kEpsmch;
             if (temp == 0.0) temp = kEpsmch;
         }
-        x[k] = (m_qtf[k] - sum) / temp;
+        x[k] = (qtf[k] - sum) / temp;
     }
+    double squares = 0.0;
     for (Size j = 0; j < size; ++j) {
         wa1[j] = 0.0;
-        wa2[j] = m_diag[j] * x[j];
+        wa2[j] = diag[j] * x[j];
+        squares += wa2[j] * wa2[j];
     }
-    const double qnorm = plainNorm(n, wa2);
+    const double qnorm = std::sqrt(squares);
     if (qnorm <= delta) return true;
 
     // The scaled gradient.
     for (Size j = 0; j < size; ++j) {
-        const double temp = m_qtf[j];
-        for (Size i = j; i < size; ++i) wa1[i] += r(j, i) * temp;
-        wa1[j] /= m_diag[j];
+        const double* const rj = row(j);
+        const double temp = qtf[j];
+        for (Size i = j; i < size; ++i) wa1[i] += rj[i] * temp;
+        wa1[j] /= diag[j];
     }
     const double gnorm = plainNorm(n, wa1);
     if (!std::isfinite(gnorm)) return false;
     double sgnorm = 0.0;
     double alpha = delta / qnorm;
     if (gnorm != 0.0) {
-        for (Size j = 0; j < size; ++j) wa1[j] = (wa1[j] / gnorm) / m_diag[j];
+        for (Size j = 0; j < size; ++j) wa1[j] = (wa1[j] / gnorm) / diag[j];
+        squares = 0.0;
         for (Size j = 0; j < size; ++j) {
+            const double* const rj = row(j);
             double sum = 0.0;
-            for (Size i = j; i < size; ++i) sum += r(j, i) * wa1[i];
+            for (Size i = j; i < size; ++i) sum += rj[i] * wa1[i];
             wa2[j] = sum;
+            squares += sum * sum;
         }
-        const double temp = plainNorm(n, wa2);
+        const double temp = std::sqrt(squares);
         sgnorm = (gnorm / temp) / temp;
         alpha = 0.0;
         if (sgnorm < delta) {
-            const double bnorm = plainNorm(n, m_qtf.data());
+            const double bnorm = plainNorm(n, qtf);
             double t = (bnorm / gnorm) * (bnorm / qnorm) * (sgnorm / delta);
             t = t - (delta / qnorm) * (sgnorm / delta) * (sgnorm / delta) +
                 std::sqrt((t - delta / qnorm) * (t - delta / qnorm) +
@@ -566,7 +643,10 @@ void INTEG_NewtonRaphson::testConvergence(const double* f, double fnorm, double 
         m_converged = true;
         break;
     }
-    for (Size i = 0; i < size; ++i) m_resConverged[i] = std::isfinite(f[i]) && std::fabs(f[i]) <= m_resTol[i];
+    // The per-residue flags are read by the iteration records only.
+    if (m_debugLevel > 1) {
+        for (Size i = 0; i < size; ++i) m_resConverged[i] = std::isfinite(f[i]) && std::fabs(f[i]) <= m_resTol[i];
+    }
 }
 
 bool INTEG_NewtonRaphson::checkControls() const
@@ -641,6 +721,7 @@ bool INTEG_NewtonRaphson::solve(double* x, double* f, int* status, int box)
     const bool force = registered != nullptr && registered->forceCalculateJacobianIfEquationChanges();
     m_box = box;
     m_info = -1;
+    m_snapshotDue = m_modelAtSnapshot = false;
 
     if (m_n == 0) {
         int none = 0;
@@ -687,7 +768,7 @@ bool INTEG_NewtonRaphson::solve(double* x, double* f, int* status, int box)
     std::copy(f, f + n, m_fPrev.begin());
     std::copy(f, f + n, m_fn.begin());
     m_inequalitiesActive = m_solver != nullptr && m_solver->inequalities != nullptr;
-    if (m_saveModelState) saveModelSnapshot();
+    if (m_saveModelState) m_snapshotDue = true;
 
     double pnorm = 0.0;
     bool firstPass = true;
@@ -697,7 +778,7 @@ bool INTEG_NewtonRaphson::solve(double* x, double* f, int* status, int box)
         m_iflag = 2;
         if (m_inequalitiesActive && !firstPass) {
             if (!evalResidues(x, f)) return false;
-            if (m_saveModelState) saveModelSnapshot();
+            if (m_saveModelState) m_snapshotDue = true;
             if (m_equationsChanged) reinitialise(f, delta);
         }
         if (!calcJacobian(x, f)) return false;
@@ -751,12 +832,16 @@ bool INTEG_NewtonRaphson::solve(double* x, double* f, int* status, int box)
         while (!freshJacobian) {
             // One trial step.
             limitStep(x);
+            double squares = 0.0;
             for (Size j = 0; j < size; ++j) {
-                m_step[j] = -m_step[j];
-                m_xn[j] = x[j] + m_step[j];
-                m_diagStep[j] = m_diag[j] * m_step[j];
+                const double step = -m_step[j];
+                m_step[j] = step;
+                m_xn[j] = x[j] + step;
+                const double scaled = m_diag[j] * step;
+                m_diagStep[j] = scaled;
+                squares += scaled * scaled;
             }
-            pnorm = plainNorm(n, m_diagStep.data());
+            pnorm = std::sqrt(squares);
             if (m_validIter == 0) delta = std::min(delta, pnorm);
 
             m_iflag = 1;
@@ -764,7 +849,7 @@ bool INTEG_NewtonRaphson::solve(double* x, double* f, int* status, int box)
             if (force && m_equationsChanged) {
                 std::copy(m_xn.begin(), m_xn.end(), x);
                 std::copy(m_fn.begin(), m_fn.end(), f);
-                if (m_saveModelState) saveModelSnapshot();
+                if (m_saveModelState) m_snapshotDue = true;
                 freshJacobian = true;
                 continue;
             }
@@ -775,13 +860,16 @@ bool INTEG_NewtonRaphson::solve(double* x, double* f, int* status, int box)
 
             const double fnormn = plainNorm(n, m_fn.data());
             const double actred = fnormn < m_fnorm ? 1.0 - (fnormn / m_fnorm) * (fnormn / m_fnorm) : -1.0;
+            squares = 0.0;
             for (Size i = 0; i < size; ++i) {
                 double sum = 0.0;
                 const double* row = m_r.data() + m_rowStarts[i] - i;
                 for (Size j = i; j < size; ++j) sum += row[j] * m_step[j];
-                m_predicted[i] = m_qtf[i] + sum;
+                const double predicted = m_qtf[i] + sum;
+                m_predicted[i] = predicted;
+                squares += predicted * predicted;
             }
-            const double fnormp = plainNorm(n, m_predicted.data());
+            const double fnormp = std::sqrt(squares);
             const double prered = m_fnorm > fnormp ? 1.0 - (fnormp / m_fnorm) * (fnormp / m_fnorm) : 0.0;
             const double ratio = prered > 0.0 ? actred / prered : 0.0;
 
@@ -803,20 +891,24 @@ bool INTEG_NewtonRaphson::solve(double* x, double* f, int* status, int box)
             const bool accepted = ratio >= 1e-4;
             if (accepted) {
                 ++m_validIter;
-                std::copy(m_xn.begin(), m_xn.end(), x);
-                std::copy(m_fn.begin(), m_fn.end(), f);
-                if (m_saveModelState) saveModelSnapshot();
-                for (Size j = 0; j < size; ++j) m_diagX[j] = m_diag[j] * x[j];
-                xnorm = plainNorm(n, m_diagX.data());
+                squares = 0.0;
+                for (Size j = 0; j < size; ++j) {
+                    const double value = m_xn[j];
+                    x[j] = value;
+                    f[j] = m_fn[j];
+                    const double scaled = m_diag[j] * value;
+                    m_diagX[j] = scaled;
+                    squares += scaled * scaled;
+                    m_dxLast[j] = value - m_xPrev[j];
+                    m_xPrev[j] = value;
+                    m_fPrev[j] = m_fn[j];
+                }
+                if (m_saveModelState) m_snapshotDue = true;
+                xnorm = std::sqrt(squares);
                 const double previous = m_fnorm;
                 m_fnormOld = previous;
                 m_fnorm = m_fnormReported = fnormn;
                 m_convRatio = fnormn / previous;
-                for (Size j = 0; j < size; ++j) {
-                    m_dxLast[j] = x[j] - m_xPrev[j];
-                    m_xPrev[j] = x[j];
-                    m_fPrev[j] = f[j];
-                }
             }
 
             testConvergence(m_fn.data(), fnormn, xnorm, delta, false);
@@ -859,7 +951,7 @@ bool INTEG_NewtonRaphson::solve(double* x, double* f, int* status, int box)
                     const double* q = m_fjac.data() + j * size;
                     for (Size i = 0; i < size; ++i) sum += q[i] * m_fn[i];
                     m_updateV[j] = (sum - m_predicted[j]) / pnorm;
-                    m_updateU[j] = m_diag[j] * ((m_diag[j] * m_step[j]) / pnorm);
+                    m_updateU[j] = m_diag[j] * (m_diagStep[j] / pnorm);
                     if (accepted) m_qtf[j] = sum;
                 }
                 rankOneUpdate();

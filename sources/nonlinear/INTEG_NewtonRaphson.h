@@ -22,8 +22,8 @@
 // m_functor (and the debug face), calls solve, reads the counters and asks for the report.
 // n is fixed for the object's life; all work storage is allocated by the constructor. A second
 // solve on the same object resets the iteration counters, not the residue-evaluation count, and
-// appends to the records; restart first makes it the object the constructor left, settings
-// kept, so that the equation solver keeps one object per system between its solves. The
+// appends to the records; restart first makes it behave as the object the constructor left,
+// settings kept, so that the equation solver keeps one object per system between its solves. The
 // equation solver may be null (no model bookkeeping, no logs, no reports then).
 #include <cstdint>
 #include <sstream>
@@ -48,8 +48,9 @@ public:
     // inequality object, zeroes every counter and work array, diag 1.0.
     void init(const INTEG_solver_info& info, const INTEG_mp_info& layout, INTEG_solver* solver);
     // Back to the state init leaves, the settings kept: counters (the residue evaluations
-    // included), work arrays, records, trace, snapshot, functor and debug face as a new object
-    // has them.
+    // included), records, trace, snapshot, functor and debug face as a new object has them, and
+    // the work arrays a solve reads before writing them; the others keep what the last solve
+    // left, which the next one overwrites before reading.
     void restart();
 
     // x (n values): the start point on entry, the last accepted point on return; f receives its
@@ -206,6 +207,9 @@ public:
     std::vector<double> m_jacF;
     std::vector<double> m_doglegWork1;
     std::vector<double> m_doglegWork2;
+    // The cosines and sines of the last update's rotations (those of v, then those of w; cos,
+    // cos, sin, sin each), decoded by rotateMatrix for rotateVector.
+    std::vector<double> m_rotations;
     double m_stepScale = 1.0;
     int m_stepLimiter = -1;
     bool m_converged = false;
@@ -225,4 +229,11 @@ public:
         std::vector<std::int32_t> unkI;
         std::vector<std::string> unkS;
     } m_modelSnapshot;
+    // A snapshot is due: the model's vectors are what it is to hold, and it is taken before they
+    // can change (the next evaluation) or are needed (the next Jacobian); one that nothing needs
+    // before the solve ends is never taken.
+    bool m_snapshotDue = false;
+    // No evaluation since the snapshot was taken or restored: the model holds its values, and a
+    // restore would change nothing.
+    bool m_modelAtSnapshot = false;
 };

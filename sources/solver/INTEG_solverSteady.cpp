@@ -630,6 +630,9 @@ void INTEG_solver::prepareIntegration()
             else restartEvents();
             reinitialised = true;
         } else if (owner->inSteady) {
+            // A STEADY statement always comes here (solveSteady has just cleared
+            // lastReachedTime). This is no repeated work: the residues of reinitAfterEvent solve
+            // the model's algebraic boxes, which moves the unknowns the solve starts from.
             owner->EXEC_INIT(false);
             resetEvents();
             execEvents(owner->TIME);

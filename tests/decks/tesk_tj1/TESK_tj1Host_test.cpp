@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -15,6 +19,7 @@
 #include "deck/INTEG_deck.h"
 #include "deck/ZELINT_deckAPI.h"
 #include "kernel/INTEG_simula.h"
+#include "solver/INTEG_solver.h"
 #include "tesk_fixture.h"
 
 extern "C" {
@@ -307,4 +312,77 @@ TEST(TurbojetHost, TheImplicitFixedStepMethodsPassTheLimiterAndThePeak)
             tesk_fixture_release_models();
         }
     }
+}
+
+namespace {
+
+// One steady trial as a host sees it, with the Newton counts of its main solve and the model
+// evaluations it took (the residues of every solve, the box solves among them).
+struct SteadyTrial {
+    double values[8];
+    int iterations, jacobians, residues;
+    int fres, boxSolves;
+};
+
+const char* const kTrialOutputs[8] = {"N", "WFA", "FN", "T4", "SFC", "W2", "BETA", "PRT"};
+
+// The trials from the design point: the fuel command steps back and forth between two points
+// near it, then to the idle side (the nozzle unchokes) and back.
+const double kTrialFuel[] = {0.52, 0.5, 0.52, 0.5, 0.52, 0.5, 0.3, 0.52, 0.45, 0.5};
+
+// What the trials gave before the Newton bookkeeping was trimmed, bit for bit.
+const SteadyTrial kRecordedTrials[] = {
+#include "TJ1_recordedTrials.inc"
+};
+
+}  // namespace
+
+// A sequence of steady trials gives what it gave before, bit for bit: every output, the Newton
+// solve's iterations, Jacobians and residue evaluations, and the model evaluations of the trial.
+TEST(TurbojetHost, SteadyTrialsAsRecorded)
+{
+    ASSERT_EQ(deckInitARP4868(), 0);
+    ASSERT_EQ(deck_API_SAEARP4868_c4868setI("XMODE", 0), 0);
+    ASSERT_EQ(deck_API_SAEARP4868_c4868run(), 0);
+    INTEG_simula* model = processDeck->model();
+    const tesk_fixture_counts* counts = tesk_fixture_counters();
+    ASSERT_NE(counts, nullptr);
+    std::vector<SteadyTrial> trials;
+    for (double fuel : kTrialFuel) {
+        const int fres0 = counts->fres, box0 = counts->boxSolves;
+        EXPECT_EQ(deck_API_SAEARP4868_c4868setD("WFCMD", fuel), 0);
+        EXPECT_EQ(deck_API_SAEARP4868_c4868run(), 0);
+        SteadyTrial t{};
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(deck_API_SAEARP4868_c4868getD(kTrialOutputs[k], &t.values[k]), 0);
+        const INTEG_calculation_stamp& stamp = model->getSolver()->calcStamp();
+        t.iterations = stamp.validIterations;
+        t.jacobians = stamp.jacobians;
+        t.residues = stamp.residues;
+        t.fres = counts->fres - fres0;
+        t.boxSolves = counts->boxSolves - box0;
+        trials.push_back(t);
+    }
+    if (std::getenv("ZELINT_PRINT_TJ1_TRIALS") != nullptr) {
+        for (const SteadyTrial& t : trials) {
+            std::printf("    {{");
+            for (int k = 0; k < 8; ++k) std::printf("%s%a", k > 0 ? ", " : "", t.values[k]);
+            std::printf("}, %d, %d, %d, %d, %d},\n", t.iterations, t.jacobians, t.residues, t.fres, t.boxSolves);
+        }
+    }
+    ASSERT_EQ(trials.size(), std::size(kRecordedTrials));
+    for (std::size_t i = 0; i < trials.size(); ++i) {
+        SCOPED_TRACE("trial " + std::to_string(i + 1));
+        const SteadyTrial& got = trials[i];
+        const SteadyTrial& recorded = kRecordedTrials[i];
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(std::memcmp(&got.values[k], &recorded.values[k], sizeof(double)), 0)
+                << kTrialOutputs[k] << " " << got.values[k] << " against " << recorded.values[k];
+        EXPECT_EQ(got.iterations, recorded.iterations);
+        EXPECT_EQ(got.jacobians, recorded.jacobians);
+        EXPECT_EQ(got.residues, recorded.residues);
+        EXPECT_EQ(got.fres, recorded.fres);
+        EXPECT_EQ(got.boxSolves, recorded.boxSolves);
+    }
+    EXPECT_EQ(deck_API_SAEARP4868_c4868terminate(), 0);
+    tesk_fixture_release_models();
 }
