@@ -23,7 +23,9 @@ bool MVC_symbol_info::isDeckDerivative() const
     return m_deckVar != nullptr && m_deckVar->category == kDerivativeCategory;
 }
 
-int MVC_symbol_info::type() { return isDeckDerivative() ? REAL : m_type; }
+// A REAL entry is REAL whatever its deck record says: the record's category is compared only for
+// the others.
+int MVC_symbol_info::type() { return m_type == REAL || isDeckDerivative() ? REAL : m_type; }
 
 const TKI_deckVar& MVC_symbol_info::deckVarRecord()
 {
