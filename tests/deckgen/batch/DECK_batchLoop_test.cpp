@@ -208,6 +208,18 @@ protected:
         return r;
     }
 
+    // A new process deck initialised through the host interface, for batch loops run on it
+    // (argument count -1); the standard streams are captured from here on.
+    void initialiseThroughTheHost()
+    {
+        deck_API_SAEARP4868_c4868terminate();
+        TKI_deckFileStore::clear();
+        deckManagedFlag = true;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(deck_API_SAEARP4868_c4868initProg(&factory, 0, 0), 0);
+    }
+
     static std::string platformCurrentDirectory()
     {
         char buffer[4096];
@@ -612,63 +624,58 @@ TEST_F(BatchLoop, AFatalSoftwareErrorInACaseKeepsItsEarlierBlocks)
     EXPECT_NE(output.find("XIN         16.00000       Y           4.00000        \n"), std::string::npos) << output;
 }
 
+// The sweep of XIN from 10 in steps of 1.
+std::string sweepFrom10(int trials)
+{
+    return parameter("XIN", "INTERVAL", "By Final Value",
+                     feature("initial", "10") + feature("final", std::to_string(trials + 9)) +
+                         feature("step", std::to_string(trials - 1)));
+}
+
+// A name and a value in the fields of the sample deck's case blocks.
+std::string cell(const std::string& name, const std::string& value)
+{
+    auto pad = [](const std::string& s, std::size_t w) { return s + std::string(s.size() < w ? w - s.size() : 0, ' '); };
+    return pad(name, 12) + pad(value, 15);
+}
+
+std::string fixed(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5f", v);
+    return text;
+}
+
+// The blocks of a sweep per case, as written out by hand: Y and XIN of trial k (XIN = k + 9) as
+// inputs, beside SPACOLLECT, and as outputs; the RUV when it is shown.
+std::string sweepBlocks(const std::string& id, int trials, bool withRuv)
+{
+    std::string blocks;
+    for (int k = 1; k <= trials; ++k) {
+        const std::string xin = fixed(k + 9);
+        const std::string y = fixed(std::sqrt(static_cast<double>(k + 9)));
+        blocks += cell("DeckCase", "\"" + id + "\"") + cell("Case", "\"\"") + "\n" +
+                  cell("Calc", "\"steady-" + std::to_string(k) + "\"") + "\n" + cell("Status", "STEADY_OK") +
+                  (withRuv ? cell("RUV", "0") : "") + "\n" + "INPUT:\n" + cell("SPACOLLECT", "0.00000e+00") +
+                  cell("XIN", xin) + cell("Y", y) + "\n\n" + "OUTPUT:\n" + cell("XIN", xin) + cell("Y", y) + "\n";
+    }
+    return blocks;
+}
+
 // Every block of a long sweep per case, as written out by hand: the same layout trial after
 // trial, through many fillings of the file's buffer.
 TEST_F(BatchLoop, TheBlocksOfALongSweepPerCase)
 {
     const int trials = 300;
-    const std::string sweep = parameter("XIN", "INTERVAL", "By Final Value",
-                                        feature("initial", "10") + feature("final", std::to_string(trials + 9)) +
-                                            feature("step", std::to_string(trials - 1)));
-    const LoopRun r = run(customerFile(parametricCase("LONG", sweep), "vars_and_ruv", "case"));
+    const LoopRun r = run(customerFile(parametricCase("LONG", sweepFrom10(trials)), "vars_and_ruv", "case"));
     EXPECT_EQ(r.result, 0) << r.err;
-    auto pad = [](const std::string& s, std::size_t w) {
-        return s + std::string(s.size() < w ? w - s.size() : 0, ' ');
-    };
-    auto f = [&](const std::string& name, const std::string& value) { return pad(name, 12) + pad(value, 15); };
-    auto fixed = [](double v) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.5f", v);
-        return std::string(text);
-    };
-    std::string expected;
-    for (int k = 1; k <= trials; ++k) {
-        const std::string xin = fixed(k + 9);
-        const std::string y = fixed(std::sqrt(static_cast<double>(k + 9)));
-        expected += f("DeckCase", "\"LONG\"") + f("Case", "\"\"") + "\n" +
-                    f("Calc", "\"steady-" + std::to_string(k) + "\"") + "\n" + f("Status", "STEADY_OK") +
-                    f("RUV", "0") + "\n" + "INPUT:\n" + f("SPACOLLECT", "0.00000e+00") + f("XIN", xin) + f("Y", y) +
-                    "\n\n" + "OUTPUT:\n" + f("XIN", xin) + f("Y", y) + "\n";
-    }
     const std::string output = readFile(dir_.file("deck_output.txt"));
-    const std::size_t first = output.find(f("DeckCase", "\"LONG\""));
+    const std::size_t first = output.find(cell("DeckCase", "\"LONG\""));
     ASSERT_NE(first, std::string::npos) << output;
-    EXPECT_EQ(output.substr(first), expected);
+    EXPECT_EQ(output.substr(first), sweepBlocks("LONG", trials, true));
 }
 
-// The blocks and rows of a sweep, per case and in the final table, as written out by hand: Y and
-// XIN of trial k (XIN = k + 9) and, per case, the inputs SPACOLLECT, XIN and Y.
-std::string sweepBlocks(const std::string& id, int trials)
-{
-    auto pad = [](const std::string& s, std::size_t w) { return s + std::string(s.size() < w ? w - s.size() : 0, ' '); };
-    auto f = [&](const std::string& name, const std::string& value) { return pad(name, 12) + pad(value, 15); };
-    auto fixed = [](double v) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.5f", v);
-        return std::string(text);
-    };
-    std::string blocks;
-    for (int k = 1; k <= trials; ++k) {
-        const std::string xin = fixed(k + 9);
-        const std::string y = fixed(std::sqrt(static_cast<double>(k + 9)));
-        blocks += f("DeckCase", "\"" + id + "\"") + f("Case", "\"\"") + "\n" +
-                  f("Calc", "\"steady-" + std::to_string(k) + "\"") + "\n" + f("Status", "STEADY_OK") + "\n" +
-                  "INPUT:\n" + f("SPACOLLECT", "0.00000e+00") + f("XIN", xin) + f("Y", y) + "\n\n" + "OUTPUT:\n" +
-                  f("XIN", xin) + f("Y", y) + "\n";
-    }
-    return blocks;
-}
-
+// The rows of the same sweep in the final table, as tableRows gives them.
 std::vector<std::string> sweepRows(const std::string& id, int trials)
 {
     std::vector<std::string> rows;
@@ -705,16 +712,14 @@ std::vector<std::string> tableRows(const std::string& output)
 TEST_F(BatchLoop, BlocksAndRowsAfterTheUnknownsVectorsRegrowShowTheModelsValues)
 {
     const int trials = 8;
-    const std::string sweep = parameter("XIN", "INTERVAL", "By Final Value",
-                                        feature("initial", "10") + feature("final", std::to_string(trials + 9)) +
-                                            feature("step", std::to_string(trials - 1)));
+    const std::string sweep = sweepFrom10(trials);
     BatchDeck::regrowths() = 0;
     const LoopRun perCase = run(customerFile(parametricCase("GROWS", sweep), "vars", "case"));
     EXPECT_EQ(perCase.result, 0) << perCase.err;
     const std::string blocks = readFile(dir_.file("deck_output.txt"));
-    const std::size_t first = blocks.find("DeckCase    \"GROWS\"");
+    const std::size_t first = blocks.find(cell("DeckCase", "\"GROWS\""));
     ASSERT_NE(first, std::string::npos) << blocks;
-    EXPECT_EQ(blocks.substr(first), sweepBlocks("GROWS", trials));
+    EXPECT_EQ(blocks.substr(first), sweepBlocks("GROWS", trials, false));
 
     const LoopRun final = run(customerFile(parametricCase("GROWS", sweep), "vars", "final"));
     EXPECT_EQ(final.result, 0) << final.err;
@@ -726,12 +731,7 @@ TEST_F(BatchLoop, BlocksAndRowsAfterTheUnknownsVectorsRegrowShowTheModelsValues)
 // which here lists as many items as the first one's, only one of them a public output.
 TEST_F(BatchLoop, ASecondCustomerFileOnTheSameDeckWritesItsOwnOutputs)
 {
-    deck_API_SAEARP4868_c4868terminate();
-    TKI_deckFileStore::clear();
-    deckManagedFlag = true;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(deck_API_SAEARP4868_c4868initProg(&factory, 0, 0), 0);
+    initialiseThroughTheHost();
     const auto file = [](const std::string& outputs, const std::string& xin) {
         return kHeader + "<DeckCustomerInput version=\"1.2.0\" id=\"T\" description=\"test\">\n" +
                "  <outputs mode=\"vars\" frecuency=\"case\" title=\"t\">\n" + outputs + "  </outputs>\n" +
@@ -748,12 +748,9 @@ TEST_F(BatchLoop, ASecondCustomerFileOnTheSameDeckWritesItsOwnOutputs)
     EXPECT_EQ(firstResult, 0) << err;
     EXPECT_EQ(secondResult, 0) << err;
     const std::string output = readFile(dir_.file("deck_output.txt"));
-    auto pad = [](const std::string& s, std::size_t w) { return s + std::string(s.size() < w ? w - s.size() : 0, ' '); };
-    auto f = [&](const std::string& name, const std::string& value) { return pad(name, 12) + pad(value, 15); };
-    const std::string inputs = "INPUT:\n" + f("SPACOLLECT", "0.00000e+00");
-    EXPECT_EQ(count(output, "OUTPUT:\n" + f("XIN", "4.00000") + f("Y", "2.00000") + "\n"), 2) << output;
-    EXPECT_EQ(count(output, inputs + f("XIN", "9.00000") + f("Y", "3.00000") + "\n\n" + "OUTPUT:\n" +
-                                f("XIN", "9.00000") + "\n"),
+    EXPECT_EQ(count(output, "OUTPUT:\n" + cell("XIN", "4.00000") + cell("Y", "2.00000") + "\n"), 2) << output;
+    EXPECT_EQ(count(output, "INPUT:\n" + cell("SPACOLLECT", "0.00000e+00") + cell("XIN", "9.00000") +
+                                cell("Y", "3.00000") + "\n\n" + "OUTPUT:\n" + cell("XIN", "9.00000") + "\n"),
               2)
         << output;
 }
@@ -769,12 +766,7 @@ TEST_F(BatchLoop, TheSuffixSwitchOfTheSupplierConfigurationLabelsUserCalculation
 
     // Initialised through the host interface first, the deck takes the sample configuration's
     // "showcalcsuffix" of "no": the bare calculation name.
-    deck_API_SAEARP4868_c4868terminate();
-    TKI_deckFileStore::clear();
-    deckManagedFlag = true;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(deck_API_SAEARP4868_c4868initProg(&factory, 0, 0), 0);
+    initialiseThroughTheHost();
     ASSERT_NE(processDeck, nullptr);
     EXPECT_FALSE(processDeck->showCalcSuffix);
     const int result = deck_managed_mainLoop_internal(nullptr, -1, nullptr, 0);
