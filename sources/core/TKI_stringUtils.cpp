@@ -161,6 +161,21 @@ std::string replaceAllSubstrings(std::string text, const std::string& from, cons
     return text;
 }
 
+void appendDoubleQuoted(std::string& out, const std::string& text)
+{
+    out += '"';
+    const char* from = text.data();
+    const char* const end = from + text.size();
+    while (const void* quote = std::memchr(from, '"', static_cast<std::size_t>(end - from))) {
+        const char* after = static_cast<const char*>(quote) + 1;
+        out.append(from, static_cast<std::size_t>(after - from));
+        out += '"';
+        from = after;
+    }
+    out.append(from, static_cast<std::size_t>(end - from));
+    out += '"';
+}
+
 bool repeatString(int count, std::string& out, const std::string& text)
 {
     out.clear();

@@ -30,6 +30,9 @@ std::string replaceChar(std::string text, char from, char to);
 std::string replaceAllSubstrings(std::string text, const std::string& from, const std::string& to,
                                  std::size_t start = 0);
 
+// Appends the text between double quotes, each double quote inside it doubled.
+void appendDoubleQuoted(std::string& out, const std::string& text);
+
 // out := count copies of text; false (out empty) when count < 1 or text is empty.
 bool repeatString(int count, std::string& out, const std::string& text);
 

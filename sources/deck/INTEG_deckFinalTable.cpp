@@ -12,6 +12,25 @@
 
 namespace {
 
+// The counts of the blocks (core/TKI_scratchBlocks.h), a count below 128 written and read in
+// place: its one group.
+void putCount(std::string& out, std::size_t count)
+{
+    if (count < 0x80)
+        out.push_back(static_cast<char>(count));
+    else
+        putScratchUnsigned(out, count);
+}
+
+bool getCount(const std::string& bytes, std::size_t& at, std::uint64_t& count)
+{
+    if (at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0x80) == 0) {
+        count = static_cast<unsigned char>(bytes[at++]);
+        return true;
+    }
+    return getScratchUnsigned(bytes, at, count);
+}
+
 void appendEntry(std::string& out, const char* text, std::size_t length, std::size_t width)
 {
     out.append(text, length);
@@ -34,6 +53,7 @@ void INTEG_deckFinalTable::clear()
     m_block.shrink_to_fit();
     m_blockRows = 0;
     m_lastRow.clear();
+    m_rowEntries = 0;
     m_rowCount = 0;
 }
 
@@ -45,25 +65,37 @@ void INTEG_deckFinalTable::setColumns(const std::vector<std::pair<std::string, s
         m_units.push_back(head.second);
         m_widths.push_back(std::max(head.first.size(), head.second.size()));
     }
+    m_lastRow.assign(m_names.size(), {0, 0});
 }
 
 void INTEG_deckFinalTable::addRow(const std::vector<std::string>& entries)
 {
-    const bool first = m_blockRows == 0;
-    m_lastRow.resize(m_names.size());
-    for (std::size_t c = 0; c < m_names.size(); ++c) {
-        static const std::string kEmpty;
-        const std::string& entry = c < entries.size() ? entries[c] : kEmpty;
-        m_widths[c] = std::max(m_widths[c], entry.size());
-        std::pair<std::size_t, std::size_t>& above = m_lastRow[c];
-        if (!first && above.second == entry.size() && m_block.compare(above.first, above.second, entry) == 0) {
-            putScratchUnsigned(m_block, 0);
-            continue;
-        }
-        putScratchUnsigned(m_block, entry.size() + 1);
-        above = {m_block.size(), entry.size()};
-        m_block += entry;
+    for (const std::string& entry : entries) addEntry(entry);
+    endRow();
+}
+
+void INTEG_deckFinalTable::addEntry(std::string_view entry)
+{
+    const std::size_t c = m_rowEntries;
+    if (c >= m_names.size()) return;
+    ++m_rowEntries;
+    m_widths[c] = std::max(m_widths[c], entry.size());
+    std::pair<std::size_t, std::size_t>& above = m_lastRow[c];
+    // The first row of a block has nothing above it in the block.
+    if (m_blockRows > 0 && above.second == entry.size() &&
+        (entry.empty() || std::memcmp(m_block.data() + above.first, entry.data(), entry.size()) == 0)) {
+        putCount(m_block, 0);
+        return;
     }
+    putCount(m_block, entry.size() + 1);
+    above = {m_block.size(), entry.size()};
+    if (!entry.empty()) m_block.append(entry.data(), entry.size());
+}
+
+void INTEG_deckFinalTable::endRow()
+{
+    while (m_rowEntries < m_names.size()) addEntry(std::string_view());
+    m_rowEntries = 0;
     ++m_blockRows;
     ++m_rowCount;
     if (m_block.size() >= m_blockBytes) storeBlock();
@@ -79,24 +111,48 @@ void INTEG_deckFinalTable::storeBlock()
 bool INTEG_deckFinalTable::writeRows(const std::string& encoded, std::size_t count, std::string& out,
                                      const std::function<bool(const std::string&)>& sink) const
 {
+    // Every entry is at most its column's width, so every row is as long as the widths say. A row
+    // starts as blanks, or as a copy of the row before it when that one ends `out`, and then takes
+    // the entries that the copy does not already hold.
+    std::size_t rowBytes = 1;
+    for (std::size_t width : m_widths) rowBytes += width + 1;
     std::vector<std::pair<std::size_t, std::size_t>> above(m_names.size(), {0, 0});
     std::size_t at = 0;
+    bool copied = false;
     for (std::size_t row = 0; row < count; ++row) {
+        const std::size_t start = out.size();
+        if (copied) {
+            out.append(out, start - rowBytes, rowBytes);
+        } else {
+            out.append(rowBytes, ' ');
+        }
+        std::size_t position = start;
         for (std::size_t c = 0; c < m_names.size(); ++c) {
             std::uint64_t code = 0;
-            if (!getScratchUnsigned(encoded, at, code)) return false;
+            if (!getCount(encoded, at, code)) return false;
             const std::size_t mark = static_cast<std::size_t>(code);
             if (mark > 0) {
                 if (mark - 1 > encoded.size() - at) return false;
                 above[c] = {at, mark - 1};
                 at += mark - 1;
             }
-            appendEntry(out, encoded.data() + above[c].first, above[c].second, m_widths[c]);
+            const std::size_t width = m_widths[c];
+            if (mark > 0 || !copied) {
+                const std::size_t length = above[c].second;
+                if (length > width) return false;
+                char* field = &out[position];
+                if (length > 0) std::memcpy(field, encoded.data() + above[c].first, length);
+                if (copied) std::memset(field + length, ' ', width - length);
+                field[width] = '\t';
+            }
+            position += width + 1;
         }
-        out += '\n';
+        out[position] = '\n';
+        copied = true;
         if (out.size() >= m_blockBytes) {
             if (!sink(out)) return false;
             out.clear();
+            copied = false;
         }
     }
     return true;
@@ -106,6 +162,7 @@ bool INTEG_deckFinalTable::write(const std::function<bool(const std::string&)>& 
 {
     if (!ready()) return false;
     std::string out;
+    out.reserve(m_blockBytes + 1024);
     for (const std::vector<std::string>* heads : {&m_names, &m_units}) {
         for (std::size_t c = 0; c < heads->size(); ++c)
             appendEntry(out, (*heads)[c].data(), (*heads)[c].size(), m_widths[c]);

@@ -7,7 +7,8 @@
 // one pass over the stored rows writes them padded.
 //
 // Rules a caller must know:
-// - A row has one entry per column: missing entries are empty, extra ones are dropped.
+// - A row has one entry per column: missing entries are empty, extra ones are dropped. A row is
+//   given whole (addRow) or entry by entry (addEntry, then endRow).
 // - When the scratch file cannot be made or written, the blocks stay in memory instead: nothing is
 //   lost. A stored block that cannot be read back ends the written table there, with a failure.
 // - Copies hold the same rows and go on apart (they share the scratch file, into which each
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,9 @@ public:
     std::size_t width(std::size_t column) const { return m_widths[column]; }
 
     void addRow(const std::vector<std::string>& entries);
+    // The next entry of the row being given, and the end of that row.
+    void addEntry(std::string_view entry);
+    void endRow();
     std::size_t rowCount() const { return m_rowCount; }
 
     // The table as the file shows it: the names, the units, then the rows; every entry padded
@@ -73,5 +78,7 @@ private:
     std::string m_block;
     std::size_t m_blockRows = 0;
     std::vector<std::pair<std::size_t, std::size_t>> m_lastRow;
+    // The entries of the row being given.
+    std::size_t m_rowEntries = 0;
     std::size_t m_rowCount = 0;
 };

@@ -129,6 +129,9 @@ int runCases(INTEG_deck& deck)
         // A case that runs no model must not show the errors of the case before it.
         if (deck.model() != nullptr) deck.model()->resetErrorsLog(false);
         deck.caseWorstError.clear();
+        // The output lists are resolved again for every case, so that nothing the case's reset
+        // or run rebuilt is read through an entry found before it.
+        deck.caseOutput.clear();
         const bool ok = deck.deckCaseIsPredefined(i) ? deck.deckRunPredefinedCase(i) : deck.deck_managed_ProcessCustomCase(i);
         // The case's blocks reach the file before its status is taken: blocks it lost fail it.
         deck.deck_managed_OutputFileFlush();

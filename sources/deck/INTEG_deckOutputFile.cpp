@@ -1,6 +1,9 @@
 // The deck output file "deck_output.txt": its preparation through the report view, the block of
 // each case or the final table, and the final update that closes it.
+#include <algorithm>
+#include <cstring>
 #include <iostream>
+#include <iterator>
 
 #include "MVC/MVC_symbol_info.h"
 #include "core/ERROR_INFO.h"
@@ -49,24 +52,6 @@ INTEG_deckOutputValue readForOutput(INTEG_deck& deck, const std::string& name, M
     return v;
 }
 
-// The labels of the current calculation; the RUV text only when it is shown.
-INTEG_deckCaseLabels currentLabels(INTEG_deck& deck, bool withRuv)
-{
-    INTEG_deckCaseLabels labels;
-    INTEG_solver* solver = deck.model() != nullptr ? deck.model()->getSolver() : nullptr;
-    if (solver == nullptr) return labels;
-    const INTEG_calculation_stamp& stamp = solver->calcStamp();
-    labels.metacase = stamp.labelDeckMetacaseFinal();
-    labels.caseLabel = stamp.labelDeckCase();
-    labels.calc = stamp.labelDeckCalc();
-    labels.status = statusIntegrationName(stamp.result.m_status);
-    if (withRuv)
-        labels.ruv = formatErrorCode(stamp.result.severity(), stamp.result.errorCode(), stamp.result.category(),
-                                     stamp.result.source());
-    labels.blankValues = stamp.result.m_status == BRANCH_TYPE;
-    return labels;
-}
-
 // The output items of the customer file in id order that are public outputs, with their entries.
 template <typename Visit>
 void forEachOutput(INTEG_deck& deck, Visit visit)
@@ -80,19 +65,46 @@ void forEachOutput(INTEG_deck& deck, Visit visit)
 
 // --- the case blocks' layout, kept between trials -------------------------------------------
 
-// The entry from which a listed variable's value can be read straight: what the host interface's
-// getter finds for the name while the output writers read, when it reads a REAL or INTEGER
-// variable under its own name (not an experiment name, not a derivative reference); else null.
-MVC_symbol_info* directEntry(INTEG_deck& deck, const std::string& name, const INTEG_deckOutputValue& slot)
+// The entry the host interface's getter finds for the name while the output writers read, and
+// whether it found the name; the name it then reads (the base name of a derivative reference).
+MVC_symbol_info* readersEntry(INTEG_deck& deck, const std::string& name, bool& readable, std::string& readName)
 {
-    if (!slot.numeric) return nullptr;
     MVC_symbol_info* found = nullptr;
     deck.outputFileRead = true;
-    const bool readable = deck.deckCheckDirectReadVarAccess(name, &found);
+    readable = deck.deckCheckDirectReadVarAccess(name, &found);
     deck.outputFileRead = false;
-    if (!readable || found == nullptr || deckhost::isDerivativeReference(name, found)) return nullptr;
-    const int type = found->deckVarType();
-    return type == REAL || type == INTEGER ? found : nullptr;
+    const bool derivative = readable && deckhost::isDerivativeReference(name, found);
+    readName = derivative ? derivativeBaseName(name, true) : name;
+    return derivative ? nullptr : found;
+}
+
+void resolveListed(INTEG_deck& deck, const INTEG_deckOutputValue& slot, INTEG_deckCaseOutput::t_variable& variable)
+{
+    bool readable = false;
+    std::string readName;
+    MVC_symbol_info* found = readersEntry(deck, slot.name, readable, readName);
+    if (!readable) return;
+    if (slot.numeric) {
+        // Read straight when the getter reads a REAL or INTEGER variable under its own name (not
+        // an experiment name, not a derivative reference).
+        const int type = found != nullptr ? found->deckVarType() : 0;
+        if (type == REAL || type == INTEGER) {
+            variable.direct = found;
+            variable.directType = type;
+        }
+        return;
+    }
+    // The getter reads the text of the model's symbol for the name it reads.
+    INTEG_solver* solver = deck.model() != nullptr ? deck.model()->getSolver() : nullptr;
+    MVC_symbol_info* entry = solver != nullptr ? solver->findSymbol(readName) : nullptr;
+    if (entry == nullptr) return;
+    variable.textEntry = entry;
+    variable.textName = readName;
+    const int type = entry->type();
+    if (type == STRING || type == FILEPATH)
+        variable.textKey = INTEG_deckCaseOutput::t_textKey::storedText;
+    else if (type == ENUM && entry->nameSetId() < 0)
+        variable.textKey = INTEG_deckCaseOutput::t_textKey::enumCode;
 }
 
 void addListed(INTEG_deck& deck, const std::string& name, MVC_symbol_info* symbol,
@@ -107,27 +119,28 @@ void addListed(INTEG_deck& deck, const std::string& name, MVC_symbol_info* symbo
     slot.numeric = type == 1 || type == 2;
     INTEG_deckCaseOutput::t_variable variable;
     variable.symbol = symbol;
-    variable.direct = directEntry(deck, name, slot);
-    if (variable.direct != nullptr) variable.directType = variable.direct->deckVarType();
+    resolveListed(deck, slot, variable);
     values.push_back(slot);
     variables.push_back(variable);
     names.push_back(name);
 }
 
-// The deck's case output for the mode and the deck's widths, built anew when what it was built
-// for has changed.
+// The deck's case output for the mode, the frequency and the deck's widths, built anew when what
+// it was built for has changed.
 INTEG_deckCaseOutput& currentCaseOutput(INTEG_deck& deck, int mode)
 {
     const std::size_t nameWidth = deck.outputNameWidth > 0 ? static_cast<std::size_t>(deck.outputNameWidth) : 0;
     const std::size_t valueWidth = deck.outputValueWidth > 0 ? static_cast<std::size_t>(deck.outputValueWidth) : 0;
+    const int frequency = deck.customerFile->outputs.frequency;
     INTEG_deckCaseOutput& c = deck.caseOutput;
-    if (c.built && c.customerFile == deck.customerFile && c.mode == mode && c.nameWidth == nameWidth &&
-        c.valueWidth == valueWidth && c.inputCount == deck.inputVars.size() &&
+    if (c.built && c.customerFile == deck.customerFile && c.mode == mode && c.frequency == frequency &&
+        c.nameWidth == nameWidth && c.valueWidth == valueWidth && c.inputCount == deck.inputVars.size() &&
         c.outputCount == deck.outputVars.size() && c.outputItemCount == deck.customerFile->outputsById.size())
         return c;
     c.clear();
     c.customerFile = deck.customerFile;
     c.mode = mode;
+    c.frequency = frequency;
     c.nameWidth = nameWidth;
     c.valueWidth = valueWidth;
     c.inputCount = deck.inputVars.size();
@@ -147,27 +160,161 @@ INTEG_deckCaseOutput& currentCaseOutput(INTEG_deck& deck, int mode)
     return c;
 }
 
-// Reads the listed values as readForOutput does; a value read straight from its entry has what
-// the getter's ready check leaves, an empty last message.
-void readListed(INTEG_deck& deck, std::vector<INTEG_deckOutputValue>& values,
-                const std::vector<INTEG_deckCaseOutput::t_variable>& variables)
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The text the getter gives for a text variable read through its model symbol: at most 1000
+// characters, up to the first zero character.
+void readText(INTEG_deck& deck, const INTEG_deckCaseOutput::t_variable& variable, std::string& text)
 {
+    const std::string value =
+        deck.model()->getSolver()->getSymbolValueString(variable.textEntry, variable.textName, -1);
+    text.assign(value.c_str(), strnlen(value.c_str(), 1000));
+}
+
+// Whether what a text variable's text is made of is what it was at the last read; remembers it
+// otherwise. False for a text without such a key (or without storage: its read reports that).
+bool sameText(INTEG_deckCaseOutput::t_variable& variable)
+{
+    using t_textKey = INTEG_deckCaseOutput::t_textKey;
+    MVC_symbol_info& entry = *variable.textEntry;
+    if (variable.textKey == t_textKey::storedText) {
+        const char* stored = entry.valueText();
+        if (stored == nullptr) return false;
+        if (variable.storedText == stored) return true;
+        variable.storedText = stored;
+        return false;
+    }
+    if (variable.textKey == t_textKey::enumCode && entry.deckVarValueAddress() != nullptr) {
+        const int code = entry.valueAsInteger();
+        if (code == variable.storedCode) return true;
+        variable.storedCode = code;
+    }
+    return false;
+}
+
+// Reads the listed values as readForOutput does and formats those that changed: as the case
+// block's cells, after the names' fields `caseNames` and in value fields of `width` (each
+// changed cell's part firstPart + its index added to `changedParts`), or (no names) as the final
+// table's entries. A value read straight from its entry or its model symbol has what the
+// getter's ready check leaves, an empty last message. True when every value could be read.
+bool readListed(INTEG_deck& deck, std::vector<INTEG_deckOutputValue>& values,
+                std::vector<INTEG_deckCaseOutput::t_variable>& variables, const std::vector<std::string>* caseNames,
+                std::size_t width, std::vector<std::size_t>* changedParts = nullptr, std::size_t firstPart = 0)
+{
+    bool allRead = true;
     const bool ready = deck.initialised && deck.deckVarMap != nullptr && deck.model() != nullptr;
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        INTEG_deckOutputValue& v = values[k];
-        const INTEG_deckCaseOutput::t_variable& variable = variables[k];
+    const std::size_t count = values.size();
+    INTEG_deckOutputValue* const valueAt = values.data();
+    INTEG_deckCaseOutput::t_variable* const variableAt = variables.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        INTEG_deckOutputValue& v = valueAt[k];
+        INTEG_deckCaseOutput::t_variable& variable = variableAt[k];
+        bool changed = !v.formatted;
         if (ready && variable.direct != nullptr) {
             deck.lastMessage.clear();
-            v.value = variable.directType == REAL ? variable.direct->valueAsReal()
-                                                  : static_cast<double>(variable.direct->valueAsInteger());
-            v.readable = true;
-            continue;
+            const double value = variable.directType == REAL ? variable.direct->valueAsReal()
+                                                             : static_cast<double>(variable.direct->valueAsInteger());
+            changed = changed || !sameBits(value, v.value);
+            v.value = value;
+        } else if (ready && variable.textEntry != nullptr) {
+            deck.lastMessage.clear();
+            // The key is taken at every read, so that it belongs to the text last read (the
+            // first read, before which nothing is formatted, included).
+            const bool same = sameText(variable);
+            if (changed || !same) {
+                std::string text;
+                readText(deck, variable, text);
+                changed = changed || text != v.text;
+                v.text.swap(text);
+            }
+        } else {
+            INTEG_deckOutputValue read = readForOutput(deck, v.name, variable.symbol);
+            v.readable = read.readable;
+            if (!v.readable) {
+                v.formatted = false;
+                allRead = false;
+                continue;
+            }
+            changed = changed || (v.numeric ? !sameBits(read.value, v.value) : read.text != v.text);
+            v.value = read.value;
+            v.text.swap(read.text);
         }
-        INTEG_deckOutputValue read = readForOutput(deck, v.name, variable.symbol);
-        v.readable = read.readable;
-        v.value = read.value;
-        v.text.swap(read.text);
+        v.readable = true;
+        if (!changed) continue;
+        if (caseNames != nullptr) {
+            formatDeckCaseCell(v, (*caseNames)[k], width);
+            if (changedParts != nullptr) changedParts->push_back(firstPart + k);
+        } else {
+            formatDeckFinalEntry(v);
+        }
     }
+    return allRead;
+}
+
+// c.labels := the labels of the current calculation, the RUV text only when it is shown;
+// c.labelChanged says which of them differ from the last block's or row's.
+void refreshLabels(INTEG_deck& deck, INTEG_deckCaseOutput& c, bool withRuv)
+{
+    INTEG_deckCaseLabels& labels = c.labels;
+    INTEG_solver* solver = deck.model() != nullptr ? deck.model()->getSolver() : nullptr;
+    if (solver == nullptr) {
+        labels = INTEG_deckCaseLabels();
+        std::fill(std::begin(c.labelChanged), std::end(c.labelChanged), true);
+        c.labelsRead = false;
+        return;
+    }
+    const INTEG_calculation_stamp& stamp = solver->calcStamp();
+    const auto update = [](std::string& label, std::string text, bool& changed) {
+        changed = label != text;
+        if (changed) label.swap(text);
+    };
+    update(labels.metacase, stamp.labelDeckMetacaseFinal(), c.labelChanged[0]);
+    update(labels.caseLabel, stamp.labelDeckCase(), c.labelChanged[1]);
+    update(labels.calc, stamp.labelDeckCalc(), c.labelChanged[2]);
+    // The status name and the RUV text, made again only for other numbers.
+    const int status = stamp.result.m_status;
+    c.labelChanged[3] = !c.labelsRead || status != c.status;
+    if (c.labelChanged[3]) {
+        c.status = status;
+        labels.status = statusIntegrationName(status);
+    }
+    const int ruv[4] = {stamp.result.severity(), stamp.result.errorCode(), stamp.result.category(),
+                        stamp.result.source()};
+    c.labelChanged[4] = withRuv && (!c.labelsRead || !std::equal(std::begin(ruv), std::end(ruv), std::begin(c.ruv)));
+    if (c.labelChanged[4]) {
+        std::copy(std::begin(ruv), std::end(ruv), std::begin(c.ruv));
+        labels.ruv = formatErrorCode(ruv[0], ruv[1], ruv[2], ruv[3]);
+    }
+    labels.blankValues = status == BRANCH_TYPE;
+    c.labelsRead = true;
+}
+
+// Writes the changed labels and cells of this block over their places in the last one; false
+// when the block must be composed anew: the last one cannot be written over, the values are
+// blank or not all of them could be read (`allRead`), or a changed part would not keep its
+// length.
+bool patchBlock(INTEG_deckCaseOutput& c, bool allRead)
+{
+    if (!c.patchable || c.labels.blankValues || !allRead) return false;
+    const std::string* labels[5] = {&c.labels.metacase, &c.labels.caseLabel, &c.labels.calc, &c.labels.status,
+                                    &c.labels.ruv};
+    for (std::size_t j = 0; j < 5; ++j) {
+        if (!c.labelChanged[j]) continue;
+        const std::string& label = *labels[j];
+        const std::pair<std::size_t, std::size_t>& place = c.places[j];
+        if (std::max(label.size(), c.valueWidth) != place.second) return false;
+        char* field = &c.block[place.first];
+        if (!label.empty()) std::memcpy(field, label.data(), label.size());
+        std::memset(field + label.size(), ' ', place.second - label.size());
+    }
+    const std::size_t firstOutput = 5 + c.inputs.size();
+    for (std::size_t part : c.changedCells) {
+        const INTEG_deckOutputValue& v = part < firstOutput ? c.inputs[part - 5] : c.outputs[part - firstOutput];
+        const std::pair<std::size_t, std::size_t>& place = c.places[part];
+        if (v.field.size() != place.second) return false;
+        std::memcpy(&c.block[place.first], v.field.data(), place.second);
+    }
+    return true;
 }
 
 bool openForAppending(TKI_ofstream& stream)
@@ -328,11 +475,19 @@ bool INTEG_deck::deck_managed_WriteOutputsCase(TKI_ofstream* stream, int mode, i
 {
     if (customerFile == nullptr || stream == nullptr || i < 0 || i >= deckCustomerFileGetCasesNumber()) return false;
     INTEG_deckCaseOutput& c = currentCaseOutput(*this, mode);
-    readListed(*this, c.inputs, c.inputVariables);
-    readListed(*this, c.outputs, c.outputVariables);
-    c.block.clear();
-    appendDeckCaseBlock(c.block, c.layout, currentLabels(*this, deckOutputWritesRuv(mode)), c.inputs, c.outputs,
-                        std::cerr);
+    refreshLabels(*this, c, deckOutputWritesRuv(mode));
+    // The parts of the block: the five labels, the inputs' cells, the outputs' cells.
+    c.changedCells.clear();
+    const bool inputsRead =
+        readListed(*this, c.inputs, c.inputVariables, &c.layout.inputs, c.valueWidth, &c.changedCells, 5);
+    const bool allRead = readListed(*this, c.outputs, c.outputVariables, &c.layout.outputs, c.valueWidth,
+                                    &c.changedCells, 5 + c.inputs.size()) &&
+                         inputsRead;
+    if (!patchBlock(c, allRead)) {
+        c.block.clear();
+        appendDeckCaseBlock(c.block, c.layout, c.labels, c.inputs, c.outputs, std::cerr, &c.places);
+        c.patchable = !c.labels.blankValues && allRead && c.places.size() == 5 + c.inputs.size() + c.outputs.size();
+    }
     std::string failure;
     if (!appendBuffered(*stream, c.block, failure)) {
         failOutput(*this, false, failure);
@@ -355,7 +510,8 @@ bool INTEG_deck::deck_managed_WriteOutputsFinal(TKI_ofstream* stream, int mode, 
     }
     if (i < 0 || i >= deckCustomerFileGetCasesNumber()) return false;
     INTEG_deckCaseOutput& c = currentCaseOutput(*this, mode);
-    readListed(*this, c.outputs, c.outputVariables);
-    addDeckFinalRow(finalTable, currentLabels(*this, deckOutputWritesRuv(mode)), mode, c.outputs, std::cerr);
+    refreshLabels(*this, c, deckOutputWritesRuv(mode));
+    readListed(*this, c.outputs, c.outputVariables, nullptr, c.valueWidth);
+    addDeckFinalRow(finalTable, c.labels, mode, c.outputs, std::cerr);
     return true;
 }

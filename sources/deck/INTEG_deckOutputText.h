@@ -40,6 +40,12 @@ struct ZELINT_API INTEG_deckOutputValue {
     bool readable = true;  // false: the read failed and value and text mean nothing
     double value = 0.0;
     std::string text;
+    // Set by formatDeckCaseCell or formatDeckFinalEntry: `field` holds what the one writer below
+    // it was made for writes of the variable, and that writer takes it as it stands (a reader
+    // that keeps its values from row to row formats a value again only when it changed). Whoever
+    // changes value or text clears it or formats again.
+    bool formatted = false;
+    std::string field;
 };
 
 // Whether an output mode writes the variables (0 and 2) and the RUV (1 and 2).
@@ -62,6 +68,12 @@ ZELINT_API void appendDeckOutputList(std::string& out, const char* caption,
 ZELINT_API std::string deckOutputNumber(double value, std::size_t width);
 // The value field of a variable: its number, its text between quotes, or blanks.
 ZELINT_API std::string deckOutputValueField(const INTEG_deckOutputValue& v, std::size_t width, bool blank);
+// v.field := the variable as a case block shows it, its name already in its field (nameField)
+// followed by its value field of the given width; v.formatted set.
+ZELINT_API void formatDeckCaseCell(INTEG_deckOutputValue& v, const std::string& nameField, std::size_t width);
+// v.field := the final table's entry of the value: the number in a field as wide as the
+// variable's name, or the text between quotes; v.formatted set.
+ZELINT_API void formatDeckFinalEntry(INTEG_deckOutputValue& v);
 // "(units)", or "(-)" for a text variable or empty units.
 ZELINT_API std::string deckOutputUnitsCell(const INTEG_deckOutputValue& v);
 
@@ -87,12 +99,20 @@ ZELINT_API INTEG_deckCaseLayout makeDeckCaseLayout(int mode, std::size_t nameWid
                                                    const std::vector<std::string>& inputNames,
                                                    const std::vector<std::string>& outputNames);
 
+// Where the parts of a case block that change from trial to trial went: the fields of the labels
+// metacase, case, calculation, status and RUV, then (modes 0 and 2) the cell, name and value
+// fields, of each input and each output in order; each as its offset in the text and its
+// length, 0 for a part not written (the RUV outside modes 1 and 2, a variable that could not
+// be read).
+using INTEG_deckBlockPlaces = std::vector<std::pair<std::size_t, std::size_t>>;
+
 // Appends the block of composeDeckCaseBlock in a layout; inputs and outputs hold one value for
-// each of its names, in the same order.
+// each of its names, in the same order. `places` (when given) receives where its parts went.
 ZELINT_API void appendDeckCaseBlock(std::string& out, const INTEG_deckCaseLayout& layout,
                                     const INTEG_deckCaseLabels& labels,
                                     const std::vector<INTEG_deckOutputValue>& inputs,
-                                    const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors);
+                                    const std::vector<INTEG_deckOutputValue>& outputs, std::ostream& errors,
+                                    INTEG_deckBlockPlaces* places = nullptr);
 
 // The row of one case in the final table (deck/INTEG_deckFinalTable.h); the first row fixes the
 // columns: "DeckCase", "Case", "Calc", "Status", "RUV" (modes 1 and 2), then (modes 0 and 2) one

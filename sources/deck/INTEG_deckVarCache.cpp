@@ -41,6 +41,8 @@ void appendUnreadEntry(std::string& error, const char* what, const char* entry)
 
 void INTEG_deck::moveValueAddresses(const MVC_addressMoves& moves)
 {
+    // What the output lists resolved is resolved again from the moved entries.
+    caseOutput.clear();
     if (!m_aliasStore) return;
     for (const std::unique_ptr<MVC_symbol_info>& alias : *m_aliasStore) {
         void* address = alias->valueAddress();

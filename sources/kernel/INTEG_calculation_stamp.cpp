@@ -11,7 +11,9 @@ namespace {
 // reader of its TAB-separated table keeps a label with quotes, TABs or commas as one field.
 std::string quoted(const std::string& text)
 {
-    return "\"" + replaceAllSubstrings(text, "\"", "\"\"") + "\"";
+    std::string out;
+    appendDoubleQuoted(out, text);
+    return out;
 }
 
 }  // namespace
@@ -33,7 +35,7 @@ std::string INTEG_calculation_stamp::labelDeckCase() const
 
 std::string INTEG_calculation_stamp::labelDeckMetacaseFinal() const
 {
-    return quoted(!deckCaseName.empty() ? deckCaseName : formatInt(deckCaseIndex + 1));
+    return !deckCaseName.empty() ? quoted(deckCaseName) : quoted(formatInt(deckCaseIndex + 1));
 }
 
 std::string INTEG_calculation_stamp::labelDeckCalc() const

@@ -115,6 +115,30 @@ TEST(StringUtilsEdit, TrimAndReplace)
         EXPECT_EQ(replaceAllSubstrings(c.text, c.from, c.to, c.start), c.expected) << c.text;
 }
 
+TEST(StringUtilsEdit, DoubleQuotedWithInnerQuotesDoubled)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"", "\"\""},
+        {"NORMAL", "\"NORMAL\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"\"\"a\"", "\"\"\"\"\"a\"\"\""},
+        {"tab\tand, comma", "\"tab\tand, comma\""},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x=";
+        appendDoubleQuoted(out, c.text);
+        EXPECT_EQ(out, std::string("x=") + c.expected) << c.text;
+    }
+    // A text holding a zero byte is quoted whole.
+    std::string out;
+    appendDoubleQuoted(out, std::string("a\0\"b", 4));
+    EXPECT_EQ(out, std::string("\"a\0\"\"b\"", 7));
+}
+
 TEST(StringUtilsEdit, RepeatString)
 {
     struct Case {

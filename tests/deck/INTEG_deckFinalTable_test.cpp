@@ -139,6 +139,22 @@ TEST(DeckFinalTable, ColumnsAreFixedOnceAndRowsFitThem)
     EXPECT_EQ(table.rowCount(), 0u);
 }
 
+// Rows given entry by entry are the rows given whole: a short row ends in empty entries, and
+// entries past the last column are dropped.
+TEST(DeckFinalTable, RowsGivenEntryByEntry)
+{
+    Rows rows = sweepRows(3000);
+    INTEG_deckFinalTable table(300);
+    table.setColumns(kHeads);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (const std::string& entry : rows[i]) table.addEntry(entry);
+        if (rows[i].size() == kHeads.size() && i % 7 == 0) table.addEntry("past the last column");
+        table.endRow();
+    }
+    EXPECT_EQ(table.rowCount(), rows.size());
+    EXPECT_EQ(written(table).text, literalTable(kHeads, rows));
+}
+
 TEST(DeckFinalTable, WithoutATemporaryFolderTheBlocksStayInMemory)
 {
     testsupport::TempDir dir;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -108,6 +110,51 @@ TEST(DeckOutputText, NumbersEqualCoreutilsPrintf)
     }
 }
 
+// The file's number printed by glibc's printf, "%.5e" or "%.5f" by the magnitude's rule.
+std::string printed(double v)
+{
+    char text[64];
+    const bool scientific = std::fabs(v) < 0.01 || std::fabs(v) >= 1.0e6;
+    std::snprintf(text, sizeof text, scientific ? "%.5e" : "%.5f", v);
+    return text;
+}
+
+// Every fixed-notation number rounds exactly as printf does: the exact ties of the fifth
+// decimal (the odd multiples of 1/64, whose fifth decimal is followed by a 5 and nothing more)
+// go to the even digit, their neighbours one bit away go the other way when they lie on its
+// side, and so do the ends of the range; random numbers of every binade from 2^-8 to 2^21.
+TEST(DeckOutputText, NumbersRoundAsPrintfAtTiesAndThroughTheRange)
+{
+    std::vector<double> values = {0.01,      std::nextafter(0.01, 0.0), std::nextafter(0.01, 1.0), 1.0e6,
+                                  std::nextafter(1.0e6, 0.0), 999999.999995, 999999.999994999, 0.009999995,
+                                  0.0099999949, 0.015625,   0.046875,  12.345675, 0.5, 99999.5, 1.0};
+    for (double m : {1.0, 3.0, 5.0, 7.0, 63.0, 65.0, 1001.0, 12345.0, 63999999.0, 63999997.0}) {
+        const double tie = m / 64.0;
+        values.insert(values.end(), {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 2.0e6)});
+    }
+    for (int m = 1; m < 4000; m += 2) values.push_back(m / 64.0);
+    std::mt19937_64 engine(20261229);
+    std::uniform_int_distribution<std::uint64_t> exponent(1023 - 8, 1023 + 20);
+    std::uniform_int_distribution<std::uint64_t> mantissa(0, (std::uint64_t{1} << 52) - 1);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t bits = exponent(engine) << 52 | mantissa(engine);
+        double v = 0.0;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(i % 2 == 0 ? v : -v);
+    }
+    int wrong = 0;
+    for (double v : {1.0, -1.0})
+        for (double magnitude : values) {
+            const double x = v * magnitude;
+            const std::string got = deckOutputNumber(x, 0);
+            if (got == printed(x) || ++wrong > 5) continue;
+            char exact[40];
+            std::snprintf(exact, sizeof exact, "%.17g", x);
+            ADD_FAILURE() << exact << ": " << got << " against " << printed(x);
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(DeckOutputText, ValueFields)
 {
     const struct {
@@ -181,6 +228,88 @@ TEST(DeckOutputText, CaseBlockLayoutByModeAndCount)
     EXPECT_EQ(errors.str(), "");
 }
 
+// Where a block's labels and cells went: each place holds the label's field or the variable's
+// name and value fields; a variable that could not be read, and the RUV outside modes 1 and 2,
+// have none. The places count in the whole text, after what it held before.
+TEST(DeckOutputText, TheCaseBlocksPlacesHoldItsLabelsAndCells)
+{
+    INTEG_deckCaseLabels l = labels("A CASE LABEL LONGER THAN ITS FIELD", "STEADY_OK", "7:213:01:98");
+    const std::vector<INTEG_deckOutputValue> inputs = {number("ALT", 0), unreadable("GONE"), number("MN", 0.8),
+                                                       number("P0", 101.325)};
+    const std::vector<INTEG_deckOutputValue> outputs = {text("ENGSTATE", "NORMAL"), number("FN", 12.25)};
+    const std::vector<std::string> inputCells = {pad("ALT", 10) + pad("0.00000e+00", 15), "",
+                                                 pad("MN", 10) + pad("0.80000", 15), pad("P0", 10) + pad("101.32500", 15)};
+    const std::vector<std::string> outputCells = {pad("ENGSTATE", 10) + pad("\"NORMAL\"", 15),
+                                                  pad("FN", 10) + pad("12.25000", 15)};
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        const INTEG_deckCaseLayout layout = makeDeckCaseLayout(mode, 10, 15, {"ALT", "GONE", "MN", "P0"}, {"ENGSTATE", "FN"});
+        std::string block = "before";
+        INTEG_deckBlockPlaces places;
+        std::ostringstream errors;
+        appendDeckCaseBlock(block, layout, l, inputs, outputs, errors, &places);
+        std::vector<std::string> expected = {pad("META", 15), "A CASE LABEL LONGER THAN ITS FIELD", pad("1", 15),
+                                             pad("STEADY_OK", 15), mode == 0 ? "" : pad("7:213:01:98", 15)};
+        if (mode != 1) {
+            expected.insert(expected.end(), inputCells.begin(), inputCells.end());
+            expected.insert(expected.end(), outputCells.begin(), outputCells.end());
+        }
+        ASSERT_EQ(places.size(), expected.size());
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            ASSERT_LE(places[k].first + places[k].second, block.size());
+            EXPECT_EQ(block.substr(places[k].first, places[k].second), expected[k]) << k;
+        }
+        EXPECT_EQ(block.substr(0, 6), "before");
+    }
+}
+
+// A value formatted once for its writer is written as the writer formats it itself, but blanks
+// of a branch-type calculation and the message of a variable that cannot be read win over it.
+TEST(DeckOutputText, FormattedValuesWriteWhatTheWritersWouldWrite)
+{
+    const std::string longName(300, 'L');
+    std::vector<INTEG_deckOutputValue> values = {number("FN", 12.25, "kN"), number("A_LONGER_NAME", 3.0e7),
+                                                 text("ENGSTATE", "say \"hi\""), number(longName, -0.5),
+                                                 unreadable("LOST")};
+    // The cells and entries, formatted by hand.
+    const std::vector<std::string> cells = {pad("FN", 14) + pad("12.25000", 15),
+                                            "A_LONGER_NAME " + pad("3.00000e+07", 15),
+                                            pad("ENGSTATE", 14) + pad("\"say \"\"hi\"\"\"", 15),
+                                            longName + pad("-0.50000", 15)};
+    const std::vector<std::string> entries = {"12.25000", pad("3.00000e+07", 13), "\"say \"\"hi\"\"\"",
+                                              pad("-0.50000", 300)};
+    std::vector<INTEG_deckOutputValue> cellValues = values;
+    std::vector<INTEG_deckOutputValue> entryValues = values;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        formatDeckCaseCell(cellValues[k], deckOutputField(values[k].name, 14), 15);
+        EXPECT_EQ(cellValues[k].field, cells[k]) << k;
+        formatDeckFinalEntry(entryValues[k]);
+        EXPECT_EQ(entryValues[k].field, entries[k]) << k;
+    }
+    for (bool blank : {false, true}) {
+        SCOPED_TRACE(blank);
+        INTEG_deckCaseLabels l = labels("C1", blank ? "BRANCH_TYPE" : "STEADY_OK");
+        l.blankValues = blank;
+        std::ostringstream formattedErrors;
+        std::ostringstream plainErrors;
+        EXPECT_EQ(composeDeckCaseBlock(l, 2, 14, 15, {}, cellValues, formattedErrors),
+                  composeDeckCaseBlock(l, 2, 14, 15, {}, values, plainErrors));
+        FinalTable formatted;
+        FinalTable plain;
+        formatted.addRow(l, 0, entryValues, formattedErrors);
+        plain.addRow(l, 0, values, plainErrors);
+        std::string formattedText;
+        std::string plainText;
+        ASSERT_TRUE(formatted.text(formattedText));
+        ASSERT_TRUE(plain.text(plainText));
+        EXPECT_EQ(formattedText, plainText);
+        EXPECT_EQ(formattedErrors.str(), plainErrors.str());
+        EXPECT_EQ(formattedErrors.str(),
+                  "Deck: output: LOST does not exist or it is restricted.\n"
+                  "Deck: output: LOST does not exist or it is restricted.\n");
+    }
+}
+
 // The expected table, built by hand: entries padded to the longest one in
 // their column, each followed by a tab.
 std::string tableText(const std::vector<std::vector<std::string>>& columns)
@@ -221,6 +350,21 @@ TEST(DeckOutputText, FinalTableOfThreeCases)
         EXPECT_EQ(out, tableText(columns));
         EXPECT_EQ(errors.str(), "");
     }
+}
+
+// A text value keeps its quotes in the final table as in the case block, an inner quote
+// doubled, so that a reader of the table's quoted fields gets the text back.
+TEST(DeckOutputText, FinalTableQuotesTextsAsTheCaseBlockDoes)
+{
+    FinalTable table;
+    std::ostringstream errors;
+    table.addRow(labels("C1"), 0, {text("NOTE", "say \"hi\""), text("EMPTY", "")}, errors);
+    const std::vector<std::vector<std::string>> columns = {
+        {"DeckCase", "(-)", "META"}, {"Case", "(-)", "C1"}, {"Calc", "(-)", "1"}, {"Status", "(-)", "STEADY_OK"},
+        {"NOTE", "(-)", "\"say \"\"hi\"\"\""}, {"EMPTY", "(-)", "\"\""}};
+    std::string out;
+    ASSERT_TRUE(table.text(out));
+    EXPECT_EQ(out, tableText(columns));
 }
 
 TEST(DeckOutputText, FinalTableKeepsItsColumnsWhenAValueCannotBeRead)

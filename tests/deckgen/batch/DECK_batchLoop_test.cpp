@@ -59,7 +59,8 @@ void fillTheOutputFilesDisk()
 // severity 8, XIN 0.25 a warning, before the solve; XIN 7 fills the disk of the output file;
 // XIN 11 keeps what the output file holds when its run begins; XIN 17.5 reports a fatal software
 // error, whose default action aborts the process; XIN 0.5 leaves itself NaN after the solve (a
-// public output that is no number, the states all finite).
+// public output that is no number, the states all finite); XIN 13 regrows the model's unknowns'
+// vectors before the solve, so that every value in them moves.
 class BatchDeck : public TINY_model {
 public:
     using TINY_model::TINY_model;
@@ -73,6 +74,7 @@ public:
         if (xin == 7.0) fillTheOutputFilesDisk();
         if (xin == 11.0) outputSeen() = readFile("deck_output.txt");
         if (xin == 17.5) manager()->handleSoftwareError(SW_FATAL, __FILE__, __LINE__, "injected", "runExperiment");
+        if (xin == 13.0 && regrowUnknownVectors(nUnknowns + 7, nUnknowns, nStates)) ++regrowths();
         int code = 0;
         std::string message;
         const bool report = true;
@@ -81,6 +83,11 @@ public:
         if (xin == 0.5) setValueReal("XIN", std::nan(""));
     }
     static int& runs()
+    {
+        static int n = 0;
+        return n;
+    }
+    static int& regrowths()
     {
         static int n = 0;
         return n;
@@ -199,6 +206,18 @@ protected:
         r.out = testing::internal::GetCapturedStdout();
         r.err = testing::internal::GetCapturedStderr();
         return r;
+    }
+
+    // A new process deck initialised through the host interface, for batch loops run on it
+    // (argument count -1); the standard streams are captured from here on.
+    void initialiseThroughTheHost()
+    {
+        deck_API_SAEARP4868_c4868terminate();
+        TKI_deckFileStore::clear();
+        deckManagedFlag = true;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(deck_API_SAEARP4868_c4868initProg(&factory, 0, 0), 0);
     }
 
     static std::string platformCurrentDirectory()
@@ -605,38 +624,135 @@ TEST_F(BatchLoop, AFatalSoftwareErrorInACaseKeepsItsEarlierBlocks)
     EXPECT_NE(output.find("XIN         16.00000       Y           4.00000        \n"), std::string::npos) << output;
 }
 
+// The sweep of XIN from 10 in steps of 1.
+std::string sweepFrom10(int trials)
+{
+    return parameter("XIN", "INTERVAL", "By Final Value",
+                     feature("initial", "10") + feature("final", std::to_string(trials + 9)) +
+                         feature("step", std::to_string(trials - 1)));
+}
+
+// A name and a value in the fields of the sample deck's case blocks.
+std::string cell(const std::string& name, const std::string& value)
+{
+    auto pad = [](const std::string& s, std::size_t w) { return s + std::string(s.size() < w ? w - s.size() : 0, ' '); };
+    return pad(name, 12) + pad(value, 15);
+}
+
+std::string fixed(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5f", v);
+    return text;
+}
+
+// The blocks of a sweep per case, as written out by hand: Y and XIN of trial k (XIN = k + 9) as
+// inputs, beside SPACOLLECT, and as outputs; the RUV when it is shown.
+std::string sweepBlocks(const std::string& id, int trials, bool withRuv)
+{
+    std::string blocks;
+    for (int k = 1; k <= trials; ++k) {
+        const std::string xin = fixed(k + 9);
+        const std::string y = fixed(std::sqrt(static_cast<double>(k + 9)));
+        blocks += cell("DeckCase", "\"" + id + "\"") + cell("Case", "\"\"") + "\n" +
+                  cell("Calc", "\"steady-" + std::to_string(k) + "\"") + "\n" + cell("Status", "STEADY_OK") +
+                  (withRuv ? cell("RUV", "0") : "") + "\n" + "INPUT:\n" + cell("SPACOLLECT", "0.00000e+00") +
+                  cell("XIN", xin) + cell("Y", y) + "\n\n" + "OUTPUT:\n" + cell("XIN", xin) + cell("Y", y) + "\n";
+    }
+    return blocks;
+}
+
 // Every block of a long sweep per case, as written out by hand: the same layout trial after
 // trial, through many fillings of the file's buffer.
 TEST_F(BatchLoop, TheBlocksOfALongSweepPerCase)
 {
     const int trials = 300;
-    const std::string sweep = parameter("XIN", "INTERVAL", "By Final Value",
-                                        feature("initial", "10") + feature("final", std::to_string(trials + 9)) +
-                                            feature("step", std::to_string(trials - 1)));
-    const LoopRun r = run(customerFile(parametricCase("LONG", sweep), "vars_and_ruv", "case"));
+    const LoopRun r = run(customerFile(parametricCase("LONG", sweepFrom10(trials)), "vars_and_ruv", "case"));
     EXPECT_EQ(r.result, 0) << r.err;
-    auto pad = [](const std::string& s, std::size_t w) {
-        return s + std::string(s.size() < w ? w - s.size() : 0, ' ');
-    };
-    auto f = [&](const std::string& name, const std::string& value) { return pad(name, 12) + pad(value, 15); };
-    auto fixed = [](double v) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.5f", v);
-        return std::string(text);
-    };
-    std::string expected;
-    for (int k = 1; k <= trials; ++k) {
-        const std::string xin = fixed(k + 9);
-        const std::string y = fixed(std::sqrt(static_cast<double>(k + 9)));
-        expected += f("DeckCase", "\"LONG\"") + f("Case", "\"\"") + "\n" +
-                    f("Calc", "\"steady-" + std::to_string(k) + "\"") + "\n" + f("Status", "STEADY_OK") +
-                    f("RUV", "0") + "\n" + "INPUT:\n" + f("SPACOLLECT", "0.00000e+00") + f("XIN", xin) + f("Y", y) +
-                    "\n\n" + "OUTPUT:\n" + f("XIN", xin) + f("Y", y) + "\n";
-    }
     const std::string output = readFile(dir_.file("deck_output.txt"));
-    const std::size_t first = output.find(f("DeckCase", "\"LONG\""));
+    const std::size_t first = output.find(cell("DeckCase", "\"LONG\""));
     ASSERT_NE(first, std::string::npos) << output;
-    EXPECT_EQ(output.substr(first), expected);
+    EXPECT_EQ(output.substr(first), sweepBlocks("LONG", trials, true));
+}
+
+// The rows of the same sweep in the final table, as tableRows gives them.
+std::vector<std::string> sweepRows(const std::string& id, int trials)
+{
+    std::vector<std::string> rows;
+    for (int k = 1; k <= trials; ++k) {
+        char row[128];
+        std::snprintf(row, sizeof row, "\"%s\"|\"\"|\"steady-%d\"|STEADY_OK|%.5f|%.5f", id.c_str(), k,
+                      static_cast<double>(k + 9), std::sqrt(static_cast<double>(k + 9)));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The final table's rows after its header lines, each row's entries without their padding and
+// joined by '|'.
+std::vector<std::string> tableRows(const std::string& output)
+{
+    std::vector<std::string> rows;
+    std::size_t at = 0;
+    for (int skip = 0; skip < 5 && at != std::string::npos; ++skip) at = output.find('\n', at) + 1;
+    for (std::size_t end; at < output.size() && (end = output.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = output.substr(at, end - at);
+        std::string row;
+        for (std::size_t from = 0, tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1) {
+            const std::string entry = line.substr(from, tab - from);
+            row += (row.empty() && from == 0 ? "" : "|") + entry.substr(0, entry.find_last_not_of(' ') + 1);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The model's unknowns' vectors regrow in the middle of a sweep (XIN 13): the entries the output
+// reads move with them, and every block and row after it shows the values the model holds.
+TEST_F(BatchLoop, BlocksAndRowsAfterTheUnknownsVectorsRegrowShowTheModelsValues)
+{
+    const int trials = 8;
+    const std::string sweep = sweepFrom10(trials);
+    BatchDeck::regrowths() = 0;
+    const LoopRun perCase = run(customerFile(parametricCase("GROWS", sweep), "vars", "case"));
+    EXPECT_EQ(perCase.result, 0) << perCase.err;
+    const std::string blocks = readFile(dir_.file("deck_output.txt"));
+    const std::size_t first = blocks.find(cell("DeckCase", "\"GROWS\""));
+    ASSERT_NE(first, std::string::npos) << blocks;
+    EXPECT_EQ(blocks.substr(first), sweepBlocks("GROWS", trials, false));
+
+    const LoopRun final = run(customerFile(parametricCase("GROWS", sweep), "vars", "final"));
+    EXPECT_EQ(final.result, 0) << final.err;
+    EXPECT_EQ(tableRows(readFile(dir_.file("deck_output.txt"))), sweepRows("GROWS", trials));
+    EXPECT_EQ(BatchDeck::regrowths(), 2);
+}
+
+// One deck runs a second customer file after a first: its blocks follow its own output list,
+// which here lists as many items as the first one's, only one of them a public output.
+TEST_F(BatchLoop, ASecondCustomerFileOnTheSameDeckWritesItsOwnOutputs)
+{
+    initialiseThroughTheHost();
+    const auto file = [](const std::string& outputs, const std::string& xin) {
+        return kHeader + "<DeckCustomerInput version=\"1.2.0\" id=\"T\" description=\"test\">\n" +
+               "  <outputs mode=\"vars\" frecuency=\"case\" title=\"t\">\n" + outputs + "  </outputs>\n" +
+               customCase("A", xin) + customCase("B", xin) + "</DeckCustomerInput>\n";
+    };
+    writeFile(dir_.file("config.customerdeck.xml"),
+              file("    <variable id=\"Y\"/>\n    <variable id=\"XIN\"/>\n", "4"));
+    const int firstResult = deck_managed_mainLoop_internal(nullptr, -1, nullptr, 0);
+    writeFile(dir_.file("config.customerdeck.xml"),
+              file("    <variable id=\"NOPE\"/>\n    <variable id=\"XIN\"/>\n", "9"));
+    const int secondResult = deck_managed_mainLoop_internal(nullptr, -1, nullptr, 0);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(firstResult, 0) << err;
+    EXPECT_EQ(secondResult, 0) << err;
+    const std::string output = readFile(dir_.file("deck_output.txt"));
+    EXPECT_EQ(count(output, "OUTPUT:\n" + cell("XIN", "4.00000") + cell("Y", "2.00000") + "\n"), 2) << output;
+    EXPECT_EQ(count(output, "INPUT:\n" + cell("SPACOLLECT", "0.00000e+00") + cell("XIN", "9.00000") +
+                                cell("Y", "3.00000") + "\n\n" + "OUTPUT:\n" + cell("XIN", "9.00000") + "\n"),
+              2)
+        << output;
 }
 
 TEST_F(BatchLoop, TheSuffixSwitchOfTheSupplierConfigurationLabelsUserCalculations)
@@ -650,12 +766,7 @@ TEST_F(BatchLoop, TheSuffixSwitchOfTheSupplierConfigurationLabelsUserCalculation
 
     // Initialised through the host interface first, the deck takes the sample configuration's
     // "showcalcsuffix" of "no": the bare calculation name.
-    deck_API_SAEARP4868_c4868terminate();
-    TKI_deckFileStore::clear();
-    deckManagedFlag = true;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(deck_API_SAEARP4868_c4868initProg(&factory, 0, 0), 0);
+    initialiseThroughTheHost();
     ASSERT_NE(processDeck, nullptr);
     EXPECT_FALSE(processDeck->showCalcSuffix);
     const int result = deck_managed_mainLoop_internal(nullptr, -1, nullptr, 0);
