@@ -31,6 +31,7 @@
 
 #include "INTEG_spline2DReference.h"
 #include "INTEG_testTable.h"
+#include "recorded_hashes.h"
 #include "tables/ENG_engineTables.h"
 #include "tables/INTEG_table.h"
 
@@ -67,35 +68,7 @@ private:
     std::uint64_t m_state;
 };
 
-class Hash {
-public:
-    void add(std::uint64_t v)
-    {
-        for (int k = 0; k < 8; ++k) {
-            m_h ^= (v >> (8 * k)) & 0xff;
-            m_h *= 0x100000001b3ULL;
-        }
-    }
-    // Every NaN counts as one: which NaN an operation on NaNs gives depends on how the compiler
-    // ordered its operands, not on the look-up.
-    void add(double v)
-    {
-        std::uint64_t bits = 0;
-        if (std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
-        std::memcpy(&bits, &v, sizeof bits);
-        add(bits);
-    }
-    void add(int v) { add(static_cast<std::uint64_t>(static_cast<std::int64_t>(v))); }
-    void add(const std::string& text)
-    {
-        add(static_cast<std::uint64_t>(text.size()));
-        for (char c : text) add(static_cast<std::uint64_t>(static_cast<unsigned char>(c)));
-    }
-    std::uint64_t value() const { return m_h; }
-
-private:
-    std::uint64_t m_h = 0xcbf29ce484222325ULL;
-};
+using Hash = testsupport::BitHash;
 
 std::vector<double> axis(std::initializer_list<double> nodes) { return std::vector<double>(nodes); }
 
@@ -447,24 +420,8 @@ std::string hashFile() { return std::string(TEST_DATA_DIR) + "/lookup_hashes.txt
 TEST(TableLookups, AnswerBitForBitAsBefore)
 {
     const std::map<std::string, std::uint64_t> hashes = computeHashes();
-    if (const char* target = std::getenv("ZELINT_WRITE_LOOKUP_HASHES")) {
-        std::ofstream out(target);
-        for (const auto& [name, value] : hashes) out << name << '\t' << std::hex << value << std::dec << '\n';
-        GTEST_SKIP() << "wrote " << hashes.size() << " hashes to " << target;
-    }
-    std::ifstream in(hashFile());
-    ASSERT_TRUE(in) << hashFile();
-    std::map<std::string, std::uint64_t> expected;
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t tab = line.find('\t');
-        expected[line.substr(0, tab)] = std::stoull(line.substr(tab + 1), nullptr, 16);
-    }
-    ASSERT_EQ(expected.size(), hashes.size());
-    for (const auto& [name, value] : hashes) {
-        const auto found = expected.find(name);
-        ASSERT_NE(found, expected.end()) << name;
-        EXPECT_EQ(value, found->second) << name;
-    }
+    if (testsupport::compareWithRecordedHashes(hashes, hashFile(), "ZELINT_WRITE_LOOKUP_HASHES"))
+        GTEST_SKIP() << "wrote " << hashes.size() << " hashes";
 }
 
 // The Akima look-ups from the kept preparations against the engine routines, which prepare the
