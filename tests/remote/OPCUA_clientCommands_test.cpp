@@ -400,7 +400,9 @@ TEST_F(CommandsOnMirror, NamespacesTheServerLacksFallBack)
 TEST_F(CommandsOnMirror, AsynchronousWritesAndTheWait)
 {
     start();
-    const std::string url2 = url;
+    // A second name of the same server: the connect looks only at the connections of its own
+    // name, so the earlier write is still in flight when the connection is made.
+    const std::string url2 = url + "/";
     std::string printed;
     std::vector<std::string> sent = sentDuring(
         [&] {
