@@ -63,8 +63,15 @@ async function serveUntilInputCloses(server, port, lines = []) {
 }
 
 // Runs the peer's main; a failure is printed as "ERROR <message>" and ends it with 2.
-function runPeer(main) {
+// The port that freePort found can be taken before the server listens on it (by another test's
+// server, or as the local port of somebody's outgoing connection): main runs again on a new port.
+function runPeer(main, attempts = 10) {
     main().catch((err) => {
+        const taken = err.code === "EADDRINUSE" || String(err.message).includes("EADDRINUSE");
+        if (taken && attempts > 1) {
+            runPeer(main, attempts - 1);
+            return;
+        }
         process.stdout.write("ERROR " + err.message + "\n");
         process.exit(2);
     });

@@ -3,7 +3,7 @@
 // endpoint); otherwise a plain user-name policy is added to the None endpoint.
 // It exits by itself after 60 s.
 "use strict";
-const { freePort } = require("./common.js");
+const { freePort, runPeer } = require("./common.js");
 const {
     OPCUAServer, Variant, DataType, StatusCodes, MessageSecurityMode, SecurityPolicy,
     UserTokenType, UserTokenPolicy, VariantArrayType, nodesets
@@ -148,7 +148,4 @@ async function main() {
     process.stdin.resume();
 }
 
-main().catch((err) => {
-    process.stdout.write("ERROR " + err.message + "\n");
-    process.exit(2);
-});
+runPeer(main);
