@@ -279,6 +279,10 @@ fmi2Status INTEG_SlimSimulaHelper::fmi2GetFMUstate(fmi2FMUstate* FMUstate)
     if (FMUstate == nullptr) return fmi2Error;
     t_fmuState& record = existing != nullptr ? *existing : newRecord();
     *FMUstate = &record;
+    // A handle taken again holds the new snapshot alone: nothing of a state deserialised into it,
+    // nor a serialisation prepared before.
+    record.restoreText.clear();
+    record.serializedText.clear();
     record.binary = binaryStates;
     saveSnapshot(keyOf(record.id), record);
     return fmi2OK;

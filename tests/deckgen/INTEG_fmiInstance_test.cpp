@@ -926,7 +926,41 @@ TEST_F(FmiInstance, ARestoreTheModelCannotTakeLeavesTheInstanceAsItWas)
     ASSERT_NE(make(), nullptr);
     instance->model->FMI_FORCE_BINARY_STATE = true;
     ASSERT_TRUE(start());
-    stepsOf(instance, 0, 5);
+    stepsOf(instance, 0, 3);
+    EXPECT_EQ(stepsOf(instance, 3, 2), ahead);
     EXPECT_EQ(stepsOf(instance, 5, 2), on);
     EXPECT_EQ(ahead.size(), 2u);
+}
+
+// A handle that held a deserialised state and is given again to fmi2GetFMUstate holds the new
+// snapshot alone: setting it later puts the instance at the point of that get, not at the state
+// once deserialised into it.
+TEST_F(FmiInstance, AHandleTakenAgainHoldsOnlyTheNewState)
+{
+    ASSERT_NE(make(), nullptr);
+    ASSERT_TRUE(start());
+    // A fuel step at 0.5 s, so that the engine moves after it.
+    const std::pair<const char*, double> inputs[] = {{"WFCMD", 0.5}, {"DWFSTEP", 0.1}, {"TSTEP", 0.5},
+                                                     {"NLIM", 12300.0}};
+    for (const auto& input : inputs) {
+        const fmi2ValueReference vr = reference(input.first);
+        ASSERT_EQ(deckFmi2HelpSetReal(instance, &vr, 1, &input.second), fmi2OK) << input.first;
+    }
+    stepsOf(instance, 0, 3);
+    fmi2FMUstate early = nullptr;
+    ASSERT_EQ(deckFmi2HelpGetFMUstate(instance, &early), fmi2OK);
+    const std::vector<fmi2Byte> bytes = serialized(early);
+    fmi2FMUstate handle = nullptr;
+    ASSERT_EQ(deckFmi2HelpDeSerializeFMUstate(instance, bytes.data(), bytes.size(), &handle), fmi2OK);
+    stepsOf(instance, 3, 3);
+    ASSERT_EQ(deckFmi2HelpGetFMUstate(instance, &handle), fmi2OK);
+    const std::vector<std::vector<double>> after = stepsOf(instance, 6, 2);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_NE(after[0], after[1]);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(deckFmi2HelpSetFMUstate(instance, handle), fmi2OK);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(stepsOf(instance, 6, 2), after);
+    // The handle's serialisation is the new state's too.
+    EXPECT_NE(serialized(handle), bytes);
 }
