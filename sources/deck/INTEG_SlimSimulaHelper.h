@@ -19,7 +19,6 @@
 //   lines the runtime prints to standard output elsewhere (the model's screen output, the deck's
 //   progress, the event trace): the importer's standard output stays the importer's.
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -466,20 +465,11 @@ private:
     // A line the runtime prints to standard output elsewhere, sent to the importer's logger
     // instead: with status fmi2OK only while logging is on, any other status always; `category`
     // as the standard names it. trace formats the line first (a printf format of the fixed
-    // texts, outside text only among the arguments).
+    // texts, outside text only among the arguments; numbers in the "C" locale, as
+    // every other text of the runtime).
     void traceLine(const char* category, const std::string& line, fmi2Status status = fmi2OK);
-    template <typename... Arguments>
-    void trace(const char* category, fmi2Status status, const char* format, Arguments... arguments)
-    {
-        if (!loggingOn && status == fmi2OK) return;
-        const int length = std::snprintf(nullptr, 0, format, arguments...);
-        if (length <= 0) return;
-        std::string line(static_cast<std::size_t>(length) + 1, '\0');
-        std::snprintf(&line[0], line.size(), format, arguments...);
-        line.resize(static_cast<std::size_t>(length));
-        while (!line.empty() && line.back() == '\n') line.pop_back();
-        traceLine(category, line, status);
-    }
+    void trace(const char* category, fmi2Status status, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
 
     // --- FMU-state helpers (INTEG_slimSimulaStates.cpp) ---
     // The common check of the FMU-state operations after binaryStates is refreshed; fmi2OK when

@@ -3,23 +3,28 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdarg>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 
 #include "core/ERROR_INFO.h"
 #include "core/TKI_manager.h"
+#include "core/TKI_stringUtils.h"
 #include "deck/INTEG_SlimSimulaHelper.h"
 #include "deck/INTEG_deck.h"
 #include "deck/INTEG_fmiTexts.h"
+#include "integrators/INTEG_workBound.h"
 #include "solver/INTEG_solver.h"
 
 namespace {
 
 const int kCoSimulationRunMode = 5;
 // The internal steps one communication step may take, its events among them (an integration
-// method's stability or events piling up at one time may ask for more than any master waits for).
-const int kMaxInternalSteps = 100000;
+// method's stability or events piling up at one time may ask for more than any master waits for):
+// the methods' own bound. The drive checks it before a step and a method after it, so a step
+// that reaches it is discarded back to its start rather than failed.
+const int kMaxInternalSteps = static_cast<int>(INTEG_workBound::kStepsPerOutput);
 // A step fails on an error of the model from the kill-point severity up.
 const int kStepFailureSeverity = 9;
 const char* const kTimeInput = "time_input_0";
@@ -192,6 +197,17 @@ void INTEG_SlimSimulaHelper::traceOutput(const std::string& line)
     // A line that warns (the deck's "Deck: warning, ...") is a warning of the standard's kind.
     const bool warns = line.find(fmitext::kWarningMark) != std::string::npos;
     traceLine(warns ? fmitext::kLogStatusWarning : fmitext::kLogAll, line, warns ? fmi2Warning : fmi2OK);
+}
+
+void INTEG_SlimSimulaHelper::trace(const char* category, fmi2Status status, const char* format, ...)
+{
+    if (!loggingOn && status == fmi2OK) return;
+    va_list arguments;
+    va_start(arguments, format);
+    std::string line = formatStringV(format, arguments, false);
+    va_end(arguments);
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty()) traceLine(category, line, status);
 }
 
 void INTEG_SlimSimulaHelper::traceLine(const char* category, const std::string& line, fmi2Status status)

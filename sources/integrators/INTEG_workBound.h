@@ -29,7 +29,6 @@ public:
         m_target = NAN;
         m_steps = 0;
     }
-    long steps() const { return m_steps; }
 
 private:
     double m_target = NAN;
