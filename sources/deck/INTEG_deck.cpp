@@ -326,8 +326,8 @@ bool INTEG_deck::RESTORE_STATE(const std::string& name, bool fromDisk)
 {
     if (m_model == nullptr) return false;
     const t_deckDirectoryFiles permission(*m_model, fromDisk);
-    m_model->RESTORE_VARS(name, "*", 1, -1);
-    return true;
+    const t_restoreResult restored = m_model->RESTORE_VARS(name, "*", 1, -1);
+    return !restored.refused && restored.set > 0;
 }
 
 bool INTEG_deck::SAVE_STATE(const std::string& name)

@@ -117,7 +117,8 @@ public:
     int STEADY() override;
     // Every variable from the text state file `name` (INTEG_simula::RESTORE_VARS), with the main
     // model allowed to take deck files from the deck directory (by their bare file name) while
-    // fromDisk is set, and its old permission back afterwards; false without a model, else true.
+    // fromDisk is set, and its old permission back afterwards; false without a model, and when the
+    // restore refused the file or set no variable.
     bool RESTORE_STATE(const std::string& name, bool fromDisk) override;
     // The model's whole state as a text file (INTEG_simula::SAVE_STATE); false without a model.
     bool SAVE_STATE(const std::string& name) override;

@@ -56,7 +56,7 @@ public:
     virtual int INTEG_CINT() = 0;
     virtual int STEADY() = 0;
     // fromDisk: the state file may be taken from the deck's execution folder (by its bare file
-    // name), not only from the in-memory deck files.
+    // name), not only from the in-memory deck files. False when nothing was restored.
     virtual bool RESTORE_STATE(const std::string& name, bool fromDisk) = 0;
     virtual bool SAVE_STATE(const std::string& name) = 0;
     virtual bool checkBoundaryWithLaw(const std::string& name) = 0;

@@ -130,6 +130,8 @@ StatusCode methodRestoreState(const std::string& input, Variant& output)
         failure = "the text names no variable of the deck";
     } else {
         try {
+            // The deck answers what the restore did: a named variable whose value does not read
+            // sets nothing either.
             if (!processDeck->RESTORE_STATE(kStateIn, true)) failure = "the deck refused the state";
         } catch (const ERROR_INFO& e) {
             failure = e.msg();

@@ -212,6 +212,11 @@ TEST_F(ServerBus, ARestoreOfNothingFailsWithItsReason)
         EXPECT_EQ(changed(before, values()), std::vector<std::string>());
     }
 
+    // A text that names a variable but whose value does not read sets nothing either.
+    const Answer unread = method("method_restore_state", "XJ = abc\n");
+    EXPECT_EQ(statusName(unread.status), "BadInternalError");
+    EXPECT_EQ(changed(before, values()), std::vector<std::string>());
+
     std::vector<ua::Variant> output;
     ASSERT_EQ(client->call(kMethods, ua::NodeId::string(5, "method_save_state"),
                            {ua::Variant::scalar<ua::TypeId::String>("")}, output),
