@@ -75,7 +75,9 @@ public:
 
     // --- connections ---------------------------------------------------------------------------
     // Adds a slot and connects it: the status of the last attempt (0 on success), -1 when memory
-    // runs out. "Establishing connection to system ..." lines whatever the verbosity.
+    // runs out. "Establishing connection to system ..." lines whatever the verbosity. The earlier
+    // connections with the same id first take in what has arrived on them (their pending writes
+    // may complete then), and those found closed are released.
     virtual int opcuaConnect(const std::string& id, const bool& suppressCommands);
     // Closes and releases the first connection with that id; 0 always.
     virtual int opcuaDisconnect(const std::string& id);

@@ -438,6 +438,17 @@ TEST_F(CommandsOnMirror, AsynchronousWritesAndTheWait)
     EXPECT_EQ(client.slot(0)->pendingAsyncCalls, 0);
     EXPECT_EQ(client.slot(1)->pendingAsyncCalls, 0);
 
+    // A connection under the same name first takes in what has arrived on the earlier one (to see
+    // whether it closed): the pending write may complete then, and it is counted once either way.
+    EXPECT_EQ(client.opcuaDeckDoRUN_async(url), kGood);
+    ASSERT_EQ(client.opcuaConnect(url, false), kGood);
+    EXPECT_LE(client.slot(0)->pendingAsyncCalls, 1);
+    EXPECT_GE(client.slot(0)->pendingAsyncCalls, 0);
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.opcuaDeckWait(), kGood);
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(5));
+    EXPECT_EQ(client.slot(0)->pendingAsyncCalls, 0);
+
     // A write that cannot be sent completes at once: a closed connection waits for nothing.
     client.opcuaDisconnect(url);
     ClientProbe idle;
