@@ -92,21 +92,6 @@ std::vector<std::string> readAllLines(std::istream& in, bool& ended)
     return lines;
 }
 
-// Wipes the lines of a decrypted cardpack text.
-class t_lineWiper {
-public:
-    explicit t_lineWiper(std::vector<std::string>& lines) : m_lines(lines) {}
-    ~t_lineWiper()
-    {
-        for (std::string& line : m_lines) wipeDecryptedText(line);
-    }
-    t_lineWiper(const t_lineWiper&) = delete;
-    t_lineWiper& operator=(const t_lineWiper&) = delete;
-
-private:
-    std::vector<std::string>& m_lines;
-};
-
 // Opens a file of a text or CSV read; one that cannot be opened is the fatal 251 (false, and
 // nothing was read).
 bool openVariableFile(INTEG_simula& owner, const std::string& path, t_variableSource& source)
@@ -158,6 +143,25 @@ struct t_fileLines {
     bool hasEndLine = false;
 };
 
+// Wipes the lines of a decrypted cardpack text, and the names and values parsed from them.
+class t_lineWiper {
+public:
+    explicit t_lineWiper(t_fileLines& file) : m_file(file) {}
+    ~t_lineWiper()
+    {
+        for (std::string& line : m_file.lines) wipeDecryptedText(line);
+        for (t_variableLine& parsed : m_file.parsed) {
+            wipeDecryptedText(parsed.name);
+            wipeDecryptedText(parsed.value);
+        }
+    }
+    t_lineWiper(const t_lineWiper&) = delete;
+    t_lineWiper& operator=(const t_lineWiper&) = delete;
+
+private:
+    t_fileLines& m_file;
+};
+
 // Whether the lines make a whole file (see MVC_stateFiles.h); false with the reason of 251.
 bool isWholeFile(t_fileLines& file, bool ended, std::string& reason)
 {
@@ -170,7 +174,7 @@ bool isWholeFile(t_fileLines& file, bool ended, std::string& reason)
     std::size_t lastEnd = 0;
     for (std::size_t i = file.first; i < file.lines.size(); ++i) {
         const t_lineKind kind = file.parsed[i].kind;
-        if (kind == t_lineKind::named || kind == t_lineKind::unnamed) {
+        if (isValuesLine(kind)) {
             ++sinceEnd;
             ++total;
             continue;
@@ -298,7 +302,7 @@ t_restoreResult MVC_modelDyn::readVarsLines(const std::string& name, const std::
     const char separator = listSeparator.empty() ? ',' : listSeparator[0];
     const t_variableLineSyntax syntax{separator, csv ? separator : ';', csv};
     t_fileLines lines;
-    const t_lineWiper wiper(lines.lines);
+    const t_lineWiper wiper(lines);
     if (!readWholeFile(*owner, file, source.stream(), syntax, csv, checkCut, lines)) return result;
     t_fileRestore restore{file, {}, {}};
     for (std::size_t i = lines.first; i < lines.lines.size(); ++i) {

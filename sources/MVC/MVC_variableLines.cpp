@@ -1,6 +1,7 @@
 #include "MVC/MVC_variableLines.h"
 
 #include "MVC/MVC_stateFiles.h"
+#include "core/TKI_stringUtils.h"
 
 namespace {
 
@@ -140,12 +141,8 @@ t_variableLine parseVariableLine(const std::string& line, const t_variableLineSy
 
 std::string quotedValueText(const std::string& value)
 {
-    std::string text(1, kQuote);
-    for (char c : value) {
-        if (c == kQuote) text += kQuote;
-        text += c;
-    }
-    text += kQuote;
+    std::string text;
+    appendDoubleQuoted(text, value);
     return text;
 }
 
@@ -171,7 +168,7 @@ std::string stateFileOfFmiText(const std::string& text)
     for (std::size_t start = 0; start < file.size();) {
         const std::size_t end = file.find('\n', start);
         const t_lineKind kind = parseVariableLine(file.substr(start, end - start), syntax).kind;
-        lines += kind == t_lineKind::named || kind == t_lineKind::unnamed ? 1 : 0;
+        lines += isValuesLine(kind) ? 1 : 0;
         start = end + 1;
     }
     return file + stateEndLineText(lines, true) + "\n";

@@ -35,6 +35,9 @@ struct t_variableLineSyntax {
 // a damaged line), or a name and a value.
 enum class t_lineKind { blank, comment, unnamed, named };
 
+// Whether a line of that kind is a line of values: the lines a state file's end line counts.
+inline bool isValuesLine(t_lineKind kind) { return kind == t_lineKind::named || kind == t_lineKind::unnamed; }
+
 // What a line gives: its kind, and for a named line the name and value with the number of
 // faults found (0 to 2: nothing but separators up to a carriage return after the name, and a
 // value word that is empty or not closed; the value holds what was read even then) and whether
