@@ -40,12 +40,18 @@ std::vector<std::string> deckLibraries()
     return found;
 }
 
+// Written beside and renamed into place: whoever reads "dos.pid" to stop the host finds it whole
+// or not at all, never empty (a pid read as 0 would signal the reader's own process group).
 bool writePid()
 {
-    std::FILE* out = std::fopen("dos.pid", "w");
+    std::FILE* out = std::fopen("dos.pid.part", "w");
     if (out == nullptr) return false;
-    std::fprintf(out, "%ld\n", static_cast<long>(::getpid()));
-    return std::fclose(out) == 0;
+    const bool written = std::fprintf(out, "%ld\n", static_cast<long>(::getpid())) > 0;
+    if (std::fclose(out) != 0 || !written) {
+        std::remove("dos.pid.part");
+        return false;
+    }
+    return std::rename("dos.pid.part", "dos.pid") == 0;
 }
 
 }  // namespace

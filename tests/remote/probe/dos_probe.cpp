@@ -21,10 +21,11 @@ std::string linkTarget(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    std::FILE* pid = std::fopen("dos.pid", "w");
+    // Renamed into place, as the host program does: a reader finds it whole or not at all.
+    std::FILE* pid = std::fopen("dos.pid.part", "w");
     if (pid != nullptr) {
         std::fprintf(pid, "%ld\n", static_cast<long>(::getpid()));
-        std::fclose(pid);
+        if (std::fclose(pid) == 0) std::rename("dos.pid.part", "dos.pid");
     }
     std::string report;
     for (int i = 0; i < argc; ++i) report += std::string("arg ") + argv[i] + "\n";
