@@ -46,12 +46,6 @@ std::string hmacSha256(const std::string& keyText, const std::string& text)
     return mac;
 }
 
-bool isKeyText(const std::string& key)
-{
-    if (key.size() != 32 && key.size() != 48 && key.size() != 64) return false;
-    return key.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-}
-
 // The key with every hexadecimal digit changed (its lowest bit flipped).
 std::string wrongKey(std::string key)
 {
@@ -75,9 +69,9 @@ std::string damaged(std::string cipher, GEN_damage damage)
 
 GEN_keys::GEN_keys() : file_(builtinAesKeyText()), container_(cardpackKeyText())
 {
-    if (!isKeyText(file_))
+    if (!isValidAesKeyText(file_))
         throw GEN_error(std::string("the setting ") + kAesKeyVariable + " is not a key of 32, 48 or 64 hexadecimal digits");
-    if (!isKeyText(container_))
+    if (!isValidAesKeyText(container_))
         throw GEN_error(std::string("the setting ") + kCardpackKeyVariable +
                         " is not a key of 32, 48 or 64 hexadecimal digits");
 }

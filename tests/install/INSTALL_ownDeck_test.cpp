@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,14 +28,7 @@ testsupport::CommandResult quietly(const std::string& command)
     return runCommand(command + " 2>&1");
 }
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
+using testsupport::linesOf;
 
 TEST(InstalledRuntime, ADeckOfItsOwnBuildsAndRunsAgainstThePrefixAlone)
 {

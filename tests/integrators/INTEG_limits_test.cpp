@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -59,6 +60,9 @@ std::string rowName(const testing::TestParamInfo<Row>& info)
     const char* limit[] = {"DenseMatrix", "StopBeforeTime", "WorkBound"};
     return std::string(limit[static_cast<int>(info.param.limit)]) + "_IMETHOD" + std::to_string(info.param.imethod);
 }
+
+// The row as the test's listing shows it (in place of its raw bytes).
+void PrintTo(const Row& r, std::ostream* os) { *os << "IMETHOD " << r.imethod << ", code " << r.code; }
 
 class IntegrationLimits : public testing::TestWithParam<Row> {
 protected:

@@ -54,15 +54,7 @@ struct StatusRun {
     bool errWhole;                      // ... and nothing else
 };
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-    if (at < text.size()) lines.push_back(text.substr(at));
-    return lines;
-}
+using testsupport::linesOf;
 
 // Each line of `expected` is found in `lines` after the one before it.
 bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)

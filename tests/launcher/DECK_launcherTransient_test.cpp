@@ -6,16 +6,13 @@
 #include <algorithm>
 #include <string>
 
+#include "launcher_run.h"
 #include "test_support.h"
 
 namespace {
 
 using testsupport::TempDir;
 using testsupport::readFile;
-using testsupport::runCommand;
-using testsupport::shellQuote;
-
-const std::string kExecutionFinished = "Deck: execution finished (GLOBAL-RUV: ";
 
 // The case's rows of results in deck_output.txt, one line each, without the cells' padding.
 std::string caseRows(const std::string& output)
@@ -35,16 +32,16 @@ TEST(LauncherTransient, AStopTimeBeforeTheStartFailsTheRun)
     struct Case {
         const char* tstop;
         int exitCode;
-        std::string globalRuv;
+        long long globalRuv;
         // In the case's rows of the output file.
         std::string status;
         std::string ruv;
         std::string printed;
     };
     const Case cases[] = {
-        {"3", 0, "0", "INTEG_END", "0", ""},
-        {"0", 0, "0", "INTEG_END", "0", ""},
-        {"-5", 1, "92172298", "INTEG_NOK", "9:217:22:98",
+        {"3", 0, 0, "INTEG_END", "0", ""},
+        {"0", 0, 0, "INTEG_END", "0", ""},
+        {"-5", 1, 92172298, "INTEG_NOK", "9:217:22:98",
          "Initial and final integration times are not correct (TSTART=0.000000, TSTOP=-5.000000)"},
     };
     const std::string input = readFile(std::string(TEST_DATA_DIR) + "/acceleration.customerdeck.xml");
@@ -56,12 +53,11 @@ TEST(LauncherTransient, AStopTimeBeforeTheStartFailsTheRun)
         std::string text = input;
         text.replace(text.find(stop), stop.size(), std::string("<variable id=\"TSTOP\" value=\"") + c.tstop + "\"/>");
         testsupport::writeFile(dir.file("config.customerdeck.xml"), text);
-        const testsupport::CommandResult run =
-            runCommand("cd " + shellQuote(dir.path()) + " && " + shellQuote(DECKLAUNCH_TJ1) + " 2>&1");
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-        EXPECT_NE(run.output.find(kExecutionFinished + c.globalRuv + ")"), std::string::npos) << run.output;
+        const launchertest::LaunchRun run = launchertest::launch(dir, DECKLAUNCH_TJ1, "");
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        EXPECT_EQ(launchertest::printedGlobalRuv(run.out), c.globalRuv) << run.out;
         if (!c.printed.empty()) {
-            EXPECT_NE(run.output.find(c.printed), std::string::npos) << run.output;
+            EXPECT_NE((run.out + run.err).find(c.printed), std::string::npos) << run.out << run.err;
         }
         const std::string rows = caseRows(readFile(dir.file("deck_output.txt")));
         EXPECT_NE(rows.find(c.status + "\t" + c.ruv + "\t"), std::string::npos) << rows;

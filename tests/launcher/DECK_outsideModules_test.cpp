@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "launcher_run.h"
 #include "test_support.h"
 
 namespace {
 
 using testsupport::TempDir;
 using testsupport::readFile;
-using testsupport::shellQuote;
 
 const std::string kDemoInput = std::string(TEST_SOURCE_ROOT) + "/decks/tj1/customer/config.customerdeck.xml";
 const std::string kReference = std::string(TEST_SOURCE_ROOT) + "/decks/reference/results/tj1_accel.csv";
@@ -41,13 +41,11 @@ void checkMethod(const MethodRow& row, const std::string& input, double referenc
 {
     TempDir dir;
     testsupport::writeFile(dir.file("config.customerdeck.xml"), input);
-    const std::string errFile = dir.file("stderr.txt");
-    const testsupport::CommandResult run =
-        testsupport::runCommand("cd " + shellQuote(dir.path()) + " && env -u ZELINT_MODULE_DIR -u LD_LIBRARY_PATH " +
-                                shellQuote(DECKLAUNCH_TJ1) + " -s 2>" + shellQuote(errFile));
+    const launchertest::LaunchRun run =
+        launchertest::launch(dir, DECKLAUNCH_TJ1, "-s", "-u ZELINT_MODULE_DIR -u LD_LIBRARY_PATH");
     // The plug-in's warning is the one line its case gives on the error stream; a warning leaves
     // the run a success.
-    const std::string err = readFile(errFile);
+    const std::string& err = run.err;
     if (row.warns)
         EXPECT_EQ(err.rfind("Deck: case ACCEL (order: 2) ended with RUV:7:242:01:98 Warning: you are using an user "
                             "defined " + std::string(row.method) + " solver.\n",

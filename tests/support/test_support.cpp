@@ -84,6 +84,16 @@ std::vector<std::string> entryNames(const std::string& folder)
     return names;
 }
 
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    if (at < text.size()) lines.push_back(text.substr(at));
+    return lines;
+}
+
 std::vector<std::string> deckOutputCells(const std::string& line)
 {
     std::vector<std::string> cells;

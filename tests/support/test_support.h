@@ -45,6 +45,9 @@ std::vector<std::string> entryNames(const std::string& folder);
 // `header`; no rows when the file cannot be read.
 std::vector<std::vector<std::string>> readCsv(const std::string& path, std::vector<std::string>& header);
 
+// The lines of a text without their '\n'; a last line without one is kept.
+std::vector<std::string> linesOf(const std::string& text);
+
 // The cells of a row of a deck output file ("deck_output.txt"): split at its tabs, each without
 // the blanks that pad it.
 std::vector<std::string> deckOutputCells(const std::string& line);
